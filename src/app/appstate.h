@@ -1,0 +1,25 @@
+#pragma once
+// The program-wide state the design names, gathered in one place: the data
+// paths, the database and its flags, the last error and its texts, the
+// settings, and the hooks by which core operations refresh the table.
+
+#include "analyzer/errorcodes.h"
+#include "app/paths.h"
+#include "app/settings.h"
+#include "database/indicatordb.h"
+
+#include <functional>
+
+struct AppState {
+    Paths paths;
+    IndicatorDb db;
+    ErrorState errors;
+    Settings settings;
+    bool AccessGranted = false;
+
+    // Rebuild of the main table after the records changed; no-op until a
+    // table is attached.
+    std::function<void()> FillTable = [] {};
+    // Moves the table's current row to its first data row.
+    std::function<void()> SelectFirstRow = [] {};
+};

@@ -1,0 +1,42 @@
+#pragma once
+// The in-memory database: 5000 slots of indicator records, numbered 1..5000,
+// and its two state flags. A slot is free when its Id is 0.
+
+#include "database/indicatorrecord.h"
+
+#include <QByteArray>
+#include <vector>
+
+class IndicatorDb {
+public:
+    static constexpr int SlotCount = 5000;
+    static constexpr qint64 FileSize = qint64(SlotCount) * TIndicatorRecord::Size; // 960000
+
+    IndicatorDb() : slots_(SlotCount) {}
+
+    // Slot numbers 1..5000; other numbers are a programming error (asserted).
+    TIndicatorRecord& slot(int n);
+    const TIndicatorRecord& slot(int n) const;
+    static bool validSlot(int n) { return n >= 1 && n <= SlotCount; }
+
+    // First free slot in ascending order; 5001 when every slot is used.
+    int FindFreeSlot() const;
+    // True when some slot is filled (Id and MadeYear both non-zero).
+    bool hasFilledSlot() const;
+    // Frees every slot: Id and MadeYear become 0, other bytes stay. Clears DbLoaded.
+    void ClearMemory();
+    // Every slot zeroed as at program start.
+    void clearAll();
+
+    // The file image: slot 1 first, 192 bytes each.
+    QByteArray toFileImage() const;
+    // Replaces all slots from a file image; false (and nothing changed) unless
+    // the image is exactly FileSize bytes.
+    bool fromFileImage(const QByteArray& image);
+
+    bool DbModified = false; // downloaded data not yet written to the file
+    bool DbLoaded = false;   // filled from a file since start or the last ClearMemory
+
+private:
+    std::vector<TIndicatorRecord> slots_;
+};
