@@ -27,6 +27,9 @@ struct Settings {
     int32_t PORT = 0;             // COM port number, low 8 bits kept
     bool FlagVirtualSpeed = false;
     bool OldProtocol = false; // FlagOldConnect
+    // Device path of the last analyzer port where ports have no COM number
+    // (an extra key after the eighteen lines).
+    QString PortPath;
 };
 
 // Reads the file over the defaults already in `s`. A missing or unreadable
