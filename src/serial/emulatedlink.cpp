@@ -50,7 +50,7 @@ qint64 EmulatedLink::lineTimeMs(qint64 bytes) {
 }
 
 qint64 EmulatedLink::write(const QByteArray& bytes) {
-    if (!isOpen())
+    if (!isOpen() || writeRefusal_)
         return -1;
     written_ += bytes;
     const QByteArray answer = device_ ? device_(bytes) : QByteArray();

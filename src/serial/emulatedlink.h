@@ -35,6 +35,8 @@ public:
     // Test switches: refuse opening with this reason; refuse line settings.
     void setOpenRefusal(OpenFailure why) { refusal_ = why; }
     void setRefuseLineConfig(bool on) { refuseLineConfig_ = on; }
+    // Test switch: writes fail with this system error number (0: they work).
+    void setWriteRefusal(int systemError) { writeRefusal_ = systemError; }
 
     // Everything the program has written (for checks).
     QByteArray written() const { return written_; }
@@ -58,7 +60,7 @@ public:
     QByteArray read(qint64 count) override;
     bool close() override;
     bool portGone() const override { return gone_; }
-    int systemError() const override { return gone_ ? 5 : 0; }
+    int systemError() const override { return writeRefusal_ ? writeRefusal_ : gone_ ? 5 : 0; }
 
 private:
     struct Chunk {
@@ -79,6 +81,7 @@ private:
     bool open_ = false;
     bool gone_ = false;
     bool refuseLineConfig_ = false;
+    int writeRefusal_ = 0;
     OpenFailure refusal_ = OpenFailure::None;
     OpenFailure failure_ = OpenFailure::None;
     LineConfig line_;
