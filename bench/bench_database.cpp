@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         t.start();
         QString reason;
-        const bool ok = db.hasFilledSlot() &&
-                        dbfiles::WriteDatabaseImage(file, db.toFileImage(), &reason);
+        const bool ok =
+            db.hasFilledSlot() && dbfiles::WriteDatabaseImage(file, db.toFileImage(), &reason);
         saves.push_back(t.nsecsElapsed() / 1e6);
         if (!ok) {
             std::fprintf(stderr, "save failed: %s\n", qPrintable(reason));

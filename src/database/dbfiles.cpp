@@ -16,7 +16,7 @@ constexpr int FileNotFoundCode = 32;
 // Which of the two files an operation works on, with its own texts.
 struct FileKind {
     QString Paths::*name;
-    const char* notFound;      // load/restore of a missing file
+    const char* notFound;       // load/restore of a missing file
     const char* updateQuestion; // save over an existing file
     const char* clearQuestion;
 };
@@ -28,18 +28,18 @@ const FileKind Archive{&Paths::ArchiveFileName, "Файл архивной ба�
                        "Вы хотите обновить архивную базу данных?",
                        "Вы хотите удалить содержимое архивной базы данных?"};
 
-QString shownName(const QString& fileName) { return QDir::toNativeSeparators(fileName); }
+QString shownName(const QString& fileName) {
+    return QDir::toNativeSeparators(fileName);
+}
 
 QString reasonText(const QString& reason) {
     return reason.isEmpty() ? QStringLiteral("неизвестная ошибка ввода-вывода") : reason;
 }
 
-void showWriteFailure(Operator& op, const QString& fileName, const QString& reason,
-                      bool existed) {
+void showWriteFailure(Operator& op, const QString& fileName, const QString& reason, bool existed) {
     QString text = QStringLiteral("Не удалось записать файл ") + shownName(fileName) +
                    QStringLiteral(".$Причина: ") + reasonText(reason);
-    if (existed)
-        text += QStringLiteral("$Прежнее содержимое файла сохранено без изменений.");
+    if (existed) text += QStringLiteral("$Прежнее содержимое файла сохранено без изменений.");
     op.message(QString(), text, msg::Error, msg::Ok);
 }
 
@@ -80,9 +80,8 @@ bool loadFrom(AppState& state, Operator& op, const FileKind& kind) {
 SaveOutcome saveTo(AppState& state, Operator& op, const FileKind& kind, bool showSlots) {
     const QString fileName = state.paths.*kind.name;
     const bool existed = QFileInfo::exists(fileName);
-    if (existed &&
-        op.message(QString(), QString::fromUtf8(kind.updateQuestion), msg::Confirmation,
-                   msg::YesNoCancel) != msg::ResYes)
+    if (existed && op.message(QString(), QString::fromUtf8(kind.updateQuestion), msg::Confirmation,
+                              msg::YesNoCancel) != msg::ResYes)
         return SaveOutcome::Declined;
 
     state.errors.LastError = 0;
@@ -90,8 +89,7 @@ SaveOutcome saveTo(AppState& state, Operator& op, const FileKind& kind, bool sho
     if (showSlots) {
         for (int s = 1; s <= IndicatorDb::SlotCount; ++s) {
             const TIndicatorRecord& r = state.db.slot(s);
-            if (!r.isFilled())
-                continue;
+            if (!r.isFilled()) continue;
             anyFilled = true;
             op.status(QString::number(r.Id()) + QStringLiteral("  ") +
                       QString::number(r.MadeYear()));
@@ -156,22 +154,31 @@ private:
 
 } // namespace
 
-bool LoadDatabase(AppState& state, Operator& op) { return loadFrom(state, op, Database); }
+bool LoadDatabase(AppState& state, Operator& op) {
+    return loadFrom(state, op, Database);
+}
 
-bool RestoreArchive(AppState& state, Operator& op) { return loadFrom(state, op, Archive); }
+bool RestoreArchive(AppState& state, Operator& op) {
+    return loadFrom(state, op, Archive);
+}
 
 SaveOutcome SaveDatabase(AppState& state, Operator& op) {
     const SaveOutcome o = saveTo(state, op, Database, false);
-    if (o == SaveOutcome::Written)
-        state.db.DbModified = false;
+    if (o == SaveOutcome::Written) state.db.DbModified = false;
     return o;
 }
 
-SaveOutcome SaveArchive(AppState& state, Operator& op) { return saveTo(state, op, Archive, true); }
+SaveOutcome SaveArchive(AppState& state, Operator& op) {
+    return saveTo(state, op, Archive, true);
+}
 
-void ClearDatabaseFile(AppState& state, Operator& op) { clearFile(state, op, Database); }
+void ClearDatabaseFile(AppState& state, Operator& op) {
+    clearFile(state, op, Database);
+}
 
-void ClearArchiveFile(AppState& state, Operator& op) { clearFile(state, op, Archive); }
+void ClearArchiveFile(AppState& state, Operator& op) {
+    clearFile(state, op, Archive);
+}
 
 void ClearMemory(AppState& state) {
     state.db.ClearMemory();
@@ -191,15 +198,12 @@ int ConfirmExit(AppState& state, Operator& op, const std::function<void()>& writ
         if (rec.message(QString(), question, msg::Warning, msg::YesNoCancel) == msg::ResYes) {
             // Ending after a failed save would lose the downloaded data: stay,
             // so the user can free space and try again or choose not to save.
-            if (SaveDatabase(state, rec) == SaveOutcome::Failed)
-                return msg::ResCancel;
+            if (SaveDatabase(state, rec) == SaveOutcome::Failed) return msg::ResCancel;
         }
     }
     // Cancel, also to the save's own question, keeps the program running.
-    if (rec.lastAnswer == msg::ResCancel)
-        return msg::ResCancel;
-    if (writeSettings)
-        writeSettings();
+    if (rec.lastAnswer == msg::ResCancel) return msg::ResCancel;
+    if (writeSettings) writeSettings();
     return rec.lastAnswer;
 }
 
@@ -236,8 +240,7 @@ void MenuClearArchiveFile(AppState& state, Operator& op) {
 void MenuLoadAndDownload(AppState& state, Operator& op, const std::function<void()>& download) {
     LoadDatabase(state, op);
     op.status(QStringLiteral("Данные загружены из файла"));
-    if (download)
-        download();
+    if (download) download();
 }
 
 } // namespace dbfiles

@@ -35,10 +35,10 @@ void ClearMemory(AppState& state);
 int ConfirmExit(AppState& state, Operator& op, const std::function<void()>& writeSettings);
 
 // File menu commands: the operation followed by its status text.
-void MenuSaveDatabase(AppState& state, Operator& op);    // MenuItem2
-void MenuLoadDatabase(AppState& state, Operator& op);    // MenuItem3, MenuItem61
-void MenuSaveArchive(AppState& state, Operator& op);     // MenuItem40
-void MenuRestoreArchive(AppState& state, Operator& op);  // MenuItem41
+void MenuSaveDatabase(AppState& state, Operator& op);      // MenuItem2
+void MenuLoadDatabase(AppState& state, Operator& op);      // MenuItem3, MenuItem61
+void MenuSaveArchive(AppState& state, Operator& op);       // MenuItem40
+void MenuRestoreArchive(AppState& state, Operator& op);    // MenuItem41
 void MenuClearDatabaseFile(AppState& state, Operator& op); // MenuItem43
 void MenuClearArchiveFile(AppState& state, Operator& op);  // MenuItem44
 // MenuItem24, MenuItem63: load the database, then run the analyzer download.

@@ -30,8 +30,8 @@ ImageReadResult ReadDatabaseImage(const QString& fileName) {
     }
     if (data.size() != IndicatorDb::FileSize) {
         r.status = ImageRead::WrongSize;
-        r.size = data.size() > IndicatorDb::FileSize ? qMax<qint64>(f.size(), data.size())
-                                                     : data.size();
+        r.size =
+            data.size() > IndicatorDb::FileSize ? qMax<qint64>(f.size(), data.size()) : data.size();
         return r;
     }
     r.status = ImageRead::Ok;
@@ -41,24 +41,20 @@ ImageReadResult ReadDatabaseImage(const QString& fileName) {
 
 bool WriteDatabaseImage(const QString& fileName, const QByteArray& image, QString* reason) {
     auto fail = [reason](const QString& why) {
-        if (reason)
-            *reason = why;
+        if (reason) *reason = why;
         return false;
     };
     QSaveFile f(fileName); // never falls back to writing the target in place
-    if (!f.open(QIODevice::WriteOnly))
-        return fail(f.errorString());
+    if (!f.open(QIODevice::WriteOnly)) return fail(f.errorString());
     // A short write is retried so that the real cause (no space, file size
     // limit) is what gets reported.
     qint64 done = 0;
     while (done < image.size()) {
         const qint64 n = f.write(image.constData() + done, image.size() - done);
-        if (n <= 0)
-            return fail(f.errorString()); // the destructor removes the temporary file
+        if (n <= 0) return fail(f.errorString()); // the destructor removes the temporary file
         done += n;
     }
-    if (!f.commit())
-        return fail(f.errorString());
+    if (!f.commit()) return fail(f.errorString());
     return true;
 }
 

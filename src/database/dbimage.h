@@ -12,9 +12,9 @@ enum class ImageRead { Ok, Missing, Unreadable, WrongSize };
 
 struct ImageReadResult {
     ImageRead status = ImageRead::Missing;
-    QByteArray image;   // the whole file, only when status is Ok
-    QString reason;     // the system's reason when Unreadable
-    qint64 size = -1;   // the file's size when WrongSize
+    QByteArray image; // the whole file, only when status is Ok
+    QString reason;   // the system's reason when Unreadable
+    qint64 size = -1; // the file's size when WrongSize
 };
 
 // Reads the whole file into a scratch buffer. Anything but a file of exactly

@@ -18,8 +18,7 @@ QString ErrorState::text(int code) const {
 }
 
 void ErrorState::ShowLastError(Operator& op) {
-    if (LastError == 0)
-        return;
+    if (LastError == 0) return;
     const int code = displayCode(LastError);
     op.message(QString::number(code), text(code), msg::Error, msg::Ok);
     LastError = 0;

@@ -106,19 +106,16 @@ int runWithFileSizeLimit(const std::function<int()>& body) {
     fflush(stdout);
     fflush(stderr);
     const pid_t pid = fork();
-    if (pid < 0)
-        return -1;
+    if (pid < 0) return -1;
     if (pid == 0) {
         signal(SIGXFSZ, SIG_IGN); // a failed write, not a killed process
         rlimit lim{};
         lim.rlim_cur = lim.rlim_max = 64 * 1024;
-        if (setrlimit(RLIMIT_FSIZE, &lim) != 0)
-            _exit(90);
+        if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(90);
         _exit(body());
     }
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -2;
+    if (waitpid(pid, &status, 0) != pid) return -2;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
 }
 #endif
@@ -247,8 +244,7 @@ void TestDbFiles::databaseWithoutManufactureYearsIsEmpty() {
     for (int s = 1; s <= IndicatorDb::SlotCount; ++s)
         f.state.db.slot(s).setMadeYear(0); // identification numbers stay
     f.state.db.DbModified = true;
-    if (fileExists)
-        QVERIFY(writeBytes(f.file(archive), oldImage()));
+    if (fileExists) QVERIFY(writeBytes(f.file(archive), oldImage()));
     f.op.answers = {msg::ResYes};
 
     QCOMPARE(f.save(archive), SaveOutcome::Empty);
@@ -272,14 +268,13 @@ void TestDbFiles::saveArchiveShowsEachFilledSlot() {
     f.state.db.slot(3).setMadeYear(12);
     f.state.db.slot(10).setId(16777215);
     f.state.db.slot(10).setMadeYear(9);
-    f.state.db.slot(20).setId(55); // no manufacture year: not filled
+    f.state.db.slot(20).setId(55);       // no manufacture year: not filled
     f.state.db.slot(30).setMadeYear(12); // free
     f.state.db.slot(5000).setId(7);
     f.state.db.slot(5000).setMadeYear(255);
 
     QCOMPARE(SaveArchive(f.state, f.op), SaveOutcome::Written);
-    QCOMPARE(f.op.statuses, (QStringList{QStringLiteral("123  12"),
-                                         QStringLiteral("16777215  9"),
+    QCOMPARE(f.op.statuses, (QStringList{QStringLiteral("123  12"), QStringLiteral("16777215  9"),
                                          QStringLiteral("7  255")}));
 }
 
@@ -415,12 +410,10 @@ void TestDbFiles::failedWriteKeepsOldFile() {
         bool settingsWritten = false;
         switch (operation) {
         case 0:
-            if (SaveDatabase(st, op) != SaveOutcome::Failed)
-                return 1;
+            if (SaveDatabase(st, op) != SaveOutcome::Failed) return 1;
             break;
         case 1:
-            if (SaveArchive(st, op) != SaveOutcome::Failed)
-                return 1;
+            if (SaveArchive(st, op) != SaveOutcome::Failed) return 1;
             break;
         case 2:
             ClearDatabaseFile(st, op);
@@ -429,23 +422,17 @@ void TestDbFiles::failedWriteKeepsOldFile() {
             ClearArchiveFile(st, op);
             break;
         default:
-            if (ConfirmExit(st, op, [&] { settingsWritten = true; }) != msg::ResCancel)
-                return 1;
-            if (settingsWritten)
-                return 2;
+            if (ConfirmExit(st, op, [&] { settingsWritten = true; }) != msg::ResCancel) return 1;
+            if (settingsWritten) return 2;
             break;
         }
-        if (!st.db.DbModified)
-            return 3;
+        if (!st.db.DbModified) return 3;
         const bool isSave = operation != 2 && operation != 3;
-        if (st.errors.LastError != (isSave ? 1 : 0))
-            return 4;
+        if (st.errors.LastError != (isSave ? 1 : 0)) return 4;
         // The exit question comes on top of the file's own question.
-        if (op.messages.size() != (operation >= 4 ? 3 : 2))
-            return 5;
+        if (op.messages.size() != (operation >= 4 ? 3 : 2)) return 5;
         const ShownMessage& m = op.messages.last();
-        if (m.kind != msg::Error || m.buttons != msg::Ok || !m.text.contains(name))
-            return 6;
+        if (m.kind != msg::Error || m.buttons != msg::Ok || !m.text.contains(name)) return 6;
         return 0;
     });
 
@@ -510,8 +497,7 @@ void TestDbFiles::clearFile() {
     QVERIFY(f.state.db.DbModified);
     QCOMPARE(f.fillCalls, 0);
     QCOMPARE(f.dirEntries().size(), 1);
-    if (!cleared)
-        return;
+    if (!cleared) return;
 
     // The records shown are still there and can be written back...
     Fixture other;
@@ -571,30 +557,49 @@ void TestDbFiles::confirmExit_data() {
     const QStringList mdUpd{ModifiedQuestion, UpdateDbQuestion};
 
     // Nothing downloaded: no question, the program ends.
-    QTest::newRow("fresh") << false << false << true << false << QList<int>{} << none << 0 << true << false;
-    QTest::newRow("loaded") << true << false << true << false << QList<int>{} << none << 0 << true << false;
+    QTest::newRow("fresh") << false << false << true << false << QList<int>{} << none << 0 << true
+                           << false;
+    QTest::newRow("loaded") << true << false << true << false << QList<int>{} << none << 0 << true
+                            << false;
 
     // Downloaded without a loaded file.
-    QTest::newRow("not loaded: yes, no file") << false << true << false << false << QList<int>{Y} << nl << Y << true << true;
-    QTest::newRow("not loaded: yes, yes") << false << true << true << false << QList<int>{Y, Y} << nlUpd << Y << true << true;
-    QTest::newRow("not loaded: yes, no") << false << true << true << false << QList<int>{Y, N} << nlUpd << N << true << false;
-    QTest::newRow("not loaded: yes, cancel") << false << true << true << false << QList<int>{Y, C} << nlUpd << C << false << false;
-    QTest::newRow("not loaded: no") << false << true << true << false << QList<int>{N} << nl << N << true << false;
-    QTest::newRow("not loaded: cancel") << false << true << true << false << QList<int>{C} << nl << C << false << false;
-    QTest::newRow("not loaded: closed") << false << true << true << false << QList<int>{X} << nl << X << true << false;
+    QTest::newRow("not loaded: yes, no file")
+        << false << true << false << false << QList<int>{Y} << nl << Y << true << true;
+    QTest::newRow("not loaded: yes, yes")
+        << false << true << true << false << QList<int>{Y, Y} << nlUpd << Y << true << true;
+    QTest::newRow("not loaded: yes, no")
+        << false << true << true << false << QList<int>{Y, N} << nlUpd << N << true << false;
+    QTest::newRow("not loaded: yes, cancel")
+        << false << true << true << false << QList<int>{Y, C} << nlUpd << C << false << false;
+    QTest::newRow("not loaded: no")
+        << false << true << true << false << QList<int>{N} << nl << N << true << false;
+    QTest::newRow("not loaded: cancel")
+        << false << true << true << false << QList<int>{C} << nl << C << false << false;
+    QTest::newRow("not loaded: closed")
+        << false << true << true << false << QList<int>{X} << nl << X << true << false;
 
     // Downloaded after a load.
-    QTest::newRow("changed: yes, no file") << true << true << false << false << QList<int>{Y} << md << Y << true << true;
-    QTest::newRow("changed: yes, yes") << true << true << true << false << QList<int>{Y, Y} << mdUpd << Y << true << true;
-    QTest::newRow("changed: yes, no") << true << true << true << false << QList<int>{Y, N} << mdUpd << N << true << false;
-    QTest::newRow("changed: yes, cancel") << true << true << true << false << QList<int>{Y, C} << mdUpd << C << false << false;
-    QTest::newRow("changed: yes, closed") << true << true << true << false << QList<int>{Y, X} << mdUpd << X << true << false;
-    QTest::newRow("changed: no") << true << true << true << false << QList<int>{N} << md << N << true << false;
-    QTest::newRow("changed: cancel") << true << true << true << false << QList<int>{C} << md << C << false << false;
-    QTest::newRow("changed: closed") << true << true << true << false << QList<int>{X} << md << X << true << false;
+    QTest::newRow("changed: yes, no file")
+        << true << true << false << false << QList<int>{Y} << md << Y << true << true;
+    QTest::newRow("changed: yes, yes")
+        << true << true << true << false << QList<int>{Y, Y} << mdUpd << Y << true << true;
+    QTest::newRow("changed: yes, no")
+        << true << true << true << false << QList<int>{Y, N} << mdUpd << N << true << false;
+    QTest::newRow("changed: yes, cancel")
+        << true << true << true << false << QList<int>{Y, C} << mdUpd << C << false << false;
+    QTest::newRow("changed: yes, closed")
+        << true << true << true << false << QList<int>{Y, X} << mdUpd << X << true << false;
+    QTest::newRow("changed: no") << true << true << true << false << QList<int>{N} << md << N
+                                 << true << false;
+    QTest::newRow("changed: cancel")
+        << true << true << true << false << QList<int>{C} << md << C << false << false;
+    QTest::newRow("changed: closed")
+        << true << true << true << false << QList<int>{X} << md << X << true << false;
     // Nothing to save is no failure: the error is acknowledged and the program ends.
-    QTest::newRow("changed: yes, yes, empty") << true << true << true << true << QList<int>{Y, Y, msg::ResOk}
-        << QStringList{ModifiedQuestion, UpdateDbQuestion, EmptyDbError} << int(msg::ResOk) << true << false;
+    QTest::newRow("changed: yes, yes, empty")
+        << true << true << true << true << QList<int>{Y, Y, msg::ResOk}
+        << QStringList{ModifiedQuestion, UpdateDbQuestion, EmptyDbError} << int(msg::ResOk) << true
+        << false;
 }
 
 void TestDbFiles::confirmExit() {
@@ -608,10 +613,8 @@ void TestDbFiles::confirmExit() {
     QFETCH(bool, settingsWritten);
     QFETCH(bool, saved);
     Fixture f;
-    if (fileExists)
-        QVERIFY(writeBytes(f.state.paths.DbFileName, oldImage()));
-    if (!emptyDb)
-        fillPattern(f.state.db, 12);
+    if (fileExists) QVERIFY(writeBytes(f.state.paths.DbFileName, oldImage()));
+    if (!emptyDb) fillPattern(f.state.db, 12);
     f.state.db.DbLoaded = loaded;
     f.state.db.DbModified = modified;
     f.op.answers.assign(answers.begin(), answers.end());
@@ -693,10 +696,10 @@ void TestDbFiles::menuStatusTexts_data() {
     QTest::newRow("archive, empty database")
         << 3 << false << QStringList{QStringLiteral("Архив обновлен.")}
         << QStringList{EmptyDbError};
-    QTest::newRow("archive")
-        << 3 << true
-        << QStringList{QStringLiteral("5  12"), QStringLiteral("Архив обновлен.")}
-        << QStringList{};
+    QTest::newRow("archive") << 3 << true
+                             << QStringList{QStringLiteral("5  12"),
+                                            QStringLiteral("Архив обновлен.")}
+                             << QStringList{};
     QTest::newRow("clear database file, missing")
         << 4 << true << QStringList{QStringLiteral("База данных очищена.")}
         << QStringList{QStringLiteral("Файл не найден.")};
@@ -720,12 +723,24 @@ void TestDbFiles::menuStatusTexts() {
         f.state.db.slot(2).setMadeYear(12);
     }
     switch (command) {
-    case 0: MenuLoadDatabase(f.state, f.op); break;
-    case 1: MenuRestoreArchive(f.state, f.op); break;
-    case 2: MenuSaveDatabase(f.state, f.op); break;
-    case 3: MenuSaveArchive(f.state, f.op); break;
-    case 4: MenuClearDatabaseFile(f.state, f.op); break;
-    case 5: MenuClearArchiveFile(f.state, f.op); break;
+    case 0:
+        MenuLoadDatabase(f.state, f.op);
+        break;
+    case 1:
+        MenuRestoreArchive(f.state, f.op);
+        break;
+    case 2:
+        MenuSaveDatabase(f.state, f.op);
+        break;
+    case 3:
+        MenuSaveArchive(f.state, f.op);
+        break;
+    case 4:
+        MenuClearDatabaseFile(f.state, f.op);
+        break;
+    case 5:
+        MenuClearArchiveFile(f.state, f.op);
+        break;
     case 6:
         MenuLoadAndDownload(f.state, f.op, [&] { f.op.status(QStringLiteral("download")); });
         break;
