@@ -11,22 +11,27 @@ const QString kBadElementData = QStringLiteral("Некорректные дан�
 const QString kGaps = QStringLiteral("Имеются пропуски!");
 const QString kBadCount = QStringLiteral("Неверное количество элементов индикации");
 
-void warn(Operator& op, const QString& text) { op.message(QString(), text, msg::Warning, msg::Ok); }
+void warn(Operator& op, const QString& text) {
+    op.message(QString(), text, msg::Warning, msg::Ok);
+}
 
-bool hasDate(const TDate3& d) { return d.year != 0; }
+bool hasDate(const TDate3& d) {
+    return d.year != 0;
+}
 
-QString mm(double value, int w, int d) { return FormatWD(value, w, d); }
+QString mm(double value, int w, int d) {
+    return FormatWD(value, w, d);
+}
 
 // Texts that need nothing but the record itself.
 void makeIdentityTexts(const TIndicatorRecord& rec, RecordFigures& r) {
     const bool mono = rec.Monolithic() != 0;
     r.texts.IdText = QString::number(rec.Id());
     r.texts.DesignText = mono ? QStringLiteral("M") : QStringLiteral("П");
-    r.texts.CountText =
-        QStringLiteral("%1(%2)").arg(std::max(r.N - 1, 0)).arg(r.N);
+    r.texts.CountText = QStringLiteral("%1(%2)").arg(std::max(r.N - 1, 0)).arg(r.N);
     if (mono)
-        r.texts.ThicknessText = mm(rec.FirstElementThickness() / 1000.0, 5, 3) +
-                                QLatin1Char('/') + mm(rec.ThicknessStep() / 1000.0, 5, 3);
+        r.texts.ThicknessText = mm(rec.FirstElementThickness() / 1000.0, 5, 3) + QLatin1Char('/') +
+                                mm(rec.ThicknessStep() / 1000.0, 5, 3);
     else
         r.texts.ThicknessText = mm(rec.ElementThickness() / 1000.0, 5, 3);
     r.texts.InitDateText = DateText(rec.InitDate());
@@ -40,8 +45,7 @@ void computeElementRates(const TIndicatorRecord& rec, RecordFigures& r) {
     r.intervals[0] = 0;
     for (int k = 1; k < N; ++k) {
         const TDate3& d = r.dates[size_t(k)];
-        if (d.year == 0 || d.month == 0 || d.day == 0)
-            continue;
+        if (d.year == 0 || d.month == 0 || d.day == 0) continue;
         const int64_t base = r.monolithic ? initDay : DayNumber(r.dates[size_t(k - 1)]);
         // A negative interval (dates out of order, already warned about) wraps
         // to a huge unsigned one and so gives a rate close to 0.
@@ -52,11 +56,9 @@ void computeElementRates(const TIndicatorRecord& rec, RecordFigures& r) {
     if (r.monolithic) {
         uint32_t c = rec.FirstElementThickness();
         for (int k = 1; k < N; ++k) {
-            if (k > 1)
-                c += rec.ThicknessStep();
+            if (k > 1) c += rec.ThicknessStep();
             const uint32_t iv = r.intervals[size_t(k)];
-            if (iv != 0)
-                r.elementRates[size_t(k)] = double(c) * 365.0 / double(iv);
+            if (iv != 0) r.elementRates[size_t(k)] = double(c) * 365.0 / double(iv);
         }
     } else {
         const double t = rec.ElementThickness();
@@ -87,11 +89,12 @@ QString RecordFigures::rateWindowText() const {
     return rateCase == RateCase::Unbounded ? QStringLiteral(" >44") : texts.RateText;
 }
 
-QString RecordFigures::wearWindowText() const { return texts.WearText + QStringLiteral(" %"); }
+QString RecordFigures::wearWindowText() const {
+    return texts.WearText + QStringLiteral(" %");
+}
 
 TDate3 TodayTriple(const QDate& today) {
-    if (!today.isValid() || today.year() <= 2000 || today.year() > 2255)
-        return {};
+    if (!today.isValid() || today.year() <= 2000 || today.year() > 2255) return {};
     return {uint8_t(today.year() - 2000), uint8_t(today.month()), uint8_t(today.day())};
 }
 
@@ -173,10 +176,8 @@ FiguresOutcome ComputeRecordFigures(FiguresSession& session, const TIndicatorRec
     }
 
     for (int k = 1; k < N; ++k)
-        if (hasDate(r.dates[size_t(k)]))
-            ++r.D;
-    if (L != r.D)
-        warn(op, kGaps);
+        if (hasDate(r.dates[size_t(k)])) ++r.D;
+    if (L != r.D) warn(op, kGaps);
 
     r.texts.PackageText = mm(r.packageMm, 6, 2);
     r.texts.DepthText = mm(r.depthMm, 6, 2);
@@ -194,8 +195,7 @@ FiguresOutcome ComputeRecordFigures(FiguresSession& session, const TIndicatorRec
 
     const int32_t startDay = DayNumber(r.dates[0]);
     r.years = (int64_t(DayNumber(r.dates[size_t(L)])) - startDay) / 365.0;
-    if (r.years < 0)
-        warn(op, kBadElementData + QLatin1Char('!'));
+    if (r.years < 0) warn(op, kBadElementData + QLatin1Char('!'));
 
     if (r.years < 0.001 && r.D > 0) {
         // Corroded on the initialisation day: no finite rate.
@@ -220,8 +220,7 @@ FiguresOutcome ComputeRecordFigures(FiguresSession& session, const TIndicatorRec
                            QString::number(days) + QLatin1Char(' ') + DayCountWord(int(days)) +
                            QLatin1Char(')');
     } else {
-        const double depthMicrometres =
-            r.monolithic ? double(L - 1) * t2 + t1 : double(L) * t;
+        const double depthMicrometres = r.monolithic ? double(L - 1) * t2 + t1 : double(L) * t;
         r.rateCase = RateCase::Mean;
         r.meanRate = depthMicrometres / (1000.0 * r.years);
         r.texts.RateText = mm(r.meanRate, 6, 3);

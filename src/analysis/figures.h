@@ -83,18 +83,19 @@ struct RecordFigures {
     int wearPercent = 0;         // 100 * depth / package, halves to even
     bool wearComputable = false; // false when depth or package is 0
 
-    double years = 0.0;               // (Dates[L] - Dates[0]) / 365
+    double years = 0.0; // (Dates[L] - Dates[0]) / 365
     RateCase rateCase = RateCase::None;
-    double meanRate = 0.0;            // mm/year (RateCase::Mean)
-    double estimate = 0.0;            // mm/year upper estimate (RateCase::Estimate)
-    int estimateDays = 0;             // days from Dates[0] to today (RateCase::Estimate)
-    bool noData = true;               // the charts get the no-data outcome
+    double meanRate = 0.0; // mm/year (RateCase::Mean)
+    double estimate = 0.0; // mm/year upper estimate (RateCase::Estimate)
+    int estimateDays = 0;  // days from Dates[0] to today (RateCase::Estimate)
+    bool noData = true;    // the charts get the no-data outcome
 
     // Rates of elements 1..N-1 in micrometres per year (index 0 unused, 0);
     // set in RateCase::Mean only. Elements found corroded at one reading share
     // the rate of the interval in which they corroded together.
     std::array<double, MaxElements> elementRates{};
-    // Intervals used for the rates, days; NoInterval where an element has no date.
+    // Intervals used for the rates, days (RateCase::Mean only); NoInterval
+    // where an element has no complete date.
     std::array<uint32_t, MaxElements> intervals{};
 
     // Chart times of Dates[k], k = 0..L (RateCase::Mean only): years since
@@ -120,7 +121,7 @@ struct RecordFigures {
 class FiguresSession {
 public:
     RecordFigures figures;
-    FiguresOutcome outcome = FiguresOutcome::NoInitDate;
+    FiguresOutcome outcome = FiguresOutcome::NoInitDate; // nothing computed yet
 };
 
 // Computes the figures of `record` into session.figures, showing the warnings

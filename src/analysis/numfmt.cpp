@@ -7,20 +7,16 @@
 #include <string>
 
 double RoundHalfEven(double x) {
-    if (!std::isfinite(x))
-        return x;
+    if (!std::isfinite(x)) return x;
     const double f = std::floor(x);
     const double diff = x - f; // exact for every double
-    if (diff < 0.5)
-        return f;
-    if (diff > 0.5)
-        return f + 1.0;
+    if (diff < 0.5) return f;
+    if (diff > 0.5) return f + 1.0;
     return std::fmod(f, 2.0) == 0.0 ? f : f + 1.0;
 }
 
 int64_t RoundRatioHalfEven(int64_t num, int64_t den) {
-    if (den == 0)
-        return 0;
+    if (den == 0) return 0;
     if (den < 0) {
         num = -num;
         den = -den;
@@ -33,8 +29,7 @@ int64_t RoundRatioHalfEven(int64_t num, int64_t den) {
         rem += den;
     }
     const int64_t twice = 2 * rem;
-    if (twice > den || (twice == den && (q % 2 != 0)))
-        q += 1;
+    if (twice > den || (twice == den && (q % 2 != 0))) q += 1;
     return q;
 }
 
@@ -49,18 +44,15 @@ QString padLeft(const QString& s, int w) {
 QString FormatWD(double x, int w, int d) {
     w = std::clamp(w, 0, 255);
     d = std::clamp(d, 0, 64);
-    if (std::isnan(x))
-        return padLeft(QStringLiteral("NaN"), w);
-    if (std::isinf(x))
-        return padLeft(x < 0 ? QStringLiteral("-Inf") : QStringLiteral("Inf"), w);
+    if (std::isnan(x)) return padLeft(QStringLiteral("NaN"), w);
+    if (std::isinf(x)) return padLeft(x < 0 ? QStringLiteral("-Inf") : QStringLiteral("Inf"), w);
 
     // Shortest round-trip decimal in plain fixed notation; the longest
     // (denormals, 1e308) stay well under 400 characters.
     std::array<char, 400> buf{};
-    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(x),
-                                   std::chars_format::fixed);
-    if (res.ec != std::errc())
-        return padLeft(QStringLiteral("NaN"), w);
+    const auto res =
+        std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(x), std::chars_format::fixed);
+    if (res.ec != std::errc()) return padLeft(QStringLiteral("NaN"), w);
     const std::string text(buf.data(), res.ptr);
     const auto point = text.find('.');
     std::string intPart = point == std::string::npos ? text : text.substr(0, point);
@@ -68,13 +60,11 @@ QString FormatWD(double x, int w, int d) {
 
     // Kept digits: the integer part and d decimals.
     std::string digits = intPart + frac.substr(0, std::min<size_t>(frac.size(), size_t(d)));
-    if (frac.size() < size_t(d))
-        digits.append(size_t(d) - frac.size(), '0');
+    if (frac.size() < size_t(d)) digits.append(size_t(d) - frac.size(), '0');
     bool up = false;
     if (frac.size() > size_t(d)) {
         const char first = frac[size_t(d)];
-        const bool restNonZero =
-            frac.find_first_not_of('0', size_t(d) + 1) != std::string::npos;
+        const bool restNonZero = frac.find_first_not_of('0', size_t(d) + 1) != std::string::npos;
         const bool lastOdd = ((digits.back() - '0') % 2) != 0;
         up = first > '5' || (first == '5' && (restNonZero || lastOdd));
     }
@@ -92,10 +82,8 @@ QString FormatWD(double x, int w, int d) {
 
     const size_t intLen = digits.size() - size_t(d);
     std::string out = digits.substr(0, intLen);
-    if (d > 0)
-        out += '.' + digits.substr(intLen);
+    if (d > 0) out += '.' + digits.substr(intLen);
     const bool zero = digits.find_first_not_of('0') == std::string::npos;
-    if (x < 0 && !zero)
-        out.insert(out.begin(), '-');
+    if (x < 0 && !zero) out.insert(out.begin(), '-');
     return padLeft(QString::fromLatin1(out.data(), int(out.size())), w);
 }

@@ -11,7 +11,9 @@ Q_DECLARE_METATYPE(TIndicatorRecord)
 
 namespace {
 
-constexpr TDate3 jan1(int yearByte) { return {uint8_t(yearByte), 1, 1}; }
+constexpr TDate3 jan1(int yearByte) {
+    return {uint8_t(yearByte), 1, 1};
+}
 
 // A plate-type record; dates[i] is the date of working element i + 1 (an
 // empty triple leaves the element intact).
@@ -40,7 +42,9 @@ TIndicatorRecord mono(int n, uint16_t t1, uint16_t t2, TDate3 init, const QList<
 
 // The ten-element plate record: t = 100, initialised 1/01/2012, elements
 // 1..3 corroded on 1 January 2013, 2014 and 2015.
-TIndicatorRecord plate10() { return plate(10, 100, jan1(12), {jan1(13), jan1(14), jan1(15)}); }
+TIndicatorRecord plate10() {
+    return plate(10, 100, jan1(12), {jan1(13), jan1(14), jan1(15)});
+}
 
 // Messages shown, as "W:text" (warning) or "E:text" (error); any other kind
 // or a button set other than Ok shows as "?".
@@ -235,8 +239,8 @@ void TestFigures::dayNumberDifferences_data() {
     QTest::newRow("end of July") << QDate(2012, 8, 1) << QDate(2012, 7, 31) << 1;
     QTest::newRow("end of February, leap") << QDate(2012, 3, 1) << QDate(2012, 2, 28) << 2;
     QTest::newRow("end of February") << QDate(2013, 3, 1) << QDate(2013, 2, 28) << 1;
-    QTest::newRow("every fourth year is leap: 2100") << QDate(2100, 3, 1) << QDate(2100, 2, 28)
-                                                     << 2;
+    QTest::newRow("every fourth year is leap: 2100")
+        << QDate(2100, 3, 1) << QDate(2100, 2, 28) << 2;
     QTest::newRow("end of January") << QDate(2013, 2, 1) << QDate(2013, 1, 31) << 1;
     QTest::newRow("end of April") << QDate(2013, 5, 1) << QDate(2013, 4, 30) << 1;
     QTest::newRow("end of June") << QDate(2013, 7, 1) << QDate(2013, 6, 30) << 1;
@@ -262,8 +266,7 @@ void TestFigures::dayNumberAgreesWithCalendarThisCentury() {
     const QDate epoch(2000, 1, 1);
     for (QDate d = epoch; d.year() < 2100; d = d.addDays(1)) {
         const TDate3 t{uint8_t(d.year() - 2000), uint8_t(d.month()), uint8_t(d.day())};
-        if (DayNumber(t) != epoch.daysTo(d))
-            QFAIL(qPrintable(d.toString(Qt::ISODate)));
+        if (DayNumber(t) != epoch.daysTo(d)) QFAIL(qPrintable(d.toString(Qt::ISODate)));
     }
 }
 
@@ -326,19 +329,16 @@ void TestFigures::figureTexts_data() {
 
     QTest::newRow("plate N=10, real")
         << plate10() << false
-        << QStringList{"П", "9(10)", "0.100", "  0.90", "1/01/2012", "3", "  0.30", "33",
-                       " 0.100"}
+        << QStringList{"П", "9(10)", "0.100", "  0.90", "1/01/2012", "3", "  0.30", "33", " 0.100"}
         << 3 << -1;
     QTest::newRow("plate N=10, virtual, today 1/01/2016")
         << plate10() << true
-        << QStringList{"П", "9(10)", "0.100", "  0.90", "1/01/2012", "4", "  0.40", "44",
-                       " 0.100"}
+        << QStringList{"П", "9(10)", "0.100", "  0.90", "1/01/2012", "4", "  0.40", "44", " 0.100"}
         << 4 << 4;
-    QTest::newRow("monolithic")
-        << mono(4, 200, 100, jan1(12), {jan1(13), jan1(14)}) << false
-        << QStringList{"M", "3(4)", "0.200/0.100", "  0.40", "1/01/2012", "2", "  0.30", "75",
-                       " 0.150"}
-        << 2 << -1;
+    QTest::newRow("monolithic") << mono(4, 200, 100, jan1(12), {jan1(13), jan1(14)}) << false
+                                << QStringList{"M", "3(4)",   "0.200/0.100", "  0.40", "1/01/2012",
+                                               "2", "  0.30", "75",          " 0.150"}
+                                << 2 << -1;
     // 15 elements of 5 mm: 75 mm of package, beyond a 16-bit micrometre sum.
     {
         QList<TDate3> all;
@@ -346,8 +346,8 @@ void TestFigures::figureTexts_data() {
             all << jan1(10 + k);
         QTest::newRow("thick package does not wrap")
             << plate(16, 5000, jan1(10), all) << false
-            << QStringList{"П", "15(16)", "5.000", " 75.00", "1/01/2010", "15", " 75.00", "100",
-                           " 4.996"}
+            << QStringList{"П",  "15(16)", "5.000", " 75.00", "1/01/2010",
+                           "15", " 75.00", "100",   " 4.996"}
             << 15 << -1;
     }
 }
@@ -365,9 +365,9 @@ void TestFigures::figureTexts() {
              FiguresOutcome::Computed);
     const FigureTexts& t = session.figures.texts;
     QCOMPARE(t.IdText, QStringLiteral("4711"));
-    const QStringList got{t.DesignText,   t.CountText,    t.ThicknessText,
-                          t.PackageText,  t.InitDateText, t.CorrodedText,
-                          t.DepthText,    t.WearText,     t.RateText};
+    const QStringList got{t.DesignText,  t.CountText,    t.ThicknessText,
+                          t.PackageText, t.InitDateText, t.CorrodedText,
+                          t.DepthText,   t.WearText,     t.RateText};
     QCOMPARE(got, texts);
     QCOMPARE(session.figures.L, L);
     QCOMPARE(session.figures.V, V);
@@ -376,8 +376,7 @@ void TestFigures::figureTexts() {
     QCOMPARE(session.figures.wearWindowText(), texts[7] + QStringLiteral(" %"));
     QCOMPARE(session.figures.rateWindowText(), texts[8]);
     QVERIFY(op.messages.isEmpty());
-    if (V > 0)
-        QCOMPARE(session.figures.dates[size_t(V)], (TDate3{16, 1, 1}));
+    if (V > 0) QCOMPARE(session.figures.dates[size_t(V)], (TDate3{16, 1, 1}));
     QVERIFY(session.figures.todayTitle.startsWith(QStringLiteral("  [")));
     QVERIFY(session.figures.todayTitle.endsWith(QLatin1Char(']')));
     QVERIFY(session.figures.todayTitle.size() > 4);
@@ -415,8 +414,8 @@ void TestFigures::upperEstimate_data() {
     QTest::newRow("100 days") << fresh << 100 << "<0.365 (100 дней)";
     QTest::newRow("111 days") << fresh << 111 << "<0.329 (111 день)";
     QTest::newRow("same day") << fresh << 0 << "<0.000 (0 дней)";
-    QTest::newRow("monolithic uses t1") << mono(5, 200, 50, jan1(12), {}) << 100
-                                        << "<0.730 (100 дней)";
+    QTest::newRow("monolithic uses t1")
+        << mono(5, 200, 50, jan1(12), {}) << 100 << "<0.730 (100 дней)";
 }
 
 void TestFigures::upperEstimate() {
@@ -460,8 +459,7 @@ void TestFigures::unboundedRate() {
 void TestFigures::wearHalvesGoToEven_data() {
     QTest::addColumn<TIndicatorRecord>("record");
     QTest::addColumn<QString>("wear");
-    const QList<TDate3> seven{jan1(13), jan1(14), jan1(15), jan1(16),
-                              jan1(17), jan1(18), jan1(19)};
+    const QList<TDate3> seven{jan1(13), jan1(14), jan1(15), jan1(16), jan1(17), jan1(18), jan1(19)};
     QTest::newRow("12.5 -> 12") << plate(9, 100, jan1(12), seven.mid(0, 1)) << "12";
     QTest::newRow("37.5 -> 38") << plate(9, 100, jan1(12), seven.mid(0, 3)) << "38";
     QTest::newRow("62.5 -> 62") << plate(9, 100, jan1(12), seven.mid(0, 5)) << "62";
@@ -494,9 +492,8 @@ void TestFigures::elementRates_data() {
     QTest::addColumn<QList<double>>("rates"); // micrometres per year, elements 1..L
 
     const TDate3 jul2014{14, 7, 1}; // 546 days after 1/01/2013
-    QTest::newRow("plate, one per reading")
-        << plate10() << false << QDate(2016, 1, 1)
-        << QList<double>{100.0 * 365 / 366, 100.0, 100.0};
+    QTest::newRow("plate, one per reading") << plate10() << false << QDate(2016, 1, 1)
+                                            << QList<double>{100.0 * 365 / 366, 100.0, 100.0};
     QTest::newRow("plate, elements 2 and 3 at one reading")
         << plate(6, 100, jan1(12), {jan1(13), jul2014, jul2014}) << false << QDate(2016, 1, 1)
         << QList<double>{100.0 * 365 / 366, 2 * 100.0 * 365 / 546, 2 * 100.0 * 365 / 546};
@@ -591,11 +588,9 @@ void TestFigures::dateFaults() {
 
 void TestFigures::gapsWarnedOncePerRun() {
     // Elements 2 and 4 intact below element 5: two faulty dates, one gap warning.
-    const TIndicatorRecord rec =
-        plate(10, 100, jan1(12), {jan1(13), {}, jan1(15), {}, jan1(16)});
+    const TIndicatorRecord rec = plate(10, 100, jan1(12), {jan1(13), {}, jan1(15), {}, jan1(16)});
     const QStringList oneRun{"W:Некорректные данные элемента индикации 2",
-                             "W:Некорректные данные элемента индикации 4",
-                             "W:Имеются пропуски!"};
+                             "W:Некорректные данные элемента индикации 4", "W:Имеются пропуски!"};
     FiguresSession session;
     ScriptedOperator op;
     // As the export does: the virtual run, then the real one; each run warns anew.
