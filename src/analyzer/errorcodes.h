@@ -23,7 +23,8 @@ public:
     QString text(int code) const;
     // The code under which a code is shown: outside 0..399 it is 1.
     static int displayCode(int code) { return (code < 0 || code >= TableSize) ? 1 : code; }
-    // A failed system read or write: code 26 reads "System [n]$" from now on.
+    // A failed system read or write: code 26 reads "System [n]$" from now on
+    // (until fill()), and LastError becomes 26.
     void setSystemError(int systemErrorNumber);
 
     // Shows a pending code as an Error dialog with the code in its caption,
@@ -34,7 +35,8 @@ public:
     // Checks a configuration-mode reply: byte 1 above 128 is a device error
     // whose number is byte 3; it is turned into LastError and shown.
     // Returns true for a success reply. A reply shorter than 4 bytes with an
-    // error flag counts as an unlisted device error.
+    // error flag, or one too short to hold byte 1, counts as an unlisted
+    // device error (code 1).
     bool DeviceErrorToCode(const uint8_t* reply, int length, Operator& op);
 
 private:

@@ -1,6 +1,9 @@
 #pragma once
 // The user settings kept in Corrodat.ini: 18 lines "KEY=value", CR LF.
 // Colours are 0x00BBGGRR values written as signed decimals.
+// Where serial ports have no COM number, the port's device path follows the
+// eighteen lines as "PORTPATH=<path>" (only when there is one); readers of the
+// eighteen-line file skip it as a line without a known key.
 
 #include <QByteArray>
 #include <QRect>
@@ -27,9 +30,20 @@ struct Settings {
     int32_t PORT = 0;             // COM port number, low 8 bits kept
     bool FlagVirtualSpeed = false;
     bool OldProtocol = false; // FlagOldConnect
-    // Device path of the last analyzer port where ports have no COM number
-    // (an extra key after the eighteen lines).
-    QString PortPath;
+    QString PortPath;         // PORTPATH: device path of the last port, empty if none
+
+    bool operator==(const Settings& o) const {
+        return FORMCOLOR == o.FORMCOLOR && GRIDCOLOR == o.GRIDCOLOR && FONTCOLOR == o.FONTCOLOR &&
+               PROGRESSBARCOLOR == o.PROGRESSBARCOLOR && WINDOWSTATE == o.WINDOWSTATE &&
+               WINDOWTOP == o.WINDOWTOP && WINDOWHEIGHT == o.WINDOWHEIGHT &&
+               WINDOWWIDTH == o.WINDOWWIDTH && WINDOWLEFT == o.WINDOWLEFT &&
+               COLORNORM == o.COLORNORM && COLORERR == o.COLORERR && COLORBACK == o.COLORBACK &&
+               COLORNEW == o.COLORNEW && COLORALL == o.COLORALL &&
+               NextSerialNumber == o.NextSerialNumber && PORT == o.PORT &&
+               FlagVirtualSpeed == o.FlagVirtualSpeed && OldProtocol == o.OldProtocol &&
+               PortPath == o.PortPath;
+    }
+    bool operator!=(const Settings& o) const { return !(*this == o); }
 };
 
 // Reads the file over the defaults already in `s`. A missing or unreadable
@@ -38,8 +52,12 @@ struct Settings {
 bool LoadSettings(const QString& fileName, Settings& s);
 // Parses the file's text over `s` (the matching rules of LoadSettings).
 void ParseSettingsText(const QByteArray& text, Settings& s);
-// The file's exact text: the eighteen lines in order, CR LF.
+// The file's exact text: the eighteen lines in order, CR LF, then the
+// PORTPATH line when PortPath can be stored (see PortPathStorable).
 QByteArray SettingsFileText(const Settings& s);
+// A path is written only when it is not empty, holds no line break and no
+// key text of the file (which would change another setting when read back).
+bool PortPathStorable(const QString& path);
 // Writes the file atomically; on failure returns false with a reason.
 bool SaveSettings(const QString& fileName, const Settings& s, QString* error = nullptr);
 

@@ -12,12 +12,18 @@ class Operator;
 
 namespace dbfiles {
 
+// How a save ended. Declined: the user did not confirm overwriting the file.
+// Empty: no filled slot, nothing written (LastError 1). Failed: the file could
+// not be written, the old one is untouched (LastError 1, error shown).
+enum class SaveOutcome { Written, Declined, Empty, Failed };
+
 // Each operation reports through the Operator; Save/SaveArchive also set
 // state.errors.LastError (0 ran, 1 nothing written).
-void LoadDatabase(AppState& state, Operator& op);
-void RestoreArchive(AppState& state, Operator& op);
-void SaveDatabase(AppState& state, Operator& op);
-void SaveArchive(AppState& state, Operator& op);
+// Load/Restore return true when the file was read into memory.
+bool LoadDatabase(AppState& state, Operator& op);
+bool RestoreArchive(AppState& state, Operator& op);
+SaveOutcome SaveDatabase(AppState& state, Operator& op);
+SaveOutcome SaveArchive(AppState& state, Operator& op);
 void ClearDatabaseFile(AppState& state, Operator& op);
 void ClearArchiveFile(AppState& state, Operator& op);
 void ClearMemory(AppState& state);
@@ -25,14 +31,17 @@ void ClearMemory(AppState& state);
 // The unsaved-data question when the program closes. Returns the last answer
 // (msg::Result; 0 when nothing was asked). msg::ResCancel: keep running.
 // Otherwise writeSettings has been called and the program ends.
+// A save the user asked for that fails keeps the program running (ResCancel).
 int ConfirmExit(AppState& state, Operator& op, const std::function<void()>& writeSettings);
 
 // File menu commands: the operation followed by its status text.
-void MenuSaveDatabase(AppState& state, Operator& op);    // MenuItem2
-void MenuLoadDatabase(AppState& state, Operator& op);    // MenuItem3, MenuItem61
-void MenuSaveArchive(AppState& state, Operator& op);     // MenuItem40
-void MenuRestoreArchive(AppState& state, Operator& op);  // MenuItem41
+void MenuSaveDatabase(AppState& state, Operator& op);      // MenuItem2
+void MenuLoadDatabase(AppState& state, Operator& op);      // MenuItem3, MenuItem61
+void MenuSaveArchive(AppState& state, Operator& op);       // MenuItem40
+void MenuRestoreArchive(AppState& state, Operator& op);    // MenuItem41
 void MenuClearDatabaseFile(AppState& state, Operator& op); // MenuItem43
 void MenuClearArchiveFile(AppState& state, Operator& op);  // MenuItem44
+// MenuItem24, MenuItem63: load the database, then run the analyzer download.
+void MenuLoadAndDownload(AppState& state, Operator& op, const std::function<void()>& download);
 
 } // namespace dbfiles

@@ -39,7 +39,7 @@ public:
         messages.append({QString(), prompt, -1, 0});
         if (inputs.empty())
             return std::nullopt;
-        auto v = inputs.front();
+        std::optional<QString> v = std::move(inputs.front());
         inputs.pop_front();
         return v;
     }

@@ -1,0 +1,87 @@
+// Load and save of a full 5000-record database in a temporary folder.
+// Times the work the File menu operations do (whole-file read with the size
+// check and copy into the slots; the filled-slot scan, image build and atomic
+// write), without the questions. Prints the median of each in milliseconds.
+//
+//   bench_database [runs]   (default 51)
+
+#include "database/dbimage.h"
+#include "database/indicatordb.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void fillAll(IndicatorDb& db) {
+    for (int s = 1; s <= IndicatorDb::SlotCount; ++s) {
+        TIndicatorRecord& r = db.slot(s);
+        r.setId(static_cast<uint32_t>(100000 + s));
+        r.setMadeYear(12);
+        r.setMadeMonth(static_cast<uint8_t>(1 + s % 12));
+        r.setMadeDay(static_cast<uint8_t>(1 + s % 28));
+        r.setElementCount(16);
+        for (int k = 0; k < 16; ++k)
+            r.setDates(k, {12, 3, static_cast<uint8_t>(1 + k)});
+        r.setNote(QStringLiteral("Трубопровод %1").arg(s));
+        r.setWallThickness(8.5);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 51;
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "cannot create a temporary folder\n");
+        return 1;
+    }
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("Corrodat.Fbd"));
+    IndicatorDb db;
+    fillAll(db);
+
+    std::vector<double> saves, loads;
+    QElapsedTimer t;
+    for (int i = 0; i < runs; ++i) {
+        t.start();
+        QString reason;
+        const bool ok =
+            db.hasFilledSlot() && dbfiles::WriteDatabaseImage(file, db.toFileImage(), &reason);
+        saves.push_back(t.nsecsElapsed() / 1e6);
+        if (!ok) {
+            std::fprintf(stderr, "save failed: %s\n", qPrintable(reason));
+            return 1;
+        }
+
+        IndicatorDb loaded;
+        t.start();
+        const dbfiles::ImageReadResult r = dbfiles::ReadDatabaseImage(file);
+        const bool read = r.status == dbfiles::ImageRead::Ok && loaded.fromFileImage(r.image);
+        loads.push_back(t.nsecsElapsed() / 1e6);
+        if (!read || loaded.toFileImage() != db.toFileImage()) {
+            std::fprintf(stderr, "load failed or differs\n");
+            return 1;
+        }
+    }
+    std::printf("database of %d records (%lld bytes), %d runs\n", IndicatorDb::SlotCount,
+                static_cast<long long>(IndicatorDb::FileSize), runs);
+    std::printf("save: median %.3f ms (min %.3f, max %.3f)\n", median(saves),
+                *std::min_element(saves.begin(), saves.end()),
+                *std::max_element(saves.begin(), saves.end()));
+    std::printf("load: median %.3f ms (min %.3f, max %.3f)\n", median(loads),
+                *std::min_element(loads.begin(), loads.end()),
+                *std::max_element(loads.begin(), loads.end()));
+    return 0;
+}

@@ -1,0 +1,251 @@
+#include "analysis/figures.h"
+
+#include "analysis/numfmt.h"
+
+#include <QLocale>
+#include <algorithm>
+
+namespace {
+
+const QString kBadElementData = QStringLiteral("Некорректные данные элемента индикации");
+const QString kGaps = QStringLiteral("Имеются пропуски!");
+const QString kBadCount = QStringLiteral("Неверное количество элементов индикации");
+
+void warn(Operator& op, const QString& text) {
+    op.message(QString(), text, msg::Warning, msg::Ok);
+}
+
+bool hasDate(const TDate3& d) {
+    return d.year != 0;
+}
+
+QString mm(double value, int w, int d) {
+    return FormatWD(value, w, d);
+}
+
+// Texts that need nothing but the record itself.
+void makeIdentityTexts(const TIndicatorRecord& rec, RecordFigures& r) {
+    const bool mono = rec.Monolithic() != 0;
+    r.texts.IdText = QString::number(rec.Id());
+    r.texts.DesignText = mono ? QStringLiteral("M") : QStringLiteral("П");
+    r.texts.CountText = QStringLiteral("%1(%2)").arg(std::max(r.N - 1, 0)).arg(r.N);
+    if (mono)
+        r.texts.ThicknessText = mm(rec.FirstElementThickness() / 1000.0, 5, 3) + QLatin1Char('/') +
+                                mm(rec.ThicknessStep() / 1000.0, 5, 3);
+    else
+        r.texts.ThicknessText = mm(rec.ElementThickness() / 1000.0, 5, 3);
+    r.texts.InitDateText = DateText(rec.InitDate());
+}
+
+// Element rates in micrometres per year (the speed chart).
+void computeElementRates(const TIndicatorRecord& rec, RecordFigures& r) {
+    const int N = r.N;
+    const int32_t initDay = DayNumber(rec.InitDate());
+    r.intervals.fill(RecordFigures::NoInterval);
+    r.intervals[0] = 0;
+    for (int k = 1; k < N; ++k) {
+        const TDate3& d = r.dates[size_t(k)];
+        if (d.year == 0 || d.month == 0 || d.day == 0) continue;
+        const int64_t base = r.monolithic ? initDay : DayNumber(r.dates[size_t(k - 1)]);
+        // A negative interval (dates out of order, already warned about) wraps
+        // to a huge unsigned one and so gives a rate close to 0.
+        r.intervals[size_t(k)] = uint32_t(int64_t(DayNumber(d)) - base);
+    }
+
+    r.elementRates.fill(0.0);
+    if (r.monolithic) {
+        uint32_t c = rec.FirstElementThickness();
+        for (int k = 1; k < N; ++k) {
+            if (k > 1) c += rec.ThicknessStep();
+            const uint32_t iv = r.intervals[size_t(k)];
+            if (iv != 0) r.elementRates[size_t(k)] = double(c) * 365.0 / double(iv);
+        }
+    } else {
+        const double t = rec.ElementThickness();
+        int run = 0; // elements found at the same reading as the one before
+        for (int k = 1; k < N; ++k) {
+            const uint32_t iv = r.intervals[size_t(k)];
+            if (iv != 0) {
+                r.elementRates[size_t(k)] = t * 365.0 / double(iv);
+                run = 0;
+                continue;
+            }
+            ++run;
+            const double s = double(run + 1) * t;
+            const double value =
+                run == k ? s * 365.0 : s * 365.0 / double(r.intervals[size_t(k - run)]);
+            for (int j = std::max(1, k - run); j <= k; ++j)
+                r.elementRates[size_t(j)] = value;
+        }
+    }
+    // The virtual element cannot corrode faster than the last real one.
+    if (r.V >= 2 && r.elementRates[size_t(r.V)] > r.elementRates[size_t(r.V - 1)])
+        r.elementRates[size_t(r.V)] = r.elementRates[size_t(r.V - 1)];
+}
+
+} // namespace
+
+QString RecordFigures::rateWindowText() const {
+    return rateCase == RateCase::Unbounded ? QStringLiteral(" >44") : texts.RateText;
+}
+
+QString RecordFigures::wearWindowText() const {
+    return texts.WearText + QStringLiteral(" %");
+}
+
+TDate3 TodayTriple(const QDate& today) {
+    if (!today.isValid() || today.year() <= 2000 || today.year() > 2255) return {};
+    return {uint8_t(today.year() - 2000), uint8_t(today.month()), uint8_t(today.day())};
+}
+
+FiguresOutcome ComputeRecordFigures(FiguresSession& session, const TIndicatorRecord& rec,
+                                    const FiguresOptions& options, Operator& op) {
+    RecordFigures& out = session.figures;
+
+    // Today, for the virtual element, the estimate and the chart titles.
+    const TDate3 today = TodayTriple(options.today);
+    out.today = today;
+    out.todayTitle = QStringLiteral("  [") +
+                     QLocale::system().toString(options.today, QLocale::ShortFormat) +
+                     QLatin1Char(']');
+
+    // Without an initialisation date there is nothing to compute; the
+    // previous figures stay, only the virtual element is gone.
+    out.V = -1;
+    const TDate3 init = rec.InitDate();
+    if (init.year == 0 || init.year > 100) {
+        session.outcome = FiguresOutcome::NoInitDate;
+        return session.outcome;
+    }
+
+    RecordFigures r;
+    r.today = out.today;
+    r.todayTitle = out.todayTitle;
+    r.N = rec.ElementCount();
+    r.monolithic = rec.Monolithic() != 0;
+    makeIdentityTexts(rec, r);
+
+    // The working arrays hold element indices 0..15; any other count would
+    // index past them (and Dates[16] holds no date), so compute nothing.
+    const int N = r.N;
+    if (N < 2 || N > RecordFigures::MaxElements) {
+        op.message(QString(), kBadCount + QString::number(N), msg::Error, msg::Ok);
+        r.texts.WearText = QStringLiteral("0");
+        out = r;
+        session.outcome = FiguresOutcome::BadElementCount;
+        return session.outcome;
+    }
+
+    for (int k = 0; k < N; ++k)
+        r.dates[size_t(k)] = rec.Dates(k);
+
+    // Last dated element; the virtual one follows it, dated today.
+    int L = 0;
+    for (int k = N - 1; k >= 0; --k) {
+        if (hasDate(r.dates[size_t(k)])) {
+            L = k;
+            break;
+        }
+    }
+    r.allCorroded = L == N - 1;
+    if (!r.allCorroded && options.FlagVirtualSpeed) {
+        ++L;
+        r.dates[size_t(L)] = today;
+        r.V = L;
+    }
+    r.L = L;
+
+    // Cumulative depth. Summed in 32 bits: a 16-bit sum would wrap for thick
+    // packages and report a package thinner than its own depth.
+    const uint32_t t = rec.ElementThickness();
+    const uint32_t t1 = rec.FirstElementThickness();
+    const uint32_t t2 = rec.ThicknessStep();
+    for (int k = 1; k < N; ++k) {
+        const uint32_t step = r.monolithic ? (k == 1 ? t1 : t2) : t;
+        r.depthUm[size_t(k)] = r.depthUm[size_t(k - 1)] + step;
+        r.depth[size_t(k)] = r.depthUm[size_t(k)] / 1000.0;
+    }
+    r.depthMm = r.depth[size_t(L)];
+    r.packageMm = r.depth[size_t(N - 1)];
+
+    // Dates must not go backwards and must lie after the first days of 2000.
+    for (int k = 1; k <= L; ++k) {
+        const int32_t day = DayNumber(r.dates[size_t(k)]);
+        if (day < DayNumber(r.dates[size_t(k - 1)]) || day < 10)
+            warn(op, kBadElementData + QLatin1Char(' ') + QString::number(k));
+    }
+
+    for (int k = 1; k < N; ++k)
+        if (hasDate(r.dates[size_t(k)])) ++r.D;
+    if (L != r.D) warn(op, kGaps);
+
+    r.texts.PackageText = mm(r.packageMm, 6, 2);
+    r.texts.DepthText = mm(r.depthMm, 6, 2);
+    r.texts.CorrodedText = QString::number(r.D);
+
+    // Relative wear from the exact micrometre sums, so that 12.5 % stays a
+    // half and goes to the even neighbour.
+    const uint32_t depthUm = r.depthUm[size_t(L)];
+    const uint32_t packageUm = r.depthUm[size_t(N - 1)];
+    if (packageUm != 0 && depthUm != 0) {
+        r.wearPercent = int(RoundRatioHalfEven(int64_t(depthUm) * 100, packageUm));
+        r.wearComputable = true;
+    }
+    r.texts.WearText = QString::number(r.wearPercent);
+
+    const int32_t startDay = DayNumber(r.dates[0]);
+    r.years = (int64_t(DayNumber(r.dates[size_t(L)])) - startDay) / 365.0;
+    if (r.years < 0) warn(op, kBadElementData + QLatin1Char('!'));
+
+    if (r.years < 0.001 && r.D > 0) {
+        // Corroded on the initialisation day: no finite rate.
+        r.rateCase = RateCase::Unbounded;
+        r.texts.RateText = QStringLiteral(">44");
+    } else if (r.years < 0.001) {
+        // Nothing corroded yet: the rate is below that of the first element
+        // corroding today.
+        int64_t days = int64_t(DayNumber(today)) - startDay;
+        if (days < 0) {
+            // Initialised after today (a wrong clock or a damaged date): no
+            // time has passed as far as the estimate can tell.
+            warn(op, kBadElementData + QLatin1Char('!'));
+            days = 0;
+        }
+        days = std::min<int64_t>(days, 65535);
+        const double tFirst = r.monolithic ? t1 : t;
+        r.rateCase = RateCase::Estimate;
+        r.estimateDays = int(days);
+        r.estimate = days == 0 ? 0.0 : 365.0 * (tFirst / double(days)) / 1000.0;
+        r.texts.RateText = QLatin1Char('<') + mm(r.estimate, 5, 3) + QStringLiteral(" (") +
+                           QString::number(days) + QLatin1Char(' ') + DayCountWord(int(days)) +
+                           QLatin1Char(')');
+    } else {
+        const double depthMicrometres = r.monolithic ? double(L - 1) * t2 + t1 : double(L) * t;
+        r.rateCase = RateCase::Mean;
+        r.meanRate = depthMicrometres / (1000.0 * r.years);
+        r.texts.RateText = mm(r.meanRate, 6, 3);
+        r.noData = false;
+
+        computeElementRates(rec, r);
+
+        const int32_t initDay = DayNumber(init);
+        for (int k = 0; k <= L; ++k) {
+            r.chartDays[size_t(k)] = int32_t(int64_t(DayNumber(r.dates[size_t(k)])) - initDay);
+            r.chartTimes[size_t(k)] = r.chartDays[size_t(k)] / 365.0;
+        }
+    }
+
+    out = r;
+    session.outcome = FiguresOutcome::Computed;
+    return session.outcome;
+}
+
+FiguresOutcome ComputeRecordFigures(FiguresSession& session, const IndicatorDb& db, int slot,
+                                    const FiguresOptions& options, Operator& op) {
+    if (!IndicatorDb::validSlot(slot)) {
+        session.figures.V = -1;
+        session.outcome = FiguresOutcome::InvalidSlot;
+        return session.outcome;
+    }
+    return ComputeRecordFigures(session, db.slot(slot), options, op);
+}

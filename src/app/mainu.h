@@ -1,0 +1,87 @@
+#pragma once
+// The main window: menus, status panels, progress bar, the table frame, the
+// three timers, and the Operator through which the core talks to the user.
+
+#include "app/appstate.h"
+#include "app/operator.h"
+#include "app/startup.h"
+
+#include <QHash>
+#include <QMainWindow>
+
+class QAction;
+class QFrame;
+class QMenu;
+class QTableView;
+class QTimer;
+class TEQColorPanel;
+class TEQMessageDlgF;
+class TEQProgressBar;
+class TPanelPB;
+
+class TMain : public QMainWindow, public Operator {
+    Q_OBJECT
+public:
+    TMain(AppState& state, const CommandLine& options, QWidget* parent = nullptr);
+    ~TMain() override;
+
+    // Operator
+    int message(const QString& suffix, const QString& text, int kind, int buttons) override;
+    std::optional<QString> input(const QString& caption, const QString& prompt,
+                                 const QString& preset, bool masked) override;
+    void status(const QString& text) override;
+    void progress(int position, int maximum) override;
+    void standardBox(const QString& text, int level) override;
+
+    // Named parts of the window, for the other windows and for tests.
+    QAction* menuItem(int number) const { return items_.value(number); }
+    TPanelPB* PanelPB1 = nullptr;
+    TPanelPB* PanelPB2 = nullptr;
+    TPanelPB* PanelPB3 = nullptr;
+    TPanelPB* PanelPB4 = nullptr;
+    TEQProgressBar* EQProgressBar1 = nullptr;
+    TEQColorPanel* EQColorPanel1 = nullptr;
+    QTableView* StringGrid1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QMenu* PopupMenu2 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+    QTimer* Timer3 = nullptr;
+    TEQMessageDlgF* messageDialog() const { return dialog_; }
+
+    // Applies the colours of the settings to the window and the table.
+    void applyColours();
+    // The settings as they stand, window placement included.
+    Settings currentSettings() const;
+    // Runs the unsaved-data question; true when the program may end.
+    bool ConfirmExitAndSave();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private slots:
+    void Timer1Timer();
+    void Timer2Timer();
+    void Timer3Timer();
+
+private:
+    void buildMenus();
+    void buildClientArea();
+    void layoutClientArea();
+    void placeWindow();
+    QAction* addItem(QMenu* menu, int number, const QString& caption,
+                     const QKeySequence& shortcut = {}, bool enabled = false);
+    void chooseColour(int32_t& colour, bool repaintTable);
+    void saveSettingsNow();
+    void showPaths();
+    void showAbout();
+
+    AppState& state_;
+    CommandLine options_;
+    QHash<int, QAction*> items_;
+    QWidget* client_ = nullptr;
+    QFrame* Bevel1 = nullptr;
+    TEQMessageDlgF* dialog_ = nullptr;
+    bool exitConfirmed_ = false;
+};

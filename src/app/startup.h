@@ -1,0 +1,33 @@
+#pragma once
+// Program start: command-line options and the single-instance guard.
+
+#include <QLockFile>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+struct CommandLine {
+    QString dataDir;      // --data-dir DIR
+    QStringList ports;    // --port PATH (repeatable)
+    bool demo = false;    // --demo
+    QString serialLog;    // --serial-log FILE
+    QString error;        // non-empty: the options could not be parsed
+};
+
+// Parses the program's own options; unknown options are an error.
+CommandLine ParseCommandLine(const QStringList& arguments);
+
+// The single-instance guard keyed by an identifier: a lock file in the
+// system's temporary folder. A lock left by a crashed run is stale (its
+// process is gone) and is taken over.
+class InstanceGuard {
+public:
+    explicit InstanceGuard(const QString& identifier);
+    // True when this process now holds the identifier.
+    bool acquire();
+    QString lockPath() const { return path_; }
+
+private:
+    QString path_;
+    std::unique_ptr<QLockFile> lock_;
+};

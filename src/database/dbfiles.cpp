@@ -1,0 +1,246 @@
+#include "database/dbfiles.h"
+
+#include "app/appstate.h"
+#include "app/operator.h"
+#include "database/dbimage.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace dbfiles {
+
+namespace {
+
+constexpr int FileNotFoundCode = 32;
+
+// Which of the two files an operation works on, with its own texts.
+struct FileKind {
+    QString Paths::*name;
+    const char* notFound;       // load/restore of a missing file
+    const char* updateQuestion; // save over an existing file
+    const char* clearQuestion;
+};
+
+const FileKind Database{&Paths::DbFileName, "Файл базы данных не найден!",
+                        "Вы хотите обновить базу данных?",
+                        "Вы хотите удалить содержимое базы данных?"};
+const FileKind Archive{&Paths::ArchiveFileName, "Файл архивной базы данных не найден!",
+                       "Вы хотите обновить архивную базу данных?",
+                       "Вы хотите удалить содержимое архивной базы данных?"};
+
+QString shownName(const QString& fileName) {
+    return QDir::toNativeSeparators(fileName);
+}
+
+QString reasonText(const QString& reason) {
+    return reason.isEmpty() ? QStringLiteral("неизвестная ошибка ввода-вывода") : reason;
+}
+
+void showWriteFailure(Operator& op, const QString& fileName, const QString& reason, bool existed) {
+    QString text = QStringLiteral("Не удалось записать файл ") + shownName(fileName) +
+                   QStringLiteral(".$Причина: ") + reasonText(reason);
+    if (existed) text += QStringLiteral("$Прежнее содержимое файла сохранено без изменений.");
+    op.message(QString(), text, msg::Error, msg::Ok);
+}
+
+bool loadFrom(AppState& state, Operator& op, const FileKind& kind) {
+    state.SelectFirstRow();
+    const QString fileName = state.paths.*kind.name;
+    const ImageReadResult r = ReadDatabaseImage(fileName);
+    switch (r.status) {
+    case ImageRead::Missing:
+        op.message(QString(), QString::fromUtf8(kind.notFound), msg::Warning, msg::Ok);
+        return false;
+    case ImageRead::Unreadable:
+        op.message(QString(),
+                   QStringLiteral("Не удалось прочитать файл ") + shownName(fileName) +
+                       QStringLiteral(".$Причина: ") + reasonText(r.reason) +
+                       QStringLiteral("$Данные не загружены."),
+                   msg::Error, msg::Ok);
+        return false;
+    case ImageRead::WrongSize:
+        op.message(QString(),
+                   QStringLiteral("Файл ") + shownName(fileName) +
+                       QStringLiteral(" имеет неверный размер: ") + QString::number(r.size) +
+                       QStringLiteral(" байт вместо ") + QString::number(IndicatorDb::FileSize) +
+                       QStringLiteral(".$Данные не загружены."),
+                   msg::Error, msg::Ok);
+        return false;
+    case ImageRead::Ok:
+        break;
+    }
+    const bool replaced = state.db.fromFileImage(r.image);
+    Q_ASSERT(replaced); // the size was checked above
+    Q_UNUSED(replaced);
+    state.FillTable();
+    state.db.DbLoaded = true;
+    return true;
+}
+
+SaveOutcome saveTo(AppState& state, Operator& op, const FileKind& kind, bool showSlots) {
+    const QString fileName = state.paths.*kind.name;
+    const bool existed = QFileInfo::exists(fileName);
+    if (existed && op.message(QString(), QString::fromUtf8(kind.updateQuestion), msg::Confirmation,
+                              msg::YesNoCancel) != msg::ResYes)
+        return SaveOutcome::Declined;
+
+    state.errors.LastError = 0;
+    bool anyFilled = false;
+    if (showSlots) {
+        for (int s = 1; s <= IndicatorDb::SlotCount; ++s) {
+            const TIndicatorRecord& r = state.db.slot(s);
+            if (!r.isFilled()) continue;
+            anyFilled = true;
+            op.status(QString::number(r.Id()) + QStringLiteral("  ") +
+                      QString::number(r.MadeYear()));
+        }
+    } else {
+        anyFilled = state.db.hasFilledSlot();
+    }
+    if (!anyFilled) {
+        op.message(QString(), QStringLiteral("База данных пуста. Вывод в файл невозможен!"),
+                   msg::Error, msg::Ok);
+        state.errors.LastError = 1;
+        return SaveOutcome::Empty;
+    }
+
+    QString reason;
+    if (!WriteDatabaseImage(fileName, state.db.toFileImage(), &reason)) {
+        state.errors.LastError = 1; // nothing was saved
+        showWriteFailure(op, fileName, reason, existed);
+        return SaveOutcome::Failed;
+    }
+    return SaveOutcome::Written;
+}
+
+void clearFile(AppState& state, Operator& op, const FileKind& kind) {
+    const QString fileName = state.paths.*kind.name;
+    if (!QFileInfo::exists(fileName)) {
+        state.errors.LastError = FileNotFoundCode;
+        state.errors.ShowLastError(op);
+        return;
+    }
+    if (op.message(QString(), QString::fromUtf8(kind.clearQuestion), msg::Confirmation,
+                   msg::YesNoCancel) != msg::ResYes)
+        return;
+    QString reason;
+    if (!WriteDatabaseImage(fileName, QByteArray(static_cast<int>(IndicatorDb::FileSize), '\0'),
+                            &reason))
+        showWriteFailure(op, fileName, reason, true);
+}
+
+// Passes every question on and remembers the last answer given, as the
+// message dialog does for callers that run an operation which asks itself.
+class AnswerRecorder : public Operator {
+public:
+    explicit AnswerRecorder(Operator& inner) : inner_(inner) {}
+    int lastAnswer = msg::Closed;
+
+    int message(const QString& suffix, const QString& text, int kind, int buttons) override {
+        lastAnswer = inner_.message(suffix, text, kind, buttons);
+        return lastAnswer;
+    }
+    std::optional<QString> input(const QString& caption, const QString& prompt,
+                                 const QString& preset, bool masked) override {
+        return inner_.input(caption, prompt, preset, masked);
+    }
+    void status(const QString& text) override { inner_.status(text); }
+    void progress(int position, int maximum) override { inner_.progress(position, maximum); }
+    void standardBox(const QString& text, int level) override { inner_.standardBox(text, level); }
+
+private:
+    Operator& inner_;
+};
+
+} // namespace
+
+bool LoadDatabase(AppState& state, Operator& op) {
+    return loadFrom(state, op, Database);
+}
+
+bool RestoreArchive(AppState& state, Operator& op) {
+    return loadFrom(state, op, Archive);
+}
+
+SaveOutcome SaveDatabase(AppState& state, Operator& op) {
+    const SaveOutcome o = saveTo(state, op, Database, false);
+    if (o == SaveOutcome::Written) state.db.DbModified = false;
+    return o;
+}
+
+SaveOutcome SaveArchive(AppState& state, Operator& op) {
+    return saveTo(state, op, Archive, true);
+}
+
+void ClearDatabaseFile(AppState& state, Operator& op) {
+    clearFile(state, op, Database);
+}
+
+void ClearArchiveFile(AppState& state, Operator& op) {
+    clearFile(state, op, Archive);
+}
+
+void ClearMemory(AppState& state) {
+    state.db.ClearMemory();
+    state.FillTable();
+}
+
+int ConfirmExit(AppState& state, Operator& op, const std::function<void()>& writeSettings) {
+    AnswerRecorder rec(op);
+    if (state.db.DbModified) {
+        const QString question =
+            state.db.DbLoaded
+                ? QStringLiteral("База данных изменена. Сохранить её в измененном виде ?")
+                : QStringLiteral("Завершение работы программы. Файл базы данных не был "
+                                 "загружен.$Программа содержит только данные из анализатора."
+                                 "$Данные в файле могут быть утеряны. Все равно продолжить "
+                                 "сохранение?");
+        if (rec.message(QString(), question, msg::Warning, msg::YesNoCancel) == msg::ResYes) {
+            // Ending after a failed save would lose the downloaded data: stay,
+            // so the user can free space and try again or choose not to save.
+            if (SaveDatabase(state, rec) == SaveOutcome::Failed) return msg::ResCancel;
+        }
+    }
+    // Cancel, also to the save's own question, keeps the program running.
+    if (rec.lastAnswer == msg::ResCancel) return msg::ResCancel;
+    if (writeSettings) writeSettings();
+    return rec.lastAnswer;
+}
+
+void MenuSaveDatabase(AppState& state, Operator& op) {
+    SaveDatabase(state, op);
+    op.status(QStringLiteral("База данных сохранена."));
+}
+
+void MenuLoadDatabase(AppState& state, Operator& op) {
+    LoadDatabase(state, op);
+    op.status(QStringLiteral("Данные загружены из файла."));
+}
+
+void MenuSaveArchive(AppState& state, Operator& op) {
+    SaveArchive(state, op);
+    op.status(QStringLiteral("Архив обновлен."));
+}
+
+void MenuRestoreArchive(AppState& state, Operator& op) {
+    RestoreArchive(state, op);
+    op.status(QStringLiteral("Данные загружены из архива."));
+}
+
+void MenuClearDatabaseFile(AppState& state, Operator& op) {
+    ClearDatabaseFile(state, op);
+    op.status(QStringLiteral("База данных очищена."));
+}
+
+void MenuClearArchiveFile(AppState& state, Operator& op) {
+    ClearArchiveFile(state, op);
+    op.status(QStringLiteral("Архивная база данных очищена."));
+}
+
+void MenuLoadAndDownload(AppState& state, Operator& op, const std::function<void()>& download) {
+    LoadDatabase(state, op);
+    op.status(QStringLiteral("Данные загружены из файла"));
+    if (download) download();
+}
+
+} // namespace dbfiles
