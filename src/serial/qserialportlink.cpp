@@ -84,7 +84,7 @@ OpenFailure QSerialPortLink::openFailureOf(const QSerialPort& port, const QStrin
 }
 
 OpenFailure QSerialPortLink::probe(const QString& name) {
-    if (port_.isOpen() && !gone_ && port_.portName() == QSerialPort(name).portName())
+    if (isOpen() && openedName_ == name)
         return OpenFailure::Busy;
     QSerialPort trial;
     trial.setPortName(name);
@@ -108,6 +108,7 @@ bool QSerialPortLink::open(const QString& name) {
     port_.clearError();
     if (port_.open(QIODevice::ReadWrite)) {
         failure_ = OpenFailure::None;
+        openedName_ = name;
         return true;
     }
     systemError_ = lastErrno();
@@ -117,7 +118,7 @@ bool QSerialPortLink::open(const QString& name) {
 
 bool QSerialPortLink::isOpen() const { return port_.isOpen() && !gone_; }
 
-QString QSerialPortLink::openPortName() const { return isOpen() ? port_.portName() : QString(); }
+QString QSerialPortLink::openPortName() const { return isOpen() ? openedName_ : QString(); }
 
 bool QSerialPortLink::setQueueSizes(qint64 receive, qint64 transmit) {
     // Qt keeps its own receive buffer; the transmit side has no limit to set

@@ -44,6 +44,7 @@ private:
     OpenFailure openFailureOf(const QSerialPort& port, const QString& name) const;
 
     QSerialPort port_;
+    QString openedName_; // the name as the driver gave it
     QStringList extras_;
     OpenFailure failure_ = OpenFailure::None;
     bool gone_ = false;

@@ -1,0 +1,42 @@
+#pragma once
+// The program's link to the analyzer, put together once at start: the real
+// clock, the system's serial ports (plus those named on the command line),
+// the driver and the exchange. The main window owns one.
+
+#include "serial/clock.h"
+#include "serial/exchange.h"
+#include "serial/portrouter.h"
+#include "serial/qserialportlink.h"
+#include "serial/serialdriver.h"
+
+#include <QStringList>
+#include <memory>
+
+class ErrorState;
+class Operator;
+
+class AnalyzerConnection {
+public:
+    struct Options {
+        QStringList ports; // --port PATH: ports the system does not list
+        bool demo = false; // --demo: a port "DEMO" served by the built-in analyzer
+        QString serialLog; // --serial-log FILE: traffic log
+    };
+
+    AnalyzerConnection(ErrorState& errors, Operator& op, const Options& options);
+    ~AnalyzerConnection();
+
+    Exchange& exchange() { return *exchange_; }
+    SerialDriver& driver() { return *driver_; }
+    RealClock& clock() { return clock_; }
+    // Why the traffic log could not be opened; empty when it is fine.
+    QString logError() const { return logError_; }
+
+private:
+    RealClock clock_;
+    QSerialPortLink systemPorts_;
+    PortRouter router_;
+    std::unique_ptr<SerialDriver> driver_;
+    std::unique_ptr<Exchange> exchange_;
+    QString logError_;
+};
