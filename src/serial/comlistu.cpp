@@ -14,6 +14,7 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent) {
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setGeometry(8, 8, 280, 296);
 
     Button1 = new QPushButton(QStringLiteral("Закрыть"), this);
