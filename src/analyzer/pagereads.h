@@ -1,0 +1,22 @@
+#pragma once
+// Reading the analyzer's pages over the exchange: the used pages packed one
+// after another (new command set), the whole memory image (old command set),
+// and the search of a page by its indicator's identification number.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class Exchange;
+
+// Commands 64 and 67: RxBuf then holds the N used pages one after another,
+// the rest of it zero. False on an exchange error, or when the analyzer
+// reports more used pages than it has (LastError 254, nothing read).
+bool ReadUsedPages(Exchange& ex);
+// Command 5: the whole 32768-byte image into RxBuf.
+bool ReadWholeImage(Exchange& ex);
+// Command 29 on pages first..last (kept within 0..499) until one carries
+// `id`; none when no page does or on an exchange error (LastError says
+// which). `onPage` hears each page number before it is asked.
+std::optional<int> FindPageById(Exchange& ex, uint32_t id, int first, int last,
+                                const std::function<void(int)>& onPage = {});
