@@ -144,6 +144,7 @@ private slots:
     void simulatorOnPty();
     void simulatorFaults_data();
     void simulatorFaults();
+    void simulatorDropsTornRequest();
     void simulatorRefusesBadImage();
 };
 
@@ -709,6 +710,27 @@ void TestEmulator::simulatorFaults() {
     sim.terminate();
     QVERIFY(sim.waitForFinished(10000));
     QCOMPARE(sim.exitCode(), 0);
+}
+
+void TestEmulator::simulatorDropsTornRequest() {
+    QProcess sim;
+    sim.start(simulatorPath(), {QStringLiteral("--no-pacing")});
+    QVERIFY2(sim.waitForStarted(10000), qPrintable(sim.errorString()));
+    while (!sim.canReadLine() && sim.waitForReadyRead(10000)) {
+    }
+    const QString ptyPath = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    {
+        PtyClient pc;
+        QVERIFY(pc.open(ptyPath));
+        // The start of a whole-image request from a program that went away...
+        QVERIFY(pc.write(request(5).left(2)));
+        QTest::qSleep(400);
+        // ...must not swallow the first bytes of the next program's request.
+        QVERIFY(pc.write(request(34)));
+        QCOMPARE(pc.read(4, 10000, 200).toHex(), QByteArray("22000200"));
+    }
+    sim.terminate();
+    QVERIFY(sim.waitForFinished(10000));
 }
 
 void TestEmulator::simulatorRefusesBadImage() {
