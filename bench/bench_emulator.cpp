@@ -30,7 +30,10 @@ template <typename F> void measure(const char* what, int rounds, F&& f) {
 int main() {
     AnalyzerEmulator e;
     e.seed(1);
-    measure("seed", 200, [&] { e.seed(1); return qint64(0); });
+    measure("seed", 200, [&] {
+        e.seed(1);
+        return qint64(0);
+    });
     measure("scan 500 pages with command 29", 200, [&] {
         qint64 n = 0;
         for (int p = 0; p < 500; ++p)

@@ -6,8 +6,7 @@
 
 TDevicePage TDevicePage::fromBytes(const QByteArray& data, int offset) {
     TDevicePage p;
-    if (offset < 0 || offset >= data.size())
-        return p;
+    if (offset < 0 || offset >= data.size()) return p;
     const int n = std::min<int>(Size, static_cast<int>(data.size()) - offset);
     std::memcpy(p.bytes_.data(), data.constData() + offset, static_cast<size_t>(n));
     return p;
@@ -24,15 +23,13 @@ QByteArray TDevicePage::toByteArray() const {
 }
 
 TDate3 TDevicePage::Dates(int k) const {
-    if (k < 0 || k >= DateCount)
-        return {};
+    if (k < 0 || k >= DateCount) return {};
     const int off = OffDates + 3 * k;
     return {bytes_[off], bytes_[off + 1], bytes_[off + 2]};
 }
 
 void TDevicePage::setDates(int k, TDate3 d) {
-    if (k < 0 || k >= DateCount)
-        return;
+    if (k < 0 || k >= DateCount) return;
     const int off = OffDates + 3 * k;
     bytes_[off] = d.year;
     bytes_[off + 1] = d.month;
@@ -56,8 +53,12 @@ void TDevicePage::setMadeDate(TDate3 d) {
     bytes_[OffMadeDay] = d.day;
 }
 
-uint16_t TDevicePage::get16(int off) const { return qFromBigEndian<quint16>(bytes_.data() + off); }
-void TDevicePage::put16(int off, uint16_t v) { qToBigEndian<quint16>(v, bytes_.data() + off); }
+uint16_t TDevicePage::get16(int off) const {
+    return qFromBigEndian<quint16>(bytes_.data() + off);
+}
+void TDevicePage::put16(int off, uint16_t v) {
+    qToBigEndian<quint16>(v, bytes_.data() + off);
+}
 
 void PageToRecord(const TDevicePage& page, TIndicatorRecord& record) {
     record.setId(page.Id());
@@ -102,8 +103,7 @@ TDevicePage RecordToPage(const TIndicatorRecord& record) {
 namespace DeviceImage {
 
 TDevicePage pageAt(const QByteArray& buffer, int page) {
-    if (!DeviceMemory::isPage(page))
-        return {};
+    if (!DeviceMemory::isPage(page)) return {};
     return TDevicePage::fromBytes(buffer, DeviceMemory::pageAddress(page));
 }
 
@@ -111,8 +111,7 @@ std::vector<std::pair<int, TDevicePage>> usedPages(const QByteArray& buffer) {
     std::vector<std::pair<int, TDevicePage>> out;
     for (int p = 0; p < DeviceMemory::PageCount; ++p) {
         TDevicePage page = pageAt(buffer, p);
-        if (!page.isFree())
-            out.emplace_back(p, page);
+        if (!page.isFree()) out.emplace_back(p, page);
     }
     return out;
 }
@@ -124,8 +123,7 @@ QByteArray unpackUsedPages(const QByteArray& packed, const QByteArray& flags, in
     const int flagCount = std::min<int>(DeviceMemory::PageCount, static_cast<int>(flags.size()));
     int placed = 0;
     for (int p = 0; p < flagCount && placed < limit; ++p) {
-        if (flags.at(p) == 0)
-            continue;
+        if (flags.at(p) == 0) continue;
         std::memcpy(image.data() + DeviceMemory::pageAddress(p),
                     packed.constData() + placed * DeviceMemory::PageSize, DeviceMemory::PageSize);
         ++placed;
@@ -134,15 +132,14 @@ QByteArray unpackUsedPages(const QByteArray& packed, const QByteArray& flags, in
 }
 
 int usedPageCounter(const QByteArray& image) {
-    if (image.size() < DeviceMemory::ImageSize)
-        return 0;
+    if (image.size() < DeviceMemory::ImageSize) return 0;
     return qFromBigEndian<quint16>(image.constData() + DeviceMemory::UsedPageCounter);
 }
 
 uint32_t serialNumber(const QByteArray& image) {
-    if (image.size() < DeviceMemory::ImageSize)
-        return 0;
-    const auto* b = reinterpret_cast<const uint8_t*>(image.constData()) + DeviceMemory::SerialNumber;
+    if (image.size() < DeviceMemory::ImageSize) return 0;
+    const auto* b =
+        reinterpret_cast<const uint8_t*>(image.constData()) + DeviceMemory::SerialNumber;
     return (uint32_t(b[0]) << 16) | (uint32_t(b[1]) << 8) | uint32_t(b[2]);
 }
 

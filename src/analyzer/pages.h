@@ -23,9 +23,9 @@ constexpr int ClockSetDay = 32246;
 constexpr int ClockSetMonth = 32247;
 constexpr int ClockSetYear = 32248; // year - 2000
 constexpr int WriteDelayFlag = 32249;
-constexpr int OccupancyTable = 32250; // one byte per page, non-zero = used
+constexpr int OccupancyTable = 32250;                         // one byte per page, non-zero = used
 constexpr int OccupancyTableEnd = OccupancyTable + PageCount; // 32750
-constexpr int UsedPageCounter = 32750; // unsigned 16 bits, high byte first
+constexpr int UsedPageCounter = 32750;                        // unsigned 16 bits, high byte first
 constexpr int MadeDay = 32752;
 constexpr int MadeMonth = 32753;
 constexpr int MadeYear = 32754; // year - 2000
@@ -37,8 +37,12 @@ constexpr int ReferenceVoltage = 32761; // millivolts, unsigned 16 bits
 constexpr int ClockFrequency = 32763;   // hertz x 100, unsigned 24 bits
 constexpr int ClockCorrection = 32766;  // milliseconds per day, signed 16 bits
 
-constexpr int pageAddress(int page) { return page * PageSize; }
-constexpr bool isPage(int page) { return page >= 0 && page < PageCount; }
+constexpr int pageAddress(int page) {
+    return page * PageSize;
+}
+constexpr bool isPage(int page) {
+    return page >= 0 && page < PageCount;
+}
 } // namespace DeviceMemory
 
 // One 64-byte page of the analyzer's memory.

@@ -24,7 +24,9 @@ QByteArray padded(const QByteArray& text) {
     return t;
 }
 
-int pageOf(uint8_t high, uint8_t low) { return high * 256 + low; }
+int pageOf(uint8_t high, uint8_t low) {
+    return high * 256 + low;
+}
 
 TDate3 toDate3(const QDate& d) {
     return {static_cast<uint8_t>(d.year() - 2000), static_cast<uint8_t>(d.month()),
@@ -38,8 +40,7 @@ public:
     explicit Dice(quint32 seed) : gen_(seed) {}
     // Uniform in lo..hi (inclusive).
     int range(int lo, int hi) {
-        if (hi <= lo)
-            return lo;
+        if (hi <= lo) return lo;
         const uint32_t span = static_cast<uint32_t>(hi - lo) + 1u;
         const uint32_t limit = 0xFFFFFFFFu - (0xFFFFFFFFu % span);
         uint32_t v;
@@ -56,7 +57,9 @@ private:
 
 } // namespace
 
-QByteArray AnalyzerEmulator::identificationReply() { return padded(QByteArray(kIdentification)); }
+QByteArray AnalyzerEmulator::identificationReply() {
+    return padded(QByteArray(kIdentification));
+}
 
 AnalyzerEmulator::AnalyzerEmulator() {
     // A freshly set-up analyzer with an empty memory.
@@ -76,16 +79,13 @@ QByteArray AnalyzerEmulator::feed(const QByteArray& fromPc) {
     QByteArray out;
     for (const char c : fromPc) {
         pending_[static_cast<size_t>(pendingCount_++)] = static_cast<uint8_t>(c);
-        if (pendingCount_ < RequestSize)
-            continue;
+        if (pendingCount_ < RequestSize) continue;
         pendingCount_ = 0;
         const Request rq = pending_;
         requests_.append(rq);
-        if (noReply_)
-            continue;
+        if (noReply_) continue;
         QByteArray reply = answer(rq);
-        if (cutAfter_ >= 0 && reply.size() > cutAfter_)
-            reply.truncate(cutAfter_);
+        if (cutAfter_ >= 0 && reply.size() > cutAfter_) reply.truncate(cutAfter_);
         out += reply;
     }
     return out;
@@ -111,60 +111,50 @@ QByteArray AnalyzerEmulator::notRecognised() {
 
 QByteArray AnalyzerEmulator::answer(const Request& rq) {
     const uint8_t cmd = rq[0];
-    if (forgotten_.contains(cmd))
-        return notRecognised();
+    if (forgotten_.contains(cmd)) return notRecognised();
     const int page = pageOf(rq[1], rq[2]);
     const int address = page; // address commands split the address the same way
 
     switch (cmd) {
     case 255:
-        if (wrongIdentification_)
-            return padded(QByteArray(kWrongIdentification));
+        if (wrongIdentification_) return padded(QByteArray(kWrongIdentification));
         return identification_.isEmpty() ? identificationReply() : identification_;
 
     case 5:
         return memory();
 
     case 14: {
-        if (!isPage(page))
-            return notRecognised();
-        if (page == stuckPage_)
-            return reply4(cmd, 0, 255, 255);
+        if (!isPage(page)) return notRecognised();
+        if (page == stuckPage_) return reply4(cmd, 0, 255, 255);
         std::fill_n(mem_.begin() + pageAddress(page), PageSize, uint8_t(0));
         return reply4(cmd, 0, 0, 0);
     }
 
     case 15:
-        if (!isPage(page))
-            return notRecognised();
+        if (!isPage(page)) return notRecognised();
         return this->page(page).toByteArray();
 
     case 20:
-        if (address >= ImageSize)
-            return notRecognised();
+        if (address >= ImageSize) return notRecognised();
         return reply4(cmd, 0, 0, mem_[static_cast<size_t>(address)]);
 
     case 21:
-        if (address >= ImageSize)
-            return notRecognised();
+        if (address >= ImageSize) return notRecognised();
         mem_[static_cast<size_t>(address)] = rq[3];
         return reply4(cmd, 0, 0, rq[3]);
 
     case 22:
-        if (rq[2] >= PageSize)
-            return notRecognised();
+        if (rq[2] >= PageSize) return notRecognised();
         pageBuffer_.bytes()[rq[2]] = rq[3];
         return reply4(cmd, 0, 0, rq[3]);
 
     case 24:
-        if (!isPage(page))
-            return notRecognised();
+        if (!isPage(page)) return notRecognised();
         setPage(page, pageBuffer_);
         return reply4(cmd, 0, 0, 0);
 
     case 29: {
-        if (!isPage(page))
-            return notRecognised();
+        if (!isPage(page)) return notRecognised();
         const uint32_t id = this->page(page).Id();
         return reply4(cmd, uint8_t(id >> 16), uint8_t(id >> 8), uint8_t(id));
     }
@@ -175,8 +165,7 @@ QByteArray AnalyzerEmulator::answer(const Request& rq) {
     }
 
     default:
-        if (cmd >= 60 && cmd <= 68 && !oldCommandSet_)
-            return answerNewCommand(rq);
+        if (cmd >= 60 && cmd <= 68 && !oldCommandSet_) return answerNewCommand(rq);
         return notRecognised();
     }
 }
@@ -199,8 +188,7 @@ QByteArray AnalyzerEmulator::answerNewCommand(const Request& rq) {
         return reply4(cmd, 0, uint8_t(n >> 8), uint8_t(n));
     }
     case 65:
-        if (!isPage(page))
-            return notRecognised();
+        if (!isPage(page)) return notRecognised();
         mem_[static_cast<size_t>(OccupancyTable + page)] = rq[3] != 0 ? 1 : 0;
         recount();
         return reply4(cmd, 0, 0, rq[3] != 0 ? 1 : 0);
@@ -211,8 +199,7 @@ QByteArray AnalyzerEmulator::answerNewCommand(const Request& rq) {
         out.reserve(wanted * PageSize);
         int sent = 0;
         for (int p = 0; p < PageCount && sent < wanted; ++p) {
-            if (!pageFlag(p))
-                continue;
+            if (!pageFlag(p)) continue;
             out.append(reinterpret_cast<const char*>(mem_.data()) + pageAddress(p), PageSize);
             ++sent;
         }
@@ -243,39 +230,33 @@ QByteArray AnalyzerEmulator::memory() const {
 }
 
 bool AnalyzerEmulator::setMemory(const QByteArray& image) {
-    if (image.size() != ImageSize)
-        return false;
+    if (image.size() != ImageSize) return false;
     std::memcpy(mem_.data(), image.constData(), ImageSize);
     return true;
 }
 
 uint8_t AnalyzerEmulator::byte(int address) const {
-    if (address < 0 || address >= ImageSize)
-        return 0;
+    if (address < 0 || address >= ImageSize) return 0;
     return mem_[static_cast<size_t>(address)];
 }
 
 void AnalyzerEmulator::setByte(int address, uint8_t value) {
-    if (address < 0 || address >= ImageSize)
-        return;
+    if (address < 0 || address >= ImageSize) return;
     mem_[static_cast<size_t>(address)] = value;
 }
 
 TDevicePage AnalyzerEmulator::page(int n) const {
-    if (!isPage(n))
-        return {};
+    if (!isPage(n)) return {};
     return TDevicePage::fromBytes(mem_.data() + pageAddress(n));
 }
 
 void AnalyzerEmulator::setPage(int n, const TDevicePage& page) {
-    if (!isPage(n))
-        return;
+    if (!isPage(n)) return;
     std::copy(page.bytes().begin(), page.bytes().end(), mem_.begin() + pageAddress(n));
 }
 
 void AnalyzerEmulator::storeIndicator(int n, const TDevicePage& page) {
-    if (!isPage(n))
-        return;
+    if (!isPage(n)) return;
     setPage(n, page);
     mem_[static_cast<size_t>(OccupancyTable + n)] = page.isFree() ? 0 : 1;
     recount();
@@ -291,8 +272,12 @@ bool AnalyzerEmulator::pageFlag(int n) const {
     return isPage(n) && mem_[static_cast<size_t>(OccupancyTable + n)] != 0;
 }
 
-int AnalyzerEmulator::usedPageCounter() const { return get16(UsedPageCounter); }
-void AnalyzerEmulator::setUsedPageCounter(int n) { put16(UsedPageCounter, static_cast<uint16_t>(n)); }
+int AnalyzerEmulator::usedPageCounter() const {
+    return get16(UsedPageCounter);
+}
+void AnalyzerEmulator::setUsedPageCounter(int n) {
+    put16(UsedPageCounter, static_cast<uint16_t>(n));
+}
 
 int AnalyzerEmulator::flaggedPageCount() const {
     return static_cast<int>(std::count_if(mem_.begin() + OccupancyTable,
@@ -300,7 +285,9 @@ int AnalyzerEmulator::flaggedPageCount() const {
                                           [](uint8_t f) { return f != 0; }));
 }
 
-void AnalyzerEmulator::recount() { setUsedPageCounter(flaggedPageCount()); }
+void AnalyzerEmulator::recount() {
+    setUsedPageCounter(flaggedPageCount());
+}
 
 void AnalyzerEmulator::clearPages() {
     std::fill(mem_.begin(), mem_.begin() + PagesEnd, uint8_t(0));
@@ -323,8 +310,7 @@ void AnalyzerEmulator::setSerialNumber(uint32_t serial) {
 
 bool AnalyzerEmulator::loadImage(const QString& path, QString* error) {
     auto fail = [error](const QString& why) {
-        if (error)
-            *error = why;
+        if (error) *error = why;
         return false;
     };
     QFile f(path);

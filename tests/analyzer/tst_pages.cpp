@@ -19,7 +19,9 @@ TDevicePage samplePage() {
     return p;
 }
 
-QByteArray bytesAt(const TDevicePage& p, int offset, int n) { return p.toByteArray().mid(offset, n); }
+QByteArray bytesAt(const TDevicePage& p, int offset, int n) {
+    return p.toByteArray().mid(offset, n);
+}
 
 } // namespace
 
@@ -62,14 +64,14 @@ void TestPages::pageToRecord_data() {
     QTest::addColumn<quint32>("id");
     QTest::addColumn<int>("firstThickness");
     QTest::addColumn<int>("monolithic");
-    QTest::newRow("Id 300, plate") << QByteArray::fromHex("00012c") << QByteArray::fromHex("0000")
-                                   << 300u << 0 << 0;
-    QTest::newRow("Id 65536, plate") << QByteArray::fromHex("010000") << QByteArray::fromHex("0000")
-                                     << 65536u << 0 << 0;
+    QTest::newRow("Id 300, plate")
+        << QByteArray::fromHex("00012c") << QByteArray::fromHex("0000") << 300u << 0 << 0;
+    QTest::newRow("Id 65536, plate")
+        << QByteArray::fromHex("010000") << QByteArray::fromHex("0000") << 65536u << 0 << 0;
     QTest::newRow("monolith 300") << QByteArray::fromHex("00012c") << QByteArray::fromHex("012c")
                                   << 300u << 300 << 1;
-    QTest::newRow("monolith, low byte only") << QByteArray::fromHex("000001")
-                                             << QByteArray::fromHex("0001") << 1u << 1 << 1;
+    QTest::newRow("monolith, low byte only")
+        << QByteArray::fromHex("000001") << QByteArray::fromHex("0001") << 1u << 1 << 1;
     QTest::newRow("largest Id") << QByteArray::fromHex("ffffff") << QByteArray::fromHex("ff00")
                                 << 16777215u << 65280 << 1;
     QTest::newRow("free page") << QByteArray::fromHex("000000") << QByteArray::fromHex("0000") << 0u
@@ -147,11 +149,11 @@ void TestPages::recordToPageId() {
 void TestPages::recordToPageWritesDatesNotInitDateOrMonolithic() {
     TIndicatorRecord r;
     r.setId(4242);
-    r.setInitDate({11, 2, 3});  // differs from Dates[0] on purpose
+    r.setInitDate({11, 2, 3}); // differs from Dates[0] on purpose
     r.setDates(0, {10, 5, 6});
     r.setDates(15, {12, 9, 30});
     r.setDates(16, {0xAA, 0xBB, 0xCC}); // must not reach the identification bytes
-    r.setMonolithic(1);                  // but no first-element thickness
+    r.setMonolithic(1);                 // but no first-element thickness
     r.setElementCount(5);
     r.setElementThickness(150);
     r.setMadeYear(9);

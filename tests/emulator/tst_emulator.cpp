@@ -63,16 +63,13 @@ int counterReply(AnalyzerEmulator& e) {
 class PtyClient {
 public:
     ~PtyClient() {
-        if (fd_ >= 0)
-            ::close(fd_);
+        if (fd_ >= 0) ::close(fd_);
     }
     bool open(const QString& path) {
         fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (fd_ < 0)
-            return false;
+        if (fd_ < 0) return false;
         termios t;
-        if (::tcgetattr(fd_, &t) != 0)
-            return false;
+        if (::tcgetattr(fd_, &t) != 0) return false;
         ::cfmakeraw(&t);
         return ::tcsetattr(fd_, TCSANOW, &t) == 0;
     }
@@ -96,8 +93,7 @@ public:
 private:
     QByteArray readSome(int pollMs) {
         pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, pollMs) <= 0)
-            return {};
+        if (::poll(&p, 1, pollMs) <= 0) return {};
         char buf[8192];
         const ssize_t k = ::read(fd_, buf, sizeof buf);
         return k > 0 ? QByteArray(buf, int(k)) : QByteArray();
@@ -190,8 +186,7 @@ void TestEmulator::replyLengths() {
     e.storeIndicator(499, indicator(3));
     const QByteArray r = e.feed(rq);
     QCOMPARE(r.size(), length);
-    if (length == 4)
-        QVERIFY(r.mid(1) != kNotRecognised.mid(1));
+    if (length == 4) QVERIFY(r.mid(1) != kNotRecognised.mid(1));
 }
 
 void TestEmulator::notRecognised_data() {
@@ -374,7 +369,8 @@ void TestEmulator::usedPagesFollowFlagsAndCounter() {
     e.storeIndicator(300, indicator(3));
     e.storeIndicator(2, indicator(1));
     e.storeIndicator(40, indicator(2));
-    QCOMPARE(send(e, 67), e.page(2).toByteArray() + e.page(40).toByteArray() + e.page(300).toByteArray());
+    QCOMPARE(send(e, 67),
+             e.page(2).toByteArray() + e.page(40).toByteArray() + e.page(300).toByteArray());
     // A page stored free is not flagged.
     e.storeIndicator(41, TDevicePage());
     QVERIFY(!e.pageFlag(41));
@@ -528,7 +524,8 @@ void TestEmulator::seedIsRealistic() {
                 gap = true;
                 continue;
             }
-            QVERIFY2(!gap && k <= count - 1, qPrintable(QStringLiteral("page %1 element %2").arg(n).arg(k)));
+            QVERIFY2(!gap && k <= count - 1,
+                     qPrintable(QStringLiteral("page %1 element %2").arg(n).arg(k)));
             const QDate q = toQDate(d);
             QVERIFY(q.isValid());
             QVERIFY(q > prev);
@@ -556,7 +553,8 @@ void TestEmulator::seedIsRealistic() {
     QVERIFY(QDate(2000 + e.byte(DeviceMemory::MadeYear), e.byte(DeviceMemory::MadeMonth),
                   e.byte(DeviceMemory::MadeDay))
                 .isValid());
-    const int ref = e.byte(DeviceMemory::ReferenceVoltage) * 256 + e.byte(DeviceMemory::ReferenceVoltage + 1);
+    const int ref =
+        e.byte(DeviceMemory::ReferenceVoltage) * 256 + e.byte(DeviceMemory::ReferenceVoltage + 1);
     QVERIFY(ref >= 4500 && ref <= 5500);
 }
 
@@ -603,8 +601,7 @@ void TestEmulator::imageWrongSizeRefused() {
     QString error;
     QVERIFY(!e.loadImage(path, &error));
     QVERIFY(error.contains(path));
-    if (exists)
-        QVERIFY2(error.contains(QStringLiteral("32768")), qPrintable(error));
+    if (exists) QVERIFY2(error.contains(QStringLiteral("32768")), qPrintable(error));
     QCOMPARE(e.memory(), before);
     QVERIFY(!e.setMemory(QByteArray(size, '\1')));
     QCOMPARE(e.memory(), before);
@@ -631,13 +628,14 @@ void TestEmulator::simulatorOnPty() {
 
     QProcess sim;
     sim.setProcessChannelMode(QProcess::SeparateChannels);
-    sim.start(simulatorPath(), args + QStringList{QStringLiteral("--image"), image,
-                                                  QStringLiteral("--link"), link});
+    sim.start(simulatorPath(),
+              args + QStringList{QStringLiteral("--image"), image, QStringLiteral("--link"), link});
     QVERIFY2(sim.waitForStarted(10000), qPrintable(sim.errorString()));
     while (!sim.canReadLine() && sim.waitForReadyRead(10000)) {
     }
     const QString ptyPath = QString::fromLocal8Bit(sim.readLine()).trimmed();
-    QVERIFY2(ptyPath.startsWith(QLatin1Char('/')), qPrintable(ptyPath + sim.readAllStandardError()));
+    QVERIFY2(ptyPath.startsWith(QLatin1Char('/')),
+             qPrintable(ptyPath + sim.readAllStandardError()));
     QCOMPARE(QFileInfo(link).symLinkTarget(), ptyPath);
 
     {
@@ -666,20 +664,22 @@ void TestEmulator::simulatorFaults_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("rq");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("old protocol: 64") << QStringList{QStringLiteral("--old-protocol")} << request(64)
-                                      << kNotRecognised;
-    QTest::newRow("old protocol: 29") << QStringList{QStringLiteral("--old-protocol")} << request(29)
-                                      << QByteArray::fromHex("1d000000");
-    QTest::newRow("no reply") << QStringList{QStringLiteral("--no-reply")} << request(255, 0, 0, 255)
-                              << QByteArray();
+    QTest::newRow("old protocol: 64")
+        << QStringList{QStringLiteral("--old-protocol")} << request(64) << kNotRecognised;
+    QTest::newRow("old protocol: 29") << QStringList{QStringLiteral("--old-protocol")}
+                                      << request(29) << QByteArray::fromHex("1d000000");
+    QTest::newRow("no reply") << QStringList{QStringLiteral("--no-reply")}
+                              << request(255, 0, 0, 255) << QByteArray();
     QTest::newRow("cut after 2") << QStringList{QStringLiteral("--cut-after"), QStringLiteral("2")}
                                  << request(255, 0, 0, 255) << QByteArray("CO");
-    QTest::newRow("wrong id") << QStringList{QStringLiteral("--wrong-id")} << request(255, 0, 0, 255)
+    QTest::newRow("wrong id") << QStringList{QStringLiteral("--wrong-id")}
+                              << request(255, 0, 0, 255)
                               << QByteArray("CORRODAT FOR MVR V15.02.11      ");
-    QTest::newRow("stuck page") << QStringList{QStringLiteral("--stuck-page"), QStringLiteral("300")}
+    QTest::newRow("stuck page") << QStringList{QStringLiteral("--stuck-page"),
+                                               QStringLiteral("300")}
                                 << request(14, 1, 44) << QByteArray::fromHex("0e00ffff");
-    QTest::newRow("seed") << QStringList{QStringLiteral("--seed"), QStringLiteral("5")} << request(34)
-                          << [] {
+    QTest::newRow("seed") << QStringList{QStringLiteral("--seed"), QStringLiteral("5")}
+                          << request(34) << [] {
                                  AnalyzerEmulator e;
                                  e.seed(5);
                                  return e.feed(request(34));
@@ -703,9 +703,10 @@ void TestEmulator::simulatorFaults() {
         QVERIFY(pc.write(rq));
         // Wait for the expected bytes, then a little more for bytes that
         // must not come.
-        QCOMPARE(pc.read(expected.isEmpty() ? 1 : expected.size(), expected.isEmpty() ? 500 : 10000, 200)
-                     .toHex(),
-                 expected.toHex());
+        QCOMPARE(
+            pc.read(expected.isEmpty() ? 1 : expected.size(), expected.isEmpty() ? 500 : 10000, 200)
+                .toHex(),
+            expected.toHex());
     }
     sim.terminate();
     QVERIFY(sim.waitForFinished(10000));

@@ -56,8 +56,7 @@ void onSignal(int) {
 }
 
 bool installSignalHandlers() {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPair) != 0)
-        return false;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPair) != 0) return false;
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = onSignal;
@@ -73,15 +72,14 @@ struct Pty {
     QString path;
 
     ~Pty() {
-        if (master >= 0)
-            ::close(master);
-        if (slave >= 0)
-            ::close(slave);
+        if (master >= 0) ::close(master);
+        if (slave >= 0) ::close(slave);
     }
 
     bool open(QString* error) {
         if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-            *error = QStringLiteral("openpty failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            *error = QStringLiteral("openpty failed: %1")
+                         .arg(QString::fromLocal8Bit(std::strerror(errno)));
             return false;
         }
         ::fcntl(master, F_SETFD, FD_CLOEXEC);
@@ -117,7 +115,8 @@ public:
         struct stat st;
         if (::lstat(l.constData(), &st) == 0) {
             if (!S_ISLNK(st.st_mode)) {
-                *error = QStringLiteral("%1 exists and is not a symbolic link; not replaced").arg(linkPath);
+                *error = QStringLiteral("%1 exists and is not a symbolic link; not replaced")
+                             .arg(linkPath);
                 return false;
             }
             ::unlink(l.constData()); // a stale link of an earlier run
@@ -133,12 +132,10 @@ public:
     }
 
     void remove() {
-        if (path_.isEmpty())
-            return;
+        if (path_.isEmpty()) return;
         char buf[512] = {};
         const ssize_t n = ::readlink(path_.constData(), buf, sizeof buf - 1);
-        if (n > 0 && QByteArray(buf, static_cast<int>(n)) == target_)
-            ::unlink(path_.constData());
+        if (n > 0 && QByteArray(buf, static_cast<int>(n)) == target_) ::unlink(path_.constData());
         path_.clear();
     }
 
@@ -152,7 +149,8 @@ class Server {
 public:
     Server(AnalyzerEmulator& emu, int fd, bool pacing) : emu_(emu), fd_(fd), pacing_(pacing) {
         readNotifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
-        QObject::connect(readNotifier_.get(), &QSocketNotifier::activated, [this] { onReadable(); });
+        QObject::connect(readNotifier_.get(), &QSocketNotifier::activated,
+                         [this] { onReadable(); });
         writeNotifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Write);
         writeNotifier_->setEnabled(false);
         QObject::connect(writeNotifier_.get(), &QSocketNotifier::activated, [this] {
@@ -174,10 +172,8 @@ private:
                 received(QByteArray(buf, static_cast<int>(n)));
                 continue;
             }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                return;
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
             // Cannot happen while our own end of the terminal is open; stop
             // listening rather than spin on a dead descriptor.
             complain(QStringLiteral("the pseudo-terminal closed; stopping"));
@@ -199,8 +195,7 @@ private:
     // brings the rest.
     void pump() {
         if (out_.isEmpty() || blocked_) {
-            if (out_.isEmpty())
-                endBurst();
+            if (out_.isEmpty()) endBurst();
             return;
         }
         qint64 allowed = out_.size();
@@ -210,8 +205,8 @@ private:
                 burstSent_ = 0;
             }
             // Byte i of a burst leaves at i / 5760 s.
-            const qint64 due = burst_.nsecsElapsed() / 1000 * AnalyzerEmulator::LineBytesPerSecond /
-                                   1000000 + 1;
+            const qint64 due =
+                burst_.nsecsElapsed() / 1000 * AnalyzerEmulator::LineBytesPerSecond / 1000000 + 1;
             allowed = qMin<qint64>(due - burstSent_, out_.size());
         }
         if (allowed > 0) {
@@ -231,8 +226,7 @@ private:
         if (out_.isEmpty()) {
             endBurst();
         } else if (pacing_) {
-            if (!paceTimer_.isActive())
-                paceTimer_.start();
+            if (!paceTimer_.isActive()) paceTimer_.start();
         } else {
             waitWritable(); // the terminal took only part of it
         }
@@ -268,8 +262,7 @@ private:
 bool parseInt(const QString& text, qint64 lo, qint64 hi, qint64* out) {
     bool ok = false;
     const qint64 v = text.toLongLong(&ok);
-    if (!ok || v < lo || v > hi)
-        return false;
+    if (!ok || v < lo || v > hi) return false;
     *out = v;
     return true;
 }
@@ -285,31 +278,38 @@ int main(int argc, char** argv) {
         QStringLiteral("Serves an emulated corrosion analyzer on a pseudo-terminal. "
                        "Prints the terminal's path on stdout and runs until SIGTERM or SIGINT."));
     parser.addHelpOption();
-    const QCommandLineOption seedOpt(QStringLiteral("seed"),
-                                     QStringLiteral("Fill the memory with the indicator set of seed N."),
-                                     QStringLiteral("N"));
+    const QCommandLineOption seedOpt(
+        QStringLiteral("seed"), QStringLiteral("Fill the memory with the indicator set of seed N."),
+        QStringLiteral("N"));
     const QCommandLineOption imageOpt(QStringLiteral("image"),
                                       QStringLiteral("Load the 32768-byte memory image FILE."),
                                       QStringLiteral("FILE"));
-    const QCommandLineOption linkOpt(QStringLiteral("link"),
-                                     QStringLiteral("Also make a symbolic link PATH to the terminal."),
-                                     QStringLiteral("PATH"));
-    const QCommandLineOption oldOpt(QStringLiteral("old-protocol"),
-                                    QStringLiteral("Play an analyzer with the old command set (no 60-68)."));
-    const QCommandLineOption noReplyOpt(QStringLiteral("no-reply"), QStringLiteral("Never answer."));
+    const QCommandLineOption linkOpt(
+        QStringLiteral("link"), QStringLiteral("Also make a symbolic link PATH to the terminal."),
+        QStringLiteral("PATH"));
+    const QCommandLineOption oldOpt(
+        QStringLiteral("old-protocol"),
+        QStringLiteral("Play an analyzer with the old command set (no 60-68)."));
+    const QCommandLineOption noReplyOpt(QStringLiteral("no-reply"),
+                                        QStringLiteral("Never answer."));
     const QCommandLineOption cutOpt(QStringLiteral("cut-after"),
-                                    QStringLiteral("Cut every reply after K bytes."), QStringLiteral("K"));
-    const QCommandLineOption wrongIdOpt(QStringLiteral("wrong-id"),
-                                        QStringLiteral("Answer the identification with a foreign text."));
+                                    QStringLiteral("Cut every reply after K bytes."),
+                                    QStringLiteral("K"));
+    const QCommandLineOption wrongIdOpt(
+        QStringLiteral("wrong-id"),
+        QStringLiteral("Answer the identification with a foreign text."));
     const QCommandLineOption stuckOpt(QStringLiteral("stuck-page"),
-                                      QStringLiteral("Page P cannot be cleared."), QStringLiteral("P"));
-    const QCommandLineOption noPacingOpt(QStringLiteral("no-pacing"),
-                                         QStringLiteral("Send replies at once instead of at 5760 bytes/s."));
+                                      QStringLiteral("Page P cannot be cleared."),
+                                      QStringLiteral("P"));
+    const QCommandLineOption noPacingOpt(
+        QStringLiteral("no-pacing"),
+        QStringLiteral("Send replies at once instead of at 5760 bytes/s."));
     parser.addOptions({seedOpt, imageOpt, linkOpt, oldOpt, noReplyOpt, cutOpt, wrongIdOpt, stuckOpt,
                        noPacingOpt});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
-        complain(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
+        complain(
+            QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
         return 2;
     }
 
