@@ -94,6 +94,7 @@ private slots:
     void progressBarEnd_data();
     void progressBarEnd();
     void progressRepaintsOnlyOnChange();
+    void screenshot();
 };
 
 void TestWidgets::colorRef_data() {
@@ -528,6 +529,43 @@ void TestWidgets::progressRepaintsOnlyOnChange() {
     bar.setPosition(500); // clamped to 100
     QCOMPARE(paints.count, 2);
     QCOMPARE(bar.position(), 100u);
+}
+
+void TestWidgets::screenshot() {
+    // The kit with its default looks, for a person to look at.
+    QWidget sheet;
+    sheet.resize(400, 150);
+    TEQColorPanel normal(&sheet), over(&sheet), pressed(&sheet);
+    normal.setText(QStringLiteral("Обычная"));
+    over.setText(QStringLiteral("Под мышью"));
+    pressed.setText(QStringLiteral("Нажата"));
+    normal.move(8, 8);
+    over.move(120, 8);
+    pressed.move(232, 8);
+    sendEnter(&over);
+    sendEnter(&pressed);
+    pressed.setDelayPress(10000);
+    pressed.press();
+    TButtonPaintBox rounded(&sheet);
+    rounded.setRadius(8);
+    rounded.setCaption(QStringLiteral("Круглая"));
+    rounded.move(8, 40);
+    TPanelPB strip(&sheet);
+    strip.resize(300, 24);
+    strip.move(8, 72);
+    strip.setAligment(paLeft);
+    strip.setCaption(QStringLiteral("COM3: анализатор найден"));
+    TEQProgressBar bar(&sheet);
+    bar.move(8, 104);
+    bar.gradient()->setColor(2, Qt::red);
+    bar.setVisibleText(true);
+    bar.setOutTextAsPosition(true);
+    bar.setPosition(60);
+    QCOMPARE(pressed.state(), TKitButton::Pressed);
+    const QImage img = grabImage(sheet);
+    const QString dir = QStringLiteral(CORRODAT_TEST_OUT);
+    QVERIFY(QDir().mkpath(dir));
+    QVERIFY(img.save(dir + QStringLiteral("/widgets_kit.png")));
 }
 
 QTEST_MAIN(TestWidgets)
