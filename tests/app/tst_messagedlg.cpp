@@ -214,19 +214,23 @@ void TestMessageDlg::dialogLayout_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("buttons");
     QTest::addColumn<int>("lineCount");
-    QTest::addColumn<QList<int>>("shown");
+    QTest::addColumn<QStringList>("shown"); // captions, left to right
     QTest::newRow("short Information, Ok") << QStringLiteral("Готово.") << 1 << 1
-                                           << QList<int>{0};
-    QTest::newRow("three lines, Yes No Cancel") << kThreeLines << 14 << 3 << QList<int>{1, 2, 3};
-    QTest::newRow("set 13") << QStringLiteral("Сохранить?") << 13 << 1 << QList<int>{0, 2, 3};
-    QTest::newRow("no buttons") << QStringLiteral("Ждите") << 0 << 1 << QList<int>{};
+                                           << QStringList{"Ok"};
+    QTest::newRow("three lines, Yes No Cancel")
+        << kThreeLines << 14 << 3 << QStringList{"Yes", "No", "Cancel"};
+    QTest::newRow("set 13") << QStringLiteral("Сохранить?") << 13 << 1
+                            << QStringList{"Ok", "No", "Cancel"};
+    QTest::newRow("Abort, Retry, Ingnore") << QStringLiteral("Сбой.") << (16 | 32 | 64) << 1
+                                           << QStringList{"Abort", "Retry", "Ingnore"};
+    QTest::newRow("no buttons") << QStringLiteral("Ждите") << 0 << 1 << QStringList{};
 }
 
 void TestMessageDlg::dialogLayout() {
     QFETCH(QString, text);
     QFETCH(int, buttons);
     QFETCH(int, lineCount);
-    QFETCH(QList<int>, shown);
+    QFETCH(QStringList, shown);
     TEQMessageDlgF dlg;
     dlg.prepare(QString(), text, msg::Warning, buttons);
     QCOMPARE(dlg.lines().size(), lineCount);
@@ -247,18 +251,25 @@ void TestMessageDlg::dialogLayout() {
     }
     QCOMPARE(dlg.textBox()->geometry(), QRect(56, 8, widest, fm.height() * lineCount));
 
-    QCOMPARE(visibleButtonIndexes(dlg), shown);
+    QList<TEQColorPanel*> visible;
+    for (int i : visibleButtonIndexes(dlg)) visible << dlg.button(i);
+    std::sort(visible.begin(), visible.end(),
+              [](TEQColorPanel* a, TEQColorPanel* b) { return a->x() < b->x(); });
+    QStringList captions;
+    for (TEQColorPanel* b : visible) captions << b->text();
+    QCOMPARE(captions, shown);
+
     int previousRight = -1;
-    for (int i : shown) {
-        const QRect r = dlg.button(i)->geometry();
+    for (TEQColorPanel* b : visible) {
+        const QRect r = b->geometry();
         QCOMPARE(r.size(), QSize(120, 24));
         QCOMPARE(r.top(), size.height() - 34);
         if (previousRight >= 0) QCOMPARE(r.left(), previousRight + 8);
         previousRight = r.left() + 120;
     }
-    if (!shown.isEmpty()) {
+    if (!visible.isEmpty()) {
         // Centred: equal room left of the first and right of the last button.
-        const int left = dlg.button(shown.first())->x();
+        const int left = visible.first()->x();
         QVERIFY(qAbs(left - (size.width() - previousRight)) <= 1);
     }
     const QRect screen = dlg.screen()->geometry();
@@ -318,8 +329,11 @@ void TestMessageDlg::closeBoxGivesZero() {
 void TestMessageDlg::enterPressesFirstButton() {
     TEQMessageDlgF dlg;
     QTimer::singleShot(0, &dlg, [&dlg] {
-        QVERIFY(dlg.button(1)->hasFocus() || QApplication::focusWidget() == nullptr);
-        QTest::keyClick(dlg.button(1), Qt::Key_Return);
+        // Yes is the first button shown and has the focus.
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QWidget* focused = QApplication::focusWidget();
+        QCOMPARE(focused, static_cast<QWidget*>(dlg.button(1)));
+        QTest::keyClick(focused, Qt::Key_Return);
     });
     QTimer::singleShot(10000, &dlg, [&dlg] { dlg.reject(); });
     QCOMPARE(dlg.EQMessageDlg(QString(), QStringLiteral("Сохранить?"), msg::Warning,
