@@ -91,7 +91,8 @@ TEQMessageDlgF::TEQMessageDlgF(QWidget* parent)
         for (int kind = 0; kind < msgdlg::KindCount; ++kind) {
             const QIcon fallback = style()->standardIcon(standard[size_t(kind)], nullptr, this);
             const QIcon icon =
-                set == 0 ? fallback : QIcon::fromTheme(QString::fromLatin1(themed[size_t(kind)]), fallback);
+                set == 0 ? fallback
+                         : QIcon::fromTheme(QString::fromLatin1(themed[size_t(kind)]), fallback);
             auto* label = new QLabel(this);
             label->setObjectName(QStringLiteral("Image%1").arg(imageNo++));
             label->setFixedSize(msgdlg::IconSize, msgdlg::IconSize);
@@ -126,15 +127,20 @@ TEQMessageDlgF::TEQMessageDlgF(QWidget* parent)
 
 TEQMessageDlgF::~TEQMessageDlgF() = default;
 
-TEQMessageDlgF* TEQMessageDlgF::programDialog() { return programDialogSlot().data(); }
+TEQMessageDlgF* TEQMessageDlgF::programDialog() {
+    return programDialogSlot().data();
+}
 
-void TEQMessageDlgF::selectIconSet(int set) { iconSet_ = set == 2 ? 1 : 0; }
+void TEQMessageDlgF::selectIconSet(int set) {
+    iconSet_ = set == 2 ? 1 : 0;
+}
 
 void TEQMessageDlgF::prepare(const QString& suffix, const QString& text, int kind, int buttons) {
     const QFontMetrics fm(font());
     lines_ = msgdlg::SplitMessageLines(text);
     widest_ = 0;
-    for (const QString& line : lines_) widest_ = std::max(widest_, int(fm.horizontalAdvance(line)));
+    for (const QString& line : lines_)
+        widest_ = std::max(widest_, int(fm.horizontalAdvance(line)));
     lineHeight_ = fm.height();
 
     const QScreen* scr = screen();
@@ -143,7 +149,8 @@ void TEQMessageDlgF::prepare(const QString& suffix, const QString& text, int kin
                                         screenRect.size());
 
     for (auto& set : icons_)
-        for (QLabel* label : set) label->hide();
+        for (QLabel* label : set)
+            label->hide();
     dialogResult_ = 0;
     pressed_ = false;
 

@@ -71,12 +71,12 @@ QStringList SplitMessageLines(const QString& text);
 // pixels, each `lineHeight` high, with the buttons of `buttons`, centred on a
 // screen of `screen` size.
 struct Geometry {
-    QSize window;              // client size
-    QRect textBox;             // where the lines are painted
-    int buttonTop = 0;         // top of every button
+    QSize window;                         // client size
+    QRect textBox;                        // where the lines are painted
+    int buttonTop = 0;                    // top of every button
     std::array<int, ButtonCount> buttonX; // left of each shown button (layout order), -1 hidden
     int shownButtons = 0;
-    QPoint windowPos;          // top-left of the window on the screen
+    QPoint windowPos; // top-left of the window on the screen
 };
 Geometry ComputeGeometry(int widest, int lineHeight, int lineCount, int buttons,
                          const QSize& screen);

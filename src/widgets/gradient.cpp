@@ -39,7 +39,8 @@ void GradientFill(QPainter& painter, const QRect& rect, bool horizontal,
         const QColor a = stops[size_t(k)].toRgb();
         const QColor b = stops[size_t(k + 1)].toRgb();
         for (int w = 0; w <= m; ++w) {
-            const QColor c(mixChannel(a.red(), b.red(), w, m), mixChannel(a.green(), b.green(), w, m),
+            const QColor c(mixChannel(a.red(), b.red(), w, m),
+                           mixChannel(a.green(), b.green(), w, m),
                            mixChannel(a.blue(), b.blue(), w, m));
             const int offset = k * s + w;
             if (horizontal)

@@ -52,8 +52,7 @@ protected:
 
     void setState(State s);
     // Paints background, text and frame of the current state.
-    void paintFace(QPainter& painter, const QString& text, Qt::Alignment align,
-                   bool rounded) const;
+    void paintFace(QPainter& painter, const QString& text, Qt::Alignment align, bool rounded) const;
 
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;

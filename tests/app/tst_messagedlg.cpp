@@ -13,9 +13,8 @@ namespace {
 // Presses `target` as soon as the dialog's modal loop runs. A dialog that
 // nobody ends is rejected after a while, so a failing test cannot hang.
 void pressWhenShown(TEQMessageDlgF& dlg, QWidget* target) {
-    QTimer::singleShot(0, target, [target] {
-        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(60, 12));
-    });
+    QTimer::singleShot(0, target,
+                       [target] { QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(60, 12)); });
     QTimer::singleShot(10000, &dlg, [&dlg] { dlg.reject(); });
 }
 
@@ -91,10 +90,9 @@ void TestMessageDlg::splitLines_data() {
         << QStringList{QStringLiteral("Ошибка записи. Данные в базе и анализаторе "),
                        QStringLiteral("остаются прежними.")};
     QTest::newRow("? breaks when nothing else")
-        << QStringLiteral("Да?Нет?")
-        << QStringList{QStringLiteral("Да?"), QStringLiteral("Нет?")};
-    QTest::newRow("trailing $ is not shown") << QStringLiteral("System [5]$")
-                                             << QStringList{QStringLiteral("System [5]")};
+        << QStringLiteral("Да?Нет?") << QStringList{QStringLiteral("Да?"), QStringLiteral("Нет?")};
+    QTest::newRow("trailing $ is not shown")
+        << QStringLiteral("System [5]$") << QStringList{QStringLiteral("System [5]")};
 }
 
 void TestMessageDlg::splitLines() {
@@ -117,22 +115,21 @@ void TestMessageDlg::geometry_data() {
         << 50 << 16 << 1 << 1 << QSize(160, 94) << QList<int>{20, -1, -1, -1, -1, -1, -1} << 60
         << QPoint(320, 233);
     QTest::newRow("three lines, Yes No Cancel")
-        << 300 << 16 << 3 << 14 << QSize(416, 102) << QList<int>{-1, 20, 148, 276, -1, -1, -1}
-        << 68 << QPoint(192, 229);
+        << 300 << 16 << 3 << 14 << QSize(416, 102) << QList<int>{-1, 20, 148, 276, -1, -1, -1} << 68
+        << QPoint(192, 229);
     QTest::newRow("set 13: Ok No Cancel")
-        << 300 << 16 << 3 << 13 << QSize(416, 102) << QList<int>{20, -1, 148, 276, -1, -1, -1}
-        << 68 << QPoint(192, 229);
+        << 300 << 16 << 3 << 13 << QSize(416, 102) << QList<int>{20, -1, 148, 276, -1, -1, -1} << 68
+        << QPoint(192, 229);
     QTest::newRow("wide text sets the width")
         << 500 << 16 << 1 << 1 << QSize(576, 94) << QList<int>{228, -1, -1, -1, -1, -1, -1} << 60
         << QPoint(112, 233);
     QTest::newRow("no buttons") << 200 << 16 << 1 << 0 << QSize(260, 94) << none << 60
                                 << QPoint(270, 233);
     QTest::newRow("all seven, Retry before Ingnore, wider than the screen")
-        << 100 << 16 << 2 << 127 << QSize(928, 94)
-        << QList<int>{20, 148, 276, 404, 532, 660, 788} << 60 << QPoint(-64, 233);
+        << 100 << 16 << 2 << 127 << QSize(928, 94) << QList<int>{20, 148, 276, 404, 532, 660, 788}
+        << 60 << QPoint(-64, 233);
     QTest::newRow("ten lines") << 200 << 20 << 10 << 1 << QSize(276, 254)
-                               << QList<int>{78, -1, -1, -1, -1, -1, -1} << 220
-                               << QPoint(262, 153);
+                               << QList<int>{78, -1, -1, -1, -1, -1, -1} << 220 << QPoint(262, 153);
 }
 
 void TestMessageDlg::geometry() {
@@ -162,8 +159,7 @@ void TestMessageDlg::kinds_data() {
     QTest::newRow("Information") << 0 << QString() << "Information" << 0xFBFAC6u << QPoint(0, 0);
     QTest::newRow("suffix only for errors")
         << 0 << QStringLiteral("21") << "Information" << 0xFBFAC6u << QPoint(0, 0);
-    QTest::newRow("Confirmation") << 1 << QString() << "Confirmation" << 0xC6FBD3u
-                                  << QPoint(8, 8);
+    QTest::newRow("Confirmation") << 1 << QString() << "Confirmation" << 0xC6FBD3u << QPoint(8, 8);
     QTest::newRow("Warning") << 2 << QString() << "Warning" << 0xC6FBFBu << QPoint(0, 0);
     QTest::newRow("Error") << 3 << QString() << "Error" << 0xC7CBFAu << QPoint(8, 8);
     QTest::newRow("Error [21]") << 3 << QStringLiteral("21") << "Error [21]" << 0xC7CBFAu
@@ -215,8 +211,8 @@ void TestMessageDlg::dialogLayout_data() {
     QTest::addColumn<int>("buttons");
     QTest::addColumn<int>("lineCount");
     QTest::addColumn<QStringList>("shown"); // captions, left to right
-    QTest::newRow("short Information, Ok") << QStringLiteral("Готово.") << 1 << 1
-                                           << QStringList{"Ok"};
+    QTest::newRow("short Information, Ok")
+        << QStringLiteral("Готово.") << 1 << 1 << QStringList{"Ok"};
     QTest::newRow("three lines, Yes No Cancel")
         << kThreeLines << 14 << 3 << QStringList{"Yes", "No", "Cancel"};
     QTest::newRow("set 13") << QStringLiteral("Сохранить?") << 13 << 1
@@ -238,7 +234,8 @@ void TestMessageDlg::dialogLayout() {
     const QFontMetrics fm(dlg.font());
     QVERIFY(dlg.font().bold());
     int widest = 0;
-    for (const QString& line : dlg.lines()) widest = qMax(widest, int(fm.horizontalAdvance(line)));
+    for (const QString& line : dlg.lines())
+        widest = qMax(widest, int(fm.horizontalAdvance(line)));
     QCOMPARE(dlg.widest(), widest);
 
     const QSize size = dlg.size();
@@ -252,11 +249,13 @@ void TestMessageDlg::dialogLayout() {
     QCOMPARE(dlg.textBox()->geometry(), QRect(56, 8, widest, fm.height() * lineCount));
 
     QList<TEQColorPanel*> visible;
-    for (int i : visibleButtonIndexes(dlg)) visible << dlg.button(i);
+    for (int i : visibleButtonIndexes(dlg))
+        visible << dlg.button(i);
     std::sort(visible.begin(), visible.end(),
               [](TEQColorPanel* a, TEQColorPanel* b) { return a->x() < b->x(); });
     QStringList captions;
-    for (TEQColorPanel* b : visible) captions << b->text();
+    for (TEQColorPanel* b : visible)
+        captions << b->text();
     QCOMPARE(captions, shown);
 
     int previousRight = -1;
@@ -336,9 +335,9 @@ void TestMessageDlg::enterPressesFirstButton() {
         QTest::keyClick(focused, Qt::Key_Return);
     });
     QTimer::singleShot(10000, &dlg, [&dlg] { dlg.reject(); });
-    QCOMPARE(dlg.EQMessageDlg(QString(), QStringLiteral("Сохранить?"), msg::Warning,
-                              msg::YesNoCancel),
-             2);
+    QCOMPARE(
+        dlg.EQMessageDlg(QString(), QStringLiteral("Сохранить?"), msg::Warning, msg::YesNoCancel),
+        2);
 }
 
 void TestMessageDlg::messageOverOpenDialog() {
@@ -393,8 +392,11 @@ void TestMessageDlg::screenshots() {
         {"messagedlg_warning_ync", kThreeLines, msg::Warning, msg::YesNoCancel, {}},
         {"messagedlg_error_ok", QStringLiteral("Нет ответа от анализатора."), msg::Error, msg::Ok,
          QStringLiteral("21")},
-        {"messagedlg_confirm", QStringLiteral("Память анализатора будет очищена! Вы абсолютно уверены ?!"),
-         msg::Confirmation, msg::OkNoCancel, {}},
+        {"messagedlg_confirm",
+         QStringLiteral("Память анализатора будет очищена! Вы абсолютно уверены ?!"),
+         msg::Confirmation,
+         msg::OkNoCancel,
+         {}},
         {"messagedlg_info_ok", QStringLiteral("Готово."), msg::Information, msg::Ok, {}},
     };
     TEQMessageDlgF dlg;

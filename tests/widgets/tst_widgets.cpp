@@ -36,7 +36,9 @@ QColor refThreeStop(int length, int s, int offset) {
     return refMix(kGreen, kBlue, offset - s, m);
 }
 
-QImage grabImage(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+QImage grabImage(QWidget& w) {
+    return w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 // Counts paint events of one widget as they happen.
 class PaintCounter : public QObject {
@@ -203,7 +205,8 @@ void TestWidgets::gradientStaysInsideRect() {
         QPainter p(&img);
         GradientFill(p, QRect(2, 0, 6, 4), true, {kRed, kGreen, kBlue, kRed});
     }
-    for (int x : {0, 1, 8, 9, 10, 11}) QCOMPARE(img.pixelColor(x, 1), QColor(Qt::magenta));
+    for (int x : {0, 1, 8, 9, 10, 11})
+        QCOMPARE(img.pixelColor(x, 1), QColor(Qt::magenta));
     QCOMPARE(img.pixelColor(2, 1), kRed);
     QCOMPARE(img.pixelColor(4, 1), kGreen);
     QCOMPARE(img.pixelColor(6, 1), kBlue);
@@ -245,13 +248,15 @@ void TestWidgets::plainFillOutOfRange() {
         const QImage img = grabImage(*w);
         bool allC1 = true;
         for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x) allC1 = allC1 && img.pixelColor(x, y) == c1;
+            for (int x = 0; x < img.width(); ++x)
+                allC1 = allC1 && img.pixelColor(x, y) == c1;
         QCOMPARE(allC1, plain);
     }
     const QImage img = grabImage(bar);
     bool barC1 = true;
     for (int y = 5; y < 19; ++y)
-        for (int x = 5; x < 251; ++x) barC1 = barC1 && img.pixelColor(x, y) == c1;
+        for (int x = 5; x < 251; ++x)
+            barC1 = barC1 && img.pixelColor(x, y) == c1;
     QCOMPARE(barC1, plain);
 }
 
@@ -476,7 +481,8 @@ void TestWidgets::progressClampsAndFills() {
     QCOMPARE(bar.position(), 32767u);
     QCOMPARE(bar.barEnd(), 251);
     const QImage img = grabImage(bar);
-    for (int x = 5; x < 251; ++x) QCOMPARE(img.pixelColor(x, 12), kRed);
+    for (int x = 5; x < 251; ++x)
+        QCOMPARE(img.pixelColor(x, 12), kRed);
     QCOMPARE(img.pixelColor(251, 12), QColor(0xC0, 0xC0, 0xC0));
     QCOMPARE(img.pixelColor(100, 4), QColor(0xC0, 0xC0, 0xC0));
 
