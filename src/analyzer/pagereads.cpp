@@ -1,14 +1,15 @@
 #include "analyzer/pagereads.h"
 
 #include "analyzer/errorcodes.h"
+#include "analyzer/pages.h"
 #include "app/operator.h"
 #include "serial/exchange.h"
 
 #include <algorithm>
 
 namespace {
-constexpr int PageSize = 64;
-constexpr int PageCount = 500;
+using DeviceMemory::PageCount;
+using DeviceMemory::PageSize;
 constexpr int ErrorInData = 254; // "Ошибка в данных."
 
 int& lastError(Exchange& ex) { return ex.driver().errors().LastError; }
@@ -40,9 +41,9 @@ bool ReadUsedPages(Exchange& ex) {
 }
 
 bool ReadWholeImage(Exchange& ex) {
-    ex.SetProgress(0, 32767);
+    ex.SetProgress(0, DeviceMemory::ImageSize - 1);
     ex.ProgressMode = 1;
-    ex.SendCommand(5, 0, 0, 0, 32768, 200, 50);
+    ex.SendCommand(5, 0, 0, 0, DeviceMemory::ImageSize, 200, 50);
     return lastError(ex) == 0;
 }
 

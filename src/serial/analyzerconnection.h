@@ -3,7 +3,9 @@
 // clock, the system's serial ports (plus those named on the command line),
 // the driver and the exchange. The main window owns one.
 
+#include "emulator/analyzeremulator.h"
 #include "serial/clock.h"
+#include "serial/emulatedlink.h"
 #include "serial/exchange.h"
 #include "serial/portrouter.h"
 #include "serial/qserialportlink.h"
@@ -17,6 +19,11 @@ class Operator;
 
 class AnalyzerConnection {
 public:
+    // Name of the port served by the built-in analyzer, and the seed of its
+    // set of indicators.
+    static constexpr const char* DemoPortName = "DEMO";
+    static constexpr quint32 DemoSeed = 2012;
+
     struct Options {
         QStringList ports; // --port PATH: ports the system does not list
         bool demo = false; // --demo: a port "DEMO" served by the built-in analyzer
@@ -29,12 +36,16 @@ public:
     Exchange& exchange() { return *exchange_; }
     SerialDriver& driver() { return *driver_; }
     RealClock& clock() { return clock_; }
+    // The built-in analyzer behind the demo port; null without --demo.
+    AnalyzerEmulator* demoAnalyzer() { return demo_.get(); }
     // Why the traffic log could not be opened; empty when it is fine.
     QString logError() const { return logError_; }
 
 private:
     RealClock clock_;
     QSerialPortLink systemPorts_;
+    std::unique_ptr<AnalyzerEmulator> demo_;
+    std::unique_ptr<EmulatedLink> demoLink_;
     PortRouter router_;
     std::unique_ptr<SerialDriver> driver_;
     std::unique_ptr<Exchange> exchange_;

@@ -1,9 +1,20 @@
 #include "serial/portrouter.h"
 
 void PortRouter::addLink(SerialLink* link) {
-    if (!link || links_.contains(link))
+    if (!link || links_.contains(link) || link == system_)
         return;
     links_ << link;
+    watch(link);
+}
+
+void PortRouter::setSystemLink(SerialLink* link) {
+    if (!link || system_ || links_.contains(link))
+        return;
+    system_ = link;
+    watch(link);
+}
+
+void PortRouter::watch(SerialLink* link) {
     // Only the link that holds the open port speaks for the router.
     connect(link, &SerialLink::readyRead, this, [this, link] {
         if (link == active_)
@@ -21,7 +32,10 @@ void PortRouter::addLink(SerialLink* link) {
 
 QStringList PortRouter::portNames() {
     QStringList names;
-    for (const auto& link : links_) {
+    QList<QPointer<SerialLink>> all = links_;
+    if (system_)
+        all.prepend(system_);
+    for (const auto& link : all) {
         if (!link)
             continue;
         for (const QString& n : link->portNames())
@@ -35,6 +49,8 @@ SerialLink* PortRouter::linkFor(const QString& name) const {
     for (const auto& link : links_)
         if (link && link->claims(name))
             return link;
+    if (system_ && system_->claims(name))
+        return system_;
     return nullptr;
 }
 

@@ -16,6 +16,9 @@ public:
     // Adds a link (not owned; it must outlive its use here). Its ports are
     // listed after those of the links added before it.
     void addLink(SerialLink* link);
+    // The link of the system's ports: listed first, and it takes every name
+    // that no other link claims.
+    void setSystemLink(SerialLink* link);
 
     QStringList portNames() override;
     bool claims(const QString& name) const override;
@@ -38,7 +41,9 @@ public:
 private:
     SerialLink* linkFor(const QString& name) const;
 
+    void watch(SerialLink* link);
     QList<QPointer<SerialLink>> links_;
+    QPointer<SerialLink> system_;
     QPointer<SerialLink> active_;
     QPointer<SerialLink> lastUsed_;
     OpenFailure failure_ = OpenFailure::None;
