@@ -2,6 +2,10 @@
 
 #include "app/EQMessageDlgU.h"
 #include "database/dbfiles.h"
+#include "serial/analyzerconnection.h"
+#include "serial/comlistu.h"
+#include "serial/findportu.h"
+#include "serial/portpanelu.h"
 #include "widgets/EQColorPanel.h"
 #include "widgets/EQProgressBar.h"
 #include "widgets/PanelPB.h"
@@ -66,6 +70,7 @@ TMain::TMain(AppState& state, const CommandLine& options, QWidget* parent)
 
     PanelPB4->setCaption(QStringLiteral(" "));
     PanelPB1->setCaption(QStringLiteral(" "));
+    setupAnalyzer();
 
     Timer1 = new QTimer(this);
     Timer2 = new QTimer(this);
@@ -81,6 +86,50 @@ TMain::TMain(AppState& state, const CommandLine& options, QWidget* parent)
 }
 
 TMain::~TMain() = default;
+
+Exchange& TMain::exchange() { return analyzer_->exchange(); }
+
+void TMain::setupAnalyzer() {
+    Form1 = new TForm1(this);
+    FindPort = new TFindPort(this);
+    AnalyzerConnection::Options o;
+    o.ports = options_.ports;
+    o.demo = options_.demo;
+    o.serialLog = options_.serialLog;
+    analyzer_ = std::make_unique<AnalyzerConnection>(state_.errors, *this, o);
+    if (!analyzer_->logError().isEmpty())
+        status(QStringLiteral("Журнал обмена не открыт: ") + analyzer_->logError());
+    portPanel_ = std::make_unique<WidgetPortPanel>(PanelPB1);
+    Exchange& ex = analyzer_->exchange();
+    ex.setSearchView(FindPort);
+    ex.setPortPanel(portPanel_.get());
+    ex.LastPort = LastPortFromSettings(state_.settings);
+    ex.OldProtocol = state_.settings.OldProtocol;
+    connect(&ex, &Exchange::busyChanged, this, &TMain::analyzerBusy);
+}
+
+void TMain::analyzerBusy(bool busy) {
+    QList<QAction*> actions{analyzerMenu_->menuAction(), menuItem(23)};
+    for (int n : {9, 56, 62, 63})
+        actions << menuItem(n);
+    if (busy) {
+        enabledBeforeBusy_.clear();
+        for (QAction* a : actions) {
+            enabledBeforeBusy_.insert(a, a->isEnabled());
+            a->setEnabled(false);
+        }
+        return;
+    }
+    for (auto it = enabledBeforeBusy_.cbegin(); it != enabledBeforeBusy_.cend(); ++it)
+        it.key()->setEnabled(it.value());
+    enabledBeforeBusy_.clear();
+    if (closeAfterExchange_) {
+        closeAfterExchange_ = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+}
+
+void TMain::MenuItem23Click() { Form1->showPorts(analyzer_->driver()); }
 
 void TMain::buildClientArea() {
     client_ = new QWidget(this);
@@ -177,6 +226,7 @@ void TMain::buildMenus() {
 
     // Анализатор
     QMenu* dev = bar->addMenu(QStringLiteral("Анализатор"));
+    analyzerMenu_ = dev;
     addItem(dev, 21, QStringLiteral("Считать данные из анализатора"),
             QKeySequence(Qt::CTRL | Qt::Key_L));
     addItem(dev, 24, QStringLiteral("Загрузить базу данных и считать данные из анализатора"));
@@ -239,11 +289,15 @@ void TMain::buildMenus() {
     colourItem(59, QStringLiteral("Фон строки индикатора с ошибками"), &Settings::COLORERR, true);
     colourItem(52, QStringLiteral("Фон незаполненной строки"), &Settings::COLORBACK, true);
     addItem(colours, 50, QStringLiteral("Справка"));
-    addItem(opts, 23, QStringLiteral("Список СОМ портов"));
+    connect(addItem(opts, 23, QStringLiteral("Список СОМ портов"), {}, true), &QAction::triggered,
+            this, &TMain::MenuItem23Click);
     QAction* oldProtocol = addItem(opts, 88, QStringLiteral("Старый протокол обмена"), {}, true);
     oldProtocol->setCheckable(true);
-    connect(oldProtocol, &QAction::triggered, this,
-            [this](bool on) { state_.settings.OldProtocol = on; });
+    connect(oldProtocol, &QAction::triggered, this, [this](bool on) {
+        state_.settings.OldProtocol = on;
+        if (analyzer_)
+            analyzer_->exchange().OldProtocol = on;
+    });
 
     // Справка
     QMenu* help = bar->addMenu(QStringLiteral("Справка"));
@@ -335,6 +389,8 @@ Settings TMain::currentSettings() const {
     s.WINDOWLEFT = g.left();
     s.WINDOWHEIGHT = g.height();
     s.WINDOWWIDTH = g.width();
+    if (analyzer_)
+        StoreLastPort(s, analyzer_->exchange().LastPort);
     return s;
 }
 
@@ -353,12 +409,21 @@ bool TMain::ConfirmExitAndSave() {
 }
 
 void TMain::closeEvent(QCloseEvent* event) {
+    if (analyzer_ && analyzer_->exchange().busy()) {
+        // End the running exchange first; the window closes once it is over.
+        closeAfterExchange_ = true;
+        analyzer_->exchange().cancel();
+        event->ignore();
+        return;
+    }
     if (exitConfirmed_ || ConfirmExitAndSave()) {
         exitConfirmed_ = true;
         event->accept();
         QCoreApplication::exit(0);
     } else {
         event->ignore();
+        if (analyzer_)
+            analyzer_->exchange().resume(); // staying: the analyzer may be used again
     }
 }
 
@@ -389,7 +454,10 @@ void TMain::Timer2Timer() {
     Timer2->start();
 }
 
-void TMain::Timer3Timer() {}
+void TMain::Timer3Timer() {
+    if (!analyzer_->exchange().Searching)
+        analyzer_->exchange().CheckPortPresent();
+}
 
 int TMain::message(const QString& suffix, const QString& text, int kind, int buttons) {
     return dialog_->EQMessageDlg(suffix, text, kind, buttons);

@@ -8,7 +8,10 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <memory>
 
+class AnalyzerConnection;
+class Exchange;
 class QAction;
 class QFrame;
 class QMenu;
@@ -17,7 +20,10 @@ class QTimer;
 class TEQColorPanel;
 class TEQMessageDlgF;
 class TEQProgressBar;
+class TFindPort;
+class TForm1;
 class TPanelPB;
+class WidgetPortPanel;
 
 class TMain : public QMainWindow, public Operator {
     Q_OBJECT
@@ -48,6 +54,12 @@ public:
     QTimer* Timer2 = nullptr;
     QTimer* Timer3 = nullptr;
     TEQMessageDlgF* messageDialog() const { return dialog_; }
+    TForm1* Form1 = nullptr;       // the list of serial ports
+    TFindPort* FindPort = nullptr; // the port search window
+
+    // The link to the analyzer; every analyzer command goes through it.
+    AnalyzerConnection& analyzer() { return *analyzer_; }
+    Exchange& exchange();
 
     // Applies the colours of the settings to the window and the table.
     void applyColours();
@@ -76,6 +88,10 @@ private:
     void saveSettingsNow();
     void showPaths();
     void showAbout();
+    void setupAnalyzer();
+    // Commands that talk to the analyzer are off while an exchange runs.
+    void analyzerBusy(bool busy);
+    void MenuItem23Click();
 
     AppState& state_;
     CommandLine options_;
@@ -84,4 +100,9 @@ private:
     QFrame* Bevel1 = nullptr;
     TEQMessageDlgF* dialog_ = nullptr;
     bool exitConfirmed_ = false;
+    QMenu* analyzerMenu_ = nullptr;
+    QHash<QAction*, bool> enabledBeforeBusy_;
+    bool closeAfterExchange_ = false;
+    std::unique_ptr<AnalyzerConnection> analyzer_;
+    std::unique_ptr<WidgetPortPanel> portPanel_;
 };

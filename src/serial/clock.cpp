@@ -13,7 +13,7 @@ bool RealClock::waitUntil(qint64 deadline, const Condition& wake) {
     if (wake && wake())
         return true;
     const qint64 left = deadline - now();
-    if (left <= 0)
+    if (left <= 0 || stopped_)
         return false;
 
     QEventLoop loop;
@@ -31,7 +31,10 @@ bool RealClock::waitUntil(qint64 deadline, const Condition& wake) {
         });
     }
     timeout.start(int(qMin<qint64>(left, std::numeric_limits<int>::max())));
-    loop.exec();
+    // A loop refuses to run once the application quits; waiting on would
+    // only spin until the deadline.
+    if (loop.exec() == -1)
+        stopped_ = true;
     return woke || (wake && wake());
 }
 

@@ -29,6 +29,9 @@ public:
     virtual void callAt(qint64 when, QObject* context, Callback fn) = 0;
     // Something a waiter may be waiting for has happened.
     virtual void notify() = 0;
+    // No wait can take place any more (the application is quitting); the
+    // link treats this like a cancel.
+    virtual bool stopped() const { return false; }
 
     void sleep(qint64 ms) { waitUntil(now() + ms, Condition()); }
 };
@@ -43,12 +46,14 @@ public:
     bool waitUntil(qint64 deadline, const Condition& wake) override;
     void callAt(qint64 when, QObject* context, Callback fn) override;
     void notify() override;
+    bool stopped() const override { return stopped_; }
 
 signals:
     void poked();
 
 private:
     QElapsedTimer timer_;
+    bool stopped_ = false;
 };
 
 // Virtual time for tests: a wait jumps straight to the next scheduled

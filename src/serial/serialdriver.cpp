@@ -46,18 +46,18 @@ int SerialDriver::WritePause(quint32 baudRate) {
 }
 
 bool SerialDriver::waitFor(qint64 ms, const std::function<bool()>& done) {
-    if (cancelled_)
+    if (cancelled())
         return false;
     clock_.waitUntil(clock_.now() + ms, [&] {
-        return cancelled_ || link_.portGone() || !link_.isOpen() || done();
+        return cancelled() || link_.portGone() || !link_.isOpen() || done();
     });
-    return !cancelled_ && done();
+    return !cancelled() && done();
 }
 
 void SerialDriver::pause(qint64 ms) {
-    if (cancelled_)
+    if (cancelled())
         return;
-    clock_.waitUntil(clock_.now() + ms, [this] { return cancelled_; });
+    clock_.waitUntil(clock_.now() + ms, [this] { return cancelled(); });
 }
 
 void SerialDriver::cancel() {
@@ -176,7 +176,7 @@ SerialDriver::WriteResult SerialDriver::WritePort(const uint8_t* bytes, int coun
     if (!waitFor(DrainAfterWriteMs, [this] { return OutQueueCount() == 0; })) {
         if (link_.portGone())
             return WriteResult::PortGone;
-        if (cancelled_)
+        if (cancelled())
             return WriteResult::Failed;
         errors_.LastError = NotReadyToSend;
         errors_.ShowLastErrorBox(op_, 0);

@@ -80,7 +80,7 @@ public:
     // resume() (used when the program closes during an exchange).
     void cancel();
     void resume() { cancelled_ = false; }
-    bool cancelled() const { return cancelled_; }
+    bool cancelled() const { return cancelled_ || clock_.stopped(); }
 
     SerialLink& link() { return link_; }
     Clock& clock() { return clock_; }
