@@ -1,0 +1,153 @@
+// The serial path at the real line rate: the analyzer simulator serves the
+// emulator on a pseudo-terminal at 57600 baud 8N1 (5760 bytes/s); the
+// program's QSerialPort link, driver and exchange read from it on the real
+// clock. Two reads: the whole image (command 5, 32768 bytes) and the used
+// pages of a full memory (commands 64 and 67, 500 pages).
+//
+// For each read: wall time, the expected time (line time of the bytes and
+// the pauses the protocol prescribes; a write pause overlaps a reply longer
+// than itself), their ratio, and the program's CPU time as a share of wall.
+//
+//   bench_serial [runs] [simulator]   (default 3 runs; the simulator is
+//   looked for at ../tools/analyzer-sim/corrodat-analyzer-sim)
+
+#include "analyzer/errorcodes.h"
+#include "analyzer/pagereads.h"
+#include "analyzer/pages.h"
+#include "app/operator.h"
+#include "emulator/analyzeremulator.h"
+#include "serial/analyzerconnection.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+class QuietOperator : public Operator {
+public:
+    int message(const QString&, const QString& text, int, int) override {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        return msg::ResOk;
+    }
+    std::optional<QString> input(const QString&, const QString&, const QString&, bool) override {
+        return std::nullopt;
+    }
+    void status(const QString&) override {}
+    void progress(int, int) override {}
+};
+
+constexpr double BytesPerMs = 5.76;
+
+double lineMs(double bytes) { return bytes / BytesPerMs; }
+
+// One request of 4 bytes and its reply, with the 50 ms write pause.
+double commandMs(int replyBytes) { return std::max(50.0, lineMs(4 + replyBytes)); }
+
+struct Sample {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+template <typename F> Sample measure(F&& f) {
+    QElapsedTimer wall;
+    const std::clock_t c0 = std::clock();
+    wall.start();
+    const bool ok = f();
+    Sample s;
+    s.wallMs = double(wall.nsecsElapsed()) / 1e6;
+    s.cpuMs = double(std::clock() - c0) * 1000.0 / CLOCKS_PER_SEC;
+    if (!ok)
+        s.wallMs = -1;
+    return s;
+}
+
+void report(const char* name, const std::vector<Sample>& samples, double expectedMs) {
+    std::vector<Sample> v = samples;
+    std::sort(v.begin(), v.end(), [](const Sample& a, const Sample& b) { return a.wallMs < b.wallMs; });
+    const Sample m = v[v.size() / 2];
+    std::printf("%-34s wall %8.1f ms  expected %8.1f ms  ratio %.3f  cpu %6.1f ms (%.2f %% of wall)\n",
+                name, m.wallMs, expectedMs, m.wallMs / expectedMs, m.cpuMs,
+                100.0 * m.cpuMs / m.wallMs);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const QString simulator =
+        argc > 2 ? QString::fromLocal8Bit(argv[2])
+                 : QCoreApplication::applicationDirPath() +
+                       QStringLiteral("/../tools/analyzer-sim/corrodat-analyzer-sim");
+    if (!QFileInfo::exists(simulator)) {
+        std::fprintf(stderr, "simulator not found: %s\n", qPrintable(simulator));
+        return 1;
+    }
+
+    // A full memory: every page used (the seeded indicators repeated with
+    // numbers of their own).
+    AnalyzerEmulator full;
+    full.seed(3);
+    std::vector<TDevicePage> seeded;
+    for (int p = 0; p < DeviceMemory::PageCount; ++p)
+        if (!full.page(p).isFree())
+            seeded.push_back(full.page(p));
+    for (int p = 0; p < DeviceMemory::PageCount && !seeded.empty(); ++p) {
+        TDevicePage page = seeded[size_t(p) % seeded.size()];
+        page.setId(uint32_t(200000 + p));
+        full.storeIndicator(p, page);
+    }
+    QTemporaryDir dir;
+    const QString imagePath = dir.filePath(QStringLiteral("full.img"));
+    QString why;
+    if (!dir.isValid() || !full.saveImage(imagePath, &why)) {
+        std::fprintf(stderr, "cannot write the memory image: %s\n", qPrintable(why));
+        return 1;
+    }
+    QProcess sim;
+    sim.start(simulator, {QStringLiteral("--image"), imagePath});
+    if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
+        std::fprintf(stderr, "simulator did not start\n");
+        return 1;
+    }
+    const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
+
+    ErrorState errors;
+    QuietOperator op;
+    AnalyzerConnection::Options options;
+    options.ports << path;
+    AnalyzerConnection link(errors, op, options);
+    Exchange& ex = link.exchange();
+    ex.LastPort = path;
+    if (!ex.SendCommand(34, 0, 0, 0, 4, 200, 200)) {
+        std::fprintf(stderr, "no analyzer on %s (code %d)\n", qPrintable(path), errors.LastError);
+        return 1;
+    }
+    ex.SendCommand(64, 0, 0, 0, 4, 200, 200);
+    const int used = ex.RxBuf[2] * 256 + ex.RxBuf[3];
+
+    std::vector<Sample> image, pages;
+    for (int i = 0; i < runs; ++i) {
+        image.push_back(measure([&] { return ReadWholeImage(ex); }));
+        pages.push_back(measure([&] { return ReadUsedPages(ex); }));
+        if (image.back().wallMs < 0 || pages.back().wallMs < 0) {
+            std::fprintf(stderr, "read failed (code %d)\n", errors.LastError);
+            return 1;
+        }
+    }
+    std::printf("simulator on %s, %d used pages, %d runs (median)\n", qPrintable(path), used, runs);
+    report("whole image (5, 32768 bytes)", image, commandMs(DeviceMemory::ImageSize));
+    report("used pages (64, pause, 67)", pages, commandMs(4) + 1000.0 + commandMs(used * 64));
+
+    sim.terminate();
+    sim.waitForFinished(5000);
+    return 0;
+}
