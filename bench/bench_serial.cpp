@@ -46,10 +46,14 @@ public:
 
 constexpr double BytesPerMs = 5.76;
 
-double lineMs(double bytes) { return bytes / BytesPerMs; }
+double lineMs(double bytes) {
+    return bytes / BytesPerMs;
+}
 
 // One request of 4 bytes and its reply, with the 50 ms write pause.
-double commandMs(int replyBytes) { return std::max(50.0, lineMs(4 + replyBytes)); }
+double commandMs(int replyBytes) {
+    return std::max(50.0, lineMs(4 + replyBytes));
+}
 
 struct Sample {
     double wallMs = 0;
@@ -64,18 +68,18 @@ template <typename F> Sample measure(F&& f) {
     Sample s;
     s.wallMs = double(wall.nsecsElapsed()) / 1e6;
     s.cpuMs = double(std::clock() - c0) * 1000.0 / CLOCKS_PER_SEC;
-    if (!ok)
-        s.wallMs = -1;
+    if (!ok) s.wallMs = -1;
     return s;
 }
 
 void report(const char* name, const std::vector<Sample>& samples, double expectedMs) {
     std::vector<Sample> v = samples;
-    std::sort(v.begin(), v.end(), [](const Sample& a, const Sample& b) { return a.wallMs < b.wallMs; });
+    std::sort(v.begin(), v.end(),
+              [](const Sample& a, const Sample& b) { return a.wallMs < b.wallMs; });
     const Sample m = v[v.size() / 2];
-    std::printf("%-34s wall %8.1f ms  expected %8.1f ms  ratio %.3f  cpu %6.1f ms (%.2f %% of wall)\n",
-                name, m.wallMs, expectedMs, m.wallMs / expectedMs, m.cpuMs,
-                100.0 * m.cpuMs / m.wallMs);
+    std::printf(
+        "%-34s wall %8.1f ms  expected %8.1f ms  ratio %.3f  cpu %6.1f ms (%.2f %% of wall)\n",
+        name, m.wallMs, expectedMs, m.wallMs / expectedMs, m.cpuMs, 100.0 * m.cpuMs / m.wallMs);
 }
 
 } // namespace
@@ -98,8 +102,7 @@ int main(int argc, char** argv) {
     full.seed(3);
     std::vector<TDevicePage> seeded;
     for (int p = 0; p < DeviceMemory::PageCount; ++p)
-        if (!full.page(p).isFree())
-            seeded.push_back(full.page(p));
+        if (!full.page(p).isFree()) seeded.push_back(full.page(p));
     for (int p = 0; p < DeviceMemory::PageCount && !seeded.empty(); ++p) {
         TDevicePage page = seeded[size_t(p) % seeded.size()];
         page.setId(uint32_t(200000 + p));

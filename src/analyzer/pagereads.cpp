@@ -12,12 +12,13 @@ using DeviceMemory::PageCount;
 using DeviceMemory::PageSize;
 constexpr int ErrorInData = 254; // "Ошибка в данных."
 
-int& lastError(Exchange& ex) { return ex.driver().errors().LastError; }
+int& lastError(Exchange& ex) {
+    return ex.driver().errors().LastError;
+}
 } // namespace
 
 bool ReadUsedPages(Exchange& ex) {
-    if (!ex.SendCommand(64, 0, 0, 0, 4, 200, 200))
-        return false;
+    if (!ex.SendCommand(64, 0, 0, 0, 4, 200, 200)) return false;
     const int n = ex.RxBuf[2] * 256 + ex.RxBuf[3];
     ex.driver().op().status(QStringLiteral("Количество активных записей: ") + QString::number(n) +
                             QStringLiteral(" [Байт: ") + QString::number(n * PageSize) +
@@ -30,12 +31,10 @@ bool ReadUsedPages(Exchange& ex) {
         return false;
     }
     std::fill(ex.RxBuf.begin(), ex.RxBuf.end(), uint8_t(0));
-    if (n == 0)
-        return true;
+    if (n == 0) return true;
     ex.SetProgress(0, n * PageSize);
     ex.ProgressMode = 1;
-    if (!ex.SendCommand(67, 0, 0, 0, n * PageSize, 200, 500))
-        return false;
+    if (!ex.SendCommand(67, 0, 0, 0, n * PageSize, 200, 500)) return false;
     ex.SetProgress(0, n * PageSize);
     return true;
 }
@@ -52,12 +51,10 @@ std::optional<int> FindPageById(Exchange& ex, uint32_t id, int first, int last,
     first = std::max(first, 0);
     last = std::min(last, PageCount - 1);
     for (int p = first; p <= last; ++p) {
-        if (onPage)
-            onPage(p);
+        if (onPage) onPage(p);
         if (!ex.SendCommand(29, uint8_t(p >> 8), uint8_t(p & 0xFF), 0, 4, 200, 100))
             return std::nullopt;
-        if (ex.ReplyValue24() == id)
-            return p;
+        if (ex.ReplyValue24() == id) return p;
     }
     return std::nullopt;
 }

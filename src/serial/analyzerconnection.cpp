@@ -19,8 +19,7 @@ AnalyzerConnection::AnalyzerConnection(ErrorState& errors, Operator& op, const O
     driver_ = std::make_unique<SerialDriver>(router_, clock_, errors, op);
     exchange_ = std::make_unique<Exchange>(*driver_);
     driver_->RefreshPortList();
-    if (!options.serialLog.isEmpty())
-        exchange_->setTrafficLog(options.serialLog, &logError_);
+    if (!options.serialLog.isEmpty()) exchange_->setTrafficLog(options.serialLog, &logError_);
 }
 
 AnalyzerConnection::~AnalyzerConnection() {

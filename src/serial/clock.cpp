@@ -5,16 +5,18 @@
 
 #include <limits>
 
-RealClock::RealClock(QObject* parent) : QObject(parent) { timer_.start(); }
+RealClock::RealClock(QObject* parent) : QObject(parent) {
+    timer_.start();
+}
 
-qint64 RealClock::now() const { return timer_.elapsed(); }
+qint64 RealClock::now() const {
+    return timer_.elapsed();
+}
 
 bool RealClock::waitUntil(qint64 deadline, const Condition& wake) {
-    if (wake && wake())
-        return true;
+    if (wake && wake()) return true;
     const qint64 left = deadline - now();
-    if (left <= 0 || stopped_)
-        return false;
+    if (left <= 0 || stopped_) return false;
 
     QEventLoop loop;
     QTimer timeout;
@@ -33,30 +35,30 @@ bool RealClock::waitUntil(qint64 deadline, const Condition& wake) {
     timeout.start(int(qMin<qint64>(left, std::numeric_limits<int>::max())));
     // A loop refuses to run once the application quits; waiting on would
     // only spin until the deadline.
-    if (loop.exec() == -1)
-        stopped_ = true;
+    if (loop.exec() == -1) stopped_ = true;
     return woke || (wake && wake());
 }
 
 void RealClock::callAt(qint64 when, QObject* context, Callback fn) {
     const qint64 delay = qMax<qint64>(0, when - now());
     // The poke lets a waiter re-check its condition after the callback.
-    QTimer::singleShot(int(qMin<qint64>(delay, std::numeric_limits<int>::max())),
-                       Qt::PreciseTimer, context ? context : this, [this, fn] {
+    QTimer::singleShot(int(qMin<qint64>(delay, std::numeric_limits<int>::max())), Qt::PreciseTimer,
+                       context ? context : this, [this, fn] {
                            fn();
                            notify();
                        });
 }
 
-void RealClock::notify() { emit poked(); }
+void RealClock::notify() {
+    emit poked();
+}
 
 bool VirtualClock::runDue() {
     bool ran = false;
     while (!pending_.empty() && pending_.begin()->first <= now_) {
         Pending p = std::move(pending_.begin()->second);
         pending_.erase(pending_.begin());
-        if (p.hasContext && !p.context)
-            continue;
+        if (p.hasContext && !p.context) continue;
         p.fn();
         ran = true;
     }
@@ -67,13 +69,10 @@ bool VirtualClock::waitUntil(qint64 deadline, const Condition& wake) {
     ++waits_;
     for (;;) {
         runDue();
-        if (wake && wake())
-            return true;
-        if (now_ >= deadline)
-            return false;
+        if (wake && wake()) return true;
+        if (now_ >= deadline) return false;
         qint64 next = deadline;
-        if (!pending_.empty() && pending_.begin()->first < next)
-            next = pending_.begin()->first;
+        if (!pending_.empty() && pending_.begin()->first < next) next = pending_.begin()->first;
         now_ = qMax(now_, next);
     }
 }

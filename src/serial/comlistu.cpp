@@ -27,15 +27,12 @@ void TForm1::fill(const QStringList& names, const QList<PortAccess>& access) {
     QStringList lines;
     QStringList hints;
     for (int i = 0; i < names.size(); ++i) {
-        if (names[i].isEmpty())
-            break;
+        if (names[i].isEmpty()) break;
         const PortAccess a = i < access.size() ? access[i] : PortAccess{};
         lines << (a.text.isEmpty() ? names[i] : PortListLine(names[i], a));
-        if (!a.hint.isEmpty() && !hints.contains(a.hint))
-            hints << a.hint;
+        if (!a.hint.isEmpty() && !hints.contains(a.hint)) hints << a.hint;
     }
-    if (!hints.isEmpty())
-        lines << QString() << hints;
+    if (!hints.isEmpty()) lines << QString() << hints;
     Memo1->setPlainText(lines.join(QLatin1Char('\n')));
 }
 

@@ -13,20 +13,19 @@ void EmulatedLink::setPresent(bool present) {
     }
 }
 
-QStringList EmulatedLink::portNames() { return present_ ? QStringList{name_} : QStringList(); }
+QStringList EmulatedLink::portNames() {
+    return present_ ? QStringList{name_} : QStringList();
+}
 
 OpenFailure EmulatedLink::probe(const QString& name) {
-    if (name != name_ || !present_)
-        return OpenFailure::NotFound;
-    if (open_ && !gone_)
-        return OpenFailure::Busy;
+    if (name != name_ || !present_) return OpenFailure::NotFound;
+    if (open_ && !gone_) return OpenFailure::Busy;
     return refusal_;
 }
 
 bool EmulatedLink::open(const QString& name) {
     failure_ = probe(name);
-    if (failure_ != OpenFailure::None)
-        return false;
+    if (failure_ != OpenFailure::None) return false;
     open_ = true;
     gone_ = false;
     ++opens_;
@@ -39,8 +38,7 @@ bool EmulatedLink::open(const QString& name) {
 }
 
 bool EmulatedLink::applyLineConfig(const LineConfig& config) {
-    if (!isOpen() || refuseLineConfig_)
-        return false;
+    if (!isOpen() || refuseLineConfig_) return false;
     line_ = config;
     return true;
 }
@@ -50,12 +48,10 @@ qint64 EmulatedLink::lineTimeMs(qint64 bytes) {
 }
 
 qint64 EmulatedLink::write(const QByteArray& bytes) {
-    if (!isOpen() || writeRefusal_)
-        return -1;
+    if (!isOpen() || writeRefusal_) return -1;
     written_ += bytes;
     const QByteArray answer = device_ ? device_(bytes) : QByteArray();
-    if (answer.isEmpty())
-        return bytes.size();
+    if (answer.isEmpty()) return bytes.size();
     Chunk c;
     c.data = answer;
     if (realTime_) {
@@ -71,8 +67,7 @@ qint64 EmulatedLink::write(const QByteArray& bytes) {
 }
 
 void EmulatedLink::scheduleDelivery() {
-    if (deliveryScheduled_ || inFlight_.empty())
-        return;
+    if (deliveryScheduled_ || inFlight_.empty()) return;
     const Chunk& c = inFlight_.front();
     qint64 at = clock_.now();
     if (realTime_) {
@@ -83,11 +78,9 @@ void EmulatedLink::scheduleDelivery() {
     deliveryScheduled_ = true;
     const quint64 session = session_;
     clock_.callAt(at, this, [this, session] {
-        if (session != session_)
-            return;
+        if (session != session_) return;
         deliveryScheduled_ = false;
-        if (!isOpen())
-            return;
+        if (!isOpen()) return;
         settle();
         emit readyRead();
         scheduleDelivery();
@@ -105,22 +98,19 @@ void EmulatedLink::settle() const {
             received_ += c.data.mid(c.delivered, int(arrived - c.delivered));
             c.delivered = int(arrived);
         }
-        if (c.delivered < c.data.size())
-            break;
+        if (c.delivered < c.data.size()) break;
         inFlight_.pop_front();
     }
 }
 
 qint64 EmulatedLink::bytesAvailable() const {
-    if (!isOpen())
-        return -1;
+    if (!isOpen()) return -1;
     settle();
     return received_.size();
 }
 
 QByteArray EmulatedLink::read(qint64 count) {
-    if (!isOpen())
-        return QByteArray();
+    if (!isOpen()) return QByteArray();
     settle();
     const QByteArray out = received_.left(int(qMin<qint64>(count, received_.size())));
     received_.remove(0, out.size());

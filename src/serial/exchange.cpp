@@ -34,26 +34,24 @@ Exchange::Exchange(SerialDriver& driver, QObject* parent) : QObject(parent), dri
 
 Exchange::~Exchange() = default;
 
-int& Exchange::lastError() { return driver_.errors().LastError; }
+int& Exchange::lastError() {
+    return driver_.errors().LastError;
+}
 
 void Exchange::beginBusy() {
-    if (busyDepth_++ == 0)
-        emit busyChanged(true);
+    if (busyDepth_++ == 0) emit busyChanged(true);
 }
 
 void Exchange::endBusy() {
-    if (--busyDepth_ == 0)
-        emit busyChanged(false);
+    if (--busyDepth_ == 0) emit busyChanged(false);
 }
 
 bool Exchange::enter() {
-    if (!active_)
-        return true;
+    if (!active_) return true;
     // Commands are disabled while an exchange runs; one that still gets
     // here must not be taken for answered.
     qWarning("Exchange: a request was refused while another one was running");
-    if (lastError() == 0)
-        lastError() = NotReadyToSend;
+    if (lastError() == 0) lastError() = NotReadyToSend;
     return false;
 }
 
@@ -61,11 +59,12 @@ void Exchange::cancel() {
     driver_.cancel();
 }
 
-void Exchange::resume() { driver_.resume(); }
+void Exchange::resume() {
+    driver_.resume();
+}
 
 bool Exchange::failCancelled() {
-    if (lastError() == 0)
-        lastError() = NoLink;
+    if (lastError() == 0) lastError() = NoLink;
     dropPort(false);
     return false;
 }
@@ -99,22 +98,19 @@ bool Exchange::IsIdentification(const uint8_t* reply) {
 
 bool Exchange::SendCommand(uint8_t command, uint8_t param1, uint8_t param2, uint8_t param3,
                            int replyLength, int sendTimeout, int silenceTimeout) {
-    if (!enter())
-        return false;
+    if (!enter()) return false;
     Active active(*this);
     return sendImpl(command, param1, param2, param3, replyLength, sendTimeout, silenceTimeout);
 }
 
 bool Exchange::Identify() {
-    if (!enter())
-        return false;
+    if (!enter()) return false;
     Active active(*this);
     return identifyImpl();
 }
 
 void Exchange::FindDevice() {
-    if (!enter())
-        return;
+    if (!enter()) return;
     Active active(*this);
     const bool wasSearching = Searching;
     Searching = true;
@@ -124,8 +120,7 @@ void Exchange::FindDevice() {
 
 bool Exchange::sendImpl(uint8_t command, uint8_t p1, uint8_t p2, uint8_t p3, int replyLength,
                         int sendTimeout, int silenceTimeout) {
-    if (driver_.cancelled())
-        return failCancelled();
+    if (driver_.cancelled()) return failCancelled();
     // A reply never lands past the buffer, whatever a caller asks.
     replyLength = std::clamp(replyLength, 0, RxBufSize);
 
@@ -137,13 +132,11 @@ bool Exchange::sendImpl(uint8_t command, uint8_t p1, uint8_t p2, uint8_t p3, int
             // The search may already have shown its error (the serial
             // number request failed) and cleared the code; the request was
             // not answered all the same.
-            if (lastError() == 0)
-                lastError() = NoAnalyzer;
+            if (lastError() == 0) lastError() = NoAnalyzer;
             return false;
         }
     }
-    if (lastError() != 0)
-        return false;
+    if (lastError() != 0) return false;
 
     TxBuf[0] = TxBuf[1] = TxBuf[2] = 0;
     std::fill_n(RxBuf.begin(), replyLength, uint8_t(0));
@@ -152,8 +145,7 @@ bool Exchange::sendImpl(uint8_t command, uint8_t p1, uint8_t p2, uint8_t p3, int
 }
 
 bool Exchange::identifyImpl() {
-    if (driver_.cancelled())
-        return failCancelled();
+    if (driver_.cancelled()) return failCancelled();
     TxBuf[0] = TxBuf[1] = TxBuf[2] = 0;
     std::fill_n(RxBuf.begin(), IdentificationLength, uint8_t(0));
     TxBuf = {255, 0, 0, 255};
@@ -166,8 +158,7 @@ bool Exchange::transact(int replyLength, int sendTimeout, int silenceTimeout) {
 
     // Send phase.
     if (!driver_.waitFor(qMax(sendTimeout, 0), [this] { return driver_.OutQueueCount() == 0; })) {
-        if (driver_.cancelled())
-            return failCancelled();
+        if (driver_.cancelled()) return failCancelled();
         lastError() = NotReadyToSend;
         return false;
     }
@@ -178,16 +169,14 @@ bool Exchange::transact(int replyLength, int sendTimeout, int silenceTimeout) {
     }
     logBytes('>', QByteArray(reinterpret_cast<const char*>(TxBuf.data()), int(TxBuf.size())));
     const auto written = driver_.WritePort(TxBuf.data(), int(TxBuf.size()));
-    if (driver_.cancelled())
-        return failCancelled();
+    if (driver_.cancelled()) return failCancelled();
     if (written == SerialDriver::WriteResult::PortGone) {
         lastError() = NotReadyToSend;
         logLine(QStringLiteral("! port lost while writing, error 2"));
         dropPort(true);
         return false;
     }
-    if (lastError() != 0)
-        return false;
+    if (lastError() != 0) return false;
 
     // Reply phase: the silence time-out restarts whenever bytes arrived in
     // the last window, so a long reply has no overall limit.
@@ -200,8 +189,7 @@ bool Exchange::transact(int replyLength, int sendTimeout, int silenceTimeout) {
         clock.waitUntil(windowEnd, [&] {
             return driver_.cancelled() || lost() || driver_.InQueueCount() != seen;
         });
-        if (driver_.cancelled())
-            return failCancelled();
+        if (driver_.cancelled()) return failCancelled();
         if (lost()) {
             lastError() = NoLink;
             logLine(QStringLiteral("! port lost while reading, error 6"));
@@ -214,8 +202,9 @@ bool Exchange::transact(int replyLength, int sendTimeout, int silenceTimeout) {
                 lastError() = NoLink;
                 if (log_) {
                     const QByteArray partial = link.read(seen);
-                    logBytes('!', partial,
-                             QStringLiteral("error 6 after %1 of %2 bytes").arg(seen).arg(replyLength));
+                    logBytes(
+                        '!', partial,
+                        QStringLiteral("error 6 after %1 of %2 bytes").arg(seen).arg(replyLength));
                 }
                 dropPort(false);
                 return false;
@@ -242,8 +231,7 @@ bool Exchange::transact(int replyLength, int sendTimeout, int silenceTimeout) {
         dropPort(true);
         return false;
     }
-    if (read != SerialDriver::ReadResult::Read)
-        return false;
+    if (read != SerialDriver::ReadResult::Read) return false;
     logBytes('<', QByteArray(reinterpret_cast<const char*>(RxBuf.data()), replyLength));
     return lastError() == 0;
 }
@@ -251,8 +239,7 @@ bool Exchange::transact(int replyLength, int sendTimeout, int silenceTimeout) {
 void Exchange::findDeviceImpl() {
     setPortCaption(QStringLiteral(" "));
     driver_.RefreshPortList();
-    if (!DevicePort.isEmpty())
-        return;
+    if (!DevicePort.isEmpty()) return;
 
     // The last port first, without showing the search window.
     if (!LastPort.isEmpty() && !driver_.cancelled()) {
@@ -265,8 +252,7 @@ void Exchange::findDeviceImpl() {
                 setPortCaption(DevicePort);
                 return;
             }
-            if (driver_.PortOpen)
-                driver_.ClosePort();
+            if (driver_.PortOpen) driver_.ClosePort();
         }
     }
 
@@ -277,15 +263,12 @@ void Exchange::findDeviceImpl() {
     DevicePort.clear();
     const QStringList ports = driver_.KnownPorts;
     for (const QString& name : ports) {
-        if (name.isEmpty() || driver_.cancelled())
-            break;
+        if (name.isEmpty() || driver_.cancelled()) break;
         driver_.TestPort(name);
-        if (driver_.PortTestResult != 1)
-            continue;
+        if (driver_.PortTestResult != 1) continue;
         setSearchText(QStringLiteral("Проверка порта ") + name, PanelColour::Red);
         driver_.PortName = name;
-        if (!driver_.EnsurePortOpen())
-            continue;
+        if (!driver_.EnsurePortOpen()) continue;
         if (identifyImpl() && Identified()) {
             DevicePort = name;
             setPortCaption(name);
@@ -334,11 +317,12 @@ bool Exchange::SupportsNewCommands() {
     return CommandKnown(false);
 }
 
-bool Exchange::UseNewProtocol() { return OldProtocol ? false : SupportsNewCommands(); }
+bool Exchange::UseNewProtocol() {
+    return OldProtocol ? false : SupportsNewCommands();
+}
 
 void Exchange::CheckPortPresent() {
-    if (Searching || !driver_.PortOpen)
-        return;
+    if (Searching || !driver_.PortOpen) return;
     driver_.ListPorts();
     const SerialLink& link = driver_.link();
     const bool present = !DevicePort.isEmpty() && driver_.ScannedPorts.contains(DevicePort) &&
@@ -355,39 +339,32 @@ void Exchange::CheckPortPresent() {
 }
 
 void Exchange::setSearchText(const QString& text, PanelColour colour) {
-    if (search_)
-        search_->setSearchText(text, colour);
+    if (search_) search_->setSearchText(text, colour);
 }
 
 void Exchange::showSearch() {
-    if (search_)
-        search_->showSearch();
+    if (search_) search_->showSearch();
 }
 
 void Exchange::hideSearch() {
-    if (search_)
-        search_->hideSearch();
+    if (search_) search_->hideSearch();
 }
 
 void Exchange::setPortCaption(const QString& caption) {
-    if (panel_)
-        panel_->setPortCaption(caption);
+    if (panel_) panel_->setPortCaption(caption);
 }
 
 void Exchange::setPortColour(PanelColour colour) {
-    if (panel_)
-        panel_->setPortColour(colour);
+    if (panel_) panel_->setPortColour(colour);
 }
 
 bool Exchange::setTrafficLog(const QString& path, QString* error) {
     log_.reset();
     loggedPort_.clear();
-    if (path.isEmpty())
-        return true;
+    if (path.isEmpty()) return true;
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-        if (error)
-            *error = file->errorString();
+        if (error) *error = file->errorString();
         return false;
     }
     log_ = std::move(file);
@@ -395,8 +372,7 @@ bool Exchange::setTrafficLog(const QString& path, QString* error) {
 }
 
 void Exchange::logLine(const QString& text) {
-    if (!log_)
-        return;
+    if (!log_) return;
     const QString stamp =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     log_->write((stamp + QLatin1Char(' ') + text + QLatin1Char('\n')).toUtf8());
@@ -404,18 +380,15 @@ void Exchange::logLine(const QString& text) {
 }
 
 void Exchange::logBytes(char direction, const QByteArray& bytes, const QString& note) {
-    if (!log_)
-        return;
+    if (!log_) return;
     QString line = QString(QLatin1Char(direction)) + QLatin1Char(' ');
-    if (!note.isEmpty())
-        line += note + QStringLiteral(": ");
+    if (!note.isEmpty()) line += note + QStringLiteral(": ");
     line += QString::fromLatin1(bytes.toHex(' ').toUpper());
     logLine(line);
 }
 
 QString LastPortFromSettings(const Settings& s) {
-    if (!s.PortPath.isEmpty())
-        return s.PortPath;
+    if (!s.PortPath.isEmpty()) return s.PortPath;
     const int n = s.PORT & 0xFF;
     return n > 0 ? QStringLiteral("COM") + QString::number(n) : QString();
 }

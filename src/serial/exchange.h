@@ -69,7 +69,9 @@ public:
     void CheckPortPresent();
 
     // Reply bytes 1-3 as one number, most significant first.
-    uint32_t ReplyValue24() const { return uint32_t(RxBuf[1]) << 16 | uint32_t(RxBuf[2]) << 8 | RxBuf[3]; }
+    uint32_t ReplyValue24() const {
+        return uint32_t(RxBuf[1]) << 16 | uint32_t(RxBuf[2]) << 8 | RxBuf[3];
+    }
     // Moves the main progress bar and remembers its maximum.
     void SetProgress(int position, int maximum);
     // COM number of DevicePort, 0 for none or a device path.

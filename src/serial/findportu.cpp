@@ -8,7 +8,10 @@
 namespace {
 QString cssColour(PanelColour c) {
     const uint32_t bgr = PanelColourValue(c);
-    return QStringLiteral("rgb(%1,%2,%3)").arg(bgr & 0xFF).arg((bgr >> 8) & 0xFF).arg((bgr >> 16) & 0xFF);
+    return QStringLiteral("rgb(%1,%2,%3)")
+        .arg(bgr & 0xFF)
+        .arg((bgr >> 8) & 0xFF)
+        .arg((bgr >> 16) & 0xFF);
 }
 } // namespace
 
@@ -39,16 +42,16 @@ void TFindPort::setSearchText(const QString& text, PanelColour colour) {
                                            "stop:0 #c0c0c0, stop:0.5 #ffffff, stop:1 #c0c0c0); }")
                                 .arg(c));
     PanelPB1->setText(text);
-    if (isVisible())
-        PanelPB1->repaint();
+    if (isVisible()) PanelPB1->repaint();
 }
 
-QString TFindPort::text() const { return PanelPB1->text(); }
+QString TFindPort::text() const {
+    return PanelPB1->text();
+}
 
 void TFindPort::showSearch() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (parentWidget() && parentWidget()->screen())
-        screen = parentWidget()->screen();
+    if (parentWidget() && parentWidget()->screen()) screen = parentWidget()->screen();
     if (screen) {
         const QRect area = screen->availableGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
@@ -58,4 +61,6 @@ void TFindPort::showSearch() {
     repaint();
 }
 
-void TFindPort::hideSearch() { hide(); }
+void TFindPort::hideSearch() {
+    hide();
+}

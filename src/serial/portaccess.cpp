@@ -3,8 +3,7 @@
 #include <QFileInfo>
 
 QString PortGroup(const QString& path) {
-    if (!path.startsWith(QLatin1Char('/')))
-        return QString();
+    if (!path.startsWith(QLatin1Char('/'))) return QString();
     return QFileInfo(path).group();
 }
 
@@ -26,9 +25,8 @@ PortAccess DescribePortAccess(OpenFailure state, const QString& name, const QStr
                                 "которому разрешён доступ к порту.")
                      .arg(name);
 #else
-        const QString g = group.isEmpty() || group == QLatin1String("root")
-                              ? QStringLiteral("dialout")
-                              : group;
+        const QString g =
+            group.isEmpty() || group == QLatin1String("root") ? QStringLiteral("dialout") : group;
         a.hint = QStringLiteral("Порт %1 принадлежит группе %2. Добавьте пользователя в эту "
                                 "группу (sudo usermod -aG %2 $USER) и войдите в систему заново.")
                      .arg(name, g);

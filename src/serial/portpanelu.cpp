@@ -4,8 +4,7 @@
 #include <QVariant>
 
 void WidgetPortPanel::setPortCaption(const QString& caption) {
-    if (!panel_)
-        return;
+    if (!panel_) return;
     if (auto* label = qobject_cast<QLabel*>(panel_.data()))
         label->setText(caption);
     else
@@ -14,11 +13,11 @@ void WidgetPortPanel::setPortCaption(const QString& caption) {
 }
 
 void WidgetPortPanel::setPortColour(PanelColour colour) {
-    if (!panel_)
-        return;
+    if (!panel_) return;
     const uint32_t bgr = PanelColourValue(colour);
     QPalette p = panel_->palette();
-    p.setColor(QPalette::WindowText, QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)));
+    p.setColor(QPalette::WindowText,
+               QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)));
     panel_->setPalette(p);
     panel_->repaint();
 }

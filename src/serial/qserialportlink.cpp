@@ -10,9 +10,13 @@ namespace {
 
 // The number of the last failed system call, as the C library keeps it;
 // QSerialPort reports only its own error kinds.
-int lastErrno() { return errno; }
+int lastErrno() {
+    return errno;
+}
 
-bool isDevicePath(const QString& name) { return name.startsWith(QLatin1Char('/')); }
+bool isDevicePath(const QString& name) {
+    return name.startsWith(QLatin1Char('/'));
+}
 
 } // namespace
 
@@ -23,13 +27,11 @@ QSerialPortLink::QSerialPortLink(QObject* parent) : SerialLink(parent) {
 }
 
 QSerialPortLink::~QSerialPortLink() {
-    if (port_.isOpen())
-        port_.close();
+    if (port_.isOpen()) port_.close();
 }
 
 void QSerialPortLink::addExtraPort(const QString& path) {
-    if (!path.isEmpty() && !extras_.contains(path))
-        extras_ << path;
+    if (!path.isEmpty() && !extras_.contains(path)) extras_ << path;
 }
 
 QStringList QSerialPortLink::portNames() {
@@ -43,13 +45,11 @@ QStringList QSerialPortLink::portNames() {
 #endif
     }
     for (const QString& extra : extras_) {
-        if (names.contains(extra))
-            continue;
+        if (names.contains(extra)) continue;
 #ifdef Q_OS_WIN
         names << extra;
 #else
-        if (QFileInfo::exists(extra))
-            names << extra;
+        if (QFileInfo::exists(extra)) names << extra;
 #endif
     }
     return names;
@@ -76,16 +76,14 @@ OpenFailure QSerialPortLink::openFailureOf(const QSerialPort& port, const QStrin
     bool accessible = true;
     if (isDevicePath(name)) {
         const QFileInfo fi(name);
-        if (!fi.exists())
-            return OpenFailure::NotFound;
+        if (!fi.exists()) return OpenFailure::NotFound;
         accessible = fi.isReadable() && fi.isWritable();
     }
     return classify(port.error(), accessible);
 }
 
 OpenFailure QSerialPortLink::probe(const QString& name) {
-    if (isOpen() && openedName_ == name)
-        return OpenFailure::Busy;
+    if (isOpen() && openedName_ == name) return OpenFailure::Busy;
     QSerialPort trial;
     trial.setPortName(name);
     if (trial.open(QIODevice::ReadWrite)) {
@@ -116,38 +114,58 @@ bool QSerialPortLink::open(const QString& name) {
     return false;
 }
 
-bool QSerialPortLink::isOpen() const { return port_.isOpen() && !gone_; }
+bool QSerialPortLink::isOpen() const {
+    return port_.isOpen() && !gone_;
+}
 
-QString QSerialPortLink::openPortName() const { return isOpen() ? openedName_ : QString(); }
+QString QSerialPortLink::openPortName() const {
+    return isOpen() ? openedName_ : QString();
+}
 
 bool QSerialPortLink::setQueueSizes(qint64 receive, qint64 transmit) {
     // Qt keeps its own receive buffer; the transmit side has no limit to set
     // (the driver never writes more than its 512-byte block).
     Q_UNUSED(transmit);
-    if (!isOpen())
-        return false;
+    if (!isOpen()) return false;
     port_.setReadBufferSize(receive);
     return true;
 }
 
-bool QSerialPortLink::readLineState() { return isOpen(); }
+bool QSerialPortLink::readLineState() {
+    return isOpen();
+}
 
 bool QSerialPortLink::applyLineConfig(const LineConfig& c) {
-    if (!isOpen())
-        return false;
+    if (!isOpen()) return false;
     QSerialPort::Parity parity = QSerialPort::NoParity;
     switch (c.parity) {
-    case LineConfig::Parity::None: parity = QSerialPort::NoParity; break;
-    case LineConfig::Parity::Even: parity = QSerialPort::EvenParity; break;
-    case LineConfig::Parity::Odd: parity = QSerialPort::OddParity; break;
-    case LineConfig::Parity::Mark: parity = QSerialPort::MarkParity; break;
-    case LineConfig::Parity::Space: parity = QSerialPort::SpaceParity; break;
+    case LineConfig::Parity::None:
+        parity = QSerialPort::NoParity;
+        break;
+    case LineConfig::Parity::Even:
+        parity = QSerialPort::EvenParity;
+        break;
+    case LineConfig::Parity::Odd:
+        parity = QSerialPort::OddParity;
+        break;
+    case LineConfig::Parity::Mark:
+        parity = QSerialPort::MarkParity;
+        break;
+    case LineConfig::Parity::Space:
+        parity = QSerialPort::SpaceParity;
+        break;
     }
     QSerialPort::StopBits stop = QSerialPort::OneStop;
     switch (c.stopBits) {
-    case LineConfig::StopBits::One: stop = QSerialPort::OneStop; break;
-    case LineConfig::StopBits::OneAndHalf: stop = QSerialPort::OneAndHalfStop; break;
-    case LineConfig::StopBits::Two: stop = QSerialPort::TwoStop; break;
+    case LineConfig::StopBits::One:
+        stop = QSerialPort::OneStop;
+        break;
+    case LineConfig::StopBits::OneAndHalf:
+        stop = QSerialPort::OneAndHalfStop;
+        break;
+    case LineConfig::StopBits::Two:
+        stop = QSerialPort::TwoStop;
+        break;
     }
     bool ok = port_.setBaudRate(c.baudRate) &&
               port_.setDataBits(QSerialPort::DataBits(c.dataBits)) && port_.setParity(parity) &&
@@ -163,27 +181,27 @@ bool QSerialPortLink::applyLineConfig(const LineConfig& c) {
 }
 
 qint64 QSerialPortLink::write(const QByteArray& bytes) {
-    if (!isOpen())
-        return -1;
+    if (!isOpen()) return -1;
     const qint64 n = port_.write(bytes);
-    if (n < 0)
-        systemError_ = lastErrno();
+    if (n < 0) systemError_ = lastErrno();
     return n;
 }
 
-qint64 QSerialPortLink::bytesToWrite() const { return isOpen() ? port_.bytesToWrite() : -1; }
+qint64 QSerialPortLink::bytesToWrite() const {
+    return isOpen() ? port_.bytesToWrite() : -1;
+}
 
-qint64 QSerialPortLink::bytesAvailable() const { return isOpen() ? port_.bytesAvailable() : -1; }
+qint64 QSerialPortLink::bytesAvailable() const {
+    return isOpen() ? port_.bytesAvailable() : -1;
+}
 
 QByteArray QSerialPortLink::read(qint64 count) {
-    if (!isOpen())
-        return QByteArray();
+    if (!isOpen()) return QByteArray();
     return port_.read(count);
 }
 
 bool QSerialPortLink::close() {
-    if (port_.isOpen())
-        port_.close();
+    if (port_.isOpen()) port_.close();
     gone_ = false;
     return true;
 }
@@ -201,8 +219,7 @@ void QSerialPortLink::onError(QSerialPort::SerialPortError error) {
         if (!gone_ && port_.isOpen()) {
             gone_ = true;
             QTimer::singleShot(0, this, [this] {
-                if (gone_ && port_.isOpen())
-                    port_.close();
+                if (gone_ && port_.isOpen()) port_.close();
             });
             emit portLost();
         }

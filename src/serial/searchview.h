@@ -12,10 +12,14 @@ enum class PanelColour { Blue, Red, Green, Teal };
 // The colour as a 0x00BBGGRR value.
 constexpr uint32_t PanelColourValue(PanelColour c) {
     switch (c) {
-    case PanelColour::Blue: return 0xFF0000;
-    case PanelColour::Red: return 0x0000FF;
-    case PanelColour::Green: return 0x008000;
-    case PanelColour::Teal: return 0x808000;
+    case PanelColour::Blue:
+        return 0xFF0000;
+    case PanelColour::Red:
+        return 0x0000FF;
+    case PanelColour::Green:
+        return 0x008000;
+    case PanelColour::Teal:
+        return 0x808000;
     }
     return 0;
 }

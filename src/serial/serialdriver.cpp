@@ -38,25 +38,21 @@ int SerialDriver::PortNumber(const QString& name) {
 }
 
 int SerialDriver::WritePause(quint32 baudRate) {
-    if (baudRate == 0)
-        return 50;
+    if (baudRate == 0) return 50;
     // Halves go to the even neighbour (the default rounding mode).
     const double ms = std::nearbyint(9600.0 / double(baudRate) * 20.0);
     return ms < 50.0 ? 50 : int(ms);
 }
 
 bool SerialDriver::waitFor(qint64 ms, const std::function<bool()>& done) {
-    if (cancelled())
-        return false;
-    clock_.waitUntil(clock_.now() + ms, [&] {
-        return cancelled() || link_.portGone() || !link_.isOpen() || done();
-    });
+    if (cancelled()) return false;
+    clock_.waitUntil(clock_.now() + ms,
+                     [&] { return cancelled() || link_.portGone() || !link_.isOpen() || done(); });
     return !cancelled() && done();
 }
 
 void SerialDriver::pause(qint64 ms) {
-    if (cancelled())
-        return;
+    if (cancelled()) return;
     clock_.waitUntil(clock_.now() + ms, [this] { return cancelled(); });
 }
 
@@ -67,8 +63,7 @@ void SerialDriver::cancel() {
 
 bool SerialDriver::OpenPort(const QString& name) {
     errors_.LastError = 0;
-    if (link_.isOpen() && !PortOpen)
-        link_.close(); // a handle left from a failed configuration
+    if (link_.isOpen() && !PortOpen) link_.close(); // a handle left from a failed configuration
     if (!link_.open(name)) {
         errors_.LastError = OpenError;
         PortOpen = false;
@@ -110,10 +105,8 @@ bool SerialDriver::ConfigurePort() {
 
 bool SerialDriver::EnsurePortOpen() {
     errors_.LastError = 0;
-    if (PortOpen)
-        return true;
-    if (!OpenPort(PortName))
-        return false;
+    if (PortOpen) return true;
+    if (!OpenPort(PortName)) return false;
     if (ConfigurePort()) {
         PortOpen = true;
         pause(OpenSettleMs);
@@ -158,26 +151,21 @@ void SerialDriver::systemErrorReport() {
 SerialDriver::WriteResult SerialDriver::WritePort(const uint8_t* bytes, int count) {
     count = qBound(0, count, MaxWrite);
     const QByteArray block(reinterpret_cast<const char*>(bytes), count);
-    if (!EnsurePortOpen())
-        return WriteResult::Failed;
+    if (!EnsurePortOpen()) return WriteResult::Failed;
 
     if (!waitFor(QueueWaitMs, [this] { return OutQueueCount() == 0; })) {
-        if (link_.portGone())
-            return WriteResult::PortGone;
+        if (link_.portGone()) return WriteResult::PortGone;
         errors_.LastError = NotReadyToSend;
         return WriteResult::Failed;
     }
     if (link_.write(block) != count) {
-        if (link_.portGone())
-            return WriteResult::PortGone;
+        if (link_.portGone()) return WriteResult::PortGone;
         systemErrorReport();
         return WriteResult::Failed;
     }
     if (!waitFor(DrainAfterWriteMs, [this] { return OutQueueCount() == 0; })) {
-        if (link_.portGone())
-            return WriteResult::PortGone;
-        if (cancelled())
-            return WriteResult::Failed;
+        if (link_.portGone()) return WriteResult::PortGone;
+        if (cancelled()) return WriteResult::Failed;
         errors_.LastError = NotReadyToSend;
         errors_.ShowLastErrorBox(op_, 0);
         return WriteResult::Failed;
@@ -187,18 +175,15 @@ SerialDriver::WriteResult SerialDriver::WritePort(const uint8_t* bytes, int coun
 }
 
 SerialDriver::ReadResult SerialDriver::ReadPort(uint8_t* buffer, int count) {
-    if (count <= 0)
-        return ReadResult::Read;
+    if (count <= 0) return ReadResult::Read;
     if (!waitFor(QueueWaitMs, [&] { return InQueueCount() >= quint32(count); })) {
-        if (link_.portGone())
-            return ReadResult::PortGone;
+        if (link_.portGone()) return ReadResult::PortGone;
         errors_.LastError = NoLink;
         return ReadResult::Failed;
     }
     const QByteArray data = link_.read(count);
     if (data.size() != count) {
-        if (link_.portGone())
-            return ReadResult::PortGone;
+        if (link_.portGone()) return ReadResult::PortGone;
         systemErrorReport();
         return ReadResult::Failed;
     }
@@ -207,8 +192,7 @@ SerialDriver::ReadResult SerialDriver::ReadPort(uint8_t* buffer, int count) {
 }
 
 void SerialDriver::ClosePort() {
-    if (!PortOpen)
-        return;
+    if (!PortOpen) return;
     if (link_.close()) {
         PortOpen = false;
         return;

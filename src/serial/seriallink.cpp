@@ -3,19 +3,16 @@
 bool ParseLineDescription(const QString& text, LineConfig* out) {
     LineConfig c = *out;
     const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (parts.isEmpty())
-        return false;
+    if (parts.isEmpty()) return false;
     for (const QString& part : parts) {
         const int eq = part.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            return false;
+        if (eq <= 0) return false;
         const QString key = part.left(eq).toLower();
         const QString value = part.mid(eq + 1).toLower();
         bool ok = false;
         if (key == QLatin1String("baud")) {
             const qint64 baud = value.toLongLong(&ok);
-            if (!ok || baud <= 0 || baud > 4000000)
-                return false;
+            if (!ok || baud <= 0 || baud > 4000000) return false;
             c.baudRate = qint32(baud);
         } else if (key == QLatin1String("parity")) {
             if (value == QLatin1String("n"))
@@ -32,8 +29,7 @@ bool ParseLineDescription(const QString& text, LineConfig* out) {
                 return false;
         } else if (key == QLatin1String("data")) {
             const int bits = value.toInt(&ok);
-            if (!ok || bits < 5 || bits > 8)
-                return false;
+            if (!ok || bits < 5 || bits > 8) return false;
             c.dataBits = bits;
         } else if (key == QLatin1String("stop")) {
             if (value == QLatin1String("1"))

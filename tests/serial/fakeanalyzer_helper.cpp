@@ -27,8 +27,7 @@ QByteArray FakeAnalyzer::feed(const QByteArray& fromPc) {
         const QByteArray request = pending_.left(4);
         pending_.remove(0, 4);
         requests << request;
-        if (silent)
-            continue;
+        if (silent) continue;
         QByteArray reply;
         const int command = quint8(request[0]);
         if (command == 255 && request == QByteArray::fromHex("ff0000ff"))
@@ -37,8 +36,7 @@ QByteArray FakeAnalyzer::feed(const QByteArray& fromPc) {
             reply = replies[command](request);
         else
             reply = QByteArray::fromHex("00dedede");
-        if (cutAfter >= 0)
-            reply = reply.left(cutAfter);
+        if (cutAfter >= 0) reply = reply.left(cutAfter);
         out += reply;
     }
     return out;

@@ -23,13 +23,11 @@ Pty::Pty() {
 
 Pty::~Pty() {
     closeMaster();
-    if (slave_ >= 0)
-        ::close(slave_);
+    if (slave_ >= 0) ::close(slave_);
 }
 
 void Pty::closeMaster() {
-    if (master_ >= 0)
-        ::close(master_);
+    if (master_ >= 0) ::close(master_);
     master_ = -1;
 }
 
@@ -45,8 +43,7 @@ void PtyResponder::onReadable() {
     char buf[4096];
     const ssize_t n = ::read(fd_, buf, sizeof buf);
     if (n <= 0) {
-        if (n < 0 && errno == EAGAIN)
-            return;
+        if (n < 0 && errno == EAGAIN) return;
         readN_->setEnabled(false); // the other side is gone
         return;
     }
@@ -59,8 +56,7 @@ void PtyResponder::onReadable() {
 void PtyResponder::flush() {
     while (!out_.isEmpty()) {
         const ssize_t n = ::write(fd_, out_.constData(), size_t(out_.size()));
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
         out_.remove(0, int(n));
     }
     writeN_->setEnabled(!out_.isEmpty());

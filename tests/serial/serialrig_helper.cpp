@@ -2,10 +2,14 @@
 
 QString colourName(PanelColour c) {
     switch (c) {
-    case PanelColour::Blue: return QStringLiteral("blue");
-    case PanelColour::Red: return QStringLiteral("red");
-    case PanelColour::Green: return QStringLiteral("green");
-    case PanelColour::Teal: return QStringLiteral("teal");
+    case PanelColour::Blue:
+        return QStringLiteral("blue");
+    case PanelColour::Red:
+        return QStringLiteral("red");
+    case PanelColour::Green:
+        return QStringLiteral("green");
+    case PanelColour::Teal:
+        return QStringLiteral("teal");
     }
     return QString();
 }
@@ -18,8 +22,7 @@ SerialRig::SerialRig(const QStringList& names, const QString& devicePort)
     : driver(router, clock, errors, op), ex(driver) {
     for (const QString& name : names) {
         EmulatedLink::Device dev;
-        if (name == devicePort)
-            dev = [this](const QByteArray& b) { return device.feed(b); };
+        if (name == devicePort) dev = [this](const QByteArray& b) { return device.feed(b); };
         ports.push_back(std::make_unique<EmulatedLink>(name, clock, dev));
         router.addLink(ports.back().get());
     }
@@ -29,8 +32,7 @@ SerialRig::SerialRig(const QStringList& names, const QString& devicePort)
 
 EmulatedLink* SerialRig::port(const QString& name) {
     for (auto& p : ports)
-        if (p->name() == name)
-            return p.get();
+        if (p->name() == name) return p.get();
     return nullptr;
 }
 

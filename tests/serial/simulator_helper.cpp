@@ -21,7 +21,8 @@ bool SimulatorProcess::start(const QStringList& arguments, QString* why) {
     }
     while (!process_.canReadLine()) {
         if (!process_.waitForReadyRead(5000)) {
-            *why = QStringLiteral("no terminal path: ") + QString::fromLocal8Bit(process_.readAllStandardError());
+            *why = QStringLiteral("no terminal path: ") +
+                   QString::fromLocal8Bit(process_.readAllStandardError());
             return false;
         }
     }
@@ -30,8 +31,7 @@ bool SimulatorProcess::start(const QStringList& arguments, QString* why) {
 }
 
 void SimulatorProcess::stop() {
-    if (process_.state() == QProcess::NotRunning)
-        return;
+    if (process_.state() == QProcess::NotRunning) return;
     process_.terminate();
     if (!process_.waitForFinished(5000)) {
         process_.kill();

@@ -21,7 +21,9 @@ struct EmuRig {
         emu.seed(7);
         ex.LastPort = QStringLiteral("COM3");
     }
-    QByteArray rx(int n) const { return QByteArray(reinterpret_cast<const char*>(ex.RxBuf.data()), n); }
+    QByteArray rx(int n) const {
+        return QByteArray(reinterpret_cast<const char*>(ex.RxBuf.data()), n);
+    }
 
     VirtualClock clock;
     ErrorState errors;
@@ -36,8 +38,7 @@ struct EmuRig {
 QByteArray packedUsedPages(const AnalyzerEmulator& emu) {
     QByteArray out;
     for (int p = 0; p < DeviceMemory::PageCount; ++p)
-        if (emu.pageFlag(p))
-            out += emu.page(p).toByteArray();
+        if (emu.pageFlag(p)) out += emu.page(p).toByteArray();
     return out;
 }
 } // namespace
@@ -60,8 +61,8 @@ void TestEmulatedAnalyzer::identification_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("accepted");
     QTest::newRow("six spaces") << QByteArray("CORRODAT FOR MVR V16.10.01      ") << true;
-    QTest::newRow("six zero bytes") << QByteArray("CORRODAT FOR MVR V16.10.01") + QByteArray(6, '\0')
-                                    << false;
+    QTest::newRow("six zero bytes")
+        << QByteArray("CORRODAT FOR MVR V16.10.01") + QByteArray(6, '\0') << false;
 }
 
 void TestEmulatedAnalyzer::identification() {
@@ -104,7 +105,8 @@ void TestEmulatedAnalyzer::wholeImageMatchesMemory() {
     QVERIFY(ReadWholeImage(rig.ex));
     QCOMPARE(rig.rx(DeviceMemory::ImageSize), rig.emu.memory());
     // At 5760 bytes/s the image takes about 5.7 s of line time.
-    QVERIFY(rig.clock.now() - start >= DeviceMemory::ImageSize * 1000 / EmulatedLink::LineBytesPerSecond);
+    QVERIFY(rig.clock.now() - start >=
+            DeviceMemory::ImageSize * 1000 / EmulatedLink::LineBytesPerSecond);
 }
 
 void TestEmulatedAnalyzer::usedPagesMatchMemory() {
@@ -141,10 +143,8 @@ void TestEmulatedAnalyzer::findPageById() {
     int used = -1;
     int firstFree = -1;
     for (int p = 0; p < DeviceMemory::PageCount; ++p) {
-        if (rig.emu.page(p).Id() != 0 && used < 0 && p > 3)
-            used = p;
-        if (rig.emu.page(p).Id() == 0 && firstFree < 0)
-            firstFree = p;
+        if (rig.emu.page(p).Id() != 0 && used < 0 && p > 3) used = p;
+        if (rig.emu.page(p).Id() == 0 && firstFree < 0) firstFree = p;
     }
     QVERIFY(used > 0);
     QVERIFY(firstFree >= 0);

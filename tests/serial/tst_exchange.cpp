@@ -159,8 +159,7 @@ void TestExchange::longReplyCompletes() {
     // The progress bar followed the bytes upwards.
     int rising = 0;
     for (int i = 1; i < rig.op.progressSteps.size(); ++i)
-        if (rig.op.progressSteps[i].first > rig.op.progressSteps[i - 1].first)
-            ++rising;
+        if (rig.op.progressSteps[i].first > rig.op.progressSteps[i - 1].first) ++rising;
     QVERIFY(rising > 100);
     QCOMPARE(rig.op.progressSteps.last().second, 32767);
 }
@@ -212,8 +211,7 @@ void TestExchange::supportsNewCommands() {
     QFETCH(bool, useNew);
     SerialRig rig;
     QVERIFY(rig.connect());
-    if (oldAnalyzer)
-        rig.device.replies.erase(60);
+    if (oldAnalyzer) rig.device.replies.erase(60);
     rig.ex.OldProtocol = oldProtocolOption;
     QCOMPARE(rig.ex.SupportsNewCommands(), supports);
     const int sent = rig.device.requests.size();
@@ -429,12 +427,14 @@ void TestExchange::trafficLog() {
 
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QString stamp = QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )");
     const QStringList expected = {
         QStringLiteral("# port COM3"),
         QStringLiteral("> FF 00 00 FF"),
-        QStringLiteral("< 43 4F 52 52 4F 44 41 54 20 46 4F 52 20 4D 56 52 20 56 31 36 2E 31 30 2E 30 31 20 20 20 20 20 20"),
+        QStringLiteral("< 43 4F 52 52 4F 44 41 54 20 46 4F 52 20 4D 56 52 20 56 31 36 2E 31 30 2E "
+                       "30 31 20 20 20 20 20 20"),
         QStringLiteral("> 22 00 00 00"),
         QStringLiteral("< 00 00 02 00"),
         QStringLiteral("> 22 00 00 00"),
@@ -442,7 +442,8 @@ void TestExchange::trafficLog() {
     };
     QCOMPARE(lines.size(), expected.size());
     for (int i = 0; i < lines.size(); ++i) {
-        const QRegularExpression re(stamp + QRegularExpression::escape(expected[i]) + QLatin1Char('$'));
+        const QRegularExpression re(stamp + QRegularExpression::escape(expected[i]) +
+                                    QLatin1Char('$'));
         QVERIFY2(re.match(lines[i]).hasMatch(), qPrintable(lines[i]));
     }
 
@@ -468,7 +469,8 @@ void TestExchange::lastPortInSettings_data() {
     QTest::addColumn<QString>("lastPort");
     QTest::newRow("nothing") << 0 << QString() << QString();
     QTest::newRow("COM3") << 3 << QString() << QStringLiteral("COM3");
-    QTest::newRow("device path wins") << 3 << QStringLiteral("/dev/ttyUSB0") << QStringLiteral("/dev/ttyUSB0");
+    QTest::newRow("device path wins")
+        << 3 << QStringLiteral("/dev/ttyUSB0") << QStringLiteral("/dev/ttyUSB0");
 }
 
 void TestExchange::lastPortInSettings() {

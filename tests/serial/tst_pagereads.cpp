@@ -23,8 +23,7 @@ struct Memory {
     QByteArray usedPacked() const {
         QByteArray out;
         for (int p = 0; p < 500; ++p)
-            if (id(p) != 0)
-                out += image.mid(p * 64, 64);
+            if (id(p) != 0) out += image.mid(p * 64, 64);
         return out;
     }
 };
@@ -53,8 +52,7 @@ void serve(SerialRig& rig, Memory& mem, int reportedCount = -1) {
 int commandsSent(const SerialRig& rig, int code) {
     int n = 0;
     for (const QByteArray& r : rig.device.requests)
-        if (quint8(r[0]) == code)
-            ++n;
+        if (quint8(r[0]) == code) ++n;
     return n;
 }
 } // namespace
@@ -98,9 +96,8 @@ void TestPageReads::usedPages() {
     const QByteArray rx(reinterpret_cast<const char*>(rig.ex.RxBuf.data()), Exchange::RxBufSize);
     QCOMPARE(rx.left(n * 64), mem.usedPacked());
     QCOMPARE(rx.mid(n * 64), QByteArray(Exchange::RxBufSize - n * 64, '\0'));
-    QCOMPARE(rig.op.lastStatus(), QStringLiteral("Количество активных записей: %1 [Байт: %2]")
-                                      .arg(n)
-                                      .arg(n * 64));
+    QCOMPARE(rig.op.lastStatus(),
+             QStringLiteral("Количество активных записей: %1 [Байт: %2]").arg(n).arg(n * 64));
     QCOMPARE(rig.ex.ProgressMode, 1);
     QCOMPARE(rig.op.progressSteps.last(), qMakePair(0, n * 64));
     // Two write pauses and the one-second pause after the count.
@@ -207,8 +204,7 @@ void TestPageReads::findPageById() {
     QList<int> heard;
     const auto page = FindPageById(rig.ex, id, first, last, [&](int p) { heard << p; });
     QCOMPARE(page.has_value(), found >= 0);
-    if (page)
-        QCOMPARE(*page, found);
+    if (page) QCOMPARE(*page, found);
     QCOMPARE(commandsSent(rig, 29), asked);
     QCOMPARE(heard.size(), asked);
     QCOMPARE(heard.first(), qMax(first, 0));

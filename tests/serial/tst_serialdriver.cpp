@@ -74,11 +74,14 @@ void TestSerialDriver::lineDescription_data() {
     QTest::addColumn<int>("dataBits");
     QTest::addColumn<int>("parity");
     QTest::addColumn<int>("stop");
-    QTest::newRow("the analyzer's line") << "baud=57600 parity=n data=8 stop=1" << true << 57600 << 8
-                                         << int(LineConfig::Parity::None) << int(LineConfig::StopBits::One);
-    QTest::newRow("even, 7, two stops") << "baud=9600 parity=e data=7 stop=2" << true << 9600 << 7
-                                        << int(LineConfig::Parity::Even) << int(LineConfig::StopBits::Two);
-    QTest::newRow("unknown parity") << "baud=9600 parity=x data=8 stop=1" << false << 0 << 0 << 0 << 0;
+    QTest::newRow("the analyzer's line")
+        << "baud=57600 parity=n data=8 stop=1" << true << 57600 << 8
+        << int(LineConfig::Parity::None) << int(LineConfig::StopBits::One);
+    QTest::newRow("even, 7, two stops")
+        << "baud=9600 parity=e data=7 stop=2" << true << 9600 << 7 << int(LineConfig::Parity::Even)
+        << int(LineConfig::StopBits::Two);
+    QTest::newRow("unknown parity")
+        << "baud=9600 parity=x data=8 stop=1" << false << 0 << 0 << 0 << 0;
     QTest::newRow("zero baud") << "baud=0 parity=n data=8 stop=1" << false << 0 << 0 << 0 << 0;
     QTest::newRow("unknown key") << "baud=9600 speed=fast" << false << 0 << 0 << 0 << 0;
     QTest::newRow("empty") << "" << false << 0 << 0 << 0 << 0;
@@ -258,7 +261,8 @@ void TestSerialDriver::portList() {
     QCOMPARE(rig.driver.ListPorts(), QStringLiteral("COM1\nCOM2\nCOM3"));
     rig.port(QStringLiteral("COM2"))->setPresent(false);
     rig.driver.ListPorts();
-    QCOMPARE(rig.driver.ScannedPorts, (QStringList{QStringLiteral("COM1"), QStringLiteral("COM3")}));
+    QCOMPARE(rig.driver.ScannedPorts,
+             (QStringList{QStringLiteral("COM1"), QStringLiteral("COM3")}));
     // ListPorts alone leaves the list the search walks as it was.
     QVERIFY(rig.driver.KnownPorts.isEmpty());
 }

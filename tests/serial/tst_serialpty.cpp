@@ -3,11 +3,11 @@
 // other end, and a device that disappears.
 #include "fakeanalyzer_helper.h"
 #include "pty_helper.h"
-#include "serialrig_helper.h"
 #include "scriptedoperator.h"
 #include "serial/exchange.h"
 #include "serial/portaccess.h"
 #include "serial/qserialportlink.h"
+#include "serialrig_helper.h"
 
 #include "analyzer/errorcodes.h"
 
@@ -77,9 +77,12 @@ void TestSerialPty::openFailureKinds_data() {
     QTest::addColumn<int>("error");
     QTest::addColumn<bool>("accessible");
     QTest::addColumn<int>("failure");
-    QTest::newRow("lock held") << int(QSerialPort::PermissionError) << true << int(OpenFailure::Busy);
-    QTest::newRow("no rights") << int(QSerialPort::PermissionError) << false << int(OpenFailure::Denied);
-    QTest::newRow("not found") << int(QSerialPort::DeviceNotFoundError) << true << int(OpenFailure::NotFound);
+    QTest::newRow("lock held") << int(QSerialPort::PermissionError) << true
+                               << int(OpenFailure::Busy);
+    QTest::newRow("no rights") << int(QSerialPort::PermissionError) << false
+                               << int(OpenFailure::Denied);
+    QTest::newRow("not found") << int(QSerialPort::DeviceNotFoundError) << true
+                               << int(OpenFailure::NotFound);
     QTest::newRow("already open") << int(QSerialPort::OpenError) << true << int(OpenFailure::Busy);
     QTest::newRow("other") << int(QSerialPort::UnknownError) << true << int(OpenFailure::Other);
 }
@@ -88,7 +91,8 @@ void TestSerialPty::openFailureKinds() {
     QFETCH(int, error);
     QFETCH(bool, accessible);
     QFETCH(int, failure);
-    QCOMPARE(int(QSerialPortLink::classify(QSerialPort::SerialPortError(error), accessible)), failure);
+    QCOMPARE(int(QSerialPortLink::classify(QSerialPort::SerialPortError(error), accessible)),
+             failure);
 }
 
 void TestSerialPty::accessDescription_data() {
@@ -96,16 +100,21 @@ void TestSerialPty::accessDescription_data() {
     QTest::addColumn<QString>("group");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("hintPart");
-    QTest::newRow("free") << int(OpenFailure::None) << "dialout" << "/dev/ttyUSB0 - свободен" << "";
+    QTest::newRow("free") << int(OpenFailure::None) << "dialout"
+                          << "/dev/ttyUSB0 - свободен"
+                          << "";
     QTest::newRow("busy") << int(OpenFailure::Busy) << "dialout"
-                          << "/dev/ttyUSB0 - занят другой программой" << "";
+                          << "/dev/ttyUSB0 - занят другой программой"
+                          << "";
     QTest::newRow("denied, dialout") << int(OpenFailure::Denied) << "dialout"
                                      << "/dev/ttyUSB0 - нет прав доступа"
                                      << "sudo usermod -aG dialout $USER";
     QTest::newRow("denied, uucp") << int(OpenFailure::Denied) << "uucp"
-                                  << "/dev/ttyUSB0 - нет прав доступа" << "группе uucp";
+                                  << "/dev/ttyUSB0 - нет прав доступа"
+                                  << "группе uucp";
     QTest::newRow("denied, group unknown") << int(OpenFailure::Denied) << ""
-                                           << "/dev/ttyUSB0 - нет прав доступа" << "группе dialout";
+                                           << "/dev/ttyUSB0 - нет прав доступа"
+                                           << "группе dialout";
 }
 
 void TestSerialPty::accessDescription() {
@@ -186,8 +195,8 @@ void TestSerialPty::deviceDisappears() {
     auto pty = std::make_unique<Pty>();
     QVERIFY(pty->ok());
     FakeAnalyzer device;
-    auto responder = std::make_unique<PtyResponder>(pty->master(),
-                                                    [&](const QByteArray& b) { return device.feed(b); });
+    auto responder = std::make_unique<PtyResponder>(
+        pty->master(), [&](const QByteArray& b) { return device.feed(b); });
     RealRig rig(pty->slavePath());
     rig.ex.LastPort = pty->slavePath();
     QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
@@ -207,8 +216,8 @@ void TestSerialPty::deviceDisappearsDuringReply() {
     auto pty = std::make_unique<Pty>();
     QVERIFY(pty->ok());
     FakeAnalyzer device;
-    auto responder = std::make_unique<PtyResponder>(pty->master(),
-                                                    [&](const QByteArray& b) { return device.feed(b); });
+    auto responder = std::make_unique<PtyResponder>(
+        pty->master(), [&](const QByteArray& b) { return device.feed(b); });
     RealRig rig(pty->slavePath());
     RecordingPortPanel panel;
     rig.ex.setPortPanel(&panel);

@@ -29,7 +29,8 @@ private slots:
 void TestSerialSim::wholeImageAndUsedPages() {
     SimulatorProcess sim;
     QString why;
-    if (!sim.start({QStringLiteral("--seed"), QStringLiteral("11"), QStringLiteral("--no-pacing")}, &why))
+    if (!sim.start({QStringLiteral("--seed"), QStringLiteral("11"), QStringLiteral("--no-pacing")},
+                   &why))
         QFAIL(qPrintable(why));
     AnalyzerEmulator expected;
     expected.seed(11);
@@ -51,8 +52,7 @@ void TestSerialSim::wholeImageAndUsedPages() {
 
     QByteArray packed;
     for (int p = 0; p < DeviceMemory::PageCount; ++p)
-        if (expected.pageFlag(p))
-            packed += expected.page(p).toByteArray();
+        if (expected.pageFlag(p)) packed += expected.page(p).toByteArray();
     QVERIFY(ReadUsedPages(ex));
     QCOMPARE(rx(ex, packed.size()), packed);
     QCOMPARE(errors.LastError, 0);
@@ -85,8 +85,7 @@ void TestSerialSim::simulatorStops() {
     // closes the port and forgets the analyzer.
     SimulatorProcess sim;
     QString why;
-    if (!sim.start({}, &why))
-        QFAIL(qPrintable(why));
+    if (!sim.start({}, &why)) QFAIL(qPrintable(why));
     ErrorState errors;
     ScriptedOperator op;
     AnalyzerConnection::Options options;

@@ -38,7 +38,8 @@ void TestSerialWindows::findPortLooks() {
     QVERIFY(screen);
     // Centred on the screen (a window frame may shift it by a few pixels).
     const QPoint offset = w.frameGeometry().center() - screen->availableGeometry().center();
-    QVERIFY2(offset.manhattanLength() <= 6, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    QVERIFY2(offset.manhattanLength() <= 6,
+             qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
     QDir().mkpath(QStringLiteral(CORRODAT_TEST_OUT));
     w.grab().save(QStringLiteral(CORRODAT_TEST_OUT "/findport.png"));
     w.hideSearch();
