@@ -164,6 +164,7 @@ void MainTable::FillTable(const IndicatorDb& db) {
     }
     std::sort(keys.begin(), keys.end());
 
+    numbered_ = true;
     rows_.resize(keys.size());
     for (size_t k = 0; k < keys.size(); ++k) {
         Row& row = rows_[k];
@@ -176,7 +177,7 @@ void MainTable::FillTable(const IndicatorDb& db) {
 
 QString MainTable::cell(int row, int column) const {
     if (row < 1 || row > RowCount || column < 0 || column >= ColumnCount) return QString();
-    if (column == 0) return QLatin1Char(' ') % QString::number(row);
+    if (column == 0) return numbered_ ? QLatin1Char(' ') % QString::number(row) : QString();
     if (row > filledRows()) return QString();
     return rows_[size_t(row - 1)].text[size_t(column - 1)];
 }

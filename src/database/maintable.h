@@ -47,6 +47,7 @@ public:
     void FillTable(const IndicatorDb& db);
 
     // Text of a cell: data rows 1..5000, columns 0..6; empty elsewhere.
+    // Until the first FillTable every cell is empty, row numbers included.
     QString cell(int row, int column) const;
     // Slot shown in a row; 0 for a row without a record and for the title row 0.
     int RowIndex(int row) const;
@@ -105,4 +106,5 @@ private:
         std::array<QString, 6> text; // columns 1..6
     };
     std::vector<Row> rows_; // rows 1..n in order
+    bool numbered_ = false; // FillTable has run
 };

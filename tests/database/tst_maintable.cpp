@@ -59,6 +59,8 @@ private slots:
 void TestMainTable::emptyDatabase() {
     IndicatorDb db;
     MainTable t;
+    // Before the first fill not even the rows are numbered.
+    QVERIFY(t.cell(1, 0).isEmpty());
     t.FillTable(db);
     QCOMPARE(t.filledRows(), 0);
     for (int row = 1; row <= MainTable::RowCount; ++row) {
