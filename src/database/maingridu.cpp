@@ -159,10 +159,12 @@ TMainGrid::TMainGrid(QTableView* view, AppState& state, Operator& op, QObject* p
     header_->setStretchLastSection(false);
     header_->setDefaultAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    view_->viewport()->setMouseTracking(true);
-    header_->viewport()->setMouseTracking(true);
-    view_->viewport()->installEventFilter(this);
-    header_->viewport()->installEventFilter(this);
+    cells_ = view_->viewport();
+    titles_ = header_->viewport();
+    cells_->setMouseTracking(true);
+    titles_->setMouseTracking(true);
+    cells_->installEventFilter(this);
+    titles_->installEventFilter(this);
     view_->installEventFilter(this);
 
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -241,8 +243,10 @@ void TMainGrid::StringGrid1MouseMove(int column) {
 }
 
 bool TMainGrid::eventFilter(QObject* watched, QEvent* event) {
-    const bool onCells = watched == view_->viewport();
-    const bool onTitles = watched == header_->viewport();
+    // Only pointers are compared here: events also come while the view is
+    // being destroyed.
+    const bool onCells = watched == cells_;
+    const bool onTitles = watched == titles_;
     if (onCells || onTitles) {
         switch (event->type()) {
         case QEvent::MouseMove: {

@@ -105,5 +105,7 @@ private:
     Operator& op_;
     TMainGridModel* model_;
     TMainGridHeader* header_;
+    QWidget* cells_ = nullptr;  // the view's viewport
+    QWidget* titles_ = nullptr; // the title row's viewport
     bool moving_ = false;
 };
