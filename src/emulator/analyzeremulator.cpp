@@ -1,0 +1,441 @@
+#include "emulator/analyzeremulator.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtEndian>
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace DeviceMemory;
+
+const char kIdentification[] = "CORRODAT FOR MVR V16.10.01";
+// Another firmware generation's text: right shape, not ours.
+const char kWrongIdentification[] = "CORRODAT FOR MVR V15.02.11";
+
+QByteArray padded(const QByteArray& text) {
+    QByteArray t = text.left(AnalyzerEmulator::IdentificationSize);
+    t.append(QByteArray(AnalyzerEmulator::IdentificationSize - t.size(), ' '));
+    return t;
+}
+
+int pageOf(uint8_t high, uint8_t low) {
+    return high * 256 + low;
+}
+
+TDate3 toDate3(const QDate& d) {
+    return {static_cast<uint8_t>(d.year() - 2000), static_cast<uint8_t>(d.month()),
+            static_cast<uint8_t>(d.day())};
+}
+
+// Deterministic on every platform: mt19937's sequence is fixed by the
+// standard, the distributions of the library are not, so ranges are mapped here.
+class Dice {
+public:
+    explicit Dice(quint32 seed) : gen_(seed) {}
+    // Uniform in lo..hi (inclusive).
+    int range(int lo, int hi) {
+        if (hi <= lo) return lo;
+        const uint32_t span = static_cast<uint32_t>(hi - lo) + 1u;
+        const uint32_t limit = 0xFFFFFFFFu - (0xFFFFFFFFu % span);
+        uint32_t v;
+        do {
+            v = static_cast<uint32_t>(gen_());
+        } while (v >= limit);
+        return lo + static_cast<int>(v % span);
+    }
+    bool chance(int percent) { return range(1, 100) <= percent; }
+
+private:
+    std::mt19937 gen_;
+};
+
+} // namespace
+
+QByteArray AnalyzerEmulator::identificationReply() {
+    return padded(QByteArray(kIdentification));
+}
+
+AnalyzerEmulator::AnalyzerEmulator() {
+    // A freshly set-up analyzer with an empty memory.
+    setSerialNumber(512);
+    mem_[MadeYear] = 12;
+    mem_[MadeMonth] = 3;
+    mem_[MadeDay] = 5;
+    put16(ReferenceVoltage, 5000);
+    mem_[ClockFrequency] = 0x32; // 32768.00 Hz x 100 = 3276800
+    mem_[ClockFrequency + 1] = 0x00;
+    mem_[ClockFrequency + 2] = 0x00;
+}
+
+// ---------------------------------------------------------------- protocol
+
+QByteArray AnalyzerEmulator::feed(const QByteArray& fromPc) {
+    QByteArray out;
+    for (const char c : fromPc) {
+        pending_[static_cast<size_t>(pendingCount_++)] = static_cast<uint8_t>(c);
+        if (pendingCount_ < RequestSize) continue;
+        pendingCount_ = 0;
+        const Request rq = pending_;
+        requests_.append(rq);
+        if (noReply_) continue;
+        QByteArray reply = answer(rq);
+        if (cutAfter_ >= 0 && reply.size() > cutAfter_) reply.truncate(cutAfter_);
+        out += reply;
+    }
+    return out;
+}
+
+void AnalyzerEmulator::reset() {
+    pendingCount_ = 0;
+    pending_.fill(0);
+}
+
+QByteArray AnalyzerEmulator::reply4(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
+    QByteArray r(4, '\0');
+    r[0] = static_cast<char>(b0);
+    r[1] = static_cast<char>(b1);
+    r[2] = static_cast<char>(b2);
+    r[3] = static_cast<char>(b3);
+    return r;
+}
+
+QByteArray AnalyzerEmulator::notRecognised() {
+    return reply4(0, NotRecognised, NotRecognised, NotRecognised);
+}
+
+QByteArray AnalyzerEmulator::answer(const Request& rq) {
+    const uint8_t cmd = rq[0];
+    if (forgotten_.contains(cmd)) return notRecognised();
+    const int page = pageOf(rq[1], rq[2]);
+    const int address = page; // address commands split the address the same way
+
+    switch (cmd) {
+    case 255:
+        if (wrongIdentification_) return padded(QByteArray(kWrongIdentification));
+        return identification_.isEmpty() ? identificationReply() : identification_;
+
+    case 5:
+        return memory();
+
+    case 14: {
+        if (!isPage(page)) return notRecognised();
+        if (page == stuckPage_) return reply4(cmd, 0, 255, 255);
+        std::fill_n(mem_.begin() + pageAddress(page), PageSize, uint8_t(0));
+        return reply4(cmd, 0, 0, 0);
+    }
+
+    case 15:
+        if (!isPage(page)) return notRecognised();
+        return this->page(page).toByteArray();
+
+    case 20:
+        if (address >= ImageSize) return notRecognised();
+        return reply4(cmd, 0, 0, mem_[static_cast<size_t>(address)]);
+
+    case 21:
+        if (address >= ImageSize) return notRecognised();
+        mem_[static_cast<size_t>(address)] = rq[3];
+        return reply4(cmd, 0, 0, rq[3]);
+
+    case 22:
+        if (rq[2] >= PageSize) return notRecognised();
+        pageBuffer_.bytes()[rq[2]] = rq[3];
+        return reply4(cmd, 0, 0, rq[3]);
+
+    case 24:
+        if (!isPage(page)) return notRecognised();
+        setPage(page, pageBuffer_);
+        return reply4(cmd, 0, 0, 0);
+
+    case 29: {
+        if (!isPage(page)) return notRecognised();
+        const uint32_t id = this->page(page).Id();
+        return reply4(cmd, uint8_t(id >> 16), uint8_t(id >> 8), uint8_t(id));
+    }
+
+    case 34: {
+        const uint32_t s = serialNumber();
+        return reply4(cmd, uint8_t(s >> 16), uint8_t(s >> 8), uint8_t(s));
+    }
+
+    default:
+        if (cmd >= 60 && cmd <= 68 && !oldCommandSet_) return answerNewCommand(rq);
+        return notRecognised();
+    }
+}
+
+QByteArray AnalyzerEmulator::answerNewCommand(const Request& rq) {
+    const uint8_t cmd = rq[0];
+    const int page = pageOf(rq[1], rq[2]);
+    switch (cmd) {
+    case 60:
+        return reply4(cmd, version_[0], version_[1], version_[2]);
+    case 61: // the PC announces that it marks a page free / used next
+    case 62:
+        return reply4(cmd, 0, 0, 0);
+    case 63: // every page was cleared: nothing is used any more
+        std::fill_n(mem_.begin() + OccupancyTable, PageCount, uint8_t(0));
+        setUsedPageCounter(0);
+        return reply4(cmd, 0, 0, 0);
+    case 64: {
+        const int n = usedPageCounter();
+        return reply4(cmd, 0, uint8_t(n >> 8), uint8_t(n));
+    }
+    case 65:
+        if (!isPage(page)) return notRecognised();
+        mem_[static_cast<size_t>(OccupancyTable + page)] = rq[3] != 0 ? 1 : 0;
+        recount();
+        return reply4(cmd, 0, 0, rq[3] != 0 ? 1 : 0);
+    case 67: {
+        // The flagged pages in page order, as many as the counter says.
+        const int wanted = usedPageCounter();
+        QByteArray out;
+        out.reserve(wanted * PageSize);
+        int sent = 0;
+        for (int p = 0; p < PageCount && sent < wanted; ++p) {
+            if (!pageFlag(p)) continue;
+            out.append(reinterpret_cast<const char*>(mem_.data()) + pageAddress(p), PageSize);
+            ++sent;
+        }
+        return out;
+    }
+    case 68:
+        return QByteArray(reinterpret_cast<const char*>(mem_.data()) + OccupancyTable, PageCount);
+    default: // 66 is not a command of any analyzer
+        return notRecognised();
+    }
+}
+
+void AnalyzerEmulator::setIdentificationText(const QByteArray& text) {
+    identification_ = text.isEmpty() ? QByteArray() : padded(text);
+}
+
+// ------------------------------------------------------------------ memory
+
+uint16_t AnalyzerEmulator::get16(int address) const {
+    return qFromBigEndian<quint16>(mem_.data() + address);
+}
+void AnalyzerEmulator::put16(int address, uint16_t v) {
+    qToBigEndian<quint16>(v, mem_.data() + address);
+}
+
+QByteArray AnalyzerEmulator::memory() const {
+    return QByteArray(reinterpret_cast<const char*>(mem_.data()), ImageSize);
+}
+
+bool AnalyzerEmulator::setMemory(const QByteArray& image) {
+    if (image.size() != ImageSize) return false;
+    std::memcpy(mem_.data(), image.constData(), ImageSize);
+    return true;
+}
+
+uint8_t AnalyzerEmulator::byte(int address) const {
+    if (address < 0 || address >= ImageSize) return 0;
+    return mem_[static_cast<size_t>(address)];
+}
+
+void AnalyzerEmulator::setByte(int address, uint8_t value) {
+    if (address < 0 || address >= ImageSize) return;
+    mem_[static_cast<size_t>(address)] = value;
+}
+
+TDevicePage AnalyzerEmulator::page(int n) const {
+    if (!isPage(n)) return {};
+    return TDevicePage::fromBytes(mem_.data() + pageAddress(n));
+}
+
+void AnalyzerEmulator::setPage(int n, const TDevicePage& page) {
+    if (!isPage(n)) return;
+    std::copy(page.bytes().begin(), page.bytes().end(), mem_.begin() + pageAddress(n));
+}
+
+void AnalyzerEmulator::storeIndicator(int n, const TDevicePage& page) {
+    if (!isPage(n)) return;
+    setPage(n, page);
+    mem_[static_cast<size_t>(OccupancyTable + n)] = page.isFree() ? 0 : 1;
+    recount();
+}
+
+void AnalyzerEmulator::rebuildOccupancy() {
+    for (int p = 0; p < PageCount; ++p)
+        mem_[static_cast<size_t>(OccupancyTable + p)] = page(p).isFree() ? 0 : 1;
+    recount();
+}
+
+bool AnalyzerEmulator::pageFlag(int n) const {
+    return isPage(n) && mem_[static_cast<size_t>(OccupancyTable + n)] != 0;
+}
+
+int AnalyzerEmulator::usedPageCounter() const {
+    return get16(UsedPageCounter);
+}
+void AnalyzerEmulator::setUsedPageCounter(int n) {
+    put16(UsedPageCounter, static_cast<uint16_t>(n));
+}
+
+int AnalyzerEmulator::flaggedPageCount() const {
+    return static_cast<int>(std::count_if(mem_.begin() + OccupancyTable,
+                                          mem_.begin() + OccupancyTableEnd,
+                                          [](uint8_t f) { return f != 0; }));
+}
+
+void AnalyzerEmulator::recount() {
+    setUsedPageCounter(flaggedPageCount());
+}
+
+void AnalyzerEmulator::clearPages() {
+    std::fill(mem_.begin(), mem_.begin() + PagesEnd, uint8_t(0));
+    std::fill(mem_.begin() + OccupancyTable, mem_.begin() + OccupancyTableEnd, uint8_t(0));
+    setUsedPageCounter(0);
+}
+
+uint32_t AnalyzerEmulator::serialNumber() const {
+    return (uint32_t(mem_[SerialNumber]) << 16) | (uint32_t(mem_[SerialNumber + 1]) << 8) |
+           uint32_t(mem_[SerialNumber + 2]);
+}
+
+void AnalyzerEmulator::setSerialNumber(uint32_t serial) {
+    mem_[SerialNumber] = static_cast<uint8_t>(serial >> 16);
+    mem_[SerialNumber + 1] = static_cast<uint8_t>(serial >> 8);
+    mem_[SerialNumber + 2] = static_cast<uint8_t>(serial);
+}
+
+// ------------------------------------------------------------------- files
+
+bool AnalyzerEmulator::loadImage(const QString& path, QString* error) {
+    auto fail = [error](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot open memory image %1: %2").arg(path, f.errorString()));
+    // Read one byte more than an image so that a longer file is noticed
+    // without reading all of it.
+    const QByteArray data = f.read(ImageSize + 1);
+    if (f.error() != QFileDevice::NoError)
+        return fail(QStringLiteral("cannot read memory image %1: %2").arg(path, f.errorString()));
+    if (data.size() != ImageSize)
+        return fail(QStringLiteral("%1 is not an analyzer memory image: it must hold exactly %2 "
+                                   "bytes, it holds %3")
+                        .arg(path)
+                        .arg(ImageSize)
+                        .arg(data.size() > ImageSize ? QStringLiteral("more")
+                                                     : QString::number(data.size())));
+    setMemory(data);
+    return true;
+}
+
+bool AnalyzerEmulator::saveImage(const QString& path, QString* error) const {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(memory()) != ImageSize || !f.commit()) {
+        if (error)
+            *error = QStringLiteral("cannot write memory image %1: %2").arg(path, f.errorString());
+        return false;
+    }
+    return true;
+}
+
+// -------------------------------------------------------------------- seed
+
+void AnalyzerEmulator::seed(quint32 seed) {
+    Dice dice(seed);
+    mem_.fill(0);
+    pageBuffer_ = TDevicePage();
+
+    // The analyzer was last used on this day; every date lies on or before it.
+    const QDate today(2012, 10, 30);
+
+    setSerialNumber(static_cast<uint32_t>(dice.range(100, 9999)));
+    const QDate made = QDate(2011, 1, 10).addDays(dice.range(0, 400));
+    mem_[MadeYear] = static_cast<uint8_t>(made.year() - 2000);
+    mem_[MadeMonth] = static_cast<uint8_t>(made.month());
+    mem_[MadeDay] = static_cast<uint8_t>(made.day());
+    const QDate clockSet = made.addDays(dice.range(0, static_cast<int>(made.daysTo(today))));
+    mem_[ClockSetYear] = static_cast<uint8_t>(clockSet.year() - 2000);
+    mem_[ClockSetMonth] = static_cast<uint8_t>(clockSet.month());
+    mem_[ClockSetDay] = static_cast<uint8_t>(clockSet.day());
+    mem_[WriteDelayFlag] = 1;
+    mem_[VirtualRateFlag] = dice.chance(50) ? 1 : 0;
+    put16(ReferenceVoltage, static_cast<uint16_t>(dice.range(4950, 5050)));
+    const int freq = 3276800 + dice.range(-600, 600); // 32762..32774 Hz
+    mem_[ClockFrequency] = static_cast<uint8_t>(freq >> 16);
+    mem_[ClockFrequency + 1] = static_cast<uint8_t>(freq >> 8);
+    mem_[ClockFrequency + 2] = static_cast<uint8_t>(freq);
+    // The coefficient that goes with that frequency, in ms per day.
+    const double c = (freq / 100.0 - 32768.0) / 32768.0 * 86400.0 * 1000.0;
+    put16(ClockCorrection, static_cast<uint16_t>(static_cast<int16_t>(qRound(c))));
+
+    // Which pages hold an indicator: scattered, so that the used pages are
+    // not simply the first ones.
+    const int count = dice.range(24, 60);
+    std::vector<int> pages(PageCount);
+    for (int p = 0; p < PageCount; ++p)
+        pages[static_cast<size_t>(p)] = p;
+    for (int i = 0; i < count; ++i)
+        std::swap(pages[static_cast<size_t>(i)],
+                  pages[static_cast<size_t>(dice.range(i, PageCount - 1))]);
+    pages.resize(static_cast<size_t>(count));
+    std::sort(pages.begin(), pages.end());
+
+    QSet<uint32_t> ids;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        TDevicePage pg;
+        uint32_t id;
+        do {
+            id = static_cast<uint32_t>(dice.range(1000, 999999));
+        } while (ids.contains(id));
+        ids.insert(id);
+        pg.setId(id);
+
+        // Design: the first two are one of each, the rest mixed.
+        const bool monolith = i == 1 || (i > 1 && dice.chance(35));
+        const int n = monolith ? dice.range(4, 11) : dice.range(4, 16); // elements, 1..n-1 indicate
+        pg.setElementCount(static_cast<uint8_t>(n));
+        if (monolith) {
+            static const int firsts[] = {100, 200, 300, 500};
+            static const int steps[] = {50, 100, 150};
+            const int step = steps[dice.range(0, 2)];
+            pg.setFirstElementThickness(static_cast<uint16_t>(firsts[dice.range(0, 3)]));
+            pg.setThicknessStep(static_cast<uint16_t>(step));
+            pg.setElementThickness(static_cast<uint16_t>(step));
+        } else {
+            static const int plates[] = {50, 100, 150, 200, 250};
+            pg.setElementThickness(static_cast<uint16_t>(plates[dice.range(0, 4)]));
+        }
+
+        const QDate indicatorMade = QDate(2007, 1, 15).addDays(dice.range(0, 1400));
+        const QDate init = indicatorMade.addDays(dice.range(7, 240));
+        pg.setMadeDate(toDate3(indicatorMade));
+        pg.setDates(0, toDate3(init));
+
+        // How far it has corroded: the first three cover the intact, the
+        // partly and the fully corroded case whatever the seed.
+        const int working = n - 1;
+        int corroded;
+        const int kind = i < 3 ? static_cast<int>(i) : dice.range(0, 9);
+        if (kind == 0 || kind >= 7)
+            corroded = 0;
+        else if (kind == 2 || kind == 6)
+            corroded = working;
+        else
+            corroded = dice.range(1, std::max(1, working - 1));
+        if (corroded > 0) {
+            // Strictly later dates, all on or before today.
+            const int span = static_cast<int>(init.daysTo(today));
+            const int maxStep = std::max(1, span / corroded);
+            QDate d = init;
+            for (int k = 1; k <= corroded; ++k) {
+                d = d.addDays(dice.range(1, maxStep));
+                pg.setDates(k, toDate3(d));
+            }
+        }
+        storeIndicator(pages[i], pg);
+    }
+}

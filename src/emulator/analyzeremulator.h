@@ -1,0 +1,154 @@
+#pragma once
+// The analyzer's side of the serial protocol, without any port or timing:
+// bytes from the PC go in, the analyzer's answer comes out. Used in process by
+// the tests and the demo port, and on a pseudo-terminal by the simulator tool
+// (which paces the answer at the line rate).
+//
+// Requests are 4 bytes (command, parameter 1..3). Commands it knows:
+//   255 identification (32 bytes of text)
+//     5 whole memory image (32768)        14 clear a page (4)
+//    15 read a page (64)                  20 read a memory byte (4)
+//    21 write a memory byte (4)           22 byte into the page buffer (4)
+//    24 page buffer into a page (4)       29 identification number of a page (4)
+//    34 serial number (4)
+//   and, unless it plays an analyzer with the old command set:
+//    60 version (4)   61 / 62 before marking a page free / used (4)
+//    63 after all pages were cleared (4)  64 number of used pages (4)
+//    65 mark a page used or free (4)      67 the used pages (64 each)
+//    68 occupancy table (500)
+// Anything else, and a page, address or offset out of range, is answered
+// 0, 222, 222, 222 (command not recognised).
+//
+// The occupancy table and the used-page counter live in the memory image and
+// are kept as the analyzer keeps them: writing or clearing a page does not
+// touch them (the PC marks the page afterwards with 65); 65 sets or clears a
+// flag and the counter follows the number of set flags; 63 empties the table.
+
+#include "analyzer/pages.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+class AnalyzerEmulator {
+public:
+    static constexpr int RequestSize = 4;
+    static constexpr int IdentificationSize = 32;
+    // 57600 baud, 8N1: ten bit times a byte.
+    static constexpr int LineBytesPerSecond = 5760;
+    static constexpr uint8_t NotRecognised = 222;
+
+    using Request = std::array<uint8_t, RequestSize>;
+
+    // The 32 bytes a healthy analyzer answers to the identification request.
+    static QByteArray identificationReply();
+
+    AnalyzerEmulator();
+
+    // Bytes sent by the PC. Returns the bytes the analyzer answers now: one
+    // complete reply per complete 4-byte request (incomplete requests are kept
+    // for the next call), shaped by the fault switches.
+    QByteArray feed(const QByteArray& fromPc);
+    // Drops a half-received request.
+    void reset();
+    // Bytes of a request received so far (0..3).
+    int pendingBytes() const { return pendingCount_; }
+
+    // Every complete request received, in order (also those left unanswered).
+    QList<Request> requests() const { return requests_; }
+    void clearRequests() { requests_.clear(); }
+
+    // --- memory ---
+    QByteArray memory() const;
+    // Replaces the whole image; refused (false, nothing changed) unless the
+    // image has exactly 32768 bytes.
+    bool setMemory(const QByteArray& image);
+    uint8_t byte(int address) const; // 0 outside the image
+    void setByte(int address, uint8_t value);
+    TDevicePage page(int n) const; // a free page outside 0..499
+    // Writes the 64 bytes of page n and nothing else.
+    void setPage(int n, const TDevicePage& page);
+    // Stores a page as the analyzer does after reading an indicator in the
+    // field: the page, its occupancy flag (set when its number is not 0) and
+    // the counter.
+    void storeIndicator(int n, const TDevicePage& page);
+    // Sets every occupancy flag from the page's identification number and
+    // the counter from the flags.
+    void rebuildOccupancy();
+    bool pageFlag(int n) const;   // occupancy flag of page n
+    int usedPageCounter() const;  // the 16-bit counter at 32750
+    int flaggedPageCount() const; // number of non-zero flags
+    TDevicePage pageBuffer() const { return pageBuffer_; }
+    // Zeroes pages, table and counter; the service values stay.
+    void clearPages();
+
+    // Memory image files: exactly 32768 bytes. A failure leaves the memory as
+    // it was and says why in *error.
+    bool loadImage(const QString& path, QString* error = nullptr);
+    bool saveImage(const QString& path, QString* error = nullptr) const;
+
+    // Fills the memory with a deterministic, realistic set of indicators for
+    // this seed: plate and monolithic ones, intact, partly and fully corroded,
+    // valid ordered dates, flags and counter matching the pages, and the
+    // service values of a working analyzer.
+    void seed(quint32 seed);
+
+    // --- analyzer values ---
+    uint32_t serialNumber() const; // 24 bits at 32757
+    void setSerialNumber(uint32_t serial);
+    std::array<uint8_t, 3> version() const { return version_; }
+    void setVersion(uint8_t year, uint8_t month, uint8_t day) { version_ = {year, month, day}; }
+    // An analyzer with the old command set: 60..68 are not recognised.
+    void setOldCommandSet(bool on) { oldCommandSet_ = on; }
+    bool oldCommandSet() const { return oldCommandSet_; }
+    // Commands answered as not recognised in addition to the unknown ones.
+    void setForgottenCommands(const QSet<uint8_t>& codes) { forgotten_ = codes; }
+    QSet<uint8_t> forgottenCommands() const { return forgotten_; }
+
+    // --- faults ---
+    // A silent analyzer: requests are logged but neither carried out nor answered.
+    void setNoReply(bool on) { noReply_ = on; }
+    bool noReply() const { return noReply_; }
+    // Every reply is cut after k bytes (k < 0: off). The command is carried out.
+    void setCutAfter(int k) { cutAfter_ = k; }
+    int cutAfter() const { return cutAfter_; }
+    // The identification is answered with a text that is not ours.
+    void setWrongIdentification(bool on) { wrongIdentification_ = on; }
+    bool wrongIdentification() const { return wrongIdentification_; }
+    // Replaces the 32 identification bytes (cut or padded with spaces to 32);
+    // an empty text restores the healthy one.
+    void setIdentificationText(const QByteArray& text);
+    // Clearing this page (command 14) fails: the page stays and the reply
+    // carries 255, 255 in bytes 2 and 3. -1: none.
+    void setStuckPage(int page) { stuckPage_ = page; }
+    int stuckPage() const { return stuckPage_; }
+
+private:
+    QByteArray answer(const Request& rq);
+    QByteArray answerNewCommand(const Request& rq);
+    static QByteArray reply4(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3);
+    static QByteArray notRecognised();
+    void setUsedPageCounter(int n);
+    void recount();
+    uint16_t get16(int address) const;
+    void put16(int address, uint16_t v);
+
+    std::array<uint8_t, DeviceMemory::ImageSize> mem_{};
+    TDevicePage pageBuffer_;
+    Request pending_{};
+    int pendingCount_ = 0;
+    QList<Request> requests_;
+
+    std::array<uint8_t, 3> version_{12, 10, 30};
+    bool oldCommandSet_ = false;
+    QSet<uint8_t> forgotten_;
+    QByteArray identification_;
+
+    bool noReply_ = false;
+    int cutAfter_ = -1;
+    bool wrongIdentification_ = false;
+    int stuckPage_ = -1;
+};

@@ -1,0 +1,390 @@
+// corrodat-analyzer-sim: serves the analyzer emulator on a pseudo-terminal.
+//
+// Prints the terminal's path on stdout (one line) and answers on it like an
+// analyzer on a serial port until SIGTERM or SIGINT. Replies go out at the
+// line rate of 57600 baud 8N1 (5760 bytes/s) unless --no-pacing.
+//
+// The POSIX part (pseudo-terminal, termios, signals, symlink) is confined to
+// this file and marked; the emulator itself is portable core code.
+
+#include "emulator/analyzeremulator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+// ---- POSIX ----------------------------------------------------------------
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// A request whose bytes are further apart than this is a torn one (a program
+// that went away mid-request); its start is dropped so that the next request
+// is read from its first byte.
+constexpr int FrameGapMs = 200;
+// How often the pacing timer hands the next bytes to the terminal.
+constexpr int PaceTickMs = 2;
+
+void complain(const QString& text) {
+    std::fprintf(stderr, "corrodat-analyzer-sim: %s\n", qPrintable(text));
+}
+
+// ---- POSIX: signals -------------------------------------------------------
+// The handler only writes a byte into a socket pair; the event loop reads it
+// and quits, so the exit runs the normal clean-up.
+int g_signalPair[2] = {-1, -1};
+
+void onSignal(int) {
+    const char c = 1;
+    const ssize_t n = ::write(g_signalPair[0], &c, 1);
+    (void)n;
+}
+
+bool installSignalHandlers() {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPair) != 0) return false;
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    return ::sigaction(SIGTERM, &sa, nullptr) == 0 && ::sigaction(SIGINT, &sa, nullptr) == 0;
+}
+
+// ---- POSIX: the pseudo-terminal -------------------------------------------
+struct Pty {
+    int master = -1;
+    int slave = -1; // kept open so the terminal survives programs closing it
+    QString path;
+
+    ~Pty() {
+        if (master >= 0) ::close(master);
+        if (slave >= 0) ::close(slave);
+    }
+
+    bool open(QString* error) {
+        if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+            *error = QStringLiteral("openpty failed: %1")
+                         .arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        ::fcntl(master, F_SETFD, FD_CLOEXEC);
+        ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        // Binary bytes must pass untouched: no echo, no CR/LF or XON/XOFF handling.
+        termios t;
+        if (::tcgetattr(slave, &t) == 0) {
+            ::cfmakeraw(&t);
+            ::cfsetispeed(&t, B57600);
+            ::cfsetospeed(&t, B57600);
+            t.c_cflag |= CLOCAL | CREAD;
+            ::tcsetattr(slave, TCSANOW, &t);
+        }
+        char name[256] = {};
+        if (::ttyname_r(slave, name, sizeof name) != 0) {
+            *error = QStringLiteral("cannot name the pseudo-terminal: %1")
+                         .arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        path = QString::fromLocal8Bit(name);
+        return true;
+    }
+};
+
+// A symlink to the terminal, removed at exit when it still points there.
+class Link {
+public:
+    ~Link() { remove(); }
+
+    bool make(const QString& linkPath, const QString& target, QString* error) {
+        const QByteArray l = QFile::encodeName(linkPath);
+        struct stat st;
+        if (::lstat(l.constData(), &st) == 0) {
+            if (!S_ISLNK(st.st_mode)) {
+                *error = QStringLiteral("%1 exists and is not a symbolic link; not replaced")
+                             .arg(linkPath);
+                return false;
+            }
+            ::unlink(l.constData()); // a stale link of an earlier run
+        }
+        if (::symlink(QFile::encodeName(target).constData(), l.constData()) != 0) {
+            *error = QStringLiteral("cannot make link %1: %2")
+                         .arg(linkPath, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        path_ = l;
+        target_ = QFile::encodeName(target);
+        return true;
+    }
+
+    void remove() {
+        if (path_.isEmpty()) return;
+        char buf[512] = {};
+        const ssize_t n = ::readlink(path_.constData(), buf, sizeof buf - 1);
+        if (n > 0 && QByteArray(buf, static_cast<int>(n)) == target_) ::unlink(path_.constData());
+        path_.clear();
+    }
+
+private:
+    QByteArray path_;
+    QByteArray target_;
+};
+
+// Moves bytes between the terminal and the emulator.
+class Server {
+public:
+    Server(AnalyzerEmulator& emu, int fd, bool pacing) : emu_(emu), fd_(fd), pacing_(pacing) {
+        readNotifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+        QObject::connect(readNotifier_.get(), &QSocketNotifier::activated,
+                         [this] { onReadable(); });
+        writeNotifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Write);
+        writeNotifier_->setEnabled(false);
+        QObject::connect(writeNotifier_.get(), &QSocketNotifier::activated, [this] {
+            writeNotifier_->setEnabled(false);
+            blocked_ = false;
+            pump();
+        });
+        paceTimer_.setTimerType(Qt::PreciseTimer);
+        paceTimer_.setInterval(PaceTickMs);
+        QObject::connect(&paceTimer_, &QTimer::timeout, [this] { pump(); });
+    }
+
+private:
+    void onReadable() {
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n > 0) {
+                received(QByteArray(buf, static_cast<int>(n)));
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            // Cannot happen while our own end of the terminal is open; stop
+            // listening rather than spin on a dead descriptor.
+            complain(QStringLiteral("the pseudo-terminal closed; stopping"));
+            readNotifier_->setEnabled(false);
+            QCoreApplication::exit(1);
+            return;
+        }
+    }
+
+    void received(const QByteArray& bytes) {
+        if (emu_.pendingBytes() > 0 && lastByte_.isValid() && lastByte_.elapsed() > FrameGapMs)
+            emu_.reset();
+        lastByte_.start();
+        out_ += emu_.feed(bytes);
+        pump();
+    }
+
+    // Writes what the line rate allows now; the timer or the write notifier
+    // brings the rest.
+    void pump() {
+        if (out_.isEmpty() || blocked_) {
+            if (out_.isEmpty()) endBurst();
+            return;
+        }
+        qint64 allowed = out_.size();
+        if (pacing_) {
+            if (!burst_.isValid()) {
+                burst_.start();
+                burstSent_ = 0;
+            }
+            // Byte i of a burst leaves at i / 5760 s.
+            const qint64 due =
+                burst_.nsecsElapsed() / 1000 * AnalyzerEmulator::LineBytesPerSecond / 1000000 + 1;
+            allowed = qMin<qint64>(due - burstSent_, out_.size());
+        }
+        if (allowed > 0) {
+            const ssize_t n = ::write(fd_, out_.constData(), static_cast<size_t>(allowed));
+            if (n > 0) {
+                out_.remove(0, static_cast<int>(n));
+                burstSent_ += n;
+            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                waitWritable();
+                return;
+            } else if (n < 0 && errno != EINTR) {
+                complain(QStringLiteral("write failed: %1; reply dropped")
+                             .arg(QString::fromLocal8Bit(std::strerror(errno))));
+                out_.clear();
+            }
+        }
+        if (out_.isEmpty()) {
+            endBurst();
+        } else if (pacing_) {
+            if (!paceTimer_.isActive()) paceTimer_.start();
+        } else {
+            waitWritable(); // the terminal took only part of it
+        }
+    }
+
+    void waitWritable() {
+        // Nobody reads the terminal right now: wait for room instead of
+        // polling, and restart the pacing from there.
+        blocked_ = true;
+        paceTimer_.stop();
+        burst_.invalidate();
+        writeNotifier_->setEnabled(true);
+    }
+
+    void endBurst() {
+        paceTimer_.stop();
+        burst_.invalidate();
+    }
+
+    AnalyzerEmulator& emu_;
+    int fd_;
+    bool pacing_;
+    std::unique_ptr<QSocketNotifier> readNotifier_;
+    std::unique_ptr<QSocketNotifier> writeNotifier_;
+    QTimer paceTimer_;
+    QElapsedTimer burst_;
+    qint64 burstSent_ = 0;
+    QElapsedTimer lastByte_;
+    QByteArray out_;
+    bool blocked_ = false;
+};
+
+bool parseInt(const QString& text, qint64 lo, qint64 hi, qint64* out) {
+    bool ok = false;
+    const qint64 v = text.toLongLong(&ok);
+    if (!ok || v < lo || v > hi) return false;
+    *out = v;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("corrodat-analyzer-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Serves an emulated corrosion analyzer on a pseudo-terminal. "
+                       "Prints the terminal's path on stdout and runs until SIGTERM or SIGINT."));
+    parser.addHelpOption();
+    const QCommandLineOption seedOpt(
+        QStringLiteral("seed"), QStringLiteral("Fill the memory with the indicator set of seed N."),
+        QStringLiteral("N"));
+    const QCommandLineOption imageOpt(QStringLiteral("image"),
+                                      QStringLiteral("Load the 32768-byte memory image FILE."),
+                                      QStringLiteral("FILE"));
+    const QCommandLineOption linkOpt(
+        QStringLiteral("link"), QStringLiteral("Also make a symbolic link PATH to the terminal."),
+        QStringLiteral("PATH"));
+    const QCommandLineOption oldOpt(
+        QStringLiteral("old-protocol"),
+        QStringLiteral("Play an analyzer with the old command set (no 60-68)."));
+    const QCommandLineOption noReplyOpt(QStringLiteral("no-reply"),
+                                        QStringLiteral("Never answer."));
+    const QCommandLineOption cutOpt(QStringLiteral("cut-after"),
+                                    QStringLiteral("Cut every reply after K bytes."),
+                                    QStringLiteral("K"));
+    const QCommandLineOption wrongIdOpt(
+        QStringLiteral("wrong-id"),
+        QStringLiteral("Answer the identification with a foreign text."));
+    const QCommandLineOption stuckOpt(QStringLiteral("stuck-page"),
+                                      QStringLiteral("Page P cannot be cleared."),
+                                      QStringLiteral("P"));
+    const QCommandLineOption noPacingOpt(
+        QStringLiteral("no-pacing"),
+        QStringLiteral("Send replies at once instead of at 5760 bytes/s."));
+    parser.addOptions({seedOpt, imageOpt, linkOpt, oldOpt, noReplyOpt, cutOpt, wrongIdOpt, stuckOpt,
+                       noPacingOpt});
+    parser.process(app);
+    if (!parser.positionalArguments().isEmpty()) {
+        complain(
+            QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
+        return 2;
+    }
+
+    AnalyzerEmulator emu;
+    qint64 v = 0;
+    if (parser.isSet(seedOpt) && parser.isSet(imageOpt)) {
+        complain(QStringLiteral("--seed and --image both fill the memory; give one of them"));
+        return 2;
+    }
+    if (parser.isSet(seedOpt)) {
+        if (!parseInt(parser.value(seedOpt), 0, 0xFFFFFFFFLL, &v)) {
+            complain(QStringLiteral("--seed needs a number from 0 to 4294967295"));
+            return 2;
+        }
+        emu.seed(static_cast<quint32>(v));
+    }
+    if (parser.isSet(imageOpt)) {
+        QString error;
+        if (!emu.loadImage(parser.value(imageOpt), &error)) {
+            complain(error);
+            return 1;
+        }
+    }
+    emu.setOldCommandSet(parser.isSet(oldOpt));
+    emu.setNoReply(parser.isSet(noReplyOpt));
+    emu.setWrongIdentification(parser.isSet(wrongIdOpt));
+    if (parser.isSet(cutOpt)) {
+        if (!parseInt(parser.value(cutOpt), 0, 1 << 20, &v)) {
+            complain(QStringLiteral("--cut-after needs a number of bytes, 0 or more"));
+            return 2;
+        }
+        emu.setCutAfter(static_cast<int>(v));
+    }
+    if (parser.isSet(stuckOpt)) {
+        if (!parseInt(parser.value(stuckOpt), 0, DeviceMemory::PageCount - 1, &v)) {
+            complain(QStringLiteral("--stuck-page needs a page number from 0 to 499"));
+            return 2;
+        }
+        emu.setStuckPage(static_cast<int>(v));
+    }
+
+    if (!installSignalHandlers()) {
+        complain(QStringLiteral("cannot install the signal handlers"));
+        return 1;
+    }
+    QSocketNotifier signalNotifier(g_signalPair[1], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, [] {
+        char c;
+        const ssize_t n = ::read(g_signalPair[1], &c, 1);
+        (void)n;
+        QCoreApplication::quit();
+    });
+
+    Pty pty;
+    QString error;
+    if (!pty.open(&error)) {
+        complain(error);
+        return 1;
+    }
+    Link link;
+    if (parser.isSet(linkOpt) && !link.make(parser.value(linkOpt), pty.path, &error)) {
+        complain(error);
+        return 1;
+    }
+
+    std::printf("%s\n", qPrintable(pty.path));
+    std::fflush(stdout);
+    complain(QStringLiteral("serial number %1, %2 used pages, %3")
+                 .arg(emu.serialNumber())
+                 .arg(emu.usedPageCounter())
+                 .arg(parser.isSet(noPacingOpt) ? QStringLiteral("no pacing")
+                                                : QStringLiteral("paced at 5760 bytes/s")));
+
+    Server server(emu, pty.master, !parser.isSet(noPacingOpt));
+    const int rc = QCoreApplication::exec();
+    link.remove();
+    return rc;
+}
