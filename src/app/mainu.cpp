@@ -132,8 +132,8 @@ void TMain::buildClientArea() {
 
     EQProgressBar1 = new TEQProgressBar(client_);
     EQProgressBar1->setObjectName(QStringLiteral("EQProgressBar1"));
-    EQProgressBar1->setMin(0);
-    EQProgressBar1->setMax(100);
+    EQProgressBar1->setMinimum(0);
+    EQProgressBar1->setMaximum(100);
 
     EQColorPanel1 = new TEQColorPanel(client_);
     EQColorPanel1->setObjectName(QStringLiteral("EQColorPanel1"));
@@ -440,8 +440,8 @@ std::optional<QString> TMain::input(const QString& caption, const QString& promp
 void TMain::status(const QString& text) { PanelPB4->setCaption(text); }
 
 void TMain::progress(int position, int maximum) {
-    if (maximum > 0 && static_cast<int>(EQProgressBar1->max()) != maximum)
-        EQProgressBar1->setMax(static_cast<quint32>(maximum));
+    if (maximum > 0 && static_cast<int>(EQProgressBar1->maximum()) != maximum)
+        EQProgressBar1->setMaximum(static_cast<quint32>(maximum));
     EQProgressBar1->setPosition(static_cast<quint32>(qMax(0, position)));
 }
 

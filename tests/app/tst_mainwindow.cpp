@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QFile>
 #include <QMenuBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
