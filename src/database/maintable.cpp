@@ -7,6 +7,7 @@
 
 #include <QStringBuilder>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -66,22 +67,55 @@ uint64_t pow10(int e) {
     return p;
 }
 
-// " " + id right-aligned with spaces to 6 characters.
-QString idText(uint32_t id) {
-    char buf[16];
+// Writes v in decimal, zero-padded to at least minDigits.
+void putDecimal(char*& out, uint32_t v, int minDigits = 1) {
     char digits[12];
     int nd = 0;
     do {
-        digits[nd++] = char('0' + id % 10);
-        id /= 10;
-    } while (id != 0);
-    int n = 0;
-    buf[n++] = ' ';
-    for (int pad = 6 - nd; pad > 0; --pad)
-        buf[n++] = ' ';
+        digits[nd++] = char('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    for (int pad = minDigits - nd; pad > 0; --pad)
+        *out++ = '0';
     while (nd > 0)
-        buf[n++] = digits[--nd];
-    return QString::fromLatin1(buf, n);
+        *out++ = digits[--nd];
+}
+
+// The cells are built in one buffer each (one allocation per cell): the
+// table is rebuilt after every change of the records.
+
+// " " + id right-aligned with spaces to 6 characters.
+QString idText(uint32_t id) {
+    char buf[20];
+    char* p = buf;
+    *p++ = ' ';
+    for (int pad = 6 - decimalDigits(id); pad > 0; --pad)
+        *p++ = ' ';
+    putDecimal(p, id);
+    return QString::fromLatin1(buf, int(p - buf));
+}
+
+// " " + DateText: day, "/", month of at least two digits, "/", 2000 + year.
+QString dateText(const TDate3& d) {
+    char buf[20];
+    char* p = buf;
+    *p++ = ' ';
+    putDecimal(p, d.day);
+    *p++ = '/';
+    putDecimal(p, d.month, 2);
+    *p++ = '/';
+    putDecimal(p, 2000u + d.year);
+    return QString::fromLatin1(buf, int(p - buf));
+}
+
+// " " + the note, decoded once.
+QString noteText(const TIndicatorRecord& r) {
+    const auto& b = r.bytes();
+    const int len = std::min<int>(b[TIndicatorRecord::OffNote], TIndicatorRecord::NoteCapacity);
+    char buf[1 + TIndicatorRecord::NoteCapacity];
+    buf[0] = ' ';
+    std::memcpy(buf + 1, b.data() + TIndicatorRecord::OffNote + 1, size_t(len));
+    return QString::fromUtf8(buf, len + 1);
 }
 
 // " М 50 %" / " П 50 %": the possible values are few, so the texts are made
@@ -145,12 +179,12 @@ std::array<QString, 6> MainTable::RowTexts(const TIndicatorRecord& r) {
     if (n >= 2)
         t[2] = wearText(r.Monolithic() != 0, RoundRatioHalfEven(int64_t(corroded) * 100, n - 1));
     t[0] = idText(r.Id());
-    t[1] = QLatin1Char(' ') % DateText(r.InitDate());
+    t[1] = dateText(r.InitDate());
     const double wall = r.WallThickness();
     t[3] = wall != 0.0 ? QLatin1Char(' ') % FormatWD(wall, 4, 2) : QStringLiteral(" Не определена");
     const int32_t serial = r.SourceSerialNo();
     t[4] = serial != 0 ? QStringLiteral("  ") % QString::number(serial) : QStringLiteral("   -");
-    t[5] = QLatin1Char(' ') % r.Note();
+    t[5] = noteText(r);
     return t;
 }
 

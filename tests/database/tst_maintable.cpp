@@ -1,3 +1,4 @@
+#include "analysis/dates.h"
 #include "database/indicatordb.h"
 #include "database/maintable.h"
 #include "scriptedoperator.h"
@@ -46,6 +47,7 @@ private slots:
     void wearAndColour();
     void cellTexts_data();
     void cellTexts();
+    void dateAndIdCellsForAnyBytes();
     void freedSlotsLeaveTheTable();
     void popupChoice();
     void selectionAndClickTexts();
@@ -76,27 +78,27 @@ void TestMainTable::emptyDatabase() {
 }
 
 void TestMainTable::rowOrder_data() {
-    QTest::addColumn<QList<int>>("places"); // places of Ids 700, 12, 345678
-    QTest::newRow("ascending places") << QList<int>{1, 2, 3};
-    QTest::newRow("reversed places") << QList<int>{4999, 17, 3};
+    QTest::addColumn<QList<int>>("slotNumbers"); // slots of Ids 700, 12, 345678
+    QTest::newRow("ascending slots") << QList<int>{1, 2, 3};
+    QTest::newRow("reversed slots") << QList<int>{4999, 17, 3};
     QTest::newRow("spread") << QList<int>{2500, 5000, 1};
 }
 
 void TestMainTable::rowOrder() {
-    QFETCH(QList<int>, places);
+    QFETCH(QList<int>, slotNumbers);
     IndicatorDb db;
     const uint32_t ids[3] = {700, 12, 345678};
     for (int i = 0; i < 3; ++i)
-        db.slot(places[i]) = makeRecord(ids[i], 5);
+        db.slot(slotNumbers[i]) = makeRecord(ids[i], 5);
     MainTable t;
     t.FillTable(db);
     QCOMPARE(t.filledRows(), 3);
     QCOMPARE(t.cell(1, 1), QStringLiteral("     12"));
     QCOMPARE(t.cell(2, 1), QStringLiteral("    700"));
     QCOMPARE(t.cell(3, 1), QStringLiteral(" 345678"));
-    QCOMPARE(t.RowIndex(1), places[1]);
-    QCOMPARE(t.RowIndex(2), places[0]);
-    QCOMPARE(t.RowIndex(3), places[2]);
+    QCOMPARE(t.RowIndex(1), slotNumbers[1]);
+    QCOMPARE(t.RowIndex(2), slotNumbers[0]);
+    QCOMPARE(t.RowIndex(3), slotNumbers[2]);
     QCOMPARE(t.RowIndex(4), 0);
     QVERIFY(t.cell(4, 1).isEmpty());
     QCOMPARE(t.cell(4, 0), QStringLiteral(" 4"));
@@ -123,7 +125,7 @@ void TestMainTable::sortMatchesTextOrder() {
     int next = 0;
     for (uint32_t id : ids)
         db.slot(freeSlots[next++]).setId(id);
-    // The same Id in places whose texts order differently from their numbers.
+    // The same Id in slots whose texts order differently from their numbers.
     for (int s : {9, 10, 100, 5000, 999})
         db.slot(s).setId(424242);
     for (int s : {2, 11, 1000})
@@ -269,7 +271,25 @@ void TestMainTable::cellTexts() {
     QCOMPARE(t.cell(1, column), text);
 }
 
-// Freed places (Id 0) are not shown; rows close up and the rows beyond are
+// The table builds its date and Id cells itself (speed); they must read as
+// the shared date text and the padded number for every byte value.
+void TestMainTable::dateAndIdCellsForAnyBytes() {
+    TIndicatorRecord r;
+    for (int year : {0, 12, 99, 255})
+        for (int month = 0; month <= 255; ++month)
+            for (int day = 0; day <= 255; ++day) {
+                const TDate3 d{uint8_t(year), uint8_t(month), uint8_t(day)};
+                r.setInitDate(d);
+                const QString expected = QStringLiteral(" ") + DateText(d);
+                if (MainTable::RowTexts(r)[1] != expected) QFAIL(qPrintable(expected));
+            }
+    for (uint32_t id : {1u, 9u, 10u, 99999u, 100000u, 999999u, 1000000u, 4294967295u}) {
+        r.setId(id);
+        QCOMPARE(MainTable::RowTexts(r)[0], QStringLiteral(" %1").arg(id, 6));
+    }
+}
+
+// Freed slots (Id 0) are not shown; rows close up and the rows beyond are
 // empty again.
 void TestMainTable::freedSlotsLeaveTheTable() {
     IndicatorDb db;
