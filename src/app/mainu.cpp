@@ -68,6 +68,7 @@ TMain::TMain(AppState& state, const CommandLine& options, QWidget* parent)
     menuItem(88)->setChecked(state_.settings.OldProtocol);
     placeWindow();
 
+    PanelPB3->setCaption(QStringLiteral(" "));
     PanelPB4->setCaption(QStringLiteral(" "));
     PanelPB1->setCaption(QStringLiteral(" "));
 
