@@ -2,6 +2,9 @@
 
 #include "app/EQMessageDlgU.h"
 #include "database/dbfiles.h"
+#include "database/feditu.h"
+#include "database/maingridu.h"
+#include "database/recordops.h"
 #include "widgets/EQColorPanel.h"
 #include "widgets/EQProgressBar.h"
 #include "widgets/PanelPB.h"
@@ -51,6 +54,7 @@ TMain::TMain(AppState& state, const CommandLine& options, QWidget* parent)
 
     buildClientArea();
     buildMenus();
+    buildTable();
 
     EQProgressBar1->setPosition(0);
     state_.db.clearAll();
@@ -81,7 +85,32 @@ TMain::TMain(AppState& state, const CommandLine& options, QWidget* parent)
     Timer3->start();
 }
 
-TMain::~TMain() = default;
+TMain::~TMain() {
+    // The hooks point into this window.
+    state_.FillTable = [] {};
+    state_.SelectFirstRow = [] {};
+}
+
+void TMain::buildTable() {
+    Grid = new TMainGrid(StringGrid1, state_, *this, this);
+    Grid->showHint = [this](const QString& hint) { PanelPB3->setCaption(hint); };
+    Grid->PopupMenu1 = PopupMenu1;
+    Grid->PopupMenu2 = PopupMenu2;
+    state_.FillTable = [this] { Grid->FillTable(); };
+    state_.SelectFirstRow = [this] { Grid->SelectFirstRow(); };
+
+    Fedit = new TFedit(state_, *this, this);
+    const std::pair<int, std::function<void()>> commands[] = {
+        {4, [this] { recordops::FindIndicator(state_, *this); }},
+        {5, [this] { recordops::SetWallThickness(state_, *this); }},
+        {6, [this] { Fedit->MenuItem6Click(); }},
+        {8, [this] { recordops::DeleteRecord(state_, *this); }},
+    };
+    for (const auto& [number, command] : commands) {
+        menuItem(number)->setEnabled(true);
+        connect(menuItem(number), &QAction::triggered, this, command);
+    }
+}
 
 void TMain::buildClientArea() {
     client_ = new QWidget(this);
@@ -366,6 +395,8 @@ void TMain::closeEvent(QCloseEvent* event) {
 void TMain::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     layoutClientArea();
+    if (Grid)
+        Grid->LayoutColumns();
     PanelPB2->setCaption(QStringLiteral("%1:%2").arg(width()).arg(height()));
 }
 

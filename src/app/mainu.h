@@ -17,6 +17,8 @@ class QTimer;
 class TEQColorPanel;
 class TEQMessageDlgF;
 class TEQProgressBar;
+class TFedit;
+class TMainGrid;
 class TPanelPB;
 
 class TMain : public QMainWindow, public Operator {
@@ -47,6 +49,8 @@ public:
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
     QTimer* Timer3 = nullptr;
+    TMainGrid* Grid = nullptr; // carries StringGrid1's events to the table
+    TFedit* Fedit = nullptr;   // the note editor
     TEQMessageDlgF* messageDialog() const { return dialog_; }
 
     // Applies the colours of the settings to the window and the table.
@@ -68,6 +72,7 @@ private slots:
 private:
     void buildMenus();
     void buildClientArea();
+    void buildTable();
     void layoutClientArea();
     void placeWindow();
     QAction* addItem(QMenu* menu, int number, const QString& caption,
