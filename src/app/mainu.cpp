@@ -5,6 +5,8 @@
 #include "database/feditu.h"
 #include "database/maingridu.h"
 #include "database/recordops.h"
+#include "reports/exceldialogu.h"
+#include "reports/exceltable.h"
 #include "widgets/EQColorPanel.h"
 #include "widgets/EQProgressBar.h"
 #include "widgets/PanelPB.h"
@@ -202,7 +204,9 @@ void TMain::buildMenus() {
             &QAction::triggered, this, [this] { dbfiles::MenuClearArchiveFile(state_, *this); });
     connect(addItem(file, 17, QStringLiteral("Очистить окно"), {}, true), &QAction::triggered,
             this, [this] { dbfiles::ClearMemory(state_); });
-    addItem(file, 90, QStringLiteral("Создать таблицу Excel"), QKeySequence(Qt::CTRL | Qt::Key_X));
+    connect(addItem(file, 90, QStringLiteral("Создать таблицу Excel"),
+                    QKeySequence(Qt::CTRL | Qt::Key_X), true),
+            &QAction::triggered, this, &TMain::MenuItem90Click);
     connect(addItem(file, 11, QStringLiteral("Выход"), {}, true), &QAction::triggered, this, close);
 
     // Анализатор
@@ -422,6 +426,14 @@ void TMain::Timer2Timer() {
 }
 
 void TMain::Timer3Timer() {}
+
+void TMain::MenuItem90Click() {
+    if (!reports::CanExportTable(state_.db, *this))
+        return;
+    const QString fileName = ChooseExcelFile(this);
+    if (!fileName.isEmpty())
+        reports::ExportTable(state_, fileName, *this);
+}
 
 int TMain::message(const QString& suffix, const QString& text, int kind, int buttons) {
     return dialog_->EQMessageDlg(suffix, text, kind, buttons);

@@ -59,6 +59,8 @@ public:
     Settings currentSettings() const;
     // Runs the unsaved-data question; true when the program may end.
     bool ConfirmExitAndSave();
+    // "Создать таблицу Excel": the save dialog, then the spreadsheet export.
+    void MenuItem90Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

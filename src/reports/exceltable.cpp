@@ -5,6 +5,7 @@
 #include "app/appstate.h"
 #include "app/operator.h"
 #include "database/indicatordb.h"
+#include "database/maintable.h"
 
 #include <algorithm>
 
@@ -199,6 +200,17 @@ xmlss::Workbook BuildTableWorkbook(const IndicatorDb& db, const std::vector<int>
     return book;
 }
 
+std::vector<int> TableOrder(const MainTable& table) {
+    std::vector<int> order;
+    for (int r = 1; r <= LastTableRow; ++r) {
+        const bool blank = table.cell(r, 1).trimmed().isEmpty();
+        order.push_back(blank ? 0 : table.RowIndex(r));
+        if (order.back() == 0)
+            break;
+    }
+    return order;
+}
+
 bool CanExportTable(const IndicatorDb& db, Operator& op) {
     if (db.DbLoaded)
         return true;
@@ -224,6 +236,11 @@ ExportResult ExportTable(AppState& state, const std::vector<int>& tableSlots,
     op.message(QString(), QStringLiteral("Таблица сохранена в файле ") + fileName,
                msg::Information, msg::Ok);
     return ExportResult::Saved;
+}
+
+ExportResult ExportTable(AppState& state, const QString& fileName, Operator& op,
+                         const QDate& today) {
+    return ExportTable(state, TableOrder(state.table), fileName, op, today);
 }
 
 } // namespace reports

@@ -18,6 +18,7 @@
 
 struct AppState;
 class IndicatorDb;
+class MainTable;
 class Operator;
 
 namespace reports {
@@ -57,6 +58,10 @@ std::vector<QString> RowCells(const TIndicatorRecord& record, const RowFigures& 
 xmlss::Workbook BuildTableWorkbook(const IndicatorDb& db, const std::vector<int>& tableSlots,
                                    const QDate& today, Operator& op, int* rowsWritten = nullptr);
 
+// The slots of the table rows 1..4999 in display order, up to and including
+// the first row whose identification text is blank (given as 0).
+std::vector<int> TableOrder(const MainTable& table);
+
 // The four cell styles (heading, data, data bold, title).
 std::vector<xmlss::CellStyle> TableStyles();
 
@@ -76,6 +81,9 @@ bool CanExportTable(const IndicatorDb& db, Operator& op);
 // the table's current record are left as they were.
 ExportResult ExportTable(AppState& state, const std::vector<int>& tableSlots,
                          const QString& fileName, Operator& op,
+                         const QDate& today = QDate::currentDate());
+// The same for the rows of the main table (state.table) as they are shown.
+ExportResult ExportTable(AppState& state, const QString& fileName, Operator& op,
                          const QDate& today = QDate::currentDate());
 
 } // namespace reports

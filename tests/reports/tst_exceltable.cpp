@@ -117,6 +117,7 @@ private slots:
     void elementColumnsBeyondHeadings();
     void emptyRowEndsTheExport();
     void fullDatabaseGives4999Rows();
+    void tableOrderAndCurrentRecord();
     void virtualOptionUnchanged_data();
     void virtualOptionUnchanged();
     void noteRoundTrip_data();
@@ -400,23 +401,52 @@ void TestExcelTable::emptyRowEndsTheExport() {
 }
 
 void TestExcelTable::fullDatabaseGives4999Rows() {
+    // Ids falling with the slot number: the table's order is the reverse of
+    // the slots', so table row 5000 shows slot 1.
     QList<TIndicatorRecord> records;
-    for (int i = 1; i <= 5000; ++i)
-        records << plate10(uint32_t(100000 + i));
+    for (int s = 1; s <= 5000; ++s)
+        records << plate10(uint32_t(200000 - s));
     fill(*state_, records);
+    state_->table.FillTable(state_->db);
     ScriptedOperator op;
     const QString name = file(QStringLiteral("full.xml"));
-    QCOMPARE(reports::ExportTable(*state_, tableOrder(5000), name, op, kToday),
-             reports::ExportResult::Saved);
+    QCOMPARE(reports::ExportTable(*state_, name, op, kToday), reports::ExportResult::Saved);
     const wbtest::Workbook wb = wbtest::readWorkbookFile(name);
     QVERIFY2(wb.error.isEmpty(), qPrintable(wb.error));
     QCOMPARE(wb.rowElements, 5000);
     QCOMPARE(wb.maxRow, 4999);
-    QCOMPARE(wb.text(1, 0), QStringLiteral("100001"));
-    QCOMPARE(wb.text(4999, 0), QStringLiteral("104999"));
+    QCOMPARE(wb.text(1, 0), QStringLiteral("195000"));
+    QCOMPARE(wb.text(2, 0), QStringLiteral("195001"));
+    QCOMPARE(wb.text(4999, 0), QStringLiteral("199998"));
     for (auto it = wb.cells.cbegin(); it != wb.cells.cend(); ++it)
-        QVERIFY(it.value().text != QStringLiteral("105000"));
+        QVERIFY(it.value().text != QStringLiteral("199999"));
     QCOMPARE(op.texts(), QStringList{QStringLiteral("Таблица сохранена в файле ") + name});
+}
+
+void TestExcelTable::tableOrderAndCurrentRecord() {
+    // Slots 1..3 hold Ids 700, 12, 345678; slot 4 is free, slot 5 holds 9.
+    fill(*state_, {plate10(700), plate10(12), plate10(345678), TIndicatorRecord(), plate10(9)});
+    state_->table.FillTable(state_->db);
+    state_->table.CurrentRecord = 3;
+    ScriptedOperator op;
+    const QString name = file(QStringLiteral("order.xml"));
+    QCOMPARE(reports::ExportTable(*state_, name, op, kToday), reports::ExportResult::Saved);
+    const wbtest::Workbook wb = wbtest::readWorkbookFile(name);
+    QVERIFY2(wb.error.isEmpty(), qPrintable(wb.error));
+    QCOMPARE(wb.maxRow, 4);
+    const QStringList ids{wb.text(1, 0), wb.text(2, 0), wb.text(3, 0), wb.text(4, 0)};
+    QCOMPARE(ids, (QStringList{"9", "12", "700", "345678"}));
+    QCOMPARE(state_->table.CurrentRecord, 3);
+
+    // Before the table was first filled it shows no rows: only the heading.
+    AppState fresh;
+    fresh.db.slot(1) = plate10(1);
+    fresh.db.DbLoaded = true;
+    const QString empty = file(QStringLiteral("empty.xml"));
+    QCOMPARE(reports::ExportTable(fresh, empty, op, kToday), reports::ExportResult::Saved);
+    const wbtest::Workbook none = wbtest::readWorkbookFile(empty);
+    QCOMPARE(none.rowElements, 1);
+    QCOMPARE(none.widthsPt.size(), 23);
 }
 
 void TestExcelTable::virtualOptionUnchanged_data() {
