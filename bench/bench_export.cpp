@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
         const reports::ExportResult result = reports::ExportTable(state, order, file, op, today);
         whole.push_back(t.nsecsElapsed() / 1e6);
         if (result != reports::ExportResult::Saved || op.messages != 1) {
-            std::fprintf(stderr, "export failed or warned (%d messages): %s\n", op.messages, qPrintable(op.last));
+            std::fprintf(stderr, "export failed or warned (%d messages): %s\n", op.messages,
+                         qPrintable(op.last));
             return 1;
         }
 

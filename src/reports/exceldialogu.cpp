@@ -15,7 +15,6 @@ QString ChooseExcelFile(QWidget* parent) {
     QFileDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("ExcelFileDialog"));
     SetupExcelFileDialog(dialog);
-    if (dialog.exec() != QDialog::Accepted)
-        return QString();
+    if (dialog.exec() != QDialog::Accepted) return QString();
     return dialog.selectedFiles().value(0);
 }

@@ -71,15 +71,14 @@ QString HeadingComment(int column) {
     if (column >= 0 && column < FirstElementColumn)
         return QString::fromUtf8(kColumns[column].comment);
     if (column >= FirstElementColumn && column < HeadingColumns)
-        return QStringLiteral("Дата обнаружения состояния сквозной коррозии ЭИ %1").arg(column - 13);
+        return QStringLiteral("Дата обнаружения состояния сквозной коррозии ЭИ %1")
+            .arg(column - 13);
     return QString();
 }
 
 int ColumnWidthPx(int column) {
-    if (column >= 0 && column < FirstElementColumn)
-        return kColumns[column].width;
-    if (column >= FirstElementColumn && column < HeadingColumns)
-        return kElementWidth;
+    if (column >= 0 && column < FirstElementColumn) return kColumns[column].width;
+    if (column >= FirstElementColumn && column < HeadingColumns) return kElementWidth;
     return 0;
 }
 
@@ -114,8 +113,7 @@ std::vector<xmlss::CellStyle> TableStyles() {
 
 RowFigures ComputeRowFigures(const IndicatorDb& db, int slot, const QDate& today, Operator& op) {
     RowFigures out;
-    if (!IndicatorDb::validSlot(slot))
-        return out;
+    if (!IndicatorDb::validSlot(slot)) return out;
     const TIndicatorRecord& record = db.slot(slot);
     // A fresh session per run: a run that computes nothing leaves the previous
     // run's texts in its session, and they belong to another record.
@@ -181,19 +179,16 @@ xmlss::Workbook BuildTableWorkbook(const IndicatorDb& db, const std::vector<int>
     const int rows = std::min<int>(int(tableSlots.size()), LastTableRow);
     for (int r = 1; r <= rows; ++r) {
         const int slot = tableSlots[size_t(r - 1)];
-        if (!IndicatorDb::validSlot(slot))
-            break; // an empty table row ends the table
+        if (!IndicatorDb::validSlot(slot)) break; // an empty table row ends the table
         const RowFigures figures = ComputeRowFigures(db, slot, today, op);
         const std::vector<QString> cells = RowCells(db.slot(slot), figures);
         for (int c = 0; c < HeadingColumns; ++c)
             sheet.setStyle(r, c, StyleData);
         for (int c = 0; c < int(cells.size()); ++c)
-            if (!cells[size_t(c)].isEmpty())
-                sheet.setText(r, c, cells[size_t(c)]);
+            if (!cells[size_t(c)].isEmpty()) sheet.setText(r, c, cells[size_t(c)]);
         row = r;
     }
-    if (rowsWritten)
-        *rowsWritten = row;
+    if (rowsWritten) *rowsWritten = row;
 
     sheet.orientation = xmlss::Orientation::Landscape;
     sheet.paperSize = 8;
@@ -205,36 +200,35 @@ std::vector<int> TableOrder(const MainTable& table) {
     for (int r = 1; r <= LastTableRow; ++r) {
         const bool blank = table.cell(r, 1).trimmed().isEmpty();
         order.push_back(blank ? 0 : table.RowIndex(r));
-        if (order.back() == 0)
-            break;
+        if (order.back() == 0) break;
     }
     return order;
 }
 
 bool CanExportTable(const IndicatorDb& db, Operator& op) {
-    if (db.DbLoaded)
-        return true;
-    op.message(QString(), QStringLiteral("База данных не загружена. Формирование таблицы невозможно."),
+    if (db.DbLoaded) return true;
+    op.message(QString(),
+               QStringLiteral("База данных не загружена. Формирование таблицы невозможно."),
                msg::Warning, msg::Ok);
     return false;
 }
 
 ExportResult ExportTable(AppState& state, const std::vector<int>& tableSlots,
                          const QString& fileName, Operator& op, const QDate& today) {
-    if (!CanExportTable(state.db, op))
-        return ExportResult::NotLoaded;
+    if (!CanExportTable(state.db, op)) return ExportResult::NotLoaded;
     // The figure runs choose real or virtual by their own options; the
     // program's option (and its menu check mark) is never touched.
     const xmlss::Workbook book = BuildTableWorkbook(state.db, tableSlots, today, op);
     QString reason;
     if (!book.save(fileName, &reason)) {
-        op.message(QString(),
-                   QStringLiteral("Не удалось сохранить таблицу в файле %1$%2").arg(fileName, reason),
-                   msg::Error, msg::Ok);
+        op.message(
+            QString(),
+            QStringLiteral("Не удалось сохранить таблицу в файле %1$%2").arg(fileName, reason),
+            msg::Error, msg::Ok);
         return ExportResult::Failed;
     }
-    op.message(QString(), QStringLiteral("Таблица сохранена в файле ") + fileName,
-               msg::Information, msg::Ok);
+    op.message(QString(), QStringLiteral("Таблица сохранена в файле ") + fileName, msg::Information,
+               msg::Ok);
     return ExportResult::Saved;
 }
 

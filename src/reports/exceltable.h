@@ -25,8 +25,8 @@ namespace reports {
 
 constexpr int SheetRows = 5000;
 constexpr int SheetColumns = 30;
-constexpr int LastTableRow = 4999;    // the heading takes the sheet's first row
-constexpr int HeadingColumns = 23;    // columns with a heading and a note
+constexpr int LastTableRow = 4999; // the heading takes the sheet's first row
+constexpr int HeadingColumns = 23; // columns with a heading and a note
 constexpr int HeadingStyleColumns = 26;
 constexpr int FirstElementColumn = 14; // element k goes to column 13 + k
 
@@ -39,8 +39,8 @@ int ColumnWidthPx(int column);
 // The export's texts of one record: columns 0..10 from the figures with the
 // virtual calculation off, column 10 from the run with it on.
 struct RowFigures {
-    FigureTexts real;     // figure texts of the run without virtual element
-    QString virtualRate;  // RateText of the run with the virtual element
+    FigureTexts real;    // figure texts of the run without virtual element
+    QString virtualRate; // RateText of the run with the virtual element
 };
 
 // Both figure runs for one slot (virtual on, then off), warnings through

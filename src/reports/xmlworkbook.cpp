@@ -25,12 +25,10 @@ void writeText(QXmlStreamWriter& xml, const QString& text) {
     for (;;) {
         const qsizetype cr = safe.indexOf(QLatin1Char('\r'), from);
         if (cr < 0) {
-            if (from < safe.size())
-                xml.writeCharacters(safe.mid(from));
+            if (from < safe.size()) xml.writeCharacters(safe.mid(from));
             return;
         }
-        if (cr > from)
-            xml.writeCharacters(safe.mid(from, cr - from));
+        if (cr > from) xml.writeCharacters(safe.mid(from, cr - from));
         xml.writeEntityReference(QStringLiteral("#13"));
         from = cr + 1;
     }
@@ -42,31 +40,44 @@ QString number(double v) {
 
 const char* hAlignName(HAlign a) {
     switch (a) {
-    case HAlign::Left: return "Left";
-    case HAlign::Center: return "Center";
-    case HAlign::Right: return "Right";
-    case HAlign::Default: break;
+    case HAlign::Left:
+        return "Left";
+    case HAlign::Center:
+        return "Center";
+    case HAlign::Right:
+        return "Right";
+    case HAlign::Default:
+        break;
     }
     return nullptr;
 }
 
 const char* vAlignName(VAlign a) {
     switch (a) {
-    case VAlign::Top: return "Top";
-    case VAlign::Center: return "Center";
-    case VAlign::Bottom: return "Bottom";
-    case VAlign::Default: break;
+    case VAlign::Top:
+        return "Top";
+    case VAlign::Center:
+        return "Center";
+    case VAlign::Bottom:
+        return "Bottom";
+    case VAlign::Default:
+        break;
     }
     return nullptr;
 }
 
 const char* lineName(LineStyle s) {
     switch (s) {
-    case LineStyle::Continuous: return "Continuous";
-    case LineStyle::Dash: return "Dash";
-    case LineStyle::Dot: return "Dot";
-    case LineStyle::Double: return "Double";
-    case LineStyle::None: break;
+    case LineStyle::Continuous:
+        return "Continuous";
+    case LineStyle::Dash:
+        return "Dash";
+    case LineStyle::Dot:
+        return "Dot";
+    case LineStyle::Double:
+        return "Double";
+    case LineStyle::None:
+        break;
     }
     return nullptr;
 }
@@ -83,12 +94,9 @@ void writeStyle(QXmlStreamWriter& xml, const CellStyle& s, int index) {
     const char* v = vAlignName(s.vertical);
     if (h || v || s.wrapText) {
         xml.writeEmptyElement(QStringLiteral("Alignment"));
-        if (h)
-            xml.writeAttribute(QStringLiteral("ss:Horizontal"), QLatin1String(h));
-        if (v)
-            xml.writeAttribute(QStringLiteral("ss:Vertical"), QLatin1String(v));
-        if (s.wrapText)
-            xml.writeAttribute(QStringLiteral("ss:WrapText"), QStringLiteral("1"));
+        if (h) xml.writeAttribute(QStringLiteral("ss:Horizontal"), QLatin1String(h));
+        if (v) xml.writeAttribute(QStringLiteral("ss:Vertical"), QLatin1String(v));
+        if (s.wrapText) xml.writeAttribute(QStringLiteral("ss:WrapText"), QStringLiteral("1"));
     }
 
     bool anyBorder = false;
@@ -99,8 +107,7 @@ void writeStyle(QXmlStreamWriter& xml, const CellStyle& s, int index) {
         xml.writeStartElement(QStringLiteral("Borders"));
         for (size_t i = 0; i < s.borders.size(); ++i) {
             const Border& b = s.borders[i];
-            if (b.style == LineStyle::None)
-                continue;
+            if (b.style == LineStyle::None) continue;
             xml.writeEmptyElement(QStringLiteral("Border"));
             xml.writeAttribute(QStringLiteral("ss:Position"), QLatin1String(sides[i]));
             xml.writeAttribute(QStringLiteral("ss:LineStyle"), QLatin1String(lineName(b.style)));
@@ -114,12 +121,9 @@ void writeStyle(QXmlStreamWriter& xml, const CellStyle& s, int index) {
         xml.writeEmptyElement(QStringLiteral("Font"));
         if (!f.name.isEmpty())
             xml.writeAttribute(QStringLiteral("ss:FontName"), XmlSafeText(f.name));
-        if (f.size > 0)
-            xml.writeAttribute(QStringLiteral("ss:Size"), number(f.size));
-        if (f.color)
-            xml.writeAttribute(QStringLiteral("ss:Color"), HtmlColor(*f.color));
-        if (f.bold)
-            xml.writeAttribute(QStringLiteral("ss:Bold"), QStringLiteral("1"));
+        if (f.size > 0) xml.writeAttribute(QStringLiteral("ss:Size"), number(f.size));
+        if (f.color) xml.writeAttribute(QStringLiteral("ss:Color"), HtmlColor(*f.color));
+        if (f.bold) xml.writeAttribute(QStringLiteral("ss:Bold"), QStringLiteral("1"));
     }
 
     if (s.fill) {
@@ -132,8 +136,7 @@ void writeStyle(QXmlStreamWriter& xml, const CellStyle& s, int index) {
 
 void writeCell(QXmlStreamWriter& xml, const Cell& c, int column, bool needIndex, int styleCount) {
     xml.writeStartElement(QStringLiteral("Cell"));
-    if (needIndex)
-        xml.writeAttribute(QStringLiteral("ss:Index"), QString::number(column + 1));
+    if (needIndex) xml.writeAttribute(QStringLiteral("ss:Index"), QString::number(column + 1));
     if (c.style >= 0 && c.style < styleCount)
         xml.writeAttribute(QStringLiteral("ss:StyleID"), styleId(c.style));
     if (!c.text.isEmpty()) {
@@ -180,16 +183,13 @@ void writeSheet(QXmlStreamWriter& xml, const Sheet& sheet, int styleCount) {
         bool blank = true;
         for (const Cell& c : cells)
             blank = blank && c.isBlank();
-        if (blank)
-            continue;
+        if (blank) continue;
         xml.writeStartElement(QStringLiteral("Row"));
-        if (r != nextRow)
-            xml.writeAttribute(QStringLiteral("ss:Index"), QString::number(r + 1));
+        if (r != nextRow) xml.writeAttribute(QStringLiteral("ss:Index"), QString::number(r + 1));
         int nextColumn = 0;
         for (int c = 0; c < int(cells.size()); ++c) {
             const Cell& cell = cells[size_t(c)];
-            if (cell.isBlank())
-                continue;
+            if (cell.isBlank()) continue;
             writeCell(xml, cell, c, c != nextColumn, styleCount);
             nextColumn = c + 1;
         }
@@ -202,9 +202,9 @@ void writeSheet(QXmlStreamWriter& xml, const Sheet& sheet, int styleCount) {
     xml.writeDefaultNamespace(kX);
     xml.writeStartElement(QStringLiteral("PageSetup"));
     xml.writeEmptyElement(QStringLiteral("Layout"));
-    xml.writeAttribute(QStringLiteral("x:Orientation"),
-                       sheet.orientation == Orientation::Landscape ? QStringLiteral("Landscape")
-                                                                   : QStringLiteral("Portrait"));
+    xml.writeAttribute(QStringLiteral("x:Orientation"), sheet.orientation == Orientation::Landscape
+                                                            ? QStringLiteral("Landscape")
+                                                            : QStringLiteral("Portrait"));
     xml.writeEndElement(); // PageSetup
     if (sheet.paperSize > 0) {
         xml.writeStartElement(QStringLiteral("Print"));
@@ -233,10 +233,8 @@ QString XmlSafeText(const QString& text) {
             }
             continue;
         }
-        if (c.isLowSurrogate())
-            continue;
-        if (xmlChar(c.unicode()))
-            out += c;
+        if (c.isLowSurrogate()) continue;
+        if (xmlChar(c.unicode())) out += c;
     }
     return out;
 }
@@ -260,34 +258,28 @@ Sheet::Sheet(QString title, int rows, int columns)
     : title_(std::move(title)), rows_(rows), columns_(columns) {}
 
 Cell* Sheet::cell(int row, int column) {
-    if (row < 0 || row >= rows_ || column < 0 || column >= columns_)
-        return nullptr;
-    if (size_t(row) >= cells_.size())
-        cells_.resize(size_t(row) + 1);
+    if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return nullptr;
+    if (size_t(row) >= cells_.size()) cells_.resize(size_t(row) + 1);
     auto& r = cells_[size_t(row)];
-    if (size_t(column) >= r.size())
-        r.resize(size_t(column) + 1);
+    if (size_t(column) >= r.size()) r.resize(size_t(column) + 1);
     return &r[size_t(column)];
 }
 
 const Cell* Sheet::cellAt(int row, int column) const {
-    if (row < 0 || column < 0 || size_t(row) >= cells_.size())
-        return nullptr;
+    if (row < 0 || column < 0 || size_t(row) >= cells_.size()) return nullptr;
     const auto& r = cells_[size_t(row)];
     return size_t(column) < r.size() ? &r[size_t(column)] : nullptr;
 }
 
 bool Sheet::setText(int row, int column, const QString& text) {
     Cell* c = cell(row, column);
-    if (c)
-        c->text = text;
+    if (c) c->text = text;
     return c != nullptr;
 }
 
 bool Sheet::setStyle(int row, int column, int style) {
     Cell* c = cell(row, column);
-    if (c)
-        c->style = style;
+    if (c) c->style = style;
     return c != nullptr;
 }
 
@@ -301,8 +293,7 @@ bool Sheet::setComment(int row, int column, const QString& comment, bool visible
 }
 
 void Sheet::setColumnWidth(int column, int pixels) {
-    if (column >= 0 && column < columns_)
-        widths_[column] = pixels;
+    if (column >= 0 && column < columns_) widths_[column] = pixels;
 }
 
 bool Workbook::write(QXmlStreamWriter& xml) const {
@@ -326,8 +317,7 @@ bool Workbook::write(QXmlStreamWriter& xml) const {
 
     for (const Sheet& sheet : sheets) {
         writeSheet(xml, sheet, int(styles.size()));
-        if (xml.hasError())
-            return false;
+        if (xml.hasError()) return false;
     }
     xml.writeEndElement(); // Workbook
     xml.writeEndDocument();
@@ -337,8 +327,7 @@ bool Workbook::write(QXmlStreamWriter& xml) const {
 bool Workbook::save(const QString& fileName, QString* error) const {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
+        if (error) *error = file.errorString();
         return false;
     }
     QXmlStreamWriter xml(&file);
@@ -347,13 +336,11 @@ bool Workbook::save(const QString& fileName, QString* error) const {
                                    ? file.errorString()
                                    : QStringLiteral("ошибка записи");
         file.cancelWriting();
-        if (error)
-            *error = reason;
+        if (error) *error = reason;
         return false;
     }
     if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
+        if (error) *error = file.errorString();
         return false;
     }
     return true;

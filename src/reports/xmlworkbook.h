@@ -48,10 +48,10 @@ struct CellStyle {
 };
 
 struct Cell {
-    QString text;               // always written as text
-    QString comment;            // the cell's note; none when empty
+    QString text;                // always written as text
+    QString comment;             // the cell's note; none when empty
     bool commentVisible = false; // the note is shown all the time, not only on hover
-    int style = -1;             // index into Workbook::styles; -1: none
+    int style = -1;              // index into Workbook::styles; -1: none
 
     bool isBlank() const { return text.isEmpty() && comment.isEmpty() && style < 0; }
 };

@@ -24,14 +24,13 @@ namespace {
 
 constexpr int ConvertTimeoutMs = 300000; // a cold start on a busy machine is slow
 
-const QList<int> kWidthsPx = {40,  30,  70,  100, 100, 80,  100, 100, 120, 150, 150, 150,
-                              80,  500, 100, 100, 100, 100, 100, 100, 100, 100, 100};
+const QList<int> kWidthsPx = {40, 30,  70,  100, 100, 80,  100, 100, 120, 150, 150, 150,
+                              80, 500, 100, 100, 100, 100, 100, 100, 100, 100, 100};
 
 QString sofficePath() {
     for (const char* name : {"soffice", "libreoffice"}) {
         const QString p = QStandardPaths::findExecutable(QLatin1String(name));
-        if (!p.isEmpty())
-            return p;
+        if (!p.isEmpty()) return p;
     }
     return QString();
 }
@@ -77,8 +76,7 @@ QList<QStringList> parseCsv(const QString& text) {
             any = true;
         }
     }
-    if (any)
-        rows << (row << field);
+    if (any) rows << (row << field);
     return rows;
 }
 
@@ -122,8 +120,9 @@ bool TestExcelCalc::convert(const QString& input, const QStringList& options,
     // LibreOffice do not get in the way.
     const QString profile =
         QUrl::fromLocalFile(QDir(work_.path()).filePath(QStringLiteral("profile"))).toString();
-    QStringList args{QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
-                     QStringLiteral("--norestore"), QStringLiteral("--nolockcheck")};
+    QStringList args{QStringLiteral("-env:UserInstallation=") + profile,
+                     QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                     QStringLiteral("--nolockcheck")};
     args << options << QStringLiteral("--outdir") << outDir << input;
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
@@ -158,7 +157,8 @@ void TestExcelCalc::opensInCalc() {
     a.setSourceSerialNo(1203);
     records << a;
     records << plateRecord(12, 2, 100, {14, 3, 5}, {{14, 3, 5}});
-    TIndicatorRecord c = plateRecord(700, 10, 100, {12, 1, 1}, {{13, 1, 1}, {14, 1, 1}, {15, 1, 1}});
+    TIndicatorRecord c =
+        plateRecord(700, 10, 100, {12, 1, 1}, {{13, 1, 1}, {14, 1, 1}, {15, 1, 1}});
     c.setNote(QStringLiteral("  пробелы по краям  "));
     c.setWallThickness(0.05);
     records << c;

@@ -28,11 +28,29 @@ constexpr TDate3 jan1(int yearByte) {
 const TDate3 kNone{};
 
 // Written by hand from the column table of the export, not from the code.
-const QStringList kHeadings = {
-    "Номер", "Тип", "Кол. ЭИ", "Толщина ЭИ, мкм", "Толщина пакета, мм", "Дата иниц.",
-    "Кол. скорр. ЭИ", "Корр. износ, мм", "Степень корр. износа,%", "Скорость корр., мм/год",
-    "Скорость корр. вирт., мм/год", "Толщина трубы, мм", "Номер АДЗМ", "Примечание",
-    "ЭИ 1", "ЭИ 2", "ЭИ 3", "ЭИ 4", "ЭИ 5", "ЭИ 6", "ЭИ 7", "ЭИ 8", "ЭИ 9"};
+const QStringList kHeadings = {"Номер",
+                               "Тип",
+                               "Кол. ЭИ",
+                               "Толщина ЭИ, мкм",
+                               "Толщина пакета, мм",
+                               "Дата иниц.",
+                               "Кол. скорр. ЭИ",
+                               "Корр. износ, мм",
+                               "Степень корр. износа,%",
+                               "Скорость корр., мм/год",
+                               "Скорость корр. вирт., мм/год",
+                               "Толщина трубы, мм",
+                               "Номер АДЗМ",
+                               "Примечание",
+                               "ЭИ 1",
+                               "ЭИ 2",
+                               "ЭИ 3",
+                               "ЭИ 4",
+                               "ЭИ 5",
+                               "ЭИ 6",
+                               "ЭИ 7",
+                               "ЭИ 8",
+                               "ЭИ 9"};
 const QStringList kComments = {
     "Идентификационный номер ДЗМ",
     "Конструктивное исполнение ДЗМ",
@@ -57,8 +75,8 @@ const QStringList kComments = {
     "Дата обнаружения состояния сквозной коррозии ЭИ 7",
     "Дата обнаружения состояния сквозной коррозии ЭИ 8",
     "Дата обнаружения состояния сквозной коррозии ЭИ 9"};
-const QList<int> kWidthsPx = {40,  30,  70,  100, 100, 80,  100, 100, 120, 150, 150, 150,
-                              80,  500, 100, 100, 100, 100, 100, 100, 100, 100, 100};
+const QList<int> kWidthsPx = {40, 30,  70,  100, 100, 80,  100, 100, 120, 150, 150, 150,
+                              80, 500, 100, 100, 100, 100, 100, 100, 100, 100, 100};
 
 // Ten plate elements of 100 um, initialised 1/01/2012, elements 1..3
 // corroded on 1 January 2013, 2014 and 2015: mean rate 0.100 mm/year.
@@ -166,10 +184,9 @@ void TestExcelTable::rowCells_data() {
         r.setNote(QStringLiteral("Узел 7"));
         QTest::newRow("nothing corroded: estimate, plain virtual rate")
             << r
-            << (QStringList{"345678", "П", "9(10)", "0.250", "  2.25", "1/07/2015", "0",
-                            "  0.00", "0", "Меньше 0.249 (366 дней)", " 0.249", "12.30",
-                            "1203", "Узел 7"}
-                + noDates + rest7)
+            << (QStringList{"345678", "П", "9(10)", "0.250", "  2.25", "1/07/2015", "0", "  0.00",
+                            "0", "Меньше 0.249 (366 дней)", " 0.249", "12.30", "1203", "Узел 7"} +
+                noDates + rest7)
             << QStringList{};
     }
     {
@@ -177,9 +194,9 @@ void TestExcelTable::rowCells_data() {
         r.setWallThickness(0.05);
         QTest::newRow("corroded on the initialisation day: >44 twice")
             << r
-            << (QStringList{"12", "П", "1(2)", "0.100", "  0.10", "5/03/2014", "1", "  0.10",
-                            "100", ">44", ">44", "Не определена", "0", ""}
-                + QStringList{"5/03/2014"} + QStringList(8, QString()) + rest7)
+            << (QStringList{"12", "П", "1(2)", "0.100", "  0.10", "5/03/2014", "1", "  0.10", "100",
+                            ">44", ">44", "Не определена", "0", ""} +
+                QStringList{"5/03/2014"} + QStringList(8, QString()) + rest7)
             << QStringList{};
     }
     {
@@ -189,9 +206,8 @@ void TestExcelTable::rowCells_data() {
         QTest::newRow("three corroded of nine, real and virtual rate differ")
             << r
             << (QStringList{"700", "П", "9(10)", "0.100", "  0.90", "1/01/2012", "3", "  0.30",
-                            "33", " 0.100", " 0.089", " 0.10", "-5", ""}
-                + QStringList{"1/01/2013", "1/01/2014", "1/01/2015"} + QStringList(6, "---")
-                + rest7)
+                            "33", " 0.100", " 0.089", " 0.10", "-5", ""} +
+                QStringList{"1/01/2013", "1/01/2014", "1/01/2015"} + QStringList(6, "---") + rest7)
             << QStringList{};
     }
     {
@@ -200,8 +216,8 @@ void TestExcelTable::rowCells_data() {
         QTest::newRow("three working elements, element 2 intact")
             << r
             << (QStringList{"701", "П", "3(4)", any, any, any, "2", any, any, any, any,
-                            "Не определена", any, any, "1/01/2013", "---", "1/01/2014"}
-                + rest6 + after23)
+                            "Не определена", any, any, "1/01/2013", "---", "1/01/2014"} +
+                rest6 + after23)
             << QStringList{"Некорректные данные элемента индикации 2", "Имеются пропуски!"};
     }
     {
@@ -210,8 +226,8 @@ void TestExcelTable::rowCells_data() {
         QTest::newRow("three working elements, elements 2 and 3 intact")
             << r
             << (QStringList{"702", "П", "3(4)", any, any, any, "1", any, any, " 0.100", " 0.044",
-                            "1234.50", any, any, "1/01/2013", "---", "---"}
-                + rest6 + after23)
+                            "1234.50", any, any, "1/01/2013", "---", "---"} +
+                rest6 + after23)
             << QStringList{};
     }
     {
@@ -221,10 +237,10 @@ void TestExcelTable::rowCells_data() {
         r.setThicknessStep(100);
         QTest::newRow("monolithic")
             << r
-            << (QStringList{"703", "M", "4(5)", "0.200/0.100", "  0.50", "1/01/2012", "2",
-                            "  0.30", "60", " 0.150", any, any, any, any, "1/01/2013",
-                            "1/01/2014", "---", "---"}
-                + QStringList(5, QString()) + after23)
+            << (QStringList{"703", "M", "4(5)", "0.200/0.100", "  0.50", "1/01/2012", "2", "  0.30",
+                            "60", " 0.150", any, any, any, any, "1/01/2013", "1/01/2014", "---",
+                            "---"} +
+                QStringList(5, QString()) + after23)
             << QStringList{};
     }
     {
@@ -235,8 +251,8 @@ void TestExcelTable::rowCells_data() {
         QTest::newRow("no initialisation date: identification only, record columns")
             << r
             << (QStringList{"704", "", "", "", "", "", "", "", "", "", "", " 8.00", "77",
-                            "без даты", "1/01/2013"}
-                + QStringList(8, "---") + after23)
+                            "без даты", "1/01/2013"} +
+                QStringList(8, "---") + after23)
             << QStringList{};
     }
     {
@@ -244,8 +260,8 @@ void TestExcelTable::rowCells_data() {
         QTest::newRow("damaged element count stays inside the sheet")
             << r
             << (QStringList{"705", "П", "39(40)", "0.100", "", "1/01/2012", "", "", "0", "", "",
-                            "Не определена", "0", "", "1/01/2013"}
-                + QStringList(14, "---") + QStringList{""})
+                            "Не определена", "0", "", "1/01/2013"} +
+                QStringList(14, "---") + QStringList{""})
             << QStringList{"Неверное количество элементов индикации40"};
     }
 }
@@ -259,14 +275,14 @@ void TestExcelTable::rowCells() {
     fill(*state_, {plate10(1), record});
     ScriptedOperator op;
     const QString name = file(QStringLiteral("t.xml"));
-    QCOMPARE(reports::ExportTable(*state_, tableOrder(2), name, op, kToday), reports::ExportResult::Saved);
+    QCOMPARE(reports::ExportTable(*state_, tableOrder(2), name, op, kToday),
+             reports::ExportResult::Saved);
 
     const wbtest::Workbook wb = wbtest::readWorkbookFile(name);
     QVERIFY2(wb.error.isEmpty(), qPrintable(wb.error));
     QCOMPARE(wb.maxRow, 2);
     for (int c = 0; c < 30; ++c) {
-        if (expected[c] == QLatin1String("*"))
-            continue;
+        if (expected[c] == QLatin1String("*")) continue;
         QVERIFY2(wb.text(2, c) == expected[c],
                  qPrintable(QStringLiteral("column %1: '%2', expected '%3'")
                                 .arg(c)
@@ -290,14 +306,16 @@ void TestExcelTable::workbookLayout() {
     fill(*state_, {plate10(5)});
     ScriptedOperator op;
     const QString name = file(QStringLiteral("layout.xml"));
-    QCOMPARE(reports::ExportTable(*state_, tableOrder(1), name, op, kToday), reports::ExportResult::Saved);
+    QCOMPARE(reports::ExportTable(*state_, tableOrder(1), name, op, kToday),
+             reports::ExportResult::Saved);
 
     const QByteArray raw = readAll(name);
     QVERIFY(raw.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
     const wbtest::Workbook wb = wbtest::readWorkbook(raw);
     QVERIFY2(wb.error.isEmpty(), qPrintable(wb.error));
     QCOMPARE(wb.encoding, QStringLiteral("UTF-8"));
-    QVERIFY(wb.processingInstructions.contains(QStringLiteral("mso-application progid=\"Excel.Sheet\"")));
+    QVERIFY(wb.processingInstructions.contains(
+        QStringLiteral("mso-application progid=\"Excel.Sheet\"")));
     QCOMPARE(wb.sheets, 1);
     QCOMPARE(wb.sheetName, QStringLiteral("База данных Corrodat"));
     QCOMPARE(wb.expandedRows, 5000);
@@ -368,7 +386,8 @@ void TestExcelTable::elementColumnsBeyondHeadings() {
     fill(*state_, {r});
     ScriptedOperator op;
     const QString name = file(QStringLiteral("e.xml"));
-    QCOMPARE(reports::ExportTable(*state_, tableOrder(1), name, op, kToday), reports::ExportResult::Saved);
+    QCOMPARE(reports::ExportTable(*state_, tableOrder(1), name, op, kToday),
+             reports::ExportResult::Saved);
     const wbtest::Workbook wb = wbtest::readWorkbookFile(name);
     QVERIFY2(wb.error.isEmpty(), qPrintable(wb.error));
     for (int k = 1; k <= 15; ++k)
@@ -461,7 +480,8 @@ void TestExcelTable::virtualOptionUnchanged() {
     fill(*state_, {plate10(1)});
     ScriptedOperator op;
     const QString name = file(QStringLiteral("v.xml"));
-    QCOMPARE(reports::ExportTable(*state_, tableOrder(1), name, op, kToday), reports::ExportResult::Saved);
+    QCOMPARE(reports::ExportTable(*state_, tableOrder(1), name, op, kToday),
+             reports::ExportResult::Saved);
     QCOMPARE(state_->settings.FlagVirtualSpeed, option);
     // The columns do not depend on the option.
     const wbtest::Workbook wb = wbtest::readWorkbookFile(name);
@@ -473,17 +493,24 @@ void TestExcelTable::virtualOptionUnchanged() {
 void TestExcelTable::noteRoundTrip_data() {
     QTest::addColumn<QString>("note");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("markup characters")
-        << QStringLiteral("<b>A & B</b> \"q\" 'a' ]]> &amp;")
-        << QStringLiteral("<b>A & B</b> \"q\" 'a' ]]> &amp;");
+    QTest::newRow("markup characters") << QStringLiteral("<b>A & B</b> \"q\" 'a' ]]> &amp;")
+                                       << QStringLiteral("<b>A & B</b> \"q\" 'a' ]]> &amp;");
     QTest::newRow("tab, line breaks, Cyrillic")
         << QStringLiteral("Труба\tДу 300\r\nучасток №2\rконец\n")
         << QStringLiteral("Труба\tДу 300\r\nучасток №2\rконец\n");
     QTest::newRow("control characters XML cannot carry are dropped")
-        << QString::fromUtf8("a\x01" "b\x08" "c\x0b" "d\x0c" "e\x1f" "f\x7f" "g")
-        << QString::fromUtf8("abcdef\x7f" "g");
+        << QString::fromUtf8("a\x01"
+                             "b\x08"
+                             "c\x0b"
+                             "d\x0c"
+                             "e\x1f"
+                             "f\x7f"
+                             "g")
+        << QString::fromUtf8("abcdef\x7f"
+                             "g");
     QTest::newRow("noncharacter dropped, astral kept")
-        << QStringLiteral("x") + QChar(0xFFFE) + QChar(0xFFFF) + QString::fromUtf8("y\xF0\x9F\x94\xA7z")
+        << QStringLiteral("x") + QChar(0xFFFE) + QChar(0xFFFF) +
+               QString::fromUtf8("y\xF0\x9F\x94\xA7z")
         << QString::fromUtf8("xy\xF0\x9F\x94\xA7z");
     QTest::newRow("spaces kept") << QStringLiteral("  два  пробела  ")
                                  << QStringLiteral("  два  пробела  ");
@@ -498,7 +525,8 @@ void TestExcelTable::noteRoundTrip() {
     fill(*state_, {r});
     ScriptedOperator op;
     const QString name = file(QStringLiteral("n.xml"));
-    QCOMPARE(reports::ExportTable(*state_, tableOrder(1), name, op, kToday), reports::ExportResult::Saved);
+    QCOMPARE(reports::ExportTable(*state_, tableOrder(1), name, op, kToday),
+             reports::ExportResult::Saved);
     const wbtest::Workbook wb = wbtest::readWorkbookFile(name);
     QVERIFY2(wb.error.isEmpty(), qPrintable(wb.error));
     QCOMPARE(wb.text(1, 13), expected);
@@ -510,12 +538,13 @@ void TestExcelTable::xmlSafeText_data() {
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
     QTest::newRow("plain") << QStringLiteral("abc Жук") << QStringLiteral("abc Жук");
-    QTest::newRow("lone high surrogate") << QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b")
-                                         << QStringLiteral("ab");
-    QTest::newRow("lone low surrogate") << QStringLiteral("a") + QChar(0xDD27)
-                                        << QStringLiteral("a");
+    QTest::newRow("lone high surrogate")
+        << QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b") << QStringLiteral("ab");
+    QTest::newRow("lone low surrogate")
+        << QStringLiteral("a") + QChar(0xDD27) << QStringLiteral("a");
     QTest::newRow("reversed pair") << QString(QChar(0xDD27)) + QChar(0xD83D) << QString();
-    QTest::newRow("pair") << QString::fromUtf8("\xF0\x9F\x94\xA7") << QString::fromUtf8("\xF0\x9F\x94\xA7");
+    QTest::newRow("pair") << QString::fromUtf8("\xF0\x9F\x94\xA7")
+                          << QString::fromUtf8("\xF0\x9F\x94\xA7");
     QTest::newRow("nul") << QString(QChar(0)) + QStringLiteral("z") << QStringLiteral("z");
     QTest::newRow("kept whitespace") << QStringLiteral("\t\n\r") << QStringLiteral("\t\n\r");
 }
@@ -566,8 +595,8 @@ void TestExcelTable::missingFolderLeavesNoFile() {
     QVERIFY(entries(dir_->path()).isEmpty());
     QCOMPARE(op.messages.size(), 1);
     QCOMPARE(op.messages[0].kind, int(msg::Error));
-    QVERIFY2(op.messages[0].text.startsWith(QStringLiteral("Не удалось сохранить таблицу в файле ") +
-                                             name + QLatin1Char('$')),
+    QVERIFY2(op.messages[0].text.startsWith(
+                 QStringLiteral("Не удалось сохранить таблицу в файле ") + name + QLatin1Char('$')),
              qPrintable(op.messages[0].text));
     // The reason follows the file name.
     QVERIFY(op.messages[0].text.size() > op.messages[0].text.indexOf(QLatin1Char('$')) + 1);
@@ -594,7 +623,8 @@ void TestExcelTable::failedWriteKeepsExistingFile() {
     rlimit small = saved;
     small.rlim_cur = 32 * 1024;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const reports::ExportResult result = reports::ExportTable(*state_, tableOrder(500), name, op, kToday);
+    const reports::ExportResult result =
+        reports::ExportTable(*state_, tableOrder(500), name, op, kToday);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 

@@ -43,12 +43,10 @@ public:
 
 private:
     void tick() {
-        if (stopped_)
-            return;
+        if (stopped_) return;
         QTimer::singleShot(20, this, [this] { tick(); }); // before acting: actions block
         QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible())
-            return;
+        if (!w || !w->isVisible()) return;
         if (done < steps.size() && w->inherits(steps[done].className) && clock_.elapsed() < 20000) {
             const Step step = steps[done++];
             step.act(w);
@@ -145,17 +143,18 @@ void TestExportMenu::exportsThroughTheDialog() {
     bool confirmsOverwrite = false;
     QList<Shown> shown;
     ModalScript script;
-    script.steps = {{"QFileDialog",
-                     [&](QWidget* wd) {
-                         auto* fd = static_cast<QFileDialog*>(wd);
-                         filters = fd->nameFilters();
-                         suffix = fd->defaultSuffix();
-                         confirmsOverwrite = !fd->testOption(QFileDialog::DontConfirmOverwrite) &&
-                                             fd->acceptMode() == QFileDialog::AcceptSave;
-                         fd->selectFile(typed);
-                         static_cast<QDialog*>(fd)->accept(); // QFileDialog::accept, through the public base
-                     }},
-                    noteMessage(shown)};
+    script.steps = {
+        {"QFileDialog",
+         [&](QWidget* wd) {
+             auto* fd = static_cast<QFileDialog*>(wd);
+             filters = fd->nameFilters();
+             suffix = fd->defaultSuffix();
+             confirmsOverwrite = !fd->testOption(QFileDialog::DontConfirmOverwrite) &&
+                                 fd->acceptMode() == QFileDialog::AcceptSave;
+             fd->selectFile(typed);
+             static_cast<QDialog*>(fd)->accept(); // QFileDialog::accept, through the public base
+         }},
+        noteMessage(shown)};
     script.start();
     w.menuItem(90)->trigger();
     script.stop();

@@ -55,8 +55,7 @@ void readStyle(QXmlStreamReader& x, Workbook& wb) {
 
 void readCell(QXmlStreamReader& x, Workbook& wb, int row, int& column) {
     const QString index = ssAttr(x, "Index");
-    if (!index.isEmpty())
-        column = index.toInt() - 1;
+    if (!index.isEmpty()) column = index.toInt() - 1;
     Cell c;
     c.style = ssAttr(x, "StyleID");
     while (x.readNextStartElement()) {
@@ -88,15 +87,13 @@ void readTable(QXmlStreamReader& x, Workbook& wb) {
     while (x.readNextStartElement()) {
         if (x.name() == QLatin1String("Column")) {
             const QString index = ssAttr(x, "Index");
-            if (!index.isEmpty())
-                column = index.toInt() - 1;
+            if (!index.isEmpty()) column = index.toInt() - 1;
             wb.widthsPt.insert(column, ssAttr(x, "Width").toDouble());
             ++column;
             x.skipCurrentElement();
         } else if (x.name() == QLatin1String("Row")) {
             const QString index = ssAttr(x, "Index");
-            if (!index.isEmpty())
-                row = index.toInt() - 1;
+            if (!index.isEmpty()) row = index.toInt() - 1;
             ++wb.rowElements;
             wb.maxRow = std::max(wb.maxRow, row);
             int cellColumn = 0;
@@ -142,14 +139,12 @@ Workbook readWorkbook(const QByteArray& xml) {
     QXmlStreamReader x(xml);
     while (!x.atEnd()) {
         x.readNext();
-        if (x.isStartDocument())
-            wb.encoding = x.documentEncoding().toString();
+        if (x.isStartDocument()) wb.encoding = x.documentEncoding().toString();
         if (x.isProcessingInstruction())
             wb.processingInstructions << x.processingInstructionTarget().toString() +
                                              QLatin1Char(' ') +
                                              x.processingInstructionData().toString();
-        if (!x.isStartElement())
-            continue;
+        if (!x.isStartElement()) continue;
         if (x.name() != QLatin1String("Workbook") || x.namespaceUri() != kSs) {
             x.raiseError(QStringLiteral("not a spreadsheet workbook"));
             break;

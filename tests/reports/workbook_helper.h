@@ -35,10 +35,10 @@ struct Workbook {
     int expandedRows = -1;
     int expandedColumns = -1;
     int rowElements = 0;
-    int maxRow = -1;    // 0-based index of the last row element
-    int maxColumn = -1; // 0-based index of the rightmost cell
-    QMap<QPair<int, int>, Cell> cells;   // (row, column), 0-based
-    QMap<int, double> widthsPt;         // column -> ss:Width
+    int maxRow = -1;                   // 0-based index of the last row element
+    int maxColumn = -1;                // 0-based index of the rightmost cell
+    QMap<QPair<int, int>, Cell> cells; // (row, column), 0-based
+    QMap<int, double> widthsPt;        // column -> ss:Width
     QString orientation;
     int paperSize = 0;
     // style id -> "Element/attribute" -> value, e.g. "Font/ss:FontName".
