@@ -36,7 +36,7 @@ QString HeadingComment(int column);
 // Width of columns 0..22 in pixels.
 int ColumnWidthPx(int column);
 
-// The export's texts of one record: columns 0..10 from the figures with the
+// The export's texts of one record: columns 0..9 from the figures with the
 // virtual calculation off, column 10 from the run with it on.
 struct RowFigures {
     FigureTexts real;    // figure texts of the run without virtual element
