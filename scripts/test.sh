@@ -4,7 +4,9 @@
 # runs it once more.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+# LibreOffice Calc (headless) for the spreadsheet acceptance test; about a
+# minute to install, the test skips itself without it.
+bash scripts/deps.sh libreoffice-calc-nogui
 jobs=$(nproc)
 
 bash scripts/build.sh build

@@ -7,6 +7,7 @@
 #include "app/paths.h"
 #include "app/settings.h"
 #include "database/indicatordb.h"
+#include "database/maintable.h"
 
 #include <functional>
 
@@ -16,6 +17,8 @@ struct AppState {
     ErrorState errors;
     Settings settings;
     bool AccessGranted = false;
+    // The main table: row order and texts, RowIndex, CurrentRecord.
+    MainTable table;
 
     // Rebuild of the main table after the records changed; no-op until a
     // table is attached.

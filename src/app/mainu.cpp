@@ -2,6 +2,11 @@
 
 #include "app/EQMessageDlgU.h"
 #include "database/dbfiles.h"
+#include "database/feditu.h"
+#include "database/maingridu.h"
+#include "database/recordops.h"
+#include "reports/exceldialogu.h"
+#include "reports/exceltable.h"
 #include "serial/analyzerconnection.h"
 #include "serial/comlistu.h"
 #include "serial/findportu.h"
@@ -55,6 +60,7 @@ TMain::TMain(AppState& state, const CommandLine& options, QWidget* parent)
 
     buildClientArea();
     buildMenus();
+    buildTable();
 
     EQProgressBar1->setPosition(0);
     state_.db.clearAll();
@@ -68,6 +74,7 @@ TMain::TMain(AppState& state, const CommandLine& options, QWidget* parent)
     menuItem(88)->setChecked(state_.settings.OldProtocol);
     placeWindow();
 
+    PanelPB3->setCaption(QStringLiteral(" "));
     PanelPB4->setCaption(QStringLiteral(" "));
     PanelPB1->setCaption(QStringLiteral(" "));
     setupAnalyzer();
@@ -85,7 +92,32 @@ TMain::TMain(AppState& state, const CommandLine& options, QWidget* parent)
     Timer3->start();
 }
 
-TMain::~TMain() = default;
+TMain::~TMain() {
+    // The hooks point into this window.
+    state_.FillTable = [] {};
+    state_.SelectFirstRow = [] {};
+}
+
+void TMain::buildTable() {
+    Grid = new TMainGrid(StringGrid1, state_, *this, this);
+    Grid->showHint = [this](const QString& hint) { PanelPB3->setCaption(hint); };
+    Grid->PopupMenu1 = PopupMenu1;
+    Grid->PopupMenu2 = PopupMenu2;
+    state_.FillTable = [this] { Grid->FillTable(); };
+    state_.SelectFirstRow = [this] { Grid->SelectFirstRow(); };
+
+    Fedit = new TFedit(state_, *this, this);
+    const std::pair<int, std::function<void()>> commands[] = {
+        {4, [this] { recordops::FindIndicator(state_, *this); }},
+        {5, [this] { recordops::SetWallThickness(state_, *this); }},
+        {6, [this] { Fedit->MenuItem6Click(); }},
+        {8, [this] { recordops::DeleteRecord(state_, *this); }},
+    };
+    for (const auto& [number, command] : commands) {
+        menuItem(number)->setEnabled(true);
+        connect(menuItem(number), &QAction::triggered, this, command);
+    }
+}
 
 Exchange& TMain::exchange() { return analyzer_->exchange(); }
 
@@ -221,7 +253,9 @@ void TMain::buildMenus() {
             &QAction::triggered, this, [this] { dbfiles::MenuClearArchiveFile(state_, *this); });
     connect(addItem(file, 17, QStringLiteral("Очистить окно"), {}, true), &QAction::triggered,
             this, [this] { dbfiles::ClearMemory(state_); });
-    addItem(file, 90, QStringLiteral("Создать таблицу Excel"), QKeySequence(Qt::CTRL | Qt::Key_X));
+    connect(addItem(file, 90, QStringLiteral("Создать таблицу Excel"),
+                    QKeySequence(Qt::CTRL | Qt::Key_X), true),
+            &QAction::triggered, this, &TMain::MenuItem90Click);
     connect(addItem(file, 11, QStringLiteral("Выход"), {}, true), &QAction::triggered, this, close);
 
     // Анализатор
@@ -430,6 +464,8 @@ void TMain::closeEvent(QCloseEvent* event) {
 void TMain::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     layoutClientArea();
+    if (Grid)
+        Grid->LayoutColumns();
     PanelPB2->setCaption(QStringLiteral("%1:%2").arg(width()).arg(height()));
 }
 
@@ -457,6 +493,14 @@ void TMain::Timer2Timer() {
 void TMain::Timer3Timer() {
     if (!analyzer_->exchange().Searching)
         analyzer_->exchange().CheckPortPresent();
+}
+
+void TMain::MenuItem90Click() {
+    if (!reports::CanExportTable(state_.db, *this))
+        return;
+    const QString fileName = ChooseExcelFile(this);
+    if (!fileName.isEmpty())
+        reports::ExportTable(state_, fileName, *this);
 }
 
 int TMain::message(const QString& suffix, const QString& text, int kind, int buttons) {

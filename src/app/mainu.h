@@ -20,8 +20,10 @@ class QTimer;
 class TEQColorPanel;
 class TEQMessageDlgF;
 class TEQProgressBar;
+class TFedit;
 class TFindPort;
 class TForm1;
+class TMainGrid;
 class TPanelPB;
 class WidgetPortPanel;
 
@@ -53,6 +55,8 @@ public:
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
     QTimer* Timer3 = nullptr;
+    TMainGrid* Grid = nullptr; // carries StringGrid1's events to the table
+    TFedit* Fedit = nullptr;   // the note editor
     TEQMessageDlgF* messageDialog() const { return dialog_; }
     TForm1* Form1 = nullptr;       // the list of serial ports
     TFindPort* FindPort = nullptr; // the port search window
@@ -67,6 +71,8 @@ public:
     Settings currentSettings() const;
     // Runs the unsaved-data question; true when the program may end.
     bool ConfirmExitAndSave();
+    // "Создать таблицу Excel": the save dialog, then the spreadsheet export.
+    void MenuItem90Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -80,6 +86,7 @@ private slots:
 private:
     void buildMenus();
     void buildClientArea();
+    void buildTable();
     void layoutClientArea();
     void placeWindow();
     QAction* addItem(QMenu* menu, int number, const QString& caption,

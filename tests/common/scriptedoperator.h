@@ -39,9 +39,12 @@ public:
         messages.append({QString(), prompt, -1, 0});
         if (inputs.empty())
             return std::nullopt;
-        std::optional<QString> v = std::move(inputs.front());
+        const bool given = inputs.front().has_value();
+        const QString text = given ? *inputs.front() : QString();
         inputs.pop_front();
-        return v;
+        if (!given)
+            return std::nullopt;
+        return text;
     }
     void status(const QString& text) override { statuses.append(text); }
     void progress(int position, int maximum) override { progressSteps.append({position, maximum}); }

@@ -1,0 +1,96 @@
+// One full paint of the visible main table (the grid at its design size,
+// 969 x 531, over 5000 filled records), as scrolling repaints it. Prints the
+// median of many paints. Target: under 16 ms, one frame at 60 Hz.
+// Run with QT_QPA_PLATFORM=offscreen.
+
+#include "app/appstate.h"
+#include "app/operator.h"
+#include "database/maingridu.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QTableView>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+class SilentOperator : public Operator {
+public:
+    int message(const QString&, const QString&, int, int) override { return msg::ResOk; }
+    std::optional<QString> input(const QString&, const QString&, const QString&, bool) override {
+        return std::nullopt;
+    }
+    void status(const QString&) override {}
+    void progress(int, int) override {}
+};
+
+void fillDatabase(IndicatorDb& db) {
+    QRandomGenerator rng(2012);
+    for (int s = 1; s <= IndicatorDb::SlotCount; ++s) {
+        TIndicatorRecord& r = db.slot(s);
+        r.setId(1 + rng.bounded(16777215u));
+        r.setMadeYear(11);
+        const int n = 2 + rng.bounded(15);
+        r.setElementCount(uint8_t(n));
+        r.setMonolithic(uint8_t(s % 2));
+        r.setInitDate({12, 1, 1});
+        r.setDates(0, {12, 1, 1});
+        const int corroded = rng.bounded(n);
+        for (int k = 1; k <= corroded; ++k)
+            r.setDates(k, {uint8_t(12 + k), 2, 1});
+        r.setWallThickness(4.0 + rng.bounded(1000) / 100.0);
+        r.setSourceSerialNo(1000 + s % 7);
+        r.setNote(QStringLiteral("Участок трубопровода %1, колодец %2").arg(s).arg(s % 97));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    AppState state;
+    fillDatabase(state.db);
+    SilentOperator op;
+
+    QTableView view;
+    view.resize(969, 531);
+    TMainGrid grid(&view, state, op);
+    grid.FillTable();
+    grid.LayoutColumns();
+    view.show();
+    QCoreApplication::processEvents();
+
+    QWidget* viewport = view.viewport();
+    QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+    QScrollBar* bar = view.verticalScrollBar();
+    auto paintOnce = [&] {
+        QPainter p(&image);
+        viewport->render(&p);
+    };
+    paintOnce(); // warm-up (font caches)
+
+    constexpr int Runs = 101;
+    std::vector<double> ms;
+    ms.reserve(Runs);
+    for (int i = 0; i < Runs; ++i) {
+        // A different page each time, as while scrolling.
+        bar->setValue((i * 97) % (bar->maximum() + 1));
+        QElapsedTimer t;
+        t.start();
+        paintOnce();
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("Paint of the visible table (%dx%d, %d rows visible): median %.3f ms "
+                "(min %.3f, max %.3f, %d runs; target < 16 ms)\n",
+                viewport->width(), viewport->height(), viewport->height() / TMainGrid::RowHeight,
+                ms[ms.size() / 2], ms.front(), ms.back(), Runs);
+    return 0;
+}

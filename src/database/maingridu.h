@@ -1,0 +1,111 @@
+#pragma once
+// StringGrid1, the main table of the main window: a QTableView over a model
+// of the core's MainTable. The view paints what the core computed (texts,
+// row colour classes, layout) and passes the mouse and keyboard to it.
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+
+#include <array>
+#include <functional>
+
+struct AppState;
+class Operator;
+class QMenu;
+class QTableView;
+
+// The 5000 x 7 cells of the table.
+class TMainGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TMainGridModel(AppState& state, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    // Rebuilds the core table and repaints every cell.
+    void FillTable();
+    // Title texts (already centred with spaces).
+    void setTitles(const std::array<QString, 7>& titles);
+
+private:
+    AppState& state_;
+    std::array<QString, 7> titles_;
+};
+
+// Paints one cell: the fixed column sky blue, the selected row blue with
+// white text, other rows in the colour of their class.
+class TMainGridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit TMainGridDelegate(AppState& state, QObject* parent = nullptr);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+
+private:
+    AppState& state_;
+};
+
+// The title row, sky blue like the fixed column.
+class TMainGridHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit TMainGridHeader(QWidget* parent = nullptr);
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+};
+
+// Sets up StringGrid1 and carries its events to the core table.
+class TMainGrid : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int RowHeight = 26;
+
+    TMainGrid(QTableView* view, AppState& state, Operator& op, QObject* parent = nullptr);
+    ~TMainGrid() override;
+
+    TMainGridModel* model() const { return model_; }
+    QTableView* view() const { return view_; }
+
+    // FillTable of the core, then the repaint.
+    void FillTable();
+    // Column widths and titles for the grid's current width.
+    void LayoutColumns();
+    // Moves the cursor to the first data row (selecting it as the user would).
+    void SelectFirstRow();
+
+    // Where the column hints go (PanelPB3).
+    std::function<void(const QString&)> showHint;
+    // The record menu and the load menu for a right click.
+    QMenu* PopupMenu1 = nullptr;
+    QMenu* PopupMenu2 = nullptr;
+    // Double click and Enter on a row (the graph window); nothing when unset.
+    std::function<void()> openRecord;
+
+    // The grid's font: Arial, 15 pixels.
+    static QFont gridFont();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void StringGrid1SelectCell(int row);
+    void StringGrid1MouseDown(int row, Qt::MouseButton button, const QPoint& globalPos);
+    void StringGrid1MouseMove(int column);
+    // Moves the cursor without telling the core (it already knows).
+    void moveCursor(int row);
+
+    QTableView* view_;
+    AppState& state_;
+    Operator& op_;
+    TMainGridModel* model_;
+    TMainGridHeader* header_;
+    QWidget* cells_ = nullptr;  // the view's viewport
+    QWidget* titles_ = nullptr; // the title row's viewport
+    bool moving_ = false;
+};

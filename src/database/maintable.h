@@ -1,0 +1,110 @@
+#pragma once
+// The main table of the database: 5000 rows sorted by identification number,
+// the texts of the seven columns, the colour class of each row, the selected
+// record and the column layout. The grid window only paints what this holds.
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class IndicatorDb;
+class Operator;
+class TIndicatorRecord;
+
+// Which of the five row colours of the settings a row takes.
+enum class RowColour {
+    Back, // COLORBACK: no indicator (no record, or no manufacture date)
+    Err,  // COLORERR: the record fails CheckRecord
+    New,  // COLORNEW: zero wear
+    Norm, // COLORNORM: partial wear
+    All,  // COLORALL: full wear
+};
+
+// The menu a right click on a row opens.
+enum class TablePopup {
+    Record, // PopupMenu1: the row shows an initialised indicator
+    Load,   // PopupMenu2: load and read commands
+};
+
+// Column widths and the (space-centred) title texts for a grid width.
+struct ColumnLayout {
+    std::array<int, 7> widths{};
+    std::array<QString, 7> titles;
+};
+
+class MainTable {
+public:
+    static constexpr int RowCount = 5000;
+    static constexpr int ColumnCount = 7;
+    // Date entries 1..15 are element dates; entry 16 holds the page's
+    // identification bytes and is never a date.
+    static constexpr int LastDateEntry = 15;
+
+    // Rebuilds all 5000 rows from the database (the rows are a snapshot:
+    // they change only here).
+    void FillTable(const IndicatorDb& db);
+
+    // Text of a cell: data rows 1..5000, columns 0..6; empty elsewhere.
+    // Until the first FillTable every cell is empty, row numbers included.
+    QString cell(int row, int column) const;
+    // Slot shown in a row; 0 for a row without a record and for the title row 0.
+    int RowIndex(int row) const;
+    // Number of rows that show a record (they are rows 1..filledRows()).
+    int filledRows() const { return static_cast<int>(rows_.size()); }
+    // First row whose identification number equals `id`; 0 when none.
+    int FindRow(uint64_t id) const;
+
+    // Validity of a record; leaves WearPercent (unchanged when the date
+    // order check fails early).
+    bool CheckRecord(const IndicatorDb& db, int slot);
+    static bool CheckRecord(const TIndicatorRecord& r, uint8_t& wearPercent);
+    uint8_t WearPercent = 0;
+
+    // Colour class of a row, from the record as it stands now.
+    RowColour rowColour(const IndicatorDb& db, int row);
+    // Menu for a right click on a row (row 0 is the title row).
+    TablePopup popupFor(const IndicatorDb& db, int row) const;
+
+    // Record of the last selected or clicked row; 0 = none. It keeps its
+    // value when the table is refilled.
+    int CurrentRecord = 0;
+    // A row was selected (keyboard or mouse): CurrentRecord and the status line.
+    void SelectCell(const IndicatorDb& db, int row, Operator& op);
+    // A mouse button went down on a row (0 = title row): CurrentRecord and
+    // the status line. The caller selects the row before.
+    void MouseDown(const IndicatorDb& db, int row, Operator& op);
+    // Selects a row by program (find, first row after a load): as SelectCell,
+    // then the view moves its cursor through onSelectRow.
+    void SelectRow(const IndicatorDb& db, int row, Operator& op);
+    std::function<void(int row)> onSelectRow;
+
+    // Status texts of a selection and of a click.
+    QString selectText(const IndicatorDb& db, int row) const;
+    QString clickText(const IndicatorDb& db, int row) const;
+
+    // "Колонка n - hint" for the column under the mouse (-1: outside).
+    static QString ColumnHint(int column);
+    // Bare column titles.
+    static QString ColumnTitle(int column);
+    // Column widths and centred titles for a grid width, given the text
+    // widths of the bare titles and of one space in the grid's font.
+    static ColumnLayout LayoutColumns(int gridWidth, const std::array<int, 7>& titleWidths,
+                                      int spaceWidth);
+
+    // The texts of one filled row (columns 1..6), as FillTable makes them.
+    static std::array<QString, 6> RowTexts(const TIndicatorRecord& r);
+    // Sort key whose numeric order is the text order of the row keys
+    // (Id right-aligned to 6, "-", slot).
+    static uint64_t SortKey(uint32_t id, int slot);
+
+private:
+    struct Row {
+        uint16_t slot = 0;
+        uint32_t id = 0;
+        std::array<QString, 6> text; // columns 1..6
+    };
+    std::vector<Row> rows_; // rows 1..n in order
+    bool numbered_ = false; // FillTable has run
+};

@@ -1,0 +1,56 @@
+#pragma once
+// The record menu's operations on single records: find an indicator by its
+// number, set the pipe wall thickness, edit the note, delete. They change
+// only memory: no file is written and DbModified is left alone; the table is
+// refilled through AppState::FillTable when something changed.
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+struct AppState;
+class Operator;
+
+namespace recordops {
+
+// "Найти индикатор" (MenuItem4): asks for a number and selects its row.
+void FindIndicator(AppState& state, Operator& op);
+// "Задать толщину стенки трубы" (MenuItem5), for CurrentRecord.
+void SetWallThickness(AppState& state, Operator& op);
+// "Удалить запись" (MenuItem8), for CurrentRecord, after a confirmation.
+void DeleteRecord(AppState& state, Operator& op);
+
+// "Редактировать текстовую информацию" (MenuItem6): the slot whose note the
+// editor opens on (the status line says so), or 0 when CurrentRecord is none
+// or not initialised: then nothing happens.
+int BeginEditNote(AppState& state, Operator& op);
+// Stores the edited note, cut to 103 UTF-8 bytes at a character boundary.
+void SaveNote(AppState& state, int slot, const QString& text);
+
+// Length of a note as stored: bytes of its UTF-8 form.
+int NoteByteLength(const QString& text);
+constexpr int NoteLimit = 103;
+
+// The note editor's length warning: steady black while the text fits; red
+// and shown on every other tick (blinking) while it is too long.
+class NoteWarning {
+public:
+    struct Look {
+        bool red = false;
+        bool shown = true;
+    };
+    // One tick of the editor's one-second timer.
+    Look tick(int byteLength);
+
+private:
+    bool shown_ = true;
+};
+
+// Number parsing of the input boxes: leading spaces allowed, nothing after.
+// An unsigned decimal integer (at most 64 bits).
+std::optional<uint64_t> ParseUnsigned(const QString& text);
+// A real number with a point as decimal separator (optional sign, optional
+// exponent); never NaN or infinite.
+std::optional<double> ParseReal(const QString& text);
+
+} // namespace recordops

@@ -1,0 +1,89 @@
+#pragma once
+// The main table as a spreadsheet: the workbook of "Создать таблицу Excel"
+// and the command itself without its file dialog, so that the main window,
+// the tests and command-line tools run the same code.
+//
+// The workbook has one sheet "База данных Corrodat" of 5000 x 30 cells: the
+// heading row with a note on each heading cell, then one row per indicator
+// in table order (at most 4999) with its corrosion figures, real and virtual
+// rate, pipe wall, source analyzer, note and the dates of its corroded
+// elements. Every cell is text.
+
+#include "analysis/figures.h"
+#include "reports/xmlworkbook.h"
+
+#include <QDate>
+#include <QString>
+#include <vector>
+
+struct AppState;
+class IndicatorDb;
+class MainTable;
+class Operator;
+
+namespace reports {
+
+constexpr int SheetRows = 5000;
+constexpr int SheetColumns = 30;
+constexpr int LastTableRow = 4999; // the heading takes the sheet's first row
+constexpr int HeadingColumns = 23; // columns with a heading and a note
+constexpr int HeadingStyleColumns = 26;
+constexpr int FirstElementColumn = 14; // element k goes to column 13 + k
+
+// Heading text and note of columns 0..22.
+QString HeadingText(int column);
+QString HeadingComment(int column);
+// Width of columns 0..22 in pixels.
+int ColumnWidthPx(int column);
+
+// The export's texts of one record: columns 0..9 from the figures with the
+// virtual calculation off, column 10 from the run with it on.
+struct RowFigures {
+    FigureTexts real;    // figure texts of the run without virtual element
+    QString virtualRate; // RateText of the run with the virtual element
+};
+
+// Both figure runs for one slot (virtual on, then off), warnings through
+// `op`. A run that computes nothing (no initialisation date) gives no figure
+// texts; the row then carries the identification number only.
+RowFigures ComputeRowFigures(const IndicatorDb& db, int slot, const QDate& today, Operator& op);
+
+// The cells of a data row, columns 0..28: texts only.
+std::vector<QString> RowCells(const TIndicatorRecord& record, const RowFigures& figures);
+
+// The workbook for the table rows 1, 2, ... given by their slots in table
+// order (0: the row shows no record). Rows are taken up to the first row
+// without a record or up to row 4999. `rowsWritten` gets the number of data
+// rows. The figure runs show their warnings through `op`.
+xmlss::Workbook BuildTableWorkbook(const IndicatorDb& db, const std::vector<int>& tableSlots,
+                                   const QDate& today, Operator& op, int* rowsWritten = nullptr);
+
+// The slots of the table rows 1..4999 in display order, up to and including
+// the first row whose identification text is blank (given as 0).
+std::vector<int> TableOrder(const MainTable& table);
+
+// The four cell styles (heading, data, data bold, title).
+std::vector<xmlss::CellStyle> TableStyles();
+
+enum class ExportResult {
+    Saved,     // the file is complete; the success message was shown
+    NotLoaded, // the database was not loaded from its file; warning shown, nothing written
+    Failed,    // the file could not be written; error shown, the target as it was
+};
+
+// The check before the save dialog: false (and the warning shown) when the
+// database was not loaded from its file.
+bool CanExportTable(const IndicatorDb& db, Operator& op);
+
+// The command after its dialog: builds the workbook for the table and saves
+// it to `fileName`, then shows "Таблица сохранена в файле " + fileName, or an
+// error naming the file and the reason. The virtual-calculation option and
+// the table's current record are left as they were.
+ExportResult ExportTable(AppState& state, const std::vector<int>& tableSlots,
+                         const QString& fileName, Operator& op,
+                         const QDate& today = QDate::currentDate());
+// The same for the rows of the main table (state.table) as they are shown.
+ExportResult ExportTable(AppState& state, const QString& fileName, Operator& op,
+                         const QDate& today = QDate::currentDate());
+
+} // namespace reports

@@ -1,0 +1,424 @@
+#include "analysis/dates.h"
+#include "database/indicatordb.h"
+#include "database/maintable.h"
+#include "scriptedoperator.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <algorithm>
+#include <random>
+
+Q_DECLARE_METATYPE(RowColour)
+Q_DECLARE_METATYPE(TIndicatorRecord)
+
+namespace {
+
+// A filled record: manufactured, initialised on 1/01/2012, N elements of
+// which the listed ones corroded on 1 January of 2013, 2014, ...
+TIndicatorRecord makeRecord(uint32_t id, int n, const QList<int>& corroded = {}) {
+    TIndicatorRecord r;
+    r.setId(id);
+    r.setMadeYear(11);
+    r.setMadeMonth(6);
+    r.setMadeDay(1);
+    r.setElementCount(uint8_t(n));
+    r.setInitDate({12, 1, 1});
+    r.setDates(0, {12, 1, 1});
+    for (int k : corroded)
+        r.setDates(k, {uint8_t(12 + k), 1, 1});
+    return r;
+}
+
+QString idCell(uint32_t id) {
+    return QStringLiteral(" %1").arg(id, 6);
+}
+
+} // namespace
+
+class TestMainTable : public QObject {
+    Q_OBJECT
+private slots:
+    void emptyDatabase();
+    void rowOrder_data();
+    void rowOrder();
+    void sortMatchesTextOrder();
+    void wearAndColour_data();
+    void wearAndColour();
+    void cellTexts_data();
+    void cellTexts();
+    void dateAndIdCellsForAnyBytes();
+    void freedSlotsLeaveTheTable();
+    void popupChoice();
+    void selectionAndClickTexts();
+    void currentRecordSurvivesRefill();
+    void columnHint_data();
+    void columnHint();
+    void layoutColumns_data();
+    void layoutColumns();
+};
+
+void TestMainTable::emptyDatabase() {
+    IndicatorDb db;
+    MainTable t;
+    // Before the first fill not even the rows are numbered.
+    QVERIFY(t.cell(1, 0).isEmpty());
+    t.FillTable(db);
+    QCOMPARE(t.filledRows(), 0);
+    for (int row = 1; row <= MainTable::RowCount; ++row) {
+        QCOMPARE(t.cell(row, 0), QStringLiteral(" ") + QString::number(row));
+        for (int c = 1; c < MainTable::ColumnCount; ++c)
+            QVERIFY(t.cell(row, c).isEmpty());
+        QCOMPARE(t.RowIndex(row), 0);
+        QCOMPARE(t.rowColour(db, row), RowColour::Back);
+    }
+    QCOMPARE(t.cell(1, 0), QStringLiteral(" 1"));
+    QCOMPARE(t.cell(5000, 0), QStringLiteral(" 5000"));
+    QVERIFY(t.cell(5001, 0).isEmpty());
+}
+
+void TestMainTable::rowOrder_data() {
+    QTest::addColumn<QList<int>>("slotNumbers"); // slots of Ids 700, 12, 345678
+    QTest::newRow("ascending slots") << QList<int>{1, 2, 3};
+    QTest::newRow("reversed slots") << QList<int>{4999, 17, 3};
+    QTest::newRow("spread") << QList<int>{2500, 5000, 1};
+}
+
+void TestMainTable::rowOrder() {
+    QFETCH(QList<int>, slotNumbers);
+    IndicatorDb db;
+    const uint32_t ids[3] = {700, 12, 345678};
+    for (int i = 0; i < 3; ++i)
+        db.slot(slotNumbers[i]) = makeRecord(ids[i], 5);
+    MainTable t;
+    t.FillTable(db);
+    QCOMPARE(t.filledRows(), 3);
+    QCOMPARE(t.cell(1, 1), QStringLiteral("     12"));
+    QCOMPARE(t.cell(2, 1), QStringLiteral("    700"));
+    QCOMPARE(t.cell(3, 1), QStringLiteral(" 345678"));
+    QCOMPARE(t.RowIndex(1), slotNumbers[1]);
+    QCOMPARE(t.RowIndex(2), slotNumbers[0]);
+    QCOMPARE(t.RowIndex(3), slotNumbers[2]);
+    QCOMPARE(t.RowIndex(4), 0);
+    QVERIFY(t.cell(4, 1).isEmpty());
+    QCOMPARE(t.cell(4, 0), QStringLiteral(" 4"));
+}
+
+// The rows must come in the order of the key texts themselves, Ids of more
+// than six digits and repeated Ids included.
+void TestMainTable::sortMatchesTextOrder() {
+    QList<uint32_t> ids = {1,       9,       10,      99,       99999,       100000, 100001,
+                           123456,  123457,  1234567, 1234560,  12345,       123450, 1234500,
+                           999999,  1000000, 9999999, 16777215, 4294967295u, 65536,  70000,
+                           2000000, 200000,  20000,   1000,     1000001};
+    QRandomGenerator rng(12345);
+    while (ids.size() < 4000) {
+        // Mostly analyzer-sized Ids, some larger.
+        const uint32_t bound = (ids.size() % 5 == 0) ? 0xFFFFFFFFu : 16777216u;
+        ids.append(1 + rng.bounded(bound - 1));
+    }
+    IndicatorDb db;
+    QList<int> freeSlots;
+    for (int s = 1; s <= IndicatorDb::SlotCount; ++s)
+        freeSlots.append(s);
+    std::shuffle(freeSlots.begin(), freeSlots.end(), std::mt19937(7));
+    int next = 0;
+    for (uint32_t id : ids)
+        db.slot(freeSlots[next++]).setId(id);
+    // The same Id in slots whose texts order differently from their numbers.
+    for (int s : {9, 10, 100, 5000, 999})
+        db.slot(s).setId(424242);
+    for (int s : {2, 11, 1000})
+        db.slot(s).setId(1234567);
+
+    QList<QPair<QString, int>> keys;
+    for (int s = 1; s <= IndicatorDb::SlotCount; ++s)
+        if (db.slot(s).Id() != 0)
+            keys.append({QStringLiteral("%1-%2").arg(db.slot(s).Id(), 6).arg(s), s});
+    std::sort(keys.begin(), keys.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    MainTable t;
+    t.FillTable(db);
+    QCOMPARE(t.filledRows(), keys.size());
+    for (int k = 0; k < keys.size(); ++k)
+        QVERIFY2(
+            t.RowIndex(k + 1) == keys[k].second,
+            qPrintable(QStringLiteral("row %1: expected key %2").arg(k + 1).arg(keys[k].first)));
+}
+
+void TestMainTable::wearAndColour_data() {
+    QTest::addColumn<TIndicatorRecord>("record");
+    QTest::addColumn<QString>("wearCell");
+    QTest::addColumn<RowColour>("colour");
+
+    QTest::newRow("N=5, elements 1-2: partial")
+        << makeRecord(100, 5, {1, 2}) << QStringLiteral(" П 50 %") << RowColour::Norm;
+    QTest::newRow("N=5, elements 1-4: full")
+        << makeRecord(100, 5, {1, 2, 3, 4}) << QStringLiteral(" П 100 %") << RowColour::All;
+    QTest::newRow("N=5, none: zero wear")
+        << makeRecord(100, 5) << QStringLiteral(" П 0 %") << RowColour::New;
+    TIndicatorRecord mono = makeRecord(100, 5, {1, 2});
+    mono.setMonolithic(1);
+    QTest::newRow("monolithic") << mono << QStringLiteral(" М 50 %") << RowColour::Norm;
+    QTest::newRow("N=9, one of 8: half rounds to even")
+        << makeRecord(100, 9, {1}) << QStringLiteral(" П 12 %") << RowColour::Norm;
+    QTest::newRow("N=5, element 2 without element 1: hole")
+        << makeRecord(100, 5, {2}) << QStringLiteral(" П 25 %") << RowColour::Err;
+
+    TIndicatorRecord beforeStart = makeRecord(100, 5, {1});
+    beforeStart.setDates(1, {11, 12, 31});
+    QTest::newRow("date before the start")
+        << beforeStart << QStringLiteral(" П 25 %") << RowColour::Err;
+    TIndicatorRecord early = makeRecord(100, 5, {1});
+    early.setInitDate({7, 1, 1});
+    early.setDates(0, {7, 1, 1});
+    early.setDates(1, {7, 12, 29}); // day 2919; day 2920 is 30/12/2007
+    QTest::newRow("date before day 2920") << early << QStringLiteral(" П 25 %") << RowColour::Err;
+    TIndicatorRecord sameDay = makeRecord(100, 5, {1});
+    sameDay.setDates(1, {12, 1, 1});
+    QTest::newRow("corroded on the start day")
+        << sameDay << QStringLiteral(" П 25 %") << RowColour::Err;
+
+    TIndicatorRecord noStart = makeRecord(100, 5, {1, 2});
+    noStart.setInitDate({});
+    noStart.setDates(0, {});
+    QTest::newRow("no start date, ordered: by wear")
+        << noStart << QStringLiteral(" П 50 %") << RowColour::Norm;
+    TIndicatorRecord noStartHole = makeRecord(100, 5, {1, 3});
+    noStartHole.setInitDate({});
+    QTest::newRow("no start date with a hole")
+        << noStartHole << QStringLiteral(" П 50 %") << RowColour::Err;
+
+    TIndicatorRecord unmade = makeRecord(100, 5, {1, 2});
+    unmade.setMadeYear(0);
+    QTest::newRow("no manufacture date: empty-row colour, nothing counted")
+        << unmade << QStringLiteral(" П 0 %") << RowColour::Back;
+
+    // Entry 16 holds the page's identification bytes (70000 = 01 11 70).
+    TIndicatorRecord n16 = makeRecord(70000, 16, {1, 2, 3, 4, 5, 6, 7});
+    n16.setDates(16, {0x01, 0x11, 0x70});
+    QTest::newRow("N=16, Id 70000: entry 16 is no date")
+        << n16 << QStringLiteral(" П 47 %") << RowColour::Norm;
+    TIndicatorRecord n16full =
+        makeRecord(70000, 16, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+    n16full.setDates(16, {0x01, 0x11, 0x70});
+    QTest::newRow("N=16, all 15 corroded: full")
+        << n16full << QStringLiteral(" П 100 %") << RowColour::All;
+    TIndicatorRecord big = makeRecord(100, 40, {1, 2, 3});
+    big.setDates(16, {0x01, 0x11, 0x70});
+    QTest::newRow("N=40: no date beyond entry 15 is read")
+        << big << QStringLiteral(" П 8 %") << RowColour::Norm;
+
+    QTest::newRow("one element: no percentage, error colour")
+        << makeRecord(100, 1, {1}) << QString() << RowColour::Err;
+    QTest::newRow("no elements: empty cell") << makeRecord(100, 0) << QString() << RowColour::New;
+    QTest::newRow("element N dated: above 100, error colour")
+        << makeRecord(100, 5, {1, 2, 3, 4, 5}) << QStringLiteral(" П 125 %") << RowColour::Err;
+}
+
+void TestMainTable::wearAndColour() {
+    QFETCH(TIndicatorRecord, record);
+    QFETCH(QString, wearCell);
+    QFETCH(RowColour, colour);
+    IndicatorDb db;
+    db.slot(42) = record;
+    MainTable t;
+    t.FillTable(db);
+    QCOMPARE(t.RowIndex(1), 42);
+    QCOMPARE(t.cell(1, 3), wearCell);
+    QCOMPARE(t.rowColour(db, 1), colour);
+}
+
+void TestMainTable::cellTexts_data() {
+    QTest::addColumn<TIndicatorRecord>("record");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+
+    TIndicatorRecord r = makeRecord(12, 5);
+    QTest::newRow("Id") << r << 1 << QStringLiteral("     12");
+    QTest::newRow("no wall thickness") << r << 4 << QStringLiteral(" Не определена");
+    QTest::newRow("no analyzer") << r << 5 << QStringLiteral("   -");
+    QTest::newRow("empty note") << r << 6 << QStringLiteral(" ");
+    QTest::newRow("date 1/01/2012") << r << 2 << QStringLiteral(" 1/01/2012");
+
+    TIndicatorRecord r2 = makeRecord(1234567, 5);
+    r2.setInitDate({12, 3, 5});
+    r2.setWallThickness(8);
+    r2.setSourceSerialNo(1234);
+    r2.setNote(QStringLiteral("Участок 3"));
+    QTest::newRow("long Id is not padded") << r2 << 1 << QStringLiteral(" 1234567");
+    QTest::newRow("date 5/03/2012") << r2 << 2 << QStringLiteral(" 5/03/2012");
+    QTest::newRow("wall 8") << r2 << 4 << QStringLiteral(" 8.00");
+    QTest::newRow("analyzer 1234") << r2 << 5 << QStringLiteral("  1234");
+    QTest::newRow("note") << r2 << 6 << QStringLiteral(" Участок 3");
+
+    TIndicatorRecord r3 = makeRecord(5, 5);
+    r3.setWallThickness(12.5);
+    QTest::newRow("wall 12.5") << r3 << 4 << QStringLiteral(" 12.50");
+    r3.setWallThickness(-0.5);
+    QTest::newRow("negative wall") << r3 << 4 << QStringLiteral(" -0.50");
+}
+
+void TestMainTable::cellTexts() {
+    QFETCH(TIndicatorRecord, record);
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    IndicatorDb db;
+    db.slot(7) = record;
+    MainTable t;
+    t.FillTable(db);
+    QCOMPARE(t.cell(1, column), text);
+}
+
+// The table builds its date and Id cells itself (speed); they must read as
+// the shared date text and the padded number for every byte value.
+void TestMainTable::dateAndIdCellsForAnyBytes() {
+    TIndicatorRecord r;
+    for (int year : {0, 12, 99, 255})
+        for (int month = 0; month <= 255; ++month)
+            for (int day = 0; day <= 255; ++day) {
+                const TDate3 d{uint8_t(year), uint8_t(month), uint8_t(day)};
+                r.setInitDate(d);
+                const QString expected = QStringLiteral(" ") + DateText(d);
+                if (MainTable::RowTexts(r)[1] != expected) QFAIL(qPrintable(expected));
+            }
+    for (uint32_t id : {1u, 9u, 10u, 99999u, 100000u, 999999u, 1000000u, 4294967295u}) {
+        r.setId(id);
+        QCOMPARE(MainTable::RowTexts(r)[0], QStringLiteral(" %1").arg(id, 6));
+    }
+}
+
+// Freed slots (Id 0) are not shown; rows close up and the rows beyond are
+// empty again.
+void TestMainTable::freedSlotsLeaveTheTable() {
+    IndicatorDb db;
+    for (int s = 1; s <= 4; ++s)
+        db.slot(s) = makeRecord(uint32_t(s * 10), 5);
+    MainTable t;
+    t.FillTable(db);
+    QCOMPARE(t.filledRows(), 4);
+    db.slot(2).setId(0);
+    db.slot(2).setMadeYear(0);
+    t.FillTable(db);
+    QCOMPARE(t.filledRows(), 3);
+    QCOMPARE(t.cell(2, 1), idCell(30));
+    QVERIFY(t.cell(4, 1).isEmpty());
+    QCOMPARE(t.RowIndex(4), 0);
+    QCOMPARE(t.rowColour(db, 4), RowColour::Back);
+}
+
+void TestMainTable::popupChoice() {
+    IndicatorDb db;
+    for (int s = 1; s <= 5; ++s)
+        db.slot(s) = makeRecord(uint32_t(100 + s), 5);
+    // A record downloaded without an initialisation date.
+    db.slot(6) = makeRecord(200, 5);
+    db.slot(6).setInitDate({});
+    // Slots 1 and 2 deleted: Id and manufacture year cleared, dates left.
+    for (int s : {1, 2}) {
+        db.slot(s).setId(0);
+        db.slot(s).setMadeYear(0);
+    }
+    MainTable t;
+    t.FillTable(db);
+    QCOMPARE(t.popupFor(db, 0), TablePopup::Load); // title row
+    QCOMPARE(t.RowIndex(1), 3);
+    QCOMPARE(t.popupFor(db, 1), TablePopup::Record);
+    QCOMPARE(t.popupFor(db, 3), TablePopup::Record);
+    QCOMPARE(t.popupFor(db, 4), TablePopup::Load); // Id 200, no initialisation date
+    QCOMPARE(t.popupFor(db, 5), TablePopup::Load); // below the last record
+    QCOMPARE(t.popupFor(db, 5000), TablePopup::Load);
+}
+
+void TestMainTable::selectionAndClickTexts() {
+    IndicatorDb db;
+    db.slot(9) = makeRecord(700, 5);
+    db.slot(9).setNote(QStringLiteral("Узел 2"));
+    db.slot(4) = makeRecord(12, 5);
+    MainTable t;
+    t.FillTable(db);
+    ScriptedOperator op;
+
+    t.SelectCell(db, 2, op);
+    QCOMPARE(t.CurrentRecord, 9);
+    QCOMPARE(op.lastStatus(), QStringLiteral("2  700  Узел 2"));
+    t.MouseDown(db, 1, op);
+    QCOMPARE(t.CurrentRecord, 4);
+    QCOMPARE(op.lastStatus(), QStringLiteral("12  "));
+    t.SelectCell(db, 17, op);
+    QCOMPARE(t.CurrentRecord, 0);
+    QCOMPARE(op.lastStatus(), QStringLiteral("17  0  "));
+    t.MouseDown(db, 0, op);
+    QCOMPARE(t.CurrentRecord, 0);
+    QCOMPARE(op.lastStatus(), QStringLiteral("0  "));
+
+    int moved = 0;
+    t.onSelectRow = [&](int row) { moved = row; };
+    t.SelectRow(db, 2, op);
+    QCOMPARE(moved, 2);
+    QCOMPARE(t.CurrentRecord, 9);
+    QCOMPARE(op.lastStatus(), QStringLiteral("2  700  Узел 2"));
+}
+
+void TestMainTable::currentRecordSurvivesRefill() {
+    IndicatorDb db;
+    db.slot(3) = makeRecord(50, 5);
+    MainTable t;
+    t.FillTable(db);
+    ScriptedOperator op;
+    t.SelectCell(db, 1, op);
+    db.slot(1) = makeRecord(10, 5); // now sorts before slot 3
+    t.FillTable(db);
+    QCOMPARE(t.CurrentRecord, 3);
+    QCOMPARE(t.RowIndex(2), 3);
+}
+
+void TestMainTable::columnHint_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("0") << 0 << QStringLiteral("Колонка 1 - Порядковый номер");
+    QTest::newRow("4") << 4 << QStringLiteral("Колонка 5 - Толщина стенки защищаемой трубы");
+    QTest::newRow("6") << 6 << QStringLiteral("Колонка 7 - Текстовая информация об индикаторе");
+    QTest::newRow("outside") << -1 << QStringLiteral("Колонка 0 - ");
+}
+
+void TestMainTable::columnHint() {
+    QFETCH(int, column);
+    QFETCH(QString, hint);
+    QCOMPARE(MainTable::ColumnHint(column), hint);
+}
+
+void TestMainTable::layoutColumns_data() {
+    QTest::addColumn<int>("gridWidth");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("spaces"); // before the title
+
+    // Title widths 20, 90, 80, 60, 100, 50, 190; a space is 4 wide.
+    // Fixed part: 50 + 115 + 105 + 80 + 125 + 61 = 536.
+    QTest::newRow("ПП: pad 15 -> 2") << 969 << 0 << 50 << 2;
+    QTest::newRow("Идент.: 90+25, pad 12 -> 2") << 969 << 1 << 115 << 2;
+    QTest::newRow("Дата: 80+25, pad 12 -> 2") << 969 << 2 << 105 << 2;
+    QTest::newRow("Процесс: 60+20, pad 10 -> 1") << 969 << 3 << 80 << 1;
+    QTest::newRow("Толщина: 100+25, pad 12 -> 2") << 969 << 4 << 125 << 2;
+    QTest::newRow("АДЗМ: 50+11, pad 5 -> none") << 969 << 5 << 61 << 0;
+    QTest::newRow("rest: 969-536-22, pad 110 -> 26") << 969 << 6 << 411 << 26;
+    QTest::newRow("rest at 1200: pad 226 -> 55") << 1200 << 6 << 642 << 55;
+    QTest::newRow("narrow: rest 6 wide, no spaces") << 564 << 6 << 6 << 0;
+    QTest::newRow("too narrow: negative rest") << 500 << 6 << -58 << 0;
+}
+
+void TestMainTable::layoutColumns() {
+    QFETCH(int, gridWidth);
+    QFETCH(int, column);
+    QFETCH(int, width);
+    QFETCH(int, spaces);
+    const ColumnLayout l = MainTable::LayoutColumns(gridWidth, {20, 90, 80, 60, 100, 50, 190}, 4);
+    QCOMPARE(l.widths[size_t(column)], width);
+    QCOMPARE(l.titles[size_t(column)],
+             QString(spaces, QLatin1Char(' ')) + MainTable::ColumnTitle(column));
+}
+
+QTEST_GUILESS_MAIN(TestMainTable)
+#include "tst_maintable.moc"

@@ -1,0 +1,233 @@
+// "Создать таблицу Excel" in the main window: the not-loaded warning, the
+// save dialog (filter, default extension, overwrite question, cancel) and
+// the export behind it, driven through the real dialogs.
+
+#include "app/EQMessageDlgU.h"
+#include "app/mainu.h"
+#include "app/messagelayout.h"
+#include "workbook_helper.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+
+using wbtest::plateRecord;
+
+namespace {
+
+// Answers the modal windows that open while a command runs, one step per
+// window, matched by class. A window nobody expects (or a step that never
+// comes) is closed after a while, so a failing test cannot hang.
+class ModalScript : public QObject {
+public:
+    struct Step {
+        const char* className;
+        std::function<void(QWidget*)> act;
+    };
+    QList<Step> steps;
+    int done = 0;
+    QStringList unexpected;
+
+    void start() {
+        clock_.start();
+        QTimer::singleShot(0, this, [this] { tick(); });
+    }
+    void stop() { stopped_ = true; }
+
+private:
+    void tick() {
+        if (stopped_) return;
+        QTimer::singleShot(20, this, [this] { tick(); }); // before acting: actions block
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible()) return;
+        if (done < steps.size() && w->inherits(steps[done].className) && clock_.elapsed() < 20000) {
+            const Step step = steps[done++];
+            step.act(w);
+        } else if (done >= steps.size() || clock_.elapsed() >= 20000) {
+            unexpected << QString::fromLatin1(w->metaObject()->className());
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->reject();
+            else
+                w->close();
+        }
+    }
+    QElapsedTimer clock_;
+    bool stopped_ = false;
+};
+
+struct Shown {
+    QString caption;
+    QString text;
+};
+
+// A step that notes the program's message and closes it.
+ModalScript::Step noteMessage(QList<Shown>& shown) {
+    return {"TEQMessageDlgF", [&shown](QWidget* w) {
+                auto* dlg = static_cast<TEQMessageDlgF*>(w);
+                shown << Shown{dlg->windowTitle(), dlg->lines().join(QString())};
+                dlg->reject();
+            }};
+}
+
+} // namespace
+
+class TestExportMenu : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void notLoadedWarns();
+    void exportsThroughTheDialog();
+    void cancelWritesNothing();
+    void existingFileAskedBeforeReplacing();
+
+private:
+    void loadRecords();
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<AppState> state_;
+};
+
+void TestExportMenu::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    state_ = std::make_unique<AppState>();
+    state_->paths = Paths::fromDirectory(dir_->path());
+}
+
+void TestExportMenu::cleanup() {
+    state_.reset();
+    dir_.reset();
+}
+
+void TestExportMenu::loadRecords() {
+    state_->db.slot(1) = plateRecord(700, 10, 100, {12, 1, 1}, {{13, 1, 1}, {14, 1, 1}});
+    state_->db.slot(2) = plateRecord(12, 10, 100, {12, 1, 1}, {{13, 1, 1}});
+    state_->db.DbLoaded = true;
+    state_->FillTable();
+}
+
+void TestExportMenu::notLoadedWarns() {
+    TMain w(*state_, CommandLine{});
+    QVERIFY(w.menuItem(90)->isEnabled());
+    QCOMPARE(w.menuItem(90)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
+    QList<Shown> shown;
+    ModalScript script;
+    script.steps = {noteMessage(shown)};
+    script.start();
+    w.menuItem(90)->trigger();
+    script.stop();
+    QCOMPARE(script.unexpected, QStringList{}); // no file dialog
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text,
+             QStringLiteral("База данных не загружена. Формирование таблицы невозможно."));
+    QCOMPARE(shown[0].caption, msgdlg::Caption(msg::Warning, QString()));
+}
+
+void TestExportMenu::exportsThroughTheDialog() {
+    TMain w(*state_, CommandLine{});
+    loadRecords();
+    w.menuItem(60)->trigger(); // the virtual calculation on, as the user sets it
+    QVERIFY(state_->settings.FlagVirtualSpeed);
+    state_->table.CurrentRecord = 2;
+
+    const QString typed = dir_->filePath(QStringLiteral("Таблица"));
+    QStringList filters;
+    QString suffix;
+    bool confirmsOverwrite = false;
+    QList<Shown> shown;
+    ModalScript script;
+    script.steps = {
+        {"QFileDialog",
+         [&](QWidget* wd) {
+             auto* fd = static_cast<QFileDialog*>(wd);
+             filters = fd->nameFilters();
+             suffix = fd->defaultSuffix();
+             confirmsOverwrite = !fd->testOption(QFileDialog::DontConfirmOverwrite) &&
+                                 fd->acceptMode() == QFileDialog::AcceptSave;
+             fd->selectFile(typed);
+             static_cast<QDialog*>(fd)->accept(); // QFileDialog::accept, through the public base
+         }},
+        noteMessage(shown)};
+    script.start();
+    w.menuItem(90)->trigger();
+    script.stop();
+    QCOMPARE(script.unexpected, QStringList{});
+
+    QCOMPARE(filters, QStringList{QStringLiteral("Excel XML (*.xml)")});
+    QCOMPARE(suffix, QStringLiteral("xml"));
+    QVERIFY(confirmsOverwrite);
+    // The name typed without extension got it.
+    const QString written = typed + QStringLiteral(".xml");
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("Таблица сохранена в файле ") + written);
+    QCOMPARE(shown[0].caption, msgdlg::Caption(msg::Information, QString()));
+    const wbtest::Workbook wb = wbtest::readWorkbookFile(written);
+    QVERIFY2(wb.error.isEmpty(), qPrintable(wb.error));
+    QCOMPARE(wb.text(1, 0), QStringLiteral("12")); // table order
+    QCOMPARE(wb.text(2, 0), QStringLiteral("700"));
+    QCOMPARE(wb.maxRow, 2);
+
+    // The option, its check mark and the selected record are as before.
+    QVERIFY(state_->settings.FlagVirtualSpeed);
+    QVERIFY(w.menuItem(60)->isChecked());
+    QCOMPARE(state_->table.CurrentRecord, 2);
+}
+
+void TestExportMenu::cancelWritesNothing() {
+    TMain w(*state_, CommandLine{});
+    loadRecords();
+    const QStringList before = QDir(dir_->path()).entryList(QDir::Files);
+    ModalScript script;
+    script.steps = {{"QFileDialog", [](QWidget* wd) { static_cast<QDialog*>(wd)->reject(); }}};
+    script.start();
+    w.menuItem(90)->trigger();
+    script.stop();
+    QCOMPARE(script.done, 1);
+    QCOMPARE(script.unexpected, QStringList{}); // and no message
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), before);
+}
+
+void TestExportMenu::existingFileAskedBeforeReplacing() {
+    TMain w(*state_, CommandLine{});
+    loadRecords();
+    const QString existing = dir_->filePath(QStringLiteral("old.xml"));
+    {
+        QFile f(existing);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    QString question;
+    ModalScript script;
+    script.steps = {{"QFileDialog",
+                     [&](QWidget* wd) {
+                         auto* fd = static_cast<QFileDialog*>(wd);
+                         fd->selectFile(existing);
+                         static_cast<QDialog*>(fd)->accept(); // asks first
+                     }},
+                    {"QMessageBox",
+                     [&](QWidget* wd) {
+                         auto* box = static_cast<QMessageBox*>(wd);
+                         question = box->text();
+                         box->button(QMessageBox::No)->click();
+                     }},
+                    {"QFileDialog", [](QWidget* wd) { static_cast<QDialog*>(wd)->reject(); }}};
+    script.start();
+    w.menuItem(90)->trigger();
+    script.stop();
+    QCOMPARE(script.done, 3);
+    QCOMPARE(script.unexpected, QStringList{});
+    QVERIFY2(question.contains(QStringLiteral("old.xml")), qPrintable(question));
+    QFile f(existing);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("keep me"));
+}
+
+QTEST_MAIN(TestExportMenu)
+#include "tst_exportmenu.moc"
