@@ -7,7 +7,7 @@
 
 #include <QDialog>
 
-class QLabel;
+class TPanelPB;
 
 class TFindPort : public QDialog, public SearchView {
     Q_OBJECT
@@ -22,7 +22,7 @@ public:
     QString text() const;
     PanelColour colour() const { return colour_; }
 
-    QLabel* PanelPB1 = nullptr;
+    TPanelPB* PanelPB1 = nullptr;
 
 private:
     PanelColour colour_ = PanelColour::Blue;

@@ -7,6 +7,8 @@
 #include "serial/findportu.h"
 #include "serial/portpanelu.h"
 
+#include "widgets/PanelPB.h"
+
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -31,7 +33,8 @@ void TestSerialWindows::findPortLooks() {
     QCOMPARE(w.minimumSize(), w.maximumSize());
     w.setSearchText(QStringLiteral("Поиск порта ..."), PanelColour::Red);
     QCOMPARE(w.text(), QStringLiteral("Поиск порта ..."));
-    QVERIFY(w.PanelPB1->styleSheet().contains(QStringLiteral("rgb(255,0,0)")));
+    QCOMPARE(w.PanelPB1->pen().color(), QColor(255, 0, 0));
+    QCOMPARE(w.PanelPB1->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     w.showSearch();
     QVERIFY(w.isVisible());
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -61,7 +64,8 @@ void TestSerialWindows::findPortFollowsTheSearch() {
     QCOMPARE(seen.first(), QStringLiteral("visible Проверка порта COM3"));
     QCOMPARE(w.text(), QStringLiteral("АДЗМ №512  на порте COM3 найден"));
     QCOMPARE(w.colour(), PanelColour::Green);
-    QVERIFY(w.PanelPB1->styleSheet().contains(QStringLiteral("rgb(0,128,0)")));
+    QCOMPARE(w.PanelPB1->pen().color(), QColor(0, 128, 0));
+    QCOMPARE(w.PanelPB1->palette().color(QPalette::WindowText), QColor(0, 128, 0));
     QVERIFY(!w.isVisible());
 }
 
