@@ -1,0 +1,3 @@
+#pragma once
+// The analyzer simulator on a pseudo-terminal, shared with the serial tests.
+#include "../serial/simulator_helper.h"

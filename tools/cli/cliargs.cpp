@@ -1,0 +1,190 @@
+#include "cliargs.h"
+
+namespace cli {
+
+namespace {
+
+struct CommandName {
+    const char* name;
+    Command command;
+};
+
+const CommandName kCommands[] = {
+    {"table", Command::Table},       {"figures", Command::Figures},
+    {"export", Command::Export},     {"ports", Command::Ports},
+    {"download", Command::Download}, {"image", Command::Image},
+};
+
+// Walks the arguments once; every method returns false after recording the
+// first error.
+class Parser {
+public:
+    explicit Parser(const QStringList& args) : args_(args) {}
+
+    CliOptions run() {
+        for (i_ = 1; i_ < args_.size() && o_.error.isEmpty(); ++i_) {
+            const QString& a = args_.at(i_);
+            if (a.startsWith(QLatin1Char('-')) && a.size() > 1)
+                option(a);
+            else
+                positional(a);
+        }
+        if (o_.error.isEmpty() && !o_.help) finish();
+        return o_;
+    }
+
+private:
+    void fail(const QString& text) {
+        if (o_.error.isEmpty()) o_.error = text;
+    }
+
+    // "--name value" or "--name=value"; `a` is the argument at i_.
+    bool matches(const QString& a, const char* name) const {
+        const QLatin1String n(name);
+        return a == n || (a.startsWith(n) && a.size() > n.size() && a.at(n.size()) == '=');
+    }
+    QString value(const QString& a, const char* name) {
+        const int n = int(qstrlen(name));
+        if (a.size() > n) return a.mid(n + 1);
+        if (i_ + 1 < args_.size()) return args_.at(++i_);
+        fail(QStringLiteral("option %1 needs a value").arg(QLatin1String(name)));
+        return QString();
+    }
+
+    bool commandIs(std::initializer_list<Command> allowed) const {
+        for (Command c : allowed)
+            if (o_.command == c) return true;
+        return false;
+    }
+
+    void option(const QString& a) {
+        // The program's own options, anywhere on the line.
+        if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
+            o_.help = true;
+        } else if (a == QLatin1String("-v") || a == QLatin1String("--verbose")) {
+            o_.verbose = true;
+        } else if (matches(a, "--data-dir")) {
+            o_.dataDir = value(a, "--data-dir");
+            if (o_.dataDir.isEmpty()) fail(QStringLiteral("--data-dir needs a directory"));
+        } else if (matches(a, "--port")) {
+            const QString p = value(a, "--port");
+            if (p.isEmpty()) fail(QStringLiteral("--port needs a path"));
+            o_.ports << p;
+        } else if (matches(a, "--serial-log")) {
+            o_.serialLog = value(a, "--serial-log");
+            if (o_.serialLog.isEmpty()) fail(QStringLiteral("--serial-log needs a file"));
+        } else if (a == QLatin1String("--demo")) {
+            o_.demo = true;
+        } else if (a == QLatin1String("--old-protocol")) {
+            o_.oldProtocol = true;
+        }
+        // The command's options, after the command.
+        else if (a == QLatin1String("--json") && commandIs({Command::Table, Command::Figures})) {
+            o_.json = true;
+        } else if (a == QLatin1String("--virtual") && commandIs({Command::Figures})) {
+            o_.virtualCalc = true;
+        } else if (matches(a, "--today") && commandIs({Command::Figures, Command::Export})) {
+            const QString v = value(a, "--today");
+            o_.today = QDate::fromString(v, Qt::ISODate);
+            if (o_.error.isEmpty() && (!o_.today.isValid() || v.size() != 10))
+                fail(QStringLiteral("--today needs a date YYYY-MM-DD, not \"%1\"").arg(v));
+        } else if (matches(a, "--outdated") && commandIs({Command::Download})) {
+            const QString v = value(a, "--outdated");
+            if (v == QLatin1String("keep"))
+                o_.outdated = Outdated::Keep;
+            else if (v == QLatin1String("write"))
+                o_.outdated = Outdated::Write;
+            else if (o_.error.isEmpty())
+                fail(QStringLiteral("--outdated takes keep or write, not \"%1\"").arg(v));
+        } else if (matches(a, "--out") && commandIs({Command::Image})) {
+            o_.file = value(a, "--out");
+            if (o_.file.isEmpty() && o_.error.isEmpty())
+                fail(QStringLiteral("--out needs a file name"));
+        } else {
+            fail(QStringLiteral("unknown option %1").arg(a));
+        }
+    }
+
+    void positional(const QString& a) {
+        if (o_.command == Command::None) {
+            for (const auto& c : kCommands) {
+                if (a == QLatin1String(c.name)) {
+                    o_.command = c.command;
+                    return;
+                }
+            }
+            fail(QStringLiteral("unknown command %1").arg(a));
+            return;
+        }
+        ++positionals_;
+        if (o_.command == Command::Figures && positionals_ == 1) {
+            bool ok = false;
+            const qulonglong id = a.toULongLong(&ok, 10);
+            if (!ok || id == 0 || id > 0xFFFFFFFFull)
+                fail(QStringLiteral("ID must be an identification number from 1 to "
+                                    "4294967295, not \"%1\"")
+                         .arg(a));
+            o_.id = uint32_t(id);
+            return;
+        }
+        if (o_.command == Command::Export && positionals_ == 1) {
+            o_.file = a;
+            return;
+        }
+        fail(QStringLiteral("unexpected argument %1").arg(a));
+    }
+
+    void finish() {
+        switch (o_.command) {
+        case Command::None:
+            fail(QStringLiteral("no command given"));
+            break;
+        case Command::Figures:
+            if (positionals_ < 1) fail(QStringLiteral("figures needs an ID"));
+            break;
+        case Command::Export:
+            if (o_.file.isEmpty()) fail(QStringLiteral("export needs a file name"));
+            break;
+        case Command::Image:
+            if (o_.file.isEmpty()) fail(QStringLiteral("image needs --out FILE"));
+            break;
+        default:
+            break;
+        }
+    }
+
+    const QStringList& args_;
+    int i_ = 1;
+    int positionals_ = 0;
+    CliOptions o_;
+};
+
+} // namespace
+
+CliOptions ParseCliArguments(const QStringList& arguments) {
+    return Parser(arguments).run();
+}
+
+QString UsageText() {
+    return QStringLiteral(
+        "usage: corrodat-cli [--data-dir DIR] [--demo] [--port PATH]... [--old-protocol]\n"
+        "                    [--serial-log FILE] [--verbose] COMMAND [options]\n"
+        "\n"
+        "  table [--json]            the main table built from Corrodat.Fbd\n"
+        "  figures ID [--virtual] [--today YYYY-MM-DD] [--json]\n"
+        "                            the figure texts of the record with that\n"
+        "                            identification number\n"
+        "  export FILE.xml [--today YYYY-MM-DD]\n"
+        "                            the spreadsheet of Corrodat.Fbd, as the menu\n"
+        "                            command writes it\n"
+        "  ports                     the serial ports the program would search, one per line\n"
+        "  download [--outdated keep|write]\n"
+        "                            load Corrodat.Fbd when it exists, find the analyzer,\n"
+        "                            download, merge, save Corrodat.Fbd atomically\n"
+        "  image --out FILE          the analyzer's whole 32768-byte memory image, read\n"
+        "                            with command 5 as the memory dump reads it\n"
+        "\n"
+        "Exit codes: 0 success, 1 failure (code and text on standard error), 2 bad usage.\n");
+}
+
+} // namespace cli

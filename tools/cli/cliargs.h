@@ -1,0 +1,45 @@
+#pragma once
+// The command line of corrodat-cli: the program's own options (data
+// directory, ports, demo analyzer, traffic log, protocol), one command and
+// that command's options.
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+namespace cli {
+
+enum class Command { None, Table, Figures, Export, Ports, Download, Image };
+
+// How the outdated-data question of the download is answered.
+enum class Outdated { Keep, Write };
+
+struct CliOptions {
+    // Options of the program itself, allowed before and after the command.
+    QString dataDir;         // --data-dir DIR
+    QStringList ports;       // --port PATH (repeatable)
+    bool demo = false;       // --demo
+    bool oldProtocol = false; // --old-protocol
+    QString serialLog;       // --serial-log FILE
+    bool verbose = false;    // --verbose, -v
+    bool help = false;       // --help, -h
+
+    Command command = Command::None;
+    bool json = false;           // table, figures: --json
+    bool virtualCalc = false;    // figures: --virtual
+    QDate today;                 // figures, export: --today (invalid: the system's date)
+    uint32_t id = 0;             // figures: ID
+    QString file;                // export: FILE; image: --out FILE
+    Outdated outdated = Outdated::Keep; // download: --outdated
+
+    QString error; // non-empty: the command line is not usable (exit code 2)
+};
+
+// Parses the arguments (the program name first).
+CliOptions ParseCliArguments(const QStringList& arguments);
+
+// The usage text printed with --help and after a usage error.
+QString UsageText();
+
+} // namespace cli

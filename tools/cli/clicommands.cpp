@@ -1,0 +1,293 @@
+#include "clicommands.h"
+
+#include "clioperator.h"
+
+#include "analysis/figures.h"
+#include "analyzer/pagereads.h"
+#include "analyzer/pages.h"
+#include "app/appstate.h"
+#include "app/settings.h"
+#include "database/dbfiles.h"
+#include "reports/exceltable.h"
+#include "serial/analyzerconnection.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <memory>
+
+namespace cli {
+
+namespace {
+
+void writeOut(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+void writeOut(const QByteArray& bytes) {
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+const char* colourName(RowColour c) {
+    switch (c) {
+    case RowColour::Back: return "back";
+    case RowColour::Err: return "err";
+    case RowColour::New: return "new";
+    case RowColour::Norm: return "norm";
+    case RowColour::All: return "all";
+    }
+    return "back";
+}
+
+QString shownName(const QString& fileName) {
+    return QDir::toNativeSeparators(fileName);
+}
+
+// The program-wide state of one run, with the table attached as the main
+// window attaches its grid.
+class Session {
+public:
+    Session(const CliOptions& options, CliOperator& op) : o(options), op(op) {
+        // The same data directory the program itself would take.
+        state.paths = Paths::fromDirectory(Paths::chooseDataDir(
+            o.dataDir, QCoreApplication::applicationDirPath(),
+            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
+        state.FillTable = [this] { state.table.FillTable(state.db); };
+        state.db.clearAll();
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    QDate today() const { return o.today.isValid() ? o.today : QDate::currentDate(); }
+
+    // Corrodat.Fbd into memory; false when it is missing or refused (the
+    // reason has been printed).
+    bool loadDatabase() { return dbfiles::LoadDatabase(state, op); }
+
+    // The link to the analyzer as the main window puts it together: the
+    // ports of the command line, the demo analyzer, the traffic log, the
+    // last port and the protocol choice of the settings file.
+    AnalyzerConnection& connect() {
+        LoadSettings(state.paths.SettingsFileName, state.settings);
+        AnalyzerConnection::Options co;
+        co.ports = o.ports;
+        co.demo = o.demo;
+        co.serialLog = o.serialLog;
+        connection = std::make_unique<AnalyzerConnection>(state.errors, op, co);
+        if (!connection->logError().isEmpty())
+            op.error(QStringLiteral("Журнал обмена не открыт: ") + connection->logError());
+        Exchange& ex = connection->exchange();
+        ex.LastPort = LastPortFromSettings(state.settings);
+        ex.OldProtocol = state.settings.OldProtocol || o.oldProtocol;
+        return *connection;
+    }
+
+    // A failed analyzer operation: the code and its text, exit code 1.
+    int analyzerFailure() {
+        const int code = state.errors.LastError;
+        if (code != 0) {
+            op.status(QStringLiteral("Ошибка  [") + QString::number(code) + QStringLiteral("]"));
+            state.errors.ShowLastError(op);
+        }
+        return 1;
+    }
+
+    const CliOptions& o;
+    CliOperator& op;
+    AppState state;
+    std::unique_ptr<AnalyzerConnection> connection;
+};
+
+// ---- table ----------------------------------------------------------------
+
+int runTable(Session& s) {
+    if (!s.loadDatabase()) return 1;
+    MainTable& t = s.state.table;
+    const IndicatorDb& db = s.state.db;
+
+    if (s.o.json) {
+        QJsonArray rows;
+        for (int row = 1; row <= t.filledRows(); ++row) {
+            const int slot = t.RowIndex(row);
+            QJsonObject r;
+            r.insert(QStringLiteral("row"), row);
+            r.insert(QStringLiteral("slot"), slot);
+            r.insert(QStringLiteral("id"), double(db.slot(slot).Id()));
+            r.insert(QStringLiteral("init"), t.cell(row, 2));
+            r.insert(QStringLiteral("process"), t.cell(row, 3));
+            r.insert(QStringLiteral("wall"), t.cell(row, 4));
+            r.insert(QStringLiteral("analyzer"), t.cell(row, 5));
+            r.insert(QStringLiteral("note"), t.cell(row, 6));
+            r.insert(QStringLiteral("colour"),
+                     QString::fromLatin1(colourName(t.rowColour(db, row))));
+            rows.append(r);
+        }
+        writeOut(QJsonDocument(rows).toJson(QJsonDocument::Indented));
+        return 0;
+    }
+
+    // Columns 0..6 of the table, then the colour; the note (free text) last.
+    constexpr int Columns = 8;
+    const std::array<int, Columns> source{0, 1, 2, 3, 4, 5, -1, 6};
+    const std::array<bool, Columns> right{true, true, false, false, true, true, false, false};
+    std::vector<std::array<QString, Columns>> lines;
+    std::array<QString, Columns> head;
+    for (int c = 0; c < Columns; ++c)
+        head[size_t(c)] = source[size_t(c)] < 0 ? QStringLiteral("Цвет")
+                                                : MainTable::ColumnTitle(source[size_t(c)]);
+    lines.push_back(head);
+    for (int row = 1; row <= t.filledRows(); ++row) {
+        std::array<QString, Columns> l;
+        for (int c = 0; c < Columns; ++c) {
+            const int col = source[size_t(c)];
+            if (col < 0)
+                l[size_t(c)] = QString::fromLatin1(colourName(t.rowColour(db, row)));
+            else if (col == 6)
+                l[size_t(c)] = t.cell(row, col).mid(1); // the note as typed
+            else
+                l[size_t(c)] = t.cell(row, col).trimmed();
+        }
+        lines.push_back(l);
+    }
+    std::array<int, Columns> width{};
+    for (const auto& l : lines)
+        for (int c = 0; c < Columns; ++c)
+            width[size_t(c)] = qMax(width[size_t(c)], int(l[size_t(c)].size()));
+    QString out;
+    for (const auto& l : lines) {
+        QString line;
+        for (int c = 0; c < Columns; ++c) {
+            if (c > 0) line += QStringLiteral("  ");
+            const QString& v = l[size_t(c)];
+            if (c == Columns - 1)
+                line += v;
+            else if (right[size_t(c)])
+                line += v.rightJustified(width[size_t(c)]);
+            else
+                line += v.leftJustified(width[size_t(c)]);
+        }
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
+        out += line + QLatin1Char('\n');
+    }
+    writeOut(out);
+    return 0;
+}
+
+// ---- figures --------------------------------------------------------------
+
+int runFigures(Session& s) {
+    if (!s.loadDatabase()) return 1;
+    const int row = s.state.table.FindRow(s.o.id);
+    if (row == 0) {
+        s.op.error(QStringLiteral("Индикатор №") + QString::number(s.o.id) +
+                   QStringLiteral(" не найден."));
+        return 1;
+    }
+    const int slot = s.state.table.RowIndex(row);
+
+    s.op.shown.clear();
+    FiguresSession session;
+    const FiguresOptions fo{s.o.virtualCalc, s.today()};
+    const FiguresOutcome outcome = ComputeRecordFigures(session, s.state.db, slot, fo, s.op);
+    FigureTexts t = session.figures.texts;
+    if (outcome == FiguresOutcome::NoInitDate || outcome == FiguresOutcome::InvalidSlot) {
+        // Nothing was computed: the record is known by its number alone,
+        // as the spreadsheet shows it.
+        t = FigureTexts{};
+        t.IdText = QString::number(s.state.db.slot(slot).Id());
+    }
+    const QStringList warnings = s.op.shown;
+
+    const std::pair<const char*, QString> fields[] = {
+        {"IdText", t.IdText},           {"DesignText", t.DesignText},
+        {"CountText", t.CountText},     {"ThicknessText", t.ThicknessText},
+        {"PackageText", t.PackageText}, {"InitDateText", t.InitDateText},
+        {"CorrodedText", t.CorrodedText}, {"DepthText", t.DepthText},
+        {"WearText", t.WearText},       {"RateText", t.RateText},
+    };
+    if (s.o.json) {
+        QJsonObject obj;
+        for (const auto& [name, value] : fields)
+            obj.insert(QLatin1String(name), value);
+        obj.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(warnings));
+        writeOut(QJsonDocument(obj).toJson(QJsonDocument::Indented));
+        return 0;
+    }
+    QString out;
+    for (const auto& [name, value] : fields)
+        out += QString::fromLatin1(name).leftJustified(15) + value + QLatin1Char('\n');
+    writeOut(out);
+    return 0;
+}
+
+// ---- export ---------------------------------------------------------------
+
+int runExport(Session& s) {
+    if (!s.loadDatabase()) return 1;
+    return reports::ExportTable(s.state, s.o.file, s.op, s.today()) == reports::ExportResult::Saved
+               ? 0
+               : 1;
+}
+
+// ---- ports ----------------------------------------------------------------
+
+int runPorts(Session& s) {
+    AnalyzerConnection& c = s.connect();
+    QString out;
+    for (const QString& p : c.driver().KnownPorts)
+        out += p + QLatin1Char('\n');
+    writeOut(out);
+    return 0;
+}
+
+// ---- image ----------------------------------------------------------------
+
+int runImage(Session& s) {
+    Exchange& ex = s.connect().exchange();
+    s.op.status(QStringLiteral("Загрузка содержимого памяти"));
+    if (!ReadWholeImage(ex)) return s.analyzerFailure();
+    ex.SetProgress(0, ex.ProgressMaximum);
+
+    QSaveFile file(s.o.file);
+    const QByteArray image(reinterpret_cast<const char*>(ex.RxBuf.data()),
+                           DeviceMemory::ImageSize);
+    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit()) {
+        s.op.error(QStringLiteral("Не удалось записать файл ") + shownName(s.o.file) +
+                   QStringLiteral(". Причина: ") + file.errorString());
+        return 1;
+    }
+    s.op.status(QStringLiteral("Завершено"));
+    return 0;
+}
+
+} // namespace
+
+int RunCommand(const CliOptions& options, CliOperator& op) {
+    Session s(options, op);
+    int rc = 1;
+    switch (options.command) {
+    case Command::Table: rc = runTable(s); break;
+    case Command::Figures: rc = runFigures(s); break;
+    case Command::Export: rc = runExport(s); break;
+    case Command::Ports: rc = runPorts(s); break;
+    case Command::Image: rc = runImage(s); break;
+    case Command::Download:
+        op.error(QStringLiteral("download: not available in this build"));
+        rc = 1;
+        break;
+    case Command::None: break;
+    }
+    op.endProgress();
+    std::fflush(stdout);
+    return rc;
+}
+
+} // namespace cli

@@ -1,0 +1,55 @@
+#pragma once
+// The person at the screen, as corrodat-cli plays them: messages become
+// lines on standard error, questions are answered by the command line,
+// the status line speaks only when asked to, and the progress bar is a
+// line redrawn in place when standard error is a terminal.
+
+#include "app/operator.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace cli {
+
+class CliOperator : public Operator {
+public:
+    explicit CliOperator(bool verbose);
+    ~CliOperator() override;
+
+    // How questions (messages offering Yes) are answered: Yes when true,
+    // otherwise No (or Cancel, or closed, whichever the buttons allow).
+    void setAnswerYes(bool yes) { answerYes_ = yes; }
+
+    int message(const QString& suffix, const QString& text, int kind, int buttons) override;
+    std::optional<QString> input(const QString& caption, const QString& prompt,
+                                 const QString& preset, bool masked) override;
+    void status(const QString& text) override;
+    void progress(int position, int maximum) override;
+    void standardBox(const QString& text, int level) override;
+
+    // Every message text since the last clear, as printed (also those
+    // printed only in verbose mode).
+    QStringList shown;
+
+    // A line of our own on standard error (a failure of the command).
+    void error(const QString& line);
+    // Ends a progress line that is still drawn.
+    void endProgress();
+
+    // A message text on one line: the dialog's "$" line break becomes a
+    // space (none where a space is already beside it, none at either end).
+    static QString lineText(const QString& text);
+    // An error with its code: the code, two spaces, the text.
+    static QString codeLine(const QString& code, const QString& text);
+
+private:
+    void printLine(const QString& line);
+
+    bool verbose_;
+    bool answerYes_ = false;
+    bool terminal_;     // standard error is a terminal
+    int drawnWidth_ = 0; // characters of the progress line on screen
+    int drawnPercent_ = -1;
+};
+
+} // namespace cli
