@@ -20,6 +20,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+// ---- POSIX: a pseudo-terminal as the tool's standard error ----------------
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 const QDate kToday(2016, 7, 1);
@@ -432,6 +439,55 @@ private slots:
         QVERIFY(image == emu.memory());
         // Read with command 5 in one request.
         QVERIFY(readFile(log).contains("> 05 00 00 00"));
+    }
+
+    void progressLineOnlyOnATerminal() {
+#ifndef Q_OS_UNIX
+        QSKIP("needs a pseudo-terminal");
+#else
+        SimulatorProcess sim;
+        QString why;
+        QVERIFY2(sim.start({"--seed", "3"}, &why), qPrintable(why));
+        int master = -1;
+        int slave = -1;
+        QCOMPARE(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        char name[256] = {};
+        QCOMPARE(::ttyname_r(slave, name, sizeof name), 0);
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        QByteArray screen;
+        const auto drain = [&] {
+            char buf[4096];
+            ssize_t n;
+            while ((n = ::read(master, buf, sizeof buf)) > 0)
+                screen.append(buf, int(n));
+        };
+        QTemporaryDir tmp;
+        QProcess p;
+        p.setProgram(cliProgram());
+        p.setArguments({"--data-dir", tmp.path(), "--port", sim.path(), "image", "--out",
+                        tmp.filePath(QStringLiteral("m.bin"))});
+        p.setStandardErrorFile(QString::fromLocal8Bit(name));
+        p.start();
+        QVERIFY(p.waitForStarted(10000));
+        // Read while it runs: a full terminal would stop the tool.
+        QElapsedTimer t;
+        t.start();
+        while (p.state() != QProcess::NotRunning && t.elapsed() < 120000) {
+            p.waitForFinished(50);
+            drain();
+        }
+        drain();
+        ::close(slave);
+        ::close(master);
+        QCOMPARE(p.exitCode(), 0);
+        // Redrawn in place, up to full, then wiped: no line feed at all.
+        QVERIFY2(screen.contains("\r[###"), screen.left(200).constData());
+        QVERIFY(screen.contains("100%"));
+        QVERIFY(!screen.contains('\n'));
+        QVERIFY(screen.endsWith('\r'));
+        const int wipe = int(screen.lastIndexOf("100%"));
+        QVERIFY(screen.mid(wipe + 4).trimmed().isEmpty());
+#endif
     }
 
     void analyzerDoesNotAnswer_data() {
