@@ -73,6 +73,14 @@ public:
     bool ConfirmExitAndSave();
     // "Создать таблицу Excel": the save dialog, then the spreadsheet export.
     void MenuItem90Click();
+    // Reading the analyzer into the database (the Анализатор menu and the
+    // load menu), writing the current record back, clearing the analyzer.
+    void MenuItem21Click();
+    void MenuItem62Click();
+    void MenuItem24Click();
+    void MenuItem63Click();
+    void MenuItem9Click();
+    void MenuItem25Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
