@@ -90,8 +90,9 @@ MergeResult MergeDownload(IndicatorDb& db, std::vector<TIndicatorRecord>& Downlo
             ++freeFrom;
         if (freeFrom == ids.size()) {
             result.databaseFull = true;
-            result.notMerged = int(std::count_if(DownloadBuf.begin() + long(p), DownloadBuf.end(),
-                                                 [](const TIndicatorRecord& r) { return !r.isFree(); }));
+            result.notMerged =
+                int(std::count_if(DownloadBuf.begin() + long(p), DownloadBuf.end(),
+                                  [](const TIndicatorRecord& r) { return !r.isFree(); }));
             break;
         }
         db.slot(int(freeFrom) + 1) = page;
@@ -135,18 +136,19 @@ DownloadReport DownloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
 
     report.merge = MergeDownload(state.db, DownloadBuf, [&](int slot) {
         const uint32_t id = state.db.slot(slot).Id();
-        const int answer = op.message(
-            QString(),
-            QStringLiteral("В анализаторе по индикатору ") + QString::number(id) +
-                QStringLiteral(" содержатся устаревшие данные по сравнению с базой.$") +
-                QStringLiteral("Обновить данные в анализаторе?"),
-            msg::Warning, msg::Yes | msg::No);
+        const int answer =
+            op.message(QString(),
+                       QStringLiteral("В анализаторе по индикатору ") + QString::number(id) +
+                           QStringLiteral(" содержатся устаревшие данные по сравнению с базой.$") +
+                           QStringLiteral("Обновить данные в анализаторе?"),
+                       msg::Warning, msg::Yes | msg::No);
         if (answer != msg::ResYes) return;
         if (!UpdateDevicePage(state.db, slot, ex, op)) {
             lastError(ex) = 0;
-            op.message(QString(),
-                       QStringLiteral("Ошибка записи. Данные в базе и анализаторе $остаются прежними."),
-                       msg::Error, msg::Ok);
+            op.message(
+                QString(),
+                QStringLiteral("Ошибка записи. Данные в базе и анализаторе $остаются прежними."),
+                msg::Error, msg::Ok);
         }
     });
     if (report.merge.databaseFull) {

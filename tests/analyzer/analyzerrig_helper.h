@@ -56,8 +56,8 @@ struct AnalyzerRig {
     };
 
     AnalyzerRig()
-        : op(clock), link(QStringLiteral("COM3"), clock,
-                          [this](const QByteArray& b) { return device(b); }),
+        : op(clock),
+          link(QStringLiteral("COM3"), clock, [this](const QByteArray& b) { return device(b); }),
           driver(router, clock, state.errors, op), ex(driver) {
         link.setRealTime(true);
         router.addLink(&link);

@@ -117,8 +117,8 @@ void TestDownload::readsIntoEmptyDatabase() {
     QCOMPARE(rig.state.db.FindFreeSlot(), slot + 1);
     QCOMPARE(rig.state.table.filledRows(), slot);
 
-    const QString serialText =
-        QStringLiteral("Загрузка данных из анализатора № ") + QString::number(rig.emu.serialNumber());
+    const QString serialText = QStringLiteral("Загрузка данных из анализатора № ") +
+                               QString::number(rig.emu.serialNumber());
     QVERIFY(rig.op.statuses.contains(serialText));
     QVERIFY(rig.op.statuses.indexOf(serialText) < rig.op.statuses.indexOf("Анализ данных"));
     QCOMPARE(rig.op.lastStatus(), Completed);
@@ -292,9 +292,8 @@ void TestDownload::sameIdInTwoSlotsReplacesBoth() {
     rig.state.db.slot(4000) = b;
     MenuDownload(rig.state, rig.ex, rig.op);
     QVERIFY(rig.op.messages.isEmpty());
-    for (const auto& [slot, note, wall] :
-         {std::make_tuple(10, QStringLiteral("первая"), 4.0),
-          std::make_tuple(4000, QStringLiteral("вторая"), 0.0)}) {
+    for (const auto& [slot, note, wall] : {std::make_tuple(10, QStringLiteral("первая"), 4.0),
+                                           std::make_tuple(4000, QStringLiteral("вторая"), 0.0)}) {
         TIndicatorRecord expected = fromPage(rig.emu.page(4), rig.emu.serialNumber());
         expected.setNote(note);
         expected.setWallThickness(wall);

@@ -113,7 +113,8 @@ void TestWriteBack::updatesThePageThatHoldsIt() {
     QCOMPARE(rig.op.lastStatus(), QStringLiteral("Завершено"));
     QVERIFY(rig.op.progressSteps.contains(qMakePair(63, 63)));
     // Stage pauses of a second: before the search and before the writes.
-    const qint64 searching = rig.op.statusTime(QStringLiteral("Поиск индикатора в анализаторе ..."));
+    const qint64 searching =
+        rig.op.statusTime(QStringLiteral("Поиск индикатора в анализаторе ..."));
     QVERIFY(rig.sent(29).first().time - searching >= 1000);
     const qint64 writing = rig.op.statusTime(QStringLiteral("Запись данных в анализатор ..."));
     QVERIFY(rig.sent(22).first().time - writing >= 1000);
@@ -163,10 +164,11 @@ void TestWriteBack::writesAFreePage() {
         QCOMPARE(rig.emu.usedPageCounter(), usedBefore + 2);
     }
     // A second before the free-page search and a second after it.
-    const qint64 free = rig.op.statusTime(QStringLiteral("Поиск свободного места в анализаторе ..."));
+    const qint64 free =
+        rig.op.statusTime(QStringLiteral("Поиск свободного места в анализаторе ..."));
     QVERIFY(rig.sent(29)[500].time - free >= 1000);
-    const qint64 found = rig.op.statusTime(QStringLiteral("Найдена свободная страница № ") +
-                                           QString::number(page));
+    const qint64 found =
+        rig.op.statusTime(QStringLiteral("Найдена свободная страница № ") + QString::number(page));
     QVERIFY(found - rig.sent(29).last().time >= 1000);
 }
 
@@ -262,7 +264,8 @@ void TestWriteBack::clearsEveryPage() {
     QCOMPARE(rig.op.texts(), QStringList({ClearQuestion1, ClearQuestion2}));
     QCOMPARE(rig.op.messages[0].kind, int(msg::Confirmation));
     QCOMPARE(rig.op.messages[0].buttons, int(msg::OkNoCancel));
-    QCOMPARE(rig.emu.memory().left(DeviceMemory::PagesEnd), QByteArray(DeviceMemory::PagesEnd, '\0'));
+    QCOMPARE(rig.emu.memory().left(DeviceMemory::PagesEnd),
+             QByteArray(DeviceMemory::PagesEnd, '\0'));
     const QList<AnalyzerRig::Request> clears = rig.sent(14);
     QCOMPARE(clears.size(), 500);
     for (int p = 0; p < 500; ++p)

@@ -4,9 +4,9 @@
 // the commands being off while the analyzer is busy. Saves a picture of the
 // window after the download under the build folder.
 
+#include "analyzer/pages.h"
 #include "app/EQMessageDlgU.h"
 #include "app/mainu.h"
-#include "analyzer/pages.h"
 #include "serial/analyzerconnection.h"
 #include "widgets/EQColorPanel.h"
 #include "widgets/EQProgressBar.h"
@@ -31,7 +31,9 @@ public:
     QList<int> buttons;
     QStringList texts;
 
-    void start() { QTimer::singleShot(0, this, [this] { tick(); }); }
+    void start() {
+        QTimer::singleShot(0, this, [this] { tick(); });
+    }
     void stop() { stopped_ = true; }
 
 private:
@@ -167,9 +169,10 @@ void TestMainDownload::writeBackThroughTheDialogs() {
     w.menuItem(9)->trigger();
     answers.stop();
 
-    QCOMPARE(answers.texts,
-             QStringList({QStringLiteral("Данные ДЗМ с указанным номером уже имеются в анализаторе."),
-                          QStringLiteral("Вы хотите обновить данные?")}));
+    QCOMPARE(
+        answers.texts,
+        QStringList({QStringLiteral("Данные ДЗМ с указанным номером уже имеются в анализаторе."),
+                     QStringLiteral("Вы хотите обновить данные?")}));
     QCOMPARE(w.PanelPB4->caption(), QStringLiteral("Завершено"));
     QCOMPARE(demo.page(page), RecordToPage(state_->db.slot(slot)));
     QCOMPARE(state_->errors.LastError, 0);
