@@ -55,6 +55,7 @@ private slots:
     void clearingStopsAtStuckPage_data();
     void clearingStopsAtStuckPage();
     void clearingExchangeError();
+    void clearingCommandNotRecognised();
     void menuCommandsRefusedWhileBusy();
 };
 
@@ -345,6 +346,19 @@ void TestWriteBack::clearingExchangeError() {
     QCOMPARE(rig.op.lastStatus(), QStringLiteral(" "));
     QCOMPARE(rig.state.errors.LastError, 0);
     QCOMPARE(rig.sent(14).size(), 11);
+}
+
+void TestWriteBack::clearingCommandNotRecognised() {
+    AnalyzerRig rig;
+    rig.emu.seed(4);
+    rig.emu.setForgottenCommands({14});
+    const QByteArray before = rig.emu.memory();
+    QCOMPARE(ClearDeviceMemory(rig.ex, rig.op), ClearResult::Failed);
+    QCOMPARE(rig.op.texts(), QStringList({ClearQuestion1, ClearQuestion2,
+                                          QStringLiteral("Команда анализатором не опознана!")}));
+    QCOMPARE(rig.sent(14).size(), 1);
+    QCOMPARE(rig.emu.memory(), before);
+    QVERIFY(!rig.op.statuses.contains(QStringLiteral("Нулевая страница очищена.")));
 }
 
 void TestWriteBack::menuCommandsRefusedWhileBusy() {
