@@ -74,6 +74,11 @@ public:
     // "Создать таблицу Excel": the save dialog, then the spreadsheet export.
     void MenuItem90Click();
 
+signals:
+    // The program is to end with this exit code (the entry connects it to the
+    // application's exit; hidden windows must not keep the program alive).
+    void programEnds(int code);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
