@@ -479,7 +479,7 @@ void TMain::closeEvent(QCloseEvent* event) {
     if (exitConfirmed_ || ConfirmExitAndSave()) {
         exitConfirmed_ = true;
         event->accept();
-        QCoreApplication::exit(0);
+        emit programEnds(0);
     } else {
         event->ignore();
         if (analyzer_)
@@ -504,7 +504,7 @@ void TMain::Timer1Timer() {
                                "завершается."),
                 msg::Error, msg::Ok);
         exitConfirmed_ = true; // ends without the exit question and without saving settings
-        QCoreApplication::exit(0);
+        emit programEnds(0);
     }
 }
 

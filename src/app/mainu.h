@@ -82,6 +82,11 @@ public:
     void MenuItem9Click();
     void MenuItem25Click();
 
+signals:
+    // The program is to end with this exit code (the entry connects it to the
+    // application's exit; hidden windows must not keep the program alive).
+    void programEnds(int code);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
