@@ -42,8 +42,9 @@ bool ReadUsedPages(Exchange& ex) {
 bool ReadWholeImage(Exchange& ex) {
     ex.SetProgress(0, DeviceMemory::ImageSize - 1);
     ex.ProgressMode = 1;
-    ex.SendCommand(5, 0, 0, 0, DeviceMemory::ImageSize, 200, 50);
-    return lastError(ex) == 0;
+    // A request that failed after its code was already shown is no image.
+    const bool answered = ex.SendCommand(5, 0, 0, 0, DeviceMemory::ImageSize, 200, 50);
+    return answered && lastError(ex) == 0;
 }
 
 std::optional<int> FindPageById(Exchange& ex, uint32_t id, int first, int last,

@@ -40,6 +40,8 @@ int main(int argc, char** argv) {
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
 
     TMain main(state, options);
+    QObject::connect(&main, &TMain::programEnds, &app, &QCoreApplication::exit,
+                     Qt::QueuedConnection);
     main.show();
     return app.exec();
 }

@@ -1,6 +1,8 @@
 #include "app/mainu.h"
 
 #include "app/EQMessageDlgU.h"
+#include "analyzer/download.h"
+#include "analyzer/writeback.h"
 #include "database/dbfiles.h"
 #include "database/feditu.h"
 #include "database/maingridu.h"
@@ -142,7 +144,7 @@ void TMain::setupAnalyzer() {
 
 void TMain::analyzerBusy(bool busy) {
     QList<QAction*> actions{analyzerMenu_->menuAction(), menuItem(23)};
-    for (int n : {9, 56, 62, 63})
+    for (int n : {9, 21, 24, 25, 56, 62, 63})
         actions << menuItem(n);
     if (busy) {
         enabledBeforeBusy_.clear();
@@ -162,6 +164,21 @@ void TMain::analyzerBusy(bool busy) {
 }
 
 void TMain::MenuItem23Click() { Form1->showPorts(analyzer_->driver()); }
+
+void TMain::MenuItem21Click() {
+    repaint();
+    MenuDownload(state_, exchange(), *this);
+}
+
+void TMain::MenuItem62Click() { MenuDownload(state_, exchange(), *this); }
+
+void TMain::MenuItem24Click() { MenuLoadAndDownload(state_, exchange(), *this); }
+
+void TMain::MenuItem63Click() { MenuLoadAndDownload(state_, exchange(), *this); }
+
+void TMain::MenuItem9Click() { MenuWriteRecord(state_, exchange(), *this); }
+
+void TMain::MenuItem25Click() { MenuClearDeviceMemory(exchange(), *this); }
 
 void TMain::buildClientArea() {
     client_ = new QWidget(this);
@@ -261,9 +278,12 @@ void TMain::buildMenus() {
     // Анализатор
     QMenu* dev = bar->addMenu(QStringLiteral("Анализатор"));
     analyzerMenu_ = dev;
-    addItem(dev, 21, QStringLiteral("Считать данные из анализатора"),
-            QKeySequence(Qt::CTRL | Qt::Key_L));
-    addItem(dev, 24, QStringLiteral("Загрузить базу данных и считать данные из анализатора"));
+    connect(addItem(dev, 21, QStringLiteral("Считать данные из анализатора"),
+                    QKeySequence(Qt::CTRL | Qt::Key_L), true),
+            &QAction::triggered, this, &TMain::MenuItem21Click);
+    connect(addItem(dev, 24, QStringLiteral("Загрузить базу данных и считать данные из анализатора"),
+                    {}, true),
+            &QAction::triggered, this, &TMain::MenuItem24Click);
     addItem(dev, 84, QStringLiteral("Считать служебную информацию"));
     addItem(dev, 89, QStringLiteral("Дамп памяти анализатора"), QKeySequence(Qt::CTRL | Qt::Key_D));
     addItem(dev, 82, QStringLiteral("Номер версии ПО"));
@@ -272,7 +292,8 @@ void TMain::buildMenus() {
             QKeySequence(Qt::CTRL | Qt::Key_N));
     addItem(dev, 33, QStringLiteral("Чтение/удаление данных индикатора"));
     addItem(dev, 32, QStringLiteral("Карта памяти анализатора"), QKeySequence(Qt::CTRL | Qt::Key_M));
-    addItem(dev, 25, QStringLiteral("Удалить данные из памяти анализатора"));
+    connect(addItem(dev, 25, QStringLiteral("Удалить данные из памяти анализатора"), {}, true),
+            &QAction::triggered, this, &TMain::MenuItem25Click);
     addItem(dev, 80, QStringLiteral("Установить выходные параметры анализатора"),
             QKeySequence(Qt::ALT | Qt::Key_P));
     addItem(dev, 30, QStringLiteral("Записать номер анализатора"));
@@ -350,7 +371,8 @@ void TMain::buildMenus() {
     addItem(PopupMenu1, 7, QStringLiteral("Показать график с реальным расчетом"));
     addItem(PopupMenu1, 75, QStringLiteral("Показать график с виртуальным расчетом"));
     addItem(PopupMenu1, 8, QStringLiteral("Удалить запись"));
-    addItem(PopupMenu1, 9, QStringLiteral("Переписать данные в анализатор"));
+    connect(addItem(PopupMenu1, 9, QStringLiteral("Переписать данные в анализатор"), {}, true),
+            &QAction::triggered, this, &TMain::MenuItem9Click);
     addItem(PopupMenu1, 56, QStringLiteral("Считать индивидуальные данные"));
     addItem(PopupMenu1, 45, QStringLiteral("Справка"));
     connect(addItem(PopupMenu1, 83, QStringLiteral("Очистить окно"), {}, true),
@@ -362,8 +384,12 @@ void TMain::buildMenus() {
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
     connect(addItem(PopupMenu2, 61, QStringLiteral("Загрузить базу данных"), {}, true),
             &QAction::triggered, this, [this] { dbfiles::MenuLoadDatabase(state_, *this); });
-    addItem(PopupMenu2, 62, QStringLiteral("Считать данные из анализатора"));
-    addItem(PopupMenu2, 63, QStringLiteral("Загрузить базу данных и считать данные из анализатора"));
+    connect(addItem(PopupMenu2, 62, QStringLiteral("Считать данные из анализатора"), {}, true),
+            &QAction::triggered, this, &TMain::MenuItem62Click);
+    connect(addItem(PopupMenu2, 63,
+                    QStringLiteral("Загрузить базу данных и считать данные из анализатора"), {},
+                    true),
+            &QAction::triggered, this, &TMain::MenuItem63Click);
     addItem(PopupMenu2, 67, QStringLiteral("Открыть справку"));
     connect(addItem(PopupMenu2, 65, QStringLiteral("Выйти из программы"), {}, true),
             &QAction::triggered, this, close);
@@ -453,7 +479,7 @@ void TMain::closeEvent(QCloseEvent* event) {
     if (exitConfirmed_ || ConfirmExitAndSave()) {
         exitConfirmed_ = true;
         event->accept();
-        QCoreApplication::exit(0);
+        emit programEnds(0);
     } else {
         event->ignore();
         if (analyzer_)
@@ -478,7 +504,7 @@ void TMain::Timer1Timer() {
                                "завершается."),
                 msg::Error, msg::Ok);
         exitConfirmed_ = true; // ends without the exit question and without saving settings
-        QCoreApplication::exit(0);
+        emit programEnds(0);
     }
 }
 

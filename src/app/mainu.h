@@ -73,6 +73,19 @@ public:
     bool ConfirmExitAndSave();
     // "Создать таблицу Excel": the save dialog, then the spreadsheet export.
     void MenuItem90Click();
+    // Reading the analyzer into the database (the Анализатор menu and the
+    // load menu), writing the current record back, clearing the analyzer.
+    void MenuItem21Click();
+    void MenuItem62Click();
+    void MenuItem24Click();
+    void MenuItem63Click();
+    void MenuItem9Click();
+    void MenuItem25Click();
+
+signals:
+    // The program is to end with this exit code (the entry connects it to the
+    // application's exit; hidden windows must not keep the program alive).
+    void programEnds(int code);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

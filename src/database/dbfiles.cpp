@@ -185,6 +185,13 @@ void ClearMemory(AppState& state) {
     state.FillTable();
 }
 
+SaveOutcome WriteDatabaseFile(AppState& state, const QString& fileName, QString* reason) {
+    if (!state.db.hasFilledSlot()) return SaveOutcome::Empty;
+    if (!WriteDatabaseImage(fileName, state.db.toFileImage(), reason)) return SaveOutcome::Failed;
+    state.db.DbModified = false;
+    return SaveOutcome::Written;
+}
+
 int ConfirmExit(AppState& state, Operator& op, const std::function<void()>& writeSettings) {
     AnswerRecorder rec(op);
     if (state.db.DbModified) {

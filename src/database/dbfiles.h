@@ -27,6 +27,11 @@ SaveOutcome SaveArchive(AppState& state, Operator& op);
 void ClearDatabaseFile(AppState& state, Operator& op);
 void ClearArchiveFile(AppState& state, Operator& op);
 void ClearMemory(AppState& state);
+// The save without questions, for programs without a window: refuses a
+// database with no filled slot (Empty), otherwise writes `fileName`
+// atomically (Failed leaves the old file whole; *reason says why) and clears
+// DbModified once written. Shows nothing and leaves LastError alone.
+SaveOutcome WriteDatabaseFile(AppState& state, const QString& fileName, QString* reason);
 
 // The unsaved-data question when the program closes. Returns the last answer
 // (msg::Result; 0 when nothing was asked). msg::ResCancel: keep running.

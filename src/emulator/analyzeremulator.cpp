@@ -410,7 +410,8 @@ void AnalyzerEmulator::seed(quint32 seed) {
             pg.setElementThickness(static_cast<uint16_t>(plates[dice.range(0, 4)]));
         }
 
-        const QDate indicatorMade = QDate(2007, 1, 15).addDays(dice.range(0, 1400));
+        // Indicators made from 2008 on: the table treats earlier dates as faults.
+        const QDate indicatorMade = QDate(2008, 1, 15).addDays(dice.range(0, 1200));
         const QDate init = indicatorMade.addDays(dice.range(7, 240));
         pg.setMadeDate(toDate3(indicatorMade));
         pg.setDates(0, toDate3(init));

@@ -2,6 +2,8 @@
 #include "widgets/PanelPB.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QColorDialog>
 #include <QFile>
 #include <QMenuBar>
 #include <QTableView>
@@ -18,6 +20,7 @@ private slots:
     void serviceItemsAppearAfterAccess();
     void closingWithoutDownloadWritesSettings();
     void settingsFileAppliedAtStart();
+    void tableTextColourCommand();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -101,6 +104,31 @@ void TestMainWindow::settingsFileAppliedAtStart() {
     w.menuItem(60)->trigger();
     QVERIFY(!state_->settings.FlagVirtualSpeed);
     QCOMPARE(w.PanelPB4->caption(), QStringLiteral("Расчет виртуальной скорости запрещен"));
+}
+
+void TestMainWindow::tableTextColourCommand() {
+    TMain w(*state_, CommandLine{});
+    w.show();
+    const QColor gridBefore = w.StringGrid1->palette().color(QPalette::Base);
+    // Answer the colour dialog with red once it is up.
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&answer] {
+        if (auto* dlg = qobject_cast<QColorDialog*>(QApplication::activeModalWidget())) {
+            answer.stop();
+            dlg->setCurrentColor(Qt::red);
+            dlg->accept();
+        }
+    });
+    answer.start();
+    w.menuItem(49)->trigger();
+    QCOMPARE(state_->settings.FONTCOLOR, 255);
+    QCOMPARE(w.StringGrid1->palette().color(QPalette::Text), QColor(Qt::red));
+    QCOMPARE(w.StringGrid1->palette().color(QPalette::Base), gridBefore);
+    QVERIFY(w.close());
+    QFile f(state_->paths.SettingsFileName);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().contains("\r\nFONTCOLOR=255\r\n"));
 }
 
 QTEST_MAIN(TestMainWindow)

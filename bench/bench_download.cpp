@@ -1,0 +1,187 @@
+// The download of an analyzer with all 500 pages used, and the merge alone.
+//
+// 1. The whole download (serial number, version probe, count of used pages,
+//    the 32000 bytes of used pages, the merge into an empty database and the
+//    table rebuild) through the analyzer simulator on a pseudo-terminal at
+//    the real line rate (57600 baud 8N1, 5760 bytes/s), on the real clock.
+//    Wall time against the expected time: for every request the longer of
+//    the driver's 50 ms pause after the write and the line time of the
+//    request and its reply (the reply arrives during the pause), plus the two
+//    prescribed one-second waits (after the count, and before the analysis).
+// 2. The merge alone: 500 pages into a full database of 5000 slots (every
+//    page replaces the slot holding its indicator), and 500 new pages into a
+//    database of 4500 used slots (each takes the next free slot). Median and
+//    spread over many runs.
+//
+//   bench_download [runs] [simulator]   (default 3 download runs; the
+//   simulator is looked for at ../tools/analyzer-sim/corrodat-analyzer-sim)
+
+#include "analyzer/download.h"
+#include "analyzer/errorcodes.h"
+#include "analyzer/pages.h"
+#include "app/appstate.h"
+#include "app/operator.h"
+#include "emulator/analyzeremulator.h"
+#include "serial/analyzerconnection.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+class QuietOperator : public Operator {
+public:
+    int message(const QString&, const QString& text, int, int) override {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        return msg::ResNo;
+    }
+    std::optional<QString> input(const QString&, const QString&, const QString&, bool) override {
+        return std::nullopt;
+    }
+    void status(const QString&) override {}
+    void progress(int, int) override {}
+};
+
+constexpr double BytesPerMs = 5.76;
+constexpr double WritePauseMs = 50;
+
+double commandMs(int replyBytes) {
+    return std::max(WritePauseMs, (4 + replyBytes) / BytesPerMs);
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+TDevicePage pageFor(uint32_t id, int n) {
+    TDevicePage p;
+    p.setId(id);
+    p.setElementCount(uint8_t(4 + n % 12));
+    p.setElementThickness(100);
+    p.setMadeDate({9, uint8_t(1 + n % 12), 10});
+    p.setDates(0, {10, 3, uint8_t(1 + n % 28)});
+    for (int k = 1; k <= n % 4; ++k)
+        p.setDates(k, {11, uint8_t(k), 5});
+    return p;
+}
+
+// 500 records of 500 pages with the numbers base + 0 .. base + 499.
+std::vector<TIndicatorRecord> downloadBuf(uint32_t base) {
+    QByteArray pages;
+    for (int p = 0; p < DeviceMemory::PageCount; ++p)
+        pages += pageFor(base + uint32_t(p), p).toByteArray();
+    std::vector<TIndicatorRecord> buf;
+    FillDownloadBuf(buf, reinterpret_cast<const uint8_t*>(pages.constData()), 512);
+    return buf;
+}
+
+void benchMerge(const char* name, const IndicatorDb& start, uint32_t base, int runs) {
+    const std::vector<TIndicatorRecord> pages = downloadBuf(base);
+    std::vector<double> ms;
+    MergeResult last;
+    for (int i = 0; i < runs; ++i) {
+        IndicatorDb db = start;
+        std::vector<TIndicatorRecord> buf = pages;
+        QElapsedTimer t;
+        t.start();
+        last = MergeDownload(db, buf, {});
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("%-44s median %6.3f ms  min %6.3f  max %6.3f  (%d runs; %d replaced, %d added)\n",
+                name, median(ms), ms.front(), ms.back(), runs, last.replaced, last.added);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const QString simulator =
+        argc > 2 ? QString::fromLocal8Bit(argv[2])
+                 : QCoreApplication::applicationDirPath() +
+                       QStringLiteral("/../tools/analyzer-sim/corrodat-analyzer-sim");
+
+    // --- the merge alone
+    IndicatorDb full;
+    for (int s = 1; s <= IndicatorDb::SlotCount; ++s)
+        full.slot(s) = PageToRecord(pageFor(100000 + uint32_t(s), 4 * s)); // no element dates
+    IndicatorDb most;
+    for (int s = 1; s <= 4500; ++s)
+        most.slot(s) = full.slot(s);
+    // Pages 100001 + 4500 - 500 .. : the last 500 filled slots of the full database.
+    benchMerge("merge: 500 pages into 5000 used slots", full, 100000 + 4501, 201);
+    benchMerge("merge: 500 new pages into 4500 used slots", most, 900000, 201);
+
+    // --- the whole download through the simulator
+    if (!QFileInfo::exists(simulator)) {
+        std::fprintf(stderr, "simulator not found: %s\n", qPrintable(simulator));
+        return 1;
+    }
+    AnalyzerEmulator analyzer;
+    analyzer.setSerialNumber(4242);
+    for (int p = 0; p < DeviceMemory::PageCount; ++p)
+        analyzer.storeIndicator(p, pageFor(200000 + uint32_t(p), p));
+    QTemporaryDir dir;
+    const QString imagePath = dir.filePath(QStringLiteral("full.img"));
+    QString why;
+    if (!dir.isValid() || !analyzer.saveImage(imagePath, &why)) {
+        std::fprintf(stderr, "cannot write the memory image: %s\n", qPrintable(why));
+        return 1;
+    }
+    QProcess sim;
+    sim.start(simulator, {QStringLiteral("--image"), imagePath});
+    if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
+        std::fprintf(stderr, "simulator did not start\n");
+        return 1;
+    }
+    const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
+
+    AppState state;
+    state.FillTable = [&state] { state.table.FillTable(state.db); };
+    QuietOperator op;
+    AnalyzerConnection::Options options;
+    options.ports << path;
+    AnalyzerConnection link(state.errors, op, options);
+    Exchange& ex = link.exchange();
+    ex.LastPort = path;
+    if (!ex.SendCommand(34, 0, 0, 0, 4, 200, 200)) { // opens the port
+        std::fprintf(stderr, "no analyzer on %s (code %d)\n", qPrintable(path),
+                     state.errors.LastError);
+        return 1;
+    }
+
+    const double expected = commandMs(4) /*34*/ + commandMs(4) /*60*/ + commandMs(4) /*64*/ +
+                            1000.0 + commandMs(500 * 64) /*67*/ + 1000.0;
+    std::vector<double> wall;
+    for (int i = 0; i < runs; ++i) {
+        state.db.clearAll();
+        QElapsedTimer t;
+        t.start();
+        const DownloadReport r = DownloadAndMerge(state, ex, op);
+        wall.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (!r.completed || r.merge.added != 500 || state.errors.LastError != 0) {
+            std::fprintf(stderr, "download failed (code %d, %d added)\n", state.errors.LastError,
+                         r.merge.added);
+            return 1;
+        }
+    }
+    const double m = median(wall);
+    std::printf("simulator on %s, 500 used pages, %d runs (median)\n", qPrintable(path), runs);
+    std::printf("download of 500 pages: wall %8.1f ms  expected %8.1f ms  ratio %.3f "
+                "(min %.1f, max %.1f)\n",
+                m, expected, m / expected, *std::min_element(wall.begin(), wall.end()),
+                *std::max_element(wall.begin(), wall.end()));
+
+    sim.terminate();
+    sim.waitForFinished(5000);
+    return 0;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// Reading the analyzer into the database: the serial number, one bulk read of
+// the pages (used pages with the new command set, the whole image with the
+// old one), and the merge of the pages into the 5000 slots. An indicator
+// already in the database takes the analyzer's data unless the database knows
+// a date the analyzer has lost; then the user may write the database's dates
+// back into the analyzer instead. New indicators take the first free slot.
+//
+// Everything here talks to the user through an Operator, so the main window
+// and a program without a window run the same download.
+
+#include "database/indicatorrecord.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+struct AppState;
+class Exchange;
+class IndicatorDb;
+class Operator;
+
+// Page slots of one download (slot p <-> receive buffer bytes (p - 1) x 64 ..).
+constexpr int DownloadSlots = 500;
+
+// The merge test: true unless, for some k in 0..15, the analyzer's Dates[k]
+// is empty while the database's is not (the database knows the
+// initialisation date or a through-corrosion date the analyzer has lost).
+bool DeviceNotOlder(const TIndicatorRecord& analyzerRecord, const TIndicatorRecord& dbRecord);
+
+// DownloadBuf: the records of the 500 page slots of `pages` (at least
+// 500 x 64 bytes), cleared first, each carrying `sourceSerial`.
+void FillDownloadBuf(std::vector<TIndicatorRecord>& DownloadBuf, const uint8_t* pages,
+                     uint32_t sourceSerial);
+
+struct MergeResult {
+    bool databaseFull = false; // stopped: a new indicator found no free slot
+    int replaced = 0;          // slots that took the analyzer's record
+    int added = 0;             // new indicators put into free slots
+    int outdated = 0;          // slots kept because the analyzer's data were older
+    int notMerged = 0;         // pages dropped when the database was full
+};
+
+// Called for a slot whose record knows a date the analyzer lacks; the slot
+// keeps its contents whatever the handler does.
+using OutdatedHandler = std::function<void(int slot)>;
+
+// Merges DownloadBuf into the database (records with Id 0 are skipped). Every
+// slot holding a page's Id is replaced by the page (keeping the slot's
+// WallThickness and Note) unless DeviceNotOlder says otherwise; a page whose
+// Id is in no slot goes into the first free slot. Stops at the first new
+// indicator that finds the database full.
+MergeResult MergeDownload(IndicatorDb& db, std::vector<TIndicatorRecord>& DownloadBuf,
+                          const OutdatedHandler& outdated);
+
+struct DownloadReport {
+    bool completed = false; // merged to the end ("Загрузка данных завершена.")
+    uint32_t SourceSerial = 0;
+    int pagesRead = 0; // page slots holding an indicator
+    MergeResult merge;
+};
+
+// The whole download into state.db. Failures set the exchange's LastError
+// and leave the database as it was; status texts and questions go to `op`
+// (normally the exchange's own operator). The progress bar follows the bytes
+// received during the bulk read.
+DownloadReport DownloadAndMerge(AppState& state, Exchange& ex, Operator& op);
+
+// "Считать данные из анализатора" (MenuItem21, MenuItem62): the download,
+// then a pending code is shown; without one DbModified is set. Refused while
+// another analyzer operation runs.
+void MenuDownload(AppState& state, Exchange& ex, Operator& op);
+// "Загрузить базу данных и считать данные из анализатора" (MenuItem24,
+// MenuItem63): the database file, then MenuDownload.
+void MenuLoadAndDownload(AppState& state, Exchange& ex, Operator& op);

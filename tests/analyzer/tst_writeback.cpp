@@ -1,0 +1,378 @@
+// Writing a record back into the analyzer and clearing its memory, against
+// the analyzer emulator on the virtual clock: the questions, the pages and
+// occupancy marks written, the stage pauses, progress, and the failures.
+#include "analyzerrig_helper.h"
+
+#include "analyzer/writeback.h"
+
+#include <QtTest>
+
+namespace {
+
+const QString AlreadyThere =
+    QStringLiteral("Данные ДЗМ с указанным номером уже имеются в анализаторе.");
+const QString UpdateQuestion = QStringLiteral("Вы хотите обновить данные?");
+const QString ClearQuestion1 = QStringLiteral("Очистка памяти анализатора! Вы уверены?");
+const QString ClearQuestion2 =
+    QStringLiteral("Память анализатора будет очищена! Вы абсолютно уверены ?!");
+
+TIndicatorRecord databaseRecord(uint32_t id) {
+    TIndicatorRecord r = PageToRecord(indicatorPage(id, 12, 6));
+    r.setFirstElementThickness(300);
+    r.setThicknessStep(50);
+    r.setMonolithic(1);
+    r.setNote(QStringLiteral("не уходит в анализатор"));
+    r.setWallThickness(9.0);
+    r.setSourceSerialNo(77);
+    return r;
+}
+
+// Analyzer pages 0..n-1 hold other indicators.
+void fillPages(AnalyzerRig& rig, int n) {
+    for (int p = 0; p < n; ++p)
+        rig.store(p, indicatorPage(90000 + uint32_t(p), 6, 1));
+}
+
+} // namespace
+
+class TestWriteBack : public QObject {
+    Q_OBJECT
+private slots:
+    void updatesThePageThatHoldsIt_data();
+    void updatesThePageThatHoldsIt();
+    void writesAFreePage_data();
+    void writesAFreePage();
+    void noFreePage();
+    void exchangeErrorStopsTheWrite();
+    void pageCommandNotRecognised_data();
+    void pageCommandNotRecognised();
+    void slotWithoutIndicatorSendsNothing();
+    void updateDevicePageFindsNoPage();
+    void clearsEveryPage_data();
+    void clearsEveryPage();
+    void clearingDeclined_data();
+    void clearingDeclined();
+    void clearingStopsAtStuckPage_data();
+    void clearingStopsAtStuckPage();
+    void clearingExchangeError();
+    void clearingCommandNotRecognised();
+    void menuCommandsRefusedWhileBusy();
+};
+
+void TestWriteBack::updatesThePageThatHoldsIt_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("Ok") << int(msg::ResOk) << true;
+    QTest::newRow("No") << int(msg::ResNo) << false;
+    QTest::newRow("Cancel") << int(msg::ResCancel) << false;
+    QTest::newRow("closed") << int(msg::Closed) << false;
+}
+
+void TestWriteBack::updatesThePageThatHoldsIt() {
+    QFETCH(int, answer);
+    QFETCH(bool, written);
+    AnalyzerRig rig;
+    fillPages(rig, 7);
+    rig.store(7, indicatorPage(6060, 8, 2));
+    rig.state.db.slot(12) = databaseRecord(6060);
+    rig.state.table.CurrentRecord = 12;
+    const QByteArray before = rig.emu.memory();
+    const TIndicatorRecord dbBefore = rig.state.db.slot(12);
+    rig.op.answers = {msg::ResOk, answer};
+
+    MenuWriteRecord(rig.state, rig.ex, rig.op);
+
+    QCOMPARE(rig.op.texts(), QStringList({AlreadyThere, UpdateQuestion}));
+    QCOMPARE(rig.op.messages[0].kind, int(msg::Information));
+    QCOMPARE(rig.op.messages[0].buttons, int(msg::Ok));
+    QCOMPARE(rig.op.messages[1].kind, int(msg::Confirmation));
+    QCOMPARE(rig.op.messages[1].buttons, int(msg::OkNoCancel));
+    // The search stopped at page 7, showing each page and moving the bar.
+    QCOMPARE(rig.sent(29).size(), 8);
+    QVERIFY(rig.op.statuses.contains(QStringLiteral("Проверена запись: 7")));
+    QVERIFY(!rig.op.statuses.contains(QStringLiteral("Проверена запись: 8")));
+    QVERIFY(rig.op.progressSteps.contains(qMakePair(7, 499)));
+    QCOMPARE(rig.state.db.slot(12), dbBefore);
+    QCOMPARE(rig.state.errors.LastError, 0);
+    if (!written) {
+        QCOMPARE(rig.emu.memory(), before);
+        QVERIFY(rig.sent(22).isEmpty());
+        QVERIFY(rig.sent(24).isEmpty());
+        QVERIFY(!rig.op.statuses.contains(QStringLiteral("Завершено")));
+        return;
+    }
+    QCOMPARE(rig.emu.page(7), RecordToPage(rig.state.db.slot(12)));
+    QCOMPARE(rig.sent(22).size(), 64);
+    for (int i = 0; i < 64; ++i)
+        QCOMPARE(rig.sent(22)[i].bytes[2], uint8_t(i));
+    QCOMPARE(rig.sent(24).size(), 1);
+    QCOMPARE(rig.sent(24).first().param16(), 7);
+    QVERIFY(rig.sent(62).isEmpty());
+    QVERIFY(rig.sent(65).isEmpty());
+    QCOMPARE(rig.commandCodes().last(), uint8_t(24));
+    QVERIFY(rig.op.statuses.contains(QStringLiteral("Обновление страницы № 7")));
+    QCOMPARE(rig.op.lastStatus(), QStringLiteral("Завершено"));
+    QVERIFY(rig.op.progressSteps.contains(qMakePair(63, 63)));
+    // Stage pauses of a second: before the search and before the writes.
+    const qint64 searching =
+        rig.op.statusTime(QStringLiteral("Поиск индикатора в анализаторе ..."));
+    QVERIFY(rig.sent(29).first().time - searching >= 1000);
+    const qint64 writing = rig.op.statusTime(QStringLiteral("Запись данных в анализатор ..."));
+    QVERIFY(rig.sent(22).first().time - writing >= 1000);
+    QVERIFY(writing - rig.op.statusTime(QStringLiteral("Обновление страницы № 7")) >= 1000);
+}
+
+void TestWriteBack::writesAFreePage_data() {
+    QTest::addColumn<bool>("oldAnalyzer");
+    QTest::addColumn<int>("usedBefore"); // pages 0..usedBefore-1 hold other indicators
+    QTest::newRow("new command set, page 0") << false << 0;
+    QTest::newRow("old command set, page 0") << true << 0;
+    QTest::newRow("new command set, page 3") << false << 3;
+}
+
+void TestWriteBack::writesAFreePage() {
+    QFETCH(bool, oldAnalyzer);
+    QFETCH(int, usedBefore);
+    AnalyzerRig rig;
+    fillPages(rig, usedBefore);
+    rig.store(40, indicatorPage(5, 6, 0));
+    rig.emu.setOldCommandSet(oldAnalyzer);
+    rig.state.db.slot(1) = databaseRecord(123456);
+    rig.state.table.CurrentRecord = 1;
+
+    MenuWriteRecord(rig.state, rig.ex, rig.op);
+
+    QVERIFY(rig.op.messages.isEmpty());
+    QCOMPARE(rig.state.errors.LastError, 0);
+    const int page = usedBefore;
+    QCOMPARE(rig.emu.page(page), RecordToPage(rig.state.db.slot(1)));
+    // The whole memory was searched for the indicator, then up to the free page.
+    QCOMPARE(rig.sent(29).size(), 500 + page + 1);
+    QVERIFY(rig.op.statuses.contains(QStringLiteral("Найдена свободная страница № ") +
+                                     QString::number(page)));
+    QCOMPARE(rig.op.lastStatus(), QStringLiteral("Завершено"));
+    const QList<uint8_t> codes = rig.commandCodes();
+    if (oldAnalyzer) {
+        QVERIFY(rig.sent(62).isEmpty());
+        QVERIFY(rig.sent(65).isEmpty());
+        QCOMPARE(codes.last(), uint8_t(24));
+    } else {
+        QCOMPARE(codes.mid(codes.size() - 3), QList<uint8_t>({24, 62, 65}));
+        const AnalyzerRig::Request mark = rig.sent(65).first();
+        QCOMPARE(mark.param16(), page);
+        QCOMPARE(mark.bytes[3], uint8_t(1));
+        QVERIFY(rig.emu.pageFlag(page));
+        QCOMPARE(rig.emu.usedPageCounter(), usedBefore + 2);
+    }
+    // A second before the free-page search and a second after it.
+    const qint64 free =
+        rig.op.statusTime(QStringLiteral("Поиск свободного места в анализаторе ..."));
+    QVERIFY(rig.sent(29)[500].time - free >= 1000);
+    const qint64 found =
+        rig.op.statusTime(QStringLiteral("Найдена свободная страница № ") + QString::number(page));
+    QVERIFY(found - rig.sent(29).last().time >= 1000);
+}
+
+void TestWriteBack::noFreePage() {
+    AnalyzerRig rig;
+    fillPages(rig, 500);
+    rig.state.db.slot(1) = databaseRecord(42);
+    rig.state.table.CurrentRecord = 1;
+    const QByteArray before = rig.emu.memory();
+    MenuWriteRecord(rig.state, rig.ex, rig.op);
+    QCOMPARE(rig.op.texts(), QStringList{QStringLiteral("Свободного места в анализаторе нет!")});
+    QCOMPARE(rig.op.messages.first().kind, int(msg::Warning));
+    QCOMPARE(rig.op.lastStatus(), QStringLiteral(" "));
+    QVERIFY(rig.sent(22).isEmpty());
+    QCOMPARE(rig.emu.memory(), before);
+}
+
+void TestWriteBack::exchangeErrorStopsTheWrite() {
+    AnalyzerRig rig;
+    rig.state.db.slot(1) = databaseRecord(42);
+    rig.state.table.CurrentRecord = 1;
+    // Identification and 34, 60, 500 + 1 searches, then 30 bytes into the
+    // page buffer are answered.
+    rig.silentFrom = 2 + 1 + 501 + 30 + 1;
+    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    MenuWriteRecord(rig.state, rig.ex, rig.op);
+    QCOMPARE(rig.sent(22).size(), 31);
+    QVERIFY(rig.sent(24).isEmpty());
+    QVERIFY(!rig.op.statuses.contains(QStringLiteral("Завершено")));
+    // The menu command showed the code and reset it.
+    QCOMPARE(rig.op.messages.size(), 1);
+    QCOMPARE(rig.op.messages.first().suffix, QStringLiteral("6"));
+    QCOMPARE(rig.state.errors.LastError, 0);
+    QCOMPARE(rig.ex.ProgressMode, 0);
+}
+
+void TestWriteBack::pageCommandNotRecognised_data() {
+    QTest::addColumn<int>("command");
+    QTest::newRow("page buffer (22)") << 22;
+    QTest::newRow("buffer into page (24)") << 24;
+}
+
+void TestWriteBack::pageCommandNotRecognised() {
+    QFETCH(int, command);
+    AnalyzerRig rig;
+    rig.emu.setForgottenCommands({uint8_t(command)});
+    rig.state.db.slot(1) = databaseRecord(42);
+    const QByteArray before = rig.emu.memory();
+    QCOMPARE(WriteRecordToDevice(rig.state.db, 1, rig.ex, rig.op), WriteBackResult::NotRecognised);
+    QCOMPARE(rig.op.texts(), QStringList{QStringLiteral("Команда анализатором не опознана!")});
+    QVERIFY(!rig.op.statuses.contains(QStringLiteral("Завершено")));
+    QCOMPARE(rig.emu.memory(), before);
+    QVERIFY(rig.sent(62).isEmpty());
+    if (command == 22) QCOMPARE(rig.sent(22).size(), 1);
+}
+
+void TestWriteBack::slotWithoutIndicatorSendsNothing() {
+    AnalyzerRig rig;
+    rig.state.table.CurrentRecord = 0;
+    MenuWriteRecord(rig.state, rig.ex, rig.op);
+    rig.state.table.CurrentRecord = 5; // a free slot
+    MenuWriteRecord(rig.state, rig.ex, rig.op);
+    QVERIFY(rig.requests.isEmpty());
+    QVERIFY(rig.op.messages.isEmpty());
+}
+
+void TestWriteBack::updateDevicePageFindsNoPage() {
+    AnalyzerRig rig;
+    fillPages(rig, 3);
+    rig.state.db.slot(1) = databaseRecord(42);
+    QVERIFY(!UpdateDevicePage(rig.state.db, 1, rig.ex, rig.op));
+    QCOMPARE(rig.state.errors.LastError, 1);
+    QCOMPARE(rig.sent(29).size(), 500);
+    QVERIFY(rig.sent(21).isEmpty());
+    QCOMPARE(rig.op.lastStatus(), QStringLiteral("Запись данных в анализатор ..."));
+    QCOMPARE(rig.op.statuses.at(rig.op.statuses.size() - 2), QStringLiteral("42   0    499"));
+}
+
+void TestWriteBack::clearsEveryPage_data() {
+    QTest::addColumn<bool>("oldAnalyzer");
+    QTest::newRow("new command set") << false;
+    QTest::newRow("old command set") << true;
+}
+
+void TestWriteBack::clearsEveryPage() {
+    QFETCH(bool, oldAnalyzer);
+    AnalyzerRig rig;
+    rig.emu.seed(17);
+    rig.emu.setOldCommandSet(oldAnalyzer);
+    const QByteArray service = rig.emu.memory().mid(DeviceMemory::PagesEnd);
+    QCOMPARE(ClearDeviceMemory(rig.ex, rig.op), ClearResult::Cleared);
+
+    QCOMPARE(rig.op.texts(), QStringList({ClearQuestion1, ClearQuestion2}));
+    QCOMPARE(rig.op.messages[0].kind, int(msg::Confirmation));
+    QCOMPARE(rig.op.messages[0].buttons, int(msg::OkNoCancel));
+    QCOMPARE(rig.emu.memory().left(DeviceMemory::PagesEnd),
+             QByteArray(DeviceMemory::PagesEnd, '\0'));
+    const QList<AnalyzerRig::Request> clears = rig.sent(14);
+    QCOMPARE(clears.size(), 500);
+    for (int p = 0; p < 500; ++p)
+        QCOMPARE(clears[p].param16(), p);
+    QVERIFY(rig.op.statuses.contains(QStringLiteral("Нулевая страница очищена.")));
+    QVERIFY(rig.op.statuses.contains(QStringLiteral("1 страница очищена.")));
+    QVERIFY(rig.op.statuses.contains(QStringLiteral("499 страница очищена.")));
+    QCOMPARE(rig.op.lastStatus(), QStringLiteral("Очистка памяти завершена."));
+    QVERIFY(rig.op.progressSteps.contains(qMakePair(499, 499)));
+    QCOMPARE(rig.op.progressSteps.last().first, 0);
+    QCOMPARE(rig.ex.ProgressMode, 0);
+    if (oldAnalyzer) {
+        QVERIFY(rig.sent(63).isEmpty());
+        QCOMPARE(rig.emu.memory().mid(DeviceMemory::PagesEnd), service);
+    } else {
+        QCOMPARE(rig.commandCodes().mid(1 + 500), QList<uint8_t>({60, 63})); // after 255, 14 x 500
+        QCOMPARE(rig.emu.usedPageCounter(), 0);
+        QCOMPARE(rig.emu.flaggedPageCount(), 0);
+    }
+}
+
+void TestWriteBack::clearingDeclined_data() {
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second"); // -1: not asked
+    QTest::newRow("No") << int(msg::ResNo) << -1;
+    QTest::newRow("Cancel") << int(msg::ResCancel) << -1;
+    QTest::newRow("closed") << int(msg::Closed) << -1;
+    QTest::newRow("Ok, then No") << int(msg::ResOk) << int(msg::ResNo);
+}
+
+void TestWriteBack::clearingDeclined() {
+    QFETCH(int, first);
+    QFETCH(int, second);
+    AnalyzerRig rig;
+    rig.emu.seed(3);
+    const QByteArray before = rig.emu.memory();
+    rig.op.answers = {first, second};
+    QCOMPARE(ClearDeviceMemory(rig.ex, rig.op), ClearResult::Declined);
+    QCOMPARE(rig.op.messages.size(), second < 0 ? 1 : 2);
+    QVERIFY(rig.requests.isEmpty());
+    QCOMPARE(rig.emu.memory(), before);
+}
+
+void TestWriteBack::clearingStopsAtStuckPage_data() {
+    QTest::addColumn<int>("stuck");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("page 0") << 0 << "Нулевая страница не очищена. Ошибка!";
+    QTest::newRow("page 37") << 37 << "Страница 37 не очищена. Ошибка!";
+    QTest::newRow("page 499") << 499 << "Страница 499 не очищена. Ошибка!";
+}
+
+void TestWriteBack::clearingStopsAtStuckPage() {
+    QFETCH(int, stuck);
+    QFETCH(QString, text);
+    AnalyzerRig rig;
+    for (int p = 0; p < 500; p += 1)
+        rig.store(p, indicatorPage(1 + uint32_t(p), 6, 1));
+    rig.emu.setStuckPage(stuck);
+    QCOMPARE(ClearDeviceMemory(rig.ex, rig.op), ClearResult::Failed);
+    QCOMPARE(rig.op.texts(), QStringList({ClearQuestion1, ClearQuestion2, text}));
+    QCOMPARE(rig.op.messages.last().kind, int(msg::Error));
+    // Pages before it are cleared, it and those after it are not.
+    QCOMPARE(rig.sent(14).size(), stuck + 1);
+    for (int p = 0; p < 500; ++p)
+        QCOMPARE(rig.emu.page(p).isFree(), p < stuck);
+    QVERIFY(rig.sent(63).isEmpty());
+    QVERIFY(!rig.op.statuses.contains(QStringLiteral("Очистка памяти завершена.")));
+}
+
+void TestWriteBack::clearingExchangeError() {
+    AnalyzerRig rig;
+    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    rig.silentFrom = 2 + 10 + 1; // after identification and 34, the eleventh page gets no answer
+    MenuClearDeviceMemory(rig.ex, rig.op);
+    QCOMPARE(rig.op.messages.size(), 3);
+    QCOMPARE(rig.op.messages.last().suffix, QStringLiteral("6"));
+    QCOMPARE(rig.op.lastStatus(), QStringLiteral(" "));
+    QCOMPARE(rig.state.errors.LastError, 0);
+    QCOMPARE(rig.sent(14).size(), 11);
+}
+
+void TestWriteBack::clearingCommandNotRecognised() {
+    AnalyzerRig rig;
+    rig.emu.seed(4);
+    rig.emu.setForgottenCommands({14});
+    const QByteArray before = rig.emu.memory();
+    QCOMPARE(ClearDeviceMemory(rig.ex, rig.op), ClearResult::Failed);
+    QCOMPARE(rig.op.texts(), QStringList({ClearQuestion1, ClearQuestion2,
+                                          QStringLiteral("Команда анализатором не опознана!")}));
+    QCOMPARE(rig.sent(14).size(), 1);
+    QCOMPARE(rig.emu.memory(), before);
+    QVERIFY(!rig.op.statuses.contains(QStringLiteral("Нулевая страница очищена.")));
+}
+
+void TestWriteBack::menuCommandsRefusedWhileBusy() {
+    AnalyzerRig rig;
+    rig.state.db.slot(1) = databaseRecord(42);
+    rig.state.table.CurrentRecord = 1;
+    {
+        Exchange::BusyGuard busy(rig.ex);
+        MenuWriteRecord(rig.state, rig.ex, rig.op);
+        MenuClearDeviceMemory(rig.ex, rig.op);
+    }
+    QVERIFY(rig.requests.isEmpty());
+    QVERIFY(rig.op.messages.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestWriteBack)
+#include "tst_writeback.moc"
