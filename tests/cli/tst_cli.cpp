@@ -4,6 +4,8 @@
 // the same data in this process.
 
 #include "analysis/figures.h"
+#include "analyzer/download.h"
+#include "analyzer/pages.h"
 #include "app/appstate.h"
 #include "clisim_helper.h"
 #include "database/dbimage.h"
@@ -11,6 +13,10 @@
 #include "emulator/analyzeremulator.h"
 #include "reports/exceltable.h"
 #include "scriptedoperator.h"
+#include "serial/clock.h"
+#include "serial/emulatedlink.h"
+#include "serial/exchange.h"
+#include "serial/serialdriver.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -134,6 +140,49 @@ QByteArray readFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The core's own download from an emulated analyzer of the same seed, on
+// virtual time, into `db`: what the tool must have saved.
+IndicatorDb coreDownload(quint32 seed, bool oldProtocol, IndicatorDb db, int answer) {
+    VirtualClock clock;
+    ErrorState errors;
+    ScriptedOperator op;
+    op.defaultAnswer = answer;
+    AnalyzerEmulator emu;
+    emu.seed(seed);
+    EmulatedLink link(QStringLiteral("SIM"), clock,
+                      [&emu](const QByteArray& bytes) { return emu.feed(bytes); });
+    SerialDriver driver(link, clock, errors, op);
+    Exchange ex(driver);
+    ex.OldProtocol = oldProtocol;
+    driver.RefreshPortList();
+    AppState state;
+    state.db = db;
+    DownloadAndMerge(state, ex, op);
+    if (errors.LastError != 0) qWarning("core download failed: %d", errors.LastError);
+    return state.db;
+}
+
+// A page of the seeded analyzer whose indicator still has an intact working
+// element: its page number and the number of its last dated element.
+bool pageWithIntactElement(quint32 seed, int* page, int* lastDated) {
+    AnalyzerEmulator emu;
+    emu.seed(seed);
+    for (int n = 0; n < DeviceMemory::PageCount; ++n) {
+        const TDevicePage p = emu.page(n);
+        const int count = p.ElementCount();
+        if (p.Id() == 0 || count < 3 || count > 16 || p.Dates(0).year == 0) continue;
+        int last = 0;
+        for (int k = 1; k < count; ++k)
+            if (p.Dates(k).year != 0) last = k;
+        if (last < count - 1) {
+            *page = n;
+            *lastDated = last;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 class TestCli : public QObject {
@@ -201,10 +250,12 @@ private slots:
         QTest::newRow("table, missing") << QStringList{"table", "--json"} << QByteArray() << missing;
         QTest::newRow("figures, missing") << QStringList{"figures", "700"} << QByteArray() << missing;
         QTest::newRow("export, missing") << QStringList{"export", "x.xml"} << QByteArray() << missing;
-        QTest::newRow("table, wrong size")
-            << QStringList{"table"} << QByteArray(10, 'x')
-            << QStringLiteral("Файл %1 имеет неверный размер: 10 байт вместо 960000. "
-                              "Данные не загружены.");
+        const QString wrongSize = QStringLiteral("Файл %1 имеет неверный размер: 10 байт вместо "
+                                                 "960000. Данные не загружены.");
+        QTest::newRow("table, wrong size") << QStringList{"table"} << QByteArray(10, 'x') << wrongSize;
+        // The download would save over it: it stops before asking the analyzer.
+        QTest::newRow("download, wrong size")
+            << QStringList{"--demo", "download"} << QByteArray(10, 'x') << wrongSize;
     }
     void unusableDatabase() {
         QFETCH(QStringList, args);
@@ -490,9 +541,102 @@ private slots:
 #endif
     }
 
+    void download_data() {
+        QTest::addColumn<bool>("oldProtocol");
+        QTest::newRow("used pages (commands 64, 67)") << false;
+        QTest::newRow("whole image (command 5)") << true;
+    }
+    void download() {
+        QFETCH(bool, oldProtocol);
+        SimulatorProcess sim;
+        QString why;
+        QVERIFY2(sim.start({"--seed", "5", "--no-pacing"}, &why), qPrintable(why));
+        QTemporaryDir tmp;
+        const QString log = tmp.filePath(QStringLiteral("serial.log"));
+        QStringList args{"--data-dir", tmp.path(), "--port", sim.path(), "--serial-log", log};
+        if (oldProtocol) args << "--old-protocol";
+        const CliRun r = runCli(args << "download");
+        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+
+        const QByteArray saved = readFile(tmp.filePath(QStringLiteral("Corrodat.Fbd")));
+        const IndicatorDb expected = coreDownload(5, oldProtocol, IndicatorDb(), msg::ResNo);
+        QVERIFY(expected.hasFilledSlot());
+        QVERIFY(saved == expected.toFileImage());
+        const QByteArray traffic = readFile(log);
+        QCOMPARE(traffic.contains("> 05 00 00 00"), oldProtocol);
+        QCOMPARE(traffic.contains("> 43 00 00 00"), !oldProtocol);
+    }
+
+    void downloadOutdatedQuestion_data() {
+        QTest::addColumn<QString>("outdated"); // empty: the default
+        QTest::newRow("default keeps") << QString();
+        QTest::newRow("keep") << QStringLiteral("keep");
+        QTest::newRow("write") << QStringLiteral("write");
+    }
+    void downloadOutdatedQuestion() {
+        QFETCH(QString, outdated);
+        constexpr quint32 seed = 11;
+        int page = -1;
+        int last = 0;
+        QVERIFY(pageWithIntactElement(seed, &page, &last));
+        AnalyzerEmulator emu;
+        emu.seed(seed);
+        // The database knows one corroded element more than the analyzer,
+        // and the note and wall thickness only a database has.
+        TIndicatorRecord known = PageToRecord(emu.page(page));
+        const TDate3 newer{uint8_t(qMax<int>(known.Dates(last).year, 13) + 1), 2, 3};
+        known.setDates(last + 1, newer);
+        known.setNote(QStringLiteral("колодец 4"));
+        known.setWallThickness(9.5);
+        IndicatorDb db = fixtureDb();
+        db.slot(2) = known;
+
+        SimulatorProcess sim;
+        QString why;
+        QVERIFY2(sim.start({"--seed", QString::number(seed), "--no-pacing"}, &why),
+                 qPrintable(why));
+        QTemporaryDir tmp;
+        QVERIFY(writeDb(tmp.path(), db));
+        QStringList args{"--data-dir", tmp.path(), "--port", sim.path(), "download"};
+        if (!outdated.isEmpty()) args << "--outdated" << outdated;
+        const CliRun r = runCli(args);
+        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(r.errLines(),
+                 QStringList{QStringLiteral("В анализаторе по индикатору %1 содержатся устаревшие "
+                                            "данные по сравнению с базой. Обновить данные в "
+                                            "анализаторе?")
+                                 .arg(known.Id())});
+
+        // The database is what the core's merge makes of it: the known
+        // record kept whole, the fixture's records untouched, the rest added.
+        const bool write = outdated == QLatin1String("write");
+        const IndicatorDb expected =
+            coreDownload(seed, false, db, write ? msg::ResYes : msg::ResNo);
+        const QByteArray saved = readFile(tmp.filePath(QStringLiteral("Corrodat.Fbd")));
+        QVERIFY(saved == expected.toFileImage());
+        IndicatorDb back;
+        QVERIFY(back.fromFileImage(saved));
+        QVERIFY(back.slot(2) == known);
+        QVERIFY(back.slot(3) == db.slot(3));
+
+        // Only "write" puts the database's date into the analyzer.
+        const QString imageFile = tmp.filePath(QStringLiteral("after.bin"));
+        const CliRun img = runCli({"--data-dir", tmp.path(), "--port", sim.path(), "image",
+                                   "--out", imageFile});
+        QVERIFY2(img.finished && img.exitCode == 0, qPrintable(img.err));
+        const TDevicePage after =
+            TDevicePage::fromBytes(readFile(imageFile), page * DeviceMemory::PageSize);
+        QCOMPARE(after.Id(), known.Id());
+        QCOMPARE(after.Dates(last + 1) == newer, write);
+    }
+
     void analyzerDoesNotAnswer_data() {
         QTest::addColumn<QStringList>("command");
         QTest::newRow("image") << QStringList{"image", "--out", "memory.bin"};
+        QTest::newRow("download") << QStringList{"download"};
+        QTest::newRow("download, old protocol") << QStringList{"--old-protocol", "download"};
     }
     void analyzerDoesNotAnswer() {
         QFETCH(QStringList, command);

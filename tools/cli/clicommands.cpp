@@ -3,6 +3,7 @@
 #include "clioperator.h"
 
 #include "analysis/figures.h"
+#include "analyzer/download.h"
 #include "analyzer/pagereads.h"
 #include "analyzer/pages.h"
 #include "app/appstate.h"
@@ -13,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -268,6 +270,50 @@ int runImage(Session& s) {
     return 0;
 }
 
+// ---- download -------------------------------------------------------------
+
+int runDownload(Session& s) {
+    const QString dbFile = s.state.paths.DbFileName;
+    const bool existed = QFileInfo::exists(dbFile);
+    // A file that is there but cannot be read would be overwritten by the
+    // save below: stop before the analyzer is even asked.
+    if (existed && !s.loadDatabase()) return 1;
+
+    Exchange& ex = s.connect().exchange();
+    s.op.setAnswerYes(s.o.outdated == Outdated::Write);
+    const DownloadReport report = DownloadAndMerge(s.state, ex, s.op);
+    if (s.state.errors.LastError != 0) return s.analyzerFailure();
+
+    QString reason;
+    switch (dbfiles::WriteDatabaseFile(s.state, dbFile, &reason)) {
+    case dbfiles::SaveOutcome::Written:
+        s.op.status(QStringLiteral("База данных сохранена."));
+        break;
+    case dbfiles::SaveOutcome::Empty:
+        // Nothing in the analyzer and no file before: nothing to keep.
+        s.op.status(QStringLiteral("База данных пуста. Вывод в файл невозможен!"));
+        break;
+    default: {
+        QString text = QStringLiteral("Не удалось записать файл ") + shownName(dbFile) +
+                       QStringLiteral(". Причина: ") +
+                       (reason.isEmpty() ? QStringLiteral("неизвестная ошибка ввода-вывода")
+                                         : reason);
+        if (existed) text += QStringLiteral(" Прежнее содержимое файла сохранено без изменений.");
+        s.op.error(text);
+        return 1;
+    }
+    }
+    s.op.status(QStringLiteral("Страниц прочитано: %1, заменено: %2, добавлено: %3, "
+                               "оставлено без изменений: %4")
+                    .arg(report.pagesRead)
+                    .arg(report.merge.replaced)
+                    .arg(report.merge.added)
+                    .arg(report.merge.outdated));
+    // The database filled up: what was merged is saved, the rest of the
+    // analyzer's pages were not taken ("База данных переполнена!" was shown).
+    return report.merge.databaseFull ? 1 : 0;
+}
+
 } // namespace
 
 int RunCommand(const CliOptions& options, CliOperator& op) {
@@ -279,10 +325,7 @@ int RunCommand(const CliOptions& options, CliOperator& op) {
     case Command::Export: rc = runExport(s); break;
     case Command::Ports: rc = runPorts(s); break;
     case Command::Image: rc = runImage(s); break;
-    case Command::Download:
-        op.error(QStringLiteral("download: not available in this build"));
-        rc = 1;
-        break;
+    case Command::Download: rc = runDownload(s); break;
     case Command::None: break;
     }
     op.endProgress();
