@@ -97,7 +97,8 @@ IndicatorDb fixtureDb() {
     a.setNote(QStringLiteral("  труба №2, \"север\""));
     db.slot(3) = a;
 
-    TIndicatorRecord full = plate(12, 5, 0, {12, 1, 1}, {{13, 1, 1}, {14, 1, 1}, {15, 1, 1}, {16, 1, 1}});
+    TIndicatorRecord full =
+        plate(12, 5, 0, {12, 1, 1}, {{13, 1, 1}, {14, 1, 1}, {15, 1, 1}, {16, 1, 1}});
     full.setMonolithic(1);
     full.setFirstElementThickness(300);
     full.setThicknessStep(150);
@@ -121,18 +122,24 @@ IndicatorDb fixtureDb() {
 
 QString colourName(RowColour c) {
     switch (c) {
-    case RowColour::Back: return QStringLiteral("back");
-    case RowColour::Err: return QStringLiteral("err");
-    case RowColour::New: return QStringLiteral("new");
-    case RowColour::Norm: return QStringLiteral("norm");
-    case RowColour::All: return QStringLiteral("all");
+    case RowColour::Back:
+        return QStringLiteral("back");
+    case RowColour::Err:
+        return QStringLiteral("err");
+    case RowColour::New:
+        return QStringLiteral("new");
+    case RowColour::Norm:
+        return QStringLiteral("norm");
+    case RowColour::All:
+        return QStringLiteral("all");
     }
     return QString();
 }
 
 bool writeDb(const QString& dir, const IndicatorDb& db) {
     QString why;
-    return dbfiles::WriteDatabaseImage(dir + QStringLiteral("/Corrodat.Fbd"), db.toFileImage(), &why);
+    return dbfiles::WriteDatabaseImage(dir + QStringLiteral("/Corrodat.Fbd"), db.toFileImage(),
+                                       &why);
 }
 
 QByteArray readFile(const QString& path) {
@@ -189,7 +196,7 @@ class TestCli : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir_;                 // holds the fixture database
+    QTemporaryDir dir_; // holds the fixture database
     QString dbDir_;
 
     QStringList withDb(QStringList args) const {
@@ -247,12 +254,16 @@ private slots:
         QTest::addColumn<QByteArray>("fileContents"); // empty: no file at all
         QTest::addColumn<QString>("error");
         const QString missing = QStringLiteral("Файл базы данных не найден!");
-        QTest::newRow("table, missing") << QStringList{"table", "--json"} << QByteArray() << missing;
-        QTest::newRow("figures, missing") << QStringList{"figures", "700"} << QByteArray() << missing;
-        QTest::newRow("export, missing") << QStringList{"export", "x.xml"} << QByteArray() << missing;
+        QTest::newRow("table, missing")
+            << QStringList{"table", "--json"} << QByteArray() << missing;
+        QTest::newRow("figures, missing")
+            << QStringList{"figures", "700"} << QByteArray() << missing;
+        QTest::newRow("export, missing")
+            << QStringList{"export", "x.xml"} << QByteArray() << missing;
         const QString wrongSize = QStringLiteral("Файл %1 имеет неверный размер: 10 байт вместо "
                                                  "960000. Данные не загружены.");
-        QTest::newRow("table, wrong size") << QStringList{"table"} << QByteArray(10, 'x') << wrongSize;
+        QTest::newRow("table, wrong size")
+            << QStringList{"table"} << QByteArray(10, 'x') << wrongSize;
         // The download would save over it: it stops before asking the analyzer.
         QTest::newRow("download, wrong size")
             << QStringList{"--demo", "download"} << QByteArray(10, 'x') << wrongSize;
@@ -477,8 +488,8 @@ private slots:
         QTemporaryDir tmp;
         const QString file = tmp.filePath(QStringLiteral("memory.bin"));
         const QString log = tmp.filePath(QStringLiteral("serial.log"));
-        const CliRun r = runCli({"--data-dir", tmp.path(), "--port", sim.path(), "--serial-log", log,
-                                 "image", "--out", file});
+        const CliRun r = runCli({"--data-dir", tmp.path(), "--port", sim.path(), "--serial-log",
+                                 log, "image", "--out", file});
         QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
         QVERIFY2(r.err.isEmpty(), qPrintable(r.err)); // not a terminal: no progress line
@@ -623,13 +634,34 @@ private slots:
 
         // Only "write" puts the database's date into the analyzer.
         const QString imageFile = tmp.filePath(QStringLiteral("after.bin"));
-        const CliRun img = runCli({"--data-dir", tmp.path(), "--port", sim.path(), "image",
-                                   "--out", imageFile});
+        const CliRun img =
+            runCli({"--data-dir", tmp.path(), "--port", sim.path(), "image", "--out", imageFile});
         QVERIFY2(img.finished && img.exitCode == 0, qPrintable(img.err));
         const TDevicePage after =
             TDevicePage::fromBytes(readFile(imageFile), page * DeviceMemory::PageSize);
         QCOMPARE(after.Id(), known.Id());
         QCOMPARE(after.Dates(last + 1) == newer, write);
+    }
+
+    void downloadIntoAFullDatabase() {
+        // 4999 slots taken by indicators the analyzer does not hold: its
+        // first new indicator takes slot 5000, the next one finds no room.
+        IndicatorDb db;
+        for (int s = 1; s < IndicatorDb::SlotCount; ++s)
+            db.slot(s) = plate(uint32_t(20000000 + s), 5, 100, {12, 1, 1}, {});
+        SimulatorProcess sim;
+        QString why;
+        QVERIFY2(sim.start({"--seed", "5", "--no-pacing"}, &why), qPrintable(why));
+        QTemporaryDir tmp;
+        QVERIFY(writeDb(tmp.path(), db));
+        const CliRun r = runCli({"--data-dir", tmp.path(), "--port", sim.path(), "download"});
+        QVERIFY2(r.finished, qPrintable(r.err));
+        // Not everything was taken: a failure, but what was merged is kept.
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err, QStringLiteral("База данных переполнена!\n"));
+        const IndicatorDb expected = coreDownload(5, false, db, msg::ResNo);
+        QVERIFY(expected.slot(IndicatorDb::SlotCount).Id() != 0);
+        QVERIFY(readFile(tmp.filePath(QStringLiteral("Corrodat.Fbd"))) == expected.toFileImage());
     }
 
     void analyzerDoesNotAnswer_data() {

@@ -10,9 +10,8 @@ struct CommandName {
 };
 
 const CommandName kCommands[] = {
-    {"table", Command::Table},       {"figures", Command::Figures},
-    {"export", Command::Export},     {"ports", Command::Ports},
-    {"download", Command::Download}, {"image", Command::Image},
+    {"table", Command::Table}, {"figures", Command::Figures},   {"export", Command::Export},
+    {"ports", Command::Ports}, {"download", Command::Download}, {"image", Command::Image},
 };
 
 // Walks the arguments once; every method returns false after recording the

@@ -17,20 +17,20 @@ enum class Outdated { Keep, Write };
 
 struct CliOptions {
     // Options of the program itself, allowed before and after the command.
-    QString dataDir;         // --data-dir DIR
-    QStringList ports;       // --port PATH (repeatable)
-    bool demo = false;       // --demo
+    QString dataDir;          // --data-dir DIR
+    QStringList ports;        // --port PATH (repeatable)
+    bool demo = false;        // --demo
     bool oldProtocol = false; // --old-protocol
-    QString serialLog;       // --serial-log FILE
-    bool verbose = false;    // --verbose, -v
-    bool help = false;       // --help, -h
+    QString serialLog;        // --serial-log FILE
+    bool verbose = false;     // --verbose, -v
+    bool help = false;        // --help, -h
 
     Command command = Command::None;
-    bool json = false;           // table, figures: --json
-    bool virtualCalc = false;    // figures: --virtual
-    QDate today;                 // figures, export: --today (invalid: the system's date)
-    uint32_t id = 0;             // figures: ID
-    QString file;                // export: FILE; image: --out FILE
+    bool json = false;                  // table, figures: --json
+    bool virtualCalc = false;           // figures: --virtual
+    QDate today;                        // figures, export: --today (invalid: the system's date)
+    uint32_t id = 0;                    // figures: ID
+    QString file;                       // export: FILE; image: --out FILE
     Outdated outdated = Outdated::Keep; // download: --outdated
 
     QString error; // non-empty: the command line is not usable (exit code 2)

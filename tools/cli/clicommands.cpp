@@ -39,11 +39,16 @@ void writeOut(const QByteArray& bytes) {
 
 const char* colourName(RowColour c) {
     switch (c) {
-    case RowColour::Back: return "back";
-    case RowColour::Err: return "err";
-    case RowColour::New: return "new";
-    case RowColour::Norm: return "norm";
-    case RowColour::All: return "all";
+    case RowColour::Back:
+        return "back";
+    case RowColour::Err:
+        return "err";
+    case RowColour::New:
+        return "new";
+    case RowColour::Norm:
+        return "norm";
+    case RowColour::All:
+        return "all";
     }
     return "back";
 }
@@ -209,11 +214,16 @@ int runFigures(Session& s) {
     const QStringList warnings = s.op.shown;
 
     const std::pair<const char*, QString> fields[] = {
-        {"IdText", t.IdText},           {"DesignText", t.DesignText},
-        {"CountText", t.CountText},     {"ThicknessText", t.ThicknessText},
-        {"PackageText", t.PackageText}, {"InitDateText", t.InitDateText},
-        {"CorrodedText", t.CorrodedText}, {"DepthText", t.DepthText},
-        {"WearText", t.WearText},       {"RateText", t.RateText},
+        {"IdText", t.IdText},
+        {"DesignText", t.DesignText},
+        {"CountText", t.CountText},
+        {"ThicknessText", t.ThicknessText},
+        {"PackageText", t.PackageText},
+        {"InitDateText", t.InitDateText},
+        {"CorrodedText", t.CorrodedText},
+        {"DepthText", t.DepthText},
+        {"WearText", t.WearText},
+        {"RateText", t.RateText},
     };
     if (s.o.json) {
         QJsonObject obj;
@@ -259,8 +269,7 @@ int runImage(Session& s) {
     ex.SetProgress(0, ex.ProgressMaximum);
 
     QSaveFile file(s.o.file);
-    const QByteArray image(reinterpret_cast<const char*>(ex.RxBuf.data()),
-                           DeviceMemory::ImageSize);
+    const QByteArray image(reinterpret_cast<const char*>(ex.RxBuf.data()), DeviceMemory::ImageSize);
     if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit()) {
         s.op.error(QStringLiteral("Не удалось записать файл ") + shownName(s.o.file) +
                    QStringLiteral(". Причина: ") + file.errorString());
@@ -294,10 +303,10 @@ int runDownload(Session& s) {
         s.op.status(QStringLiteral("База данных пуста. Вывод в файл невозможен!"));
         break;
     default: {
-        QString text = QStringLiteral("Не удалось записать файл ") + shownName(dbFile) +
-                       QStringLiteral(". Причина: ") +
-                       (reason.isEmpty() ? QStringLiteral("неизвестная ошибка ввода-вывода")
-                                         : reason);
+        QString text =
+            QStringLiteral("Не удалось записать файл ") + shownName(dbFile) +
+            QStringLiteral(". Причина: ") +
+            (reason.isEmpty() ? QStringLiteral("неизвестная ошибка ввода-вывода") : reason);
         if (existed) text += QStringLiteral(" Прежнее содержимое файла сохранено без изменений.");
         s.op.error(text);
         return 1;
@@ -320,13 +329,26 @@ int RunCommand(const CliOptions& options, CliOperator& op) {
     Session s(options, op);
     int rc = 1;
     switch (options.command) {
-    case Command::Table: rc = runTable(s); break;
-    case Command::Figures: rc = runFigures(s); break;
-    case Command::Export: rc = runExport(s); break;
-    case Command::Ports: rc = runPorts(s); break;
-    case Command::Image: rc = runImage(s); break;
-    case Command::Download: rc = runDownload(s); break;
-    case Command::None: break;
+    case Command::Table:
+        rc = runTable(s);
+        break;
+    case Command::Figures:
+        rc = runFigures(s);
+        break;
+    case Command::Export:
+        rc = runExport(s);
+        break;
+    case Command::Ports:
+        rc = runPorts(s);
+        break;
+    case Command::Image:
+        rc = runImage(s);
+        break;
+    case Command::Download:
+        rc = runDownload(s);
+        break;
+    case Command::None:
+        break;
     }
     op.endProgress();
     std::fflush(stdout);

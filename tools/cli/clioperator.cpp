@@ -32,11 +32,16 @@ void writeErr(const QString& text) {
 
 QString answerName(int result) {
     switch (result) {
-    case msg::ResOk: return QStringLiteral("Ok");
-    case msg::ResYes: return QStringLiteral("Yes");
-    case msg::ResNo: return QStringLiteral("No");
-    case msg::ResCancel: return QStringLiteral("Cancel");
-    default: return QStringLiteral("closed");
+    case msg::ResOk:
+        return QStringLiteral("Ok");
+    case msg::ResYes:
+        return QStringLiteral("Yes");
+    case msg::ResNo:
+        return QStringLiteral("No");
+    case msg::ResCancel:
+        return QStringLiteral("Cancel");
+    default:
+        return QStringLiteral("closed");
     }
 }
 } // namespace
@@ -57,8 +62,8 @@ QString CliOperator::lineText(const QString& text) {
             continue;
         }
         const bool atEdge = out.isEmpty() || i + 1 == text.size();
-        const bool spaced =
-            (!out.isEmpty() && out.back().isSpace()) || (i + 1 < text.size() && text.at(i + 1).isSpace());
+        const bool spaced = (!out.isEmpty() && out.back().isSpace()) ||
+                            (i + 1 < text.size() && text.at(i + 1).isSpace());
         if (!atEdge && !spaced) out += QLatin1Char(' ');
     }
     while (!out.isEmpty() && out.back().isSpace())
@@ -103,8 +108,9 @@ std::optional<QString> CliOperator::input(const QString& caption, const QString&
                                           const QString&, bool) {
     // Nobody can type an answer here: every input box counts as cancelled.
     shown << lineText(prompt);
-    if (verbose_) printLine(lineText(caption + QLatin1Char(' ') + prompt) +
-                            QStringLiteral("  answer: cancelled"));
+    if (verbose_)
+        printLine(lineText(caption + QLatin1Char(' ') + prompt) +
+                  QStringLiteral("  answer: cancelled"));
     return std::nullopt;
 }
 

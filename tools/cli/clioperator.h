@@ -47,7 +47,7 @@ private:
 
     bool verbose_;
     bool answerYes_ = false;
-    bool terminal_;     // standard error is a terminal
+    bool terminal_;      // standard error is a terminal
     int drawnWidth_ = 0; // characters of the progress line on screen
     int drawnPercent_ = -1;
 };

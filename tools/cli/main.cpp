@@ -2,8 +2,8 @@
 // command line, runs one command through the core and prints the result;
 // see UsageText() for the commands.
 
-#include "clicommands.h"
 #include "cliargs.h"
+#include "clicommands.h"
 #include "clioperator.h"
 
 #include <QCoreApplication>
