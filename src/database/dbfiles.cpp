@@ -215,8 +215,11 @@ int ConfirmExit(AppState& state, Operator& op, const std::function<void()>& writ
 }
 
 void MenuSaveDatabase(AppState& state, Operator& op) {
-    SaveDatabase(state, op);
-    op.status(QStringLiteral("База данных сохранена."));
+    // A write that failed must not read as saved in the status line.
+    if (SaveDatabase(state, op) == SaveOutcome::Failed)
+        op.status(QStringLiteral("База данных не сохранена."));
+    else
+        op.status(QStringLiteral("База данных сохранена."));
 }
 
 void MenuLoadDatabase(AppState& state, Operator& op) {
@@ -225,8 +228,10 @@ void MenuLoadDatabase(AppState& state, Operator& op) {
 }
 
 void MenuSaveArchive(AppState& state, Operator& op) {
-    SaveArchive(state, op);
-    op.status(QStringLiteral("Архив обновлен."));
+    if (SaveArchive(state, op) == SaveOutcome::Failed)
+        op.status(QStringLiteral("Архив не обновлен."));
+    else
+        op.status(QStringLiteral("Архив обновлен."));
 }
 
 void MenuRestoreArchive(AppState& state, Operator& op) {

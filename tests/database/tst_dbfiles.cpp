@@ -153,6 +153,8 @@ private slots:
     void confirmExitKeepsRunningWhenSaveFails();
     void menuStatusTexts_data();
     void menuStatusTexts();
+    void menuStatusAfterFailedWrite_data();
+    void menuStatusAfterFailedWrite();
 };
 
 void TestDbFiles::loadMissingFileWarns() {
@@ -747,6 +749,32 @@ void TestDbFiles::menuStatusTexts() {
     }
     QCOMPARE(f.op.statuses, statuses);
     QCOMPARE(f.op.texts(), shown);
+}
+
+void TestDbFiles::menuStatusAfterFailedWrite_data() {
+    QTest::addColumn<bool>("archive");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("save") << false << QStringLiteral("База данных не сохранена.");
+    QTest::newRow("archive") << true << QStringLiteral("Архив не обновлен.");
+}
+
+void TestDbFiles::menuStatusAfterFailedWrite() {
+    QFETCH(bool, archive);
+    QFETCH(QString, status);
+    Fixture f;
+    f.state.db.slot(2).setId(5);
+    f.state.db.slot(2).setMadeYear(12);
+    const QString gone = QDir(f.state.paths.ProgramDir).filePath(QStringLiteral("gone/x"));
+    f.state.paths.DbFileName = gone;
+    f.state.paths.ArchiveFileName = gone;
+    if (archive)
+        MenuSaveArchive(f.state, f.op);
+    else
+        MenuSaveDatabase(f.state, f.op);
+    QCOMPARE(f.op.lastStatus(), status);
+    QCOMPARE(f.op.messages.size(), 1);
+    QCOMPARE(f.op.messages.first().kind, int(msg::Error));
+    QVERIFY(!QFile::exists(gone));
 }
 
 QTEST_GUILESS_MAIN(TestDbFiles)
