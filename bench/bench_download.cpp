@@ -21,6 +21,7 @@
 #include "analyzer/pages.h"
 #include "app/appstate.h"
 #include "app/operator.h"
+#include "quietoperator.h"
 #include "emulator/analyzeremulator.h"
 #include "serial/analyzerconnection.h"
 
@@ -35,19 +36,6 @@
 #include <vector>
 
 namespace {
-
-class QuietOperator : public Operator {
-public:
-    int message(const QString&, const QString& text, int, int) override {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        return msg::ResNo;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool) override {
-        return std::nullopt;
-    }
-    void status(const QString&) override {}
-    void progress(int, int) override {}
-};
 
 constexpr double BytesPerMs = 5.76;
 constexpr double WritePauseMs = 50;
@@ -147,7 +135,7 @@ int main(int argc, char** argv) {
 
     AppState state;
     state.FillTable = [&state] { state.table.FillTable(state.db); };
-    QuietOperator op;
+    QuietOperator op(msg::ResNo);
     AnalyzerConnection::Options options;
     options.ports << path;
     AnalyzerConnection link(state.errors, op, options);

@@ -15,6 +15,7 @@
 #include "analyzer/pagereads.h"
 #include "analyzer/pages.h"
 #include "app/operator.h"
+#include "quietoperator.h"
 #include "emulator/analyzeremulator.h"
 #include "serial/analyzerconnection.h"
 
@@ -30,19 +31,6 @@
 #include <vector>
 
 namespace {
-
-class QuietOperator : public Operator {
-public:
-    int message(const QString&, const QString& text, int, int) override {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        return msg::ResOk;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool) override {
-        return std::nullopt;
-    }
-    void status(const QString&) override {}
-    void progress(int, int) override {}
-};
 
 constexpr double BytesPerMs = 5.76;
 
@@ -124,7 +112,7 @@ int main(int argc, char** argv) {
     const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
 
     ErrorState errors;
-    QuietOperator op;
+    QuietOperator op(msg::ResOk);
     AnalyzerConnection::Options options;
     options.ports << path;
     AnalyzerConnection link(errors, op, options);
