@@ -1,5 +1,6 @@
 #include "serial/clock.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -13,10 +14,21 @@ qint64 RealClock::now() const {
     return timer_.elapsed();
 }
 
+// A process that was not scheduled for a while finds its deadline passed
+// with the port's bytes still unread, and in one pass of the loop the timer
+// may be served before the port's notifier. Before a wait says "nothing
+// came", one pass over what is pending already lets those bytes count.
+static bool lateCheck(const Clock::Condition& wake) {
+    if (!wake) return false;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return wake();
+}
+
 bool RealClock::waitUntil(qint64 deadline, const Condition& wake) {
     if (wake && wake()) return true;
+    if (stopped_) return false;
     const qint64 left = deadline - now();
-    if (left <= 0 || stopped_) return false;
+    if (left <= 0) return lateCheck(wake);
 
     QEventLoop loop;
     QTimer timeout;
@@ -35,8 +47,11 @@ bool RealClock::waitUntil(qint64 deadline, const Condition& wake) {
     timeout.start(int(qMin<qint64>(left, std::numeric_limits<int>::max())));
     // A loop refuses to run once the application quits; waiting on would
     // only spin until the deadline.
-    if (loop.exec() == -1) stopped_ = true;
-    return woke || (wake && wake());
+    if (loop.exec() == -1) {
+        stopped_ = true;
+        return woke || (wake && wake());
+    }
+    return woke || lateCheck(wake);
 }
 
 void RealClock::callAt(qint64 when, QObject* context, Callback fn) {

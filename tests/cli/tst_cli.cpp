@@ -541,7 +541,8 @@ private slots:
         drain();
         ::close(slave);
         ::close(master);
-        QCOMPARE(p.exitCode(), 0);
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
+                 screen.right(400).constData());
         // Redrawn in place, up to full, then wiped: no line feed at all.
         QVERIFY2(screen.contains("\r[###"), screen.left(200).constData());
         QVERIFY(screen.contains("100%"));

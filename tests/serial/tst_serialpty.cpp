@@ -14,6 +14,9 @@
 #include <QSerialPort>
 #include <QtTest>
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace {
 // The program's serial stack on the real clock, with a pseudo-terminal
 // named on the command line.
@@ -41,6 +44,7 @@ private slots:
     void extraPortListedWhileItExists();
     void endToEnd();
     void silentPeerGivesCode6();
+    void lateWaitSeesWhatArrived();
     void deviceDisappears();
     void deviceDisappearsDuringReply();
 };
@@ -189,6 +193,29 @@ void TestSerialPty::silentPeerGivesCode6() {
     QCOMPARE(rig.errors.LastError, 6);
     QVERIFY(!rig.driver.PortOpen);
     QVERIFY(!rig.link.isOpen());
+}
+
+// A program held up past its deadline (a loaded machine) must not call a
+// talking device silent: bytes that reached the port meanwhile count.
+void TestSerialPty::lateWaitSeesWhatArrived() {
+    Pty pty;
+    QVERIFY(pty.ok());
+    QSerialPort port(pty.slavePath());
+    QVERIFY(port.open(QIODevice::ReadWrite));
+    RealClock clock;
+    const QByteArray reply("\x01\x02\x03\x04", 4);
+    QCOMPARE(::write(pty.master(), reply.constData(), size_t(reply.size())), ssize_t(reply.size()));
+    // The bytes are at the port now, but nothing has run the event loop.
+    int queued = 0;
+    for (int i = 0; i < 2000 && queued < reply.size(); ++i) {
+        ::usleep(1000);
+        QCOMPARE(::ioctl(int(port.handle()), FIONREAD, &queued), 0);
+    }
+    QCOMPARE(queued, int(reply.size()));
+    QCOMPARE(port.bytesAvailable(), 0);
+    const qint64 passed = clock.now() - 1;
+    QVERIFY(clock.waitUntil(passed, [&] { return port.bytesAvailable() == reply.size(); }));
+    QCOMPARE(port.readAll(), reply);
 }
 
 void TestSerialPty::deviceDisappears() {
