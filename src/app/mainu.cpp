@@ -143,8 +143,14 @@ void TMain::setupAnalyzer() {
 }
 
 void TMain::analyzerBusy(bool busy) {
+    // Off while the analyzer works: every other analyzer command, and every
+    // command that changes or writes the database. The event loop runs during
+    // the exchange, and a download or write-back in progress holds slots of
+    // the database it found when it began.
     QList<QAction*> actions{analyzerMenu_->menuAction(), menuItem(23)};
-    for (int n : {9, 21, 24, 25, 56, 62, 63})
+    for (int n : {9, 21, 24, 25, 56, 62, 63, 88, // the analyzer
+                  2, 3, 40, 41, 43, 44, 17, 83, 61, 90, // files and memory
+                  4, 5, 6, 8}) // the record's own commands
         actions << menuItem(n);
     if (busy) {
         enabledBeforeBusy_.clear();

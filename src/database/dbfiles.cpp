@@ -43,21 +43,23 @@ void showWriteFailure(Operator& op, const QString& fileName, const QString& reas
     op.message(QString(), text, msg::Error, msg::Ok);
 }
 
-bool loadFrom(AppState& state, Operator& op, const FileKind& kind) {
+enum class LoadOutcome { Loaded, Missing, Refused };
+
+LoadOutcome loadFrom(AppState& state, Operator& op, const FileKind& kind) {
     state.SelectFirstRow();
     const QString fileName = state.paths.*kind.name;
     const ImageReadResult r = ReadDatabaseImage(fileName);
     switch (r.status) {
     case ImageRead::Missing:
         op.message(QString(), QString::fromUtf8(kind.notFound), msg::Warning, msg::Ok);
-        return false;
+        return LoadOutcome::Missing;
     case ImageRead::Unreadable:
         op.message(QString(),
                    QStringLiteral("Не удалось прочитать файл ") + shownName(fileName) +
                        QStringLiteral(".$Причина: ") + reasonText(r.reason) +
                        QStringLiteral("$Данные не загружены."),
                    msg::Error, msg::Ok);
-        return false;
+        return LoadOutcome::Refused;
     case ImageRead::WrongSize:
         op.message(QString(),
                    QStringLiteral("Файл ") + shownName(fileName) +
@@ -65,7 +67,7 @@ bool loadFrom(AppState& state, Operator& op, const FileKind& kind) {
                        QStringLiteral(" байт вместо ") + QString::number(IndicatorDb::FileSize) +
                        QStringLiteral(".$Данные не загружены."),
                    msg::Error, msg::Ok);
-        return false;
+        return LoadOutcome::Refused;
     case ImageRead::Ok:
         break;
     }
@@ -74,7 +76,7 @@ bool loadFrom(AppState& state, Operator& op, const FileKind& kind) {
     Q_UNUSED(replaced);
     state.FillTable();
     state.db.DbLoaded = true;
-    return true;
+    return LoadOutcome::Loaded;
 }
 
 SaveOutcome saveTo(AppState& state, Operator& op, const FileKind& kind, bool showSlots) {
@@ -113,20 +115,24 @@ SaveOutcome saveTo(AppState& state, Operator& op, const FileKind& kind, bool sho
     return SaveOutcome::Written;
 }
 
-void clearFile(AppState& state, Operator& op, const FileKind& kind) {
+// False only when the file was to be cleared and could not be written.
+bool clearFile(AppState& state, Operator& op, const FileKind& kind) {
     const QString fileName = state.paths.*kind.name;
     if (!QFileInfo::exists(fileName)) {
         state.errors.LastError = FileNotFoundCode;
         state.errors.ShowLastError(op);
-        return;
+        return true;
     }
     if (op.message(QString(), QString::fromUtf8(kind.clearQuestion), msg::Confirmation,
                    msg::YesNoCancel) != msg::ResYes)
-        return;
+        return true;
     QString reason;
     if (!WriteDatabaseImage(fileName, QByteArray(static_cast<int>(IndicatorDb::FileSize), '\0'),
-                            &reason))
+                            &reason)) {
         showWriteFailure(op, fileName, reason, true);
+        return false;
+    }
+    return true;
 }
 
 // Passes every question on and remembers the last answer given, as the
@@ -155,11 +161,11 @@ private:
 } // namespace
 
 bool LoadDatabase(AppState& state, Operator& op) {
-    return loadFrom(state, op, Database);
+    return loadFrom(state, op, Database) == LoadOutcome::Loaded;
 }
 
 bool RestoreArchive(AppState& state, Operator& op) {
-    return loadFrom(state, op, Archive);
+    return loadFrom(state, op, Archive) == LoadOutcome::Loaded;
 }
 
 SaveOutcome SaveDatabase(AppState& state, Operator& op) {
@@ -172,12 +178,12 @@ SaveOutcome SaveArchive(AppState& state, Operator& op) {
     return saveTo(state, op, Archive, true);
 }
 
-void ClearDatabaseFile(AppState& state, Operator& op) {
-    clearFile(state, op, Database);
+bool ClearDatabaseFile(AppState& state, Operator& op) {
+    return clearFile(state, op, Database);
 }
 
-void ClearArchiveFile(AppState& state, Operator& op) {
-    clearFile(state, op, Archive);
+bool ClearArchiveFile(AppState& state, Operator& op) {
+    return clearFile(state, op, Archive);
 }
 
 void ClearMemory(AppState& state) {
@@ -222,9 +228,13 @@ void MenuSaveDatabase(AppState& state, Operator& op) {
         op.status(QStringLiteral("База данных сохранена."));
 }
 
+// A missing file is only warned about and the command's status text follows
+// all the same; a file that was there and refused must not read as loaded.
 void MenuLoadDatabase(AppState& state, Operator& op) {
-    LoadDatabase(state, op);
-    op.status(QStringLiteral("Данные загружены из файла."));
+    if (loadFrom(state, op, Database) == LoadOutcome::Refused)
+        op.status(QStringLiteral("Данные не загружены."));
+    else
+        op.status(QStringLiteral("Данные загружены из файла."));
 }
 
 void MenuSaveArchive(AppState& state, Operator& op) {
@@ -235,22 +245,33 @@ void MenuSaveArchive(AppState& state, Operator& op) {
 }
 
 void MenuRestoreArchive(AppState& state, Operator& op) {
-    RestoreArchive(state, op);
-    op.status(QStringLiteral("Данные загружены из архива."));
+    if (loadFrom(state, op, Archive) == LoadOutcome::Refused)
+        op.status(QStringLiteral("Данные из архива не загружены."));
+    else
+        op.status(QStringLiteral("Данные загружены из архива."));
 }
 
 void MenuClearDatabaseFile(AppState& state, Operator& op) {
-    ClearDatabaseFile(state, op);
-    op.status(QStringLiteral("База данных очищена."));
+    if (ClearDatabaseFile(state, op))
+        op.status(QStringLiteral("База данных очищена."));
+    else
+        op.status(QStringLiteral("База данных не очищена."));
 }
 
 void MenuClearArchiveFile(AppState& state, Operator& op) {
-    ClearArchiveFile(state, op);
-    op.status(QStringLiteral("Архивная база данных очищена."));
+    if (ClearArchiveFile(state, op))
+        op.status(QStringLiteral("Архивная база данных очищена."));
+    else
+        op.status(QStringLiteral("Архивная база данных не очищена."));
 }
 
 void MenuLoadAndDownload(AppState& state, Operator& op, const std::function<void()>& download) {
-    LoadDatabase(state, op);
+    // A refused file stops the command: the download would leave the user one
+    // answer away from saving over the file that could not be read.
+    if (loadFrom(state, op, Database) == LoadOutcome::Refused) {
+        op.status(QStringLiteral("Данные не загружены."));
+        return;
+    }
     op.status(QStringLiteral("Данные загружены из файла"));
     if (download) download();
 }

@@ -24,8 +24,10 @@ bool LoadDatabase(AppState& state, Operator& op);
 bool RestoreArchive(AppState& state, Operator& op);
 SaveOutcome SaveDatabase(AppState& state, Operator& op);
 SaveOutcome SaveArchive(AppState& state, Operator& op);
-void ClearDatabaseFile(AppState& state, Operator& op);
-void ClearArchiveFile(AppState& state, Operator& op);
+// False when the file could not be written (already shown); a missing file
+// or a declined question is not a failure.
+bool ClearDatabaseFile(AppState& state, Operator& op);
+bool ClearArchiveFile(AppState& state, Operator& op);
 void ClearMemory(AppState& state);
 // The save without questions, for programs without a window: refuses a
 // database with no filled slot (Empty), otherwise writes `fileName`

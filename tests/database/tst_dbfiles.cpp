@@ -155,6 +155,8 @@ private slots:
     void menuStatusTexts();
     void menuStatusAfterFailedWrite_data();
     void menuStatusAfterFailedWrite();
+    void menuStatusAfterRefusedFile_data();
+    void menuStatusAfterRefusedFile();
 };
 
 void TestDbFiles::loadMissingFileWarns() {
@@ -775,6 +777,70 @@ void TestDbFiles::menuStatusAfterFailedWrite() {
     QCOMPARE(f.op.messages.size(), 1);
     QCOMPARE(f.op.messages.first().kind, int(msg::Error));
     QVERIFY(!QFile::exists(gone));
+}
+
+// A file that is there but cannot be used: the command reports that nothing
+// happened, and loading before a download stops before the analyzer.
+void TestDbFiles::menuStatusAfterRefusedFile_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("asFolder"); // else a file one record short
+    QTest::addColumn<QString>("status");
+    QTest::newRow("load, short file") << 0 << false << QStringLiteral("Данные не загружены.");
+    QTest::newRow("restore, short file")
+        << 1 << false << QStringLiteral("Данные из архива не загружены.");
+    QTest::newRow("load before download, short file")
+        << 6 << false << QStringLiteral("Данные не загружены.");
+    QTest::newRow("load, folder in its place") << 0 << true << QStringLiteral("Данные не загружены.");
+    QTest::newRow("clear database file, folder in its place")
+        << 4 << true << QStringLiteral("База данных не очищена.");
+    QTest::newRow("clear archive file, folder in its place")
+        << 5 << true << QStringLiteral("Архивная база данных не очищена.");
+}
+
+void TestDbFiles::menuStatusAfterRefusedFile() {
+    QFETCH(int, command);
+    QFETCH(bool, asFolder);
+    QFETCH(QString, status);
+    Fixture f;
+    fillPattern(f.state.db, 4);
+    f.state.db.DbModified = true;
+    const QByteArray before = f.state.db.toFileImage();
+    for (const bool archive : {false, true}) {
+        if (asFolder) {
+            QVERIFY(QDir().mkpath(f.file(archive)));
+        } else {
+            QFile file(f.file(archive));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(QByteArray(int(IndicatorDb::FileSize) - 192, '\x01')),
+                     qint64(IndicatorDb::FileSize) - 192);
+        }
+    }
+    f.op.answers = {msg::ResYes};
+    bool downloaded = false;
+    switch (command) {
+    case 0:
+        MenuLoadDatabase(f.state, f.op);
+        break;
+    case 1:
+        MenuRestoreArchive(f.state, f.op);
+        break;
+    case 4:
+        MenuClearDatabaseFile(f.state, f.op);
+        break;
+    case 5:
+        MenuClearArchiveFile(f.state, f.op);
+        break;
+    case 6:
+        MenuLoadAndDownload(f.state, f.op, [&] { downloaded = true; });
+        break;
+    }
+    QCOMPARE(f.op.lastStatus(), status);
+    QVERIFY(!downloaded);
+    QCOMPARE(f.op.messages.last().kind, int(msg::Error));
+    QCOMPARE(f.state.db.toFileImage(), before);
+    QVERIFY(f.state.db.DbModified);
+    QVERIFY(!f.state.db.DbLoaded);
+    QCOMPARE(f.fillCalls, 0);
 }
 
 QTEST_GUILESS_MAIN(TestDbFiles)

@@ -66,16 +66,25 @@ void TestMainSerial::commandsOffDuringExchange() {
     QVERIFY(analyzerMenu);
     QVERIFY(analyzerMenu->menuAction()->isEnabled());
     QVERIFY(w.menuItem(23)->isEnabled());
-    const bool writeBackBefore = w.menuItem(9)->isEnabled();
+    // Write-back, the option of the command set, and every command that
+    // loads, clears, saves, exports or edits the database the running
+    // operation works on.
+    const QList<int> others{9, 88, 2, 3, 40, 41, 43, 44, 17, 83, 61, 90, 4, 5, 6, 8};
+    QHash<int, bool> before;
+    for (int n : others)
+        before.insert(n, w.menuItem(n)->isEnabled());
+    QVERIFY(before.value(3) && before.value(43) && before.value(90));
     {
         Exchange::BusyGuard busy(w.exchange());
         QVERIFY(!analyzerMenu->menuAction()->isEnabled());
         QVERIFY(!w.menuItem(23)->isEnabled());
-        QVERIFY(!w.menuItem(9)->isEnabled());
+        for (int n : others)
+            QVERIFY2(!w.menuItem(n)->isEnabled(), qPrintable(QString::number(n)));
     }
     QVERIFY(analyzerMenu->menuAction()->isEnabled());
     QVERIFY(w.menuItem(23)->isEnabled());
-    QCOMPARE(w.menuItem(9)->isEnabled(), writeBackBefore); // back as it was
+    for (int n : others) // back as they were
+        QVERIFY2(w.menuItem(n)->isEnabled() == before.value(n), qPrintable(QString::number(n)));
 }
 
 void TestMainSerial::oldProtocolOption() {
