@@ -478,10 +478,12 @@ void TMain::closeEvent(QCloseEvent* event) {
     if (analyzer_ && analyzer_->exchange().busy()) {
         // End the running exchange first; the window closes once it is over.
         closeAfterExchange_ = true;
+        windingDown_ = true;
         analyzer_->exchange().cancel();
         event->ignore();
         return;
     }
+    windingDown_ = false;
     if (exitConfirmed_ || ConfirmExitAndSave()) {
         exitConfirmed_ = true;
         event->accept();
@@ -536,6 +538,9 @@ void TMain::MenuItem90Click() {
 }
 
 int TMain::message(const QString& suffix, const QString& text, int kind, int buttons) {
+    // The operation that the closing window cancelled fails with "no link";
+    // telling the user so before the exit question would be false.
+    if (windingDown_ && kind == msg::Error) return msg::ResOk;
     return dialog_->EQMessageDlg(suffix, text, kind, buttons);
 }
 

@@ -123,6 +123,9 @@ private:
     QMenu* analyzerMenu_ = nullptr;
     QHash<QAction*, bool> enabledBeforeBusy_;
     bool closeAfterExchange_ = false;
+    // From a close that cancelled the exchange until the close runs again:
+    // the errors the cancelled operation reports are not the link's fault.
+    bool windingDown_ = false;
     std::unique_ptr<AnalyzerConnection> analyzer_;
     std::unique_ptr<WidgetPortPanel> portPanel_;
 };

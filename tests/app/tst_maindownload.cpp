@@ -69,6 +69,7 @@ private slots:
     void downloadFillsTheTable();
     void writeBackThroughTheDialogs();
     void clearingAsksFirst();
+    void closingDuringADownload();
 
 private:
     // Runs the download of the demo analyzer through the menu.
@@ -191,6 +192,46 @@ void TestMainDownload::clearingAsksFirst() {
     QCOMPARE(answers.texts, QStringList{QStringLiteral("Очистка памяти анализатора! Вы уверены?")});
     QCOMPARE(w.analyzer().demoAnalyzer()->memory(), before);
     QVERIFY(w.analyzer().demoAnalyzer()->requests().isEmpty());
+}
+
+// Closing the window while the analyzer is read cancels the exchange: no
+// "no link" error for the cancelled download, then the exit question, and
+// staying leaves the analyzer usable.
+void TestMainDownload::closingDuringADownload() {
+    CommandLine cl;
+    cl.demo = true;
+    TMain w(*state_, cl);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    state_->db.DbModified = true; // so that closing asks
+    bool closedWhileBusy = false;
+    QTimer closer;
+    closer.setInterval(100);
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (closedWhileBusy || !w.exchange().busy()) return;
+        closedWhileBusy = true;
+        w.close();
+    });
+    DialogAnswers answers;
+    answers.buttons = {3}; // Cancel to the exit question: stay
+    answers.start();
+    closer.start();
+    download(w);
+    closer.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!answers.texts.isEmpty(), 10000);
+    answers.stop();
+
+    QVERIFY(closedWhileBusy);
+    QCOMPARE(answers.texts,
+             QStringList{QStringLiteral("Завершение работы программы. Файл базы данных не был "
+                                        "загружен.Программа содержит только данные из "
+                                        "анализатора.Данные в файле могут быть утеряны. Все "
+                                        "равно продолжить сохранение?")});
+    QVERIFY(w.isVisible());
+    QCOMPARE(state_->errors.LastError, 0);
+    // Staying: the next download runs to its end.
+    download(w);
+    QCOMPARE(w.PanelPB4->caption(), QStringLiteral("Загрузка данных завершена."));
 }
 
 QTEST_MAIN(TestMainDownload)
