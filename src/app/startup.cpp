@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 CommandLine ParseCommandLine(const QStringList& arguments) {
     CommandLine cl;
@@ -30,8 +32,21 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     return cl;
 }
 
+namespace {
+// The user's own runtime folder where the session has one: another user's
+// copy must not refuse ours, and a lock that a crashed copy left behind must
+// be ours to remove. Without one (no login session), the temporary folder.
+QString lockFolder() {
+    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
+        const QString run = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (!run.isEmpty() && QFileInfo(run).isDir()) return run;
+    }
+    return QDir::tempPath();
+}
+} // namespace
+
 InstanceGuard::InstanceGuard(const QString& identifier)
-    : path_(QDir(QDir::tempPath()).filePath(identifier + QStringLiteral(".lock"))) {}
+    : path_(QDir(lockFolder()).filePath(identifier + QStringLiteral(".lock"))) {}
 
 bool InstanceGuard::acquire() {
     lock_ = std::make_unique<QLockFile>(path_);

@@ -10,34 +10,56 @@
 class TestInstance : public QObject {
     Q_OBJECT
 private slots:
+    void secondStartExitsWithOne_data();
     void secondStartExitsWithOne();
     void staleLockDoesNotBlock();
     void commandLine_data();
     void commandLine();
 
 private:
-    QProcessEnvironment env(const QTemporaryDir& tmp) const {
+    // TMPDIR is the test's folder; with a runtime folder, the user's runtime
+    // folder is a subfolder of it, and that is where the lock must be.
+    QProcessEnvironment env(const QTemporaryDir& tmp, bool runtime) const {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("TMPDIR"), tmp.path()); // a lock folder of our own
+        e.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        if (runtime) e.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir(tmp));
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         return e;
     }
-    void start(QProcess& p, const QTemporaryDir& tmp) {
-        p.setProcessEnvironment(env(tmp));
+    static QString runtimeDir(const QTemporaryDir& tmp) { return tmp.filePath(QStringLiteral("run")); }
+    static QString lockFile(const QTemporaryDir& tmp, bool runtime) {
+        return QDir(runtime ? runtimeDir(tmp) : tmp.path()).filePath(QStringLiteral("Corrodat.lock"));
+    }
+    void start(QProcess& p, const QTemporaryDir& tmp, bool runtime = false) {
+        p.setProcessEnvironment(env(tmp, runtime));
         p.start(QStringLiteral(CORRODAT_APP),
                 {QStringLiteral("--data-dir"), tmp.filePath(QStringLiteral("data"))});
         QVERIFY(p.waitForStarted());
     }
 };
 
+void TestInstance::secondStartExitsWithOne_data() {
+    QTest::addColumn<bool>("runtime");
+    QTest::newRow("user's runtime folder") << true;
+    QTest::newRow("no runtime folder: temporary folder") << false;
+}
+
 void TestInstance::secondStartExitsWithOne() {
+    QFETCH(bool, runtime);
     QTemporaryDir tmp;
+    if (runtime) {
+        QVERIFY(QDir().mkpath(runtimeDir(tmp)));
+        QVERIFY(QFile::setPermissions(runtimeDir(tmp), QFile::ReadOwner | QFile::WriteOwner |
+                                                           QFile::ExeOwner));
+    }
     QProcess first;
-    start(first, tmp);
+    start(first, tmp, runtime);
     // The first copy holds the identifier once its lock file exists.
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(tmp.filePath(QStringLiteral("Corrodat.lock"))), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lockFile(tmp, runtime)), 10000);
+    QVERIFY(!QFile::exists(lockFile(tmp, !runtime)));
     QProcess second;
-    start(second, tmp);
+    start(second, tmp, runtime);
     QVERIFY(second.waitForFinished(20000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 1);
