@@ -95,6 +95,8 @@ TFedit::TFedit(AppState& state, Operator& op, QWidget* parent)
 bool TFedit::prepare() {
     slot_ = recordops::BeginEditNote(state_, op_);
     if (slot_ == 0) return false;
+    // The help button works only once a help viewer is connected.
+    ButtonPaintBox1->setEnabled(bool(showHelp));
     Edit1->setText(state_.db.slot(slot_).Note());
     Edit1Change(); // also for a text equal to the last one
     Edit1->setFocus();

@@ -99,7 +99,9 @@ int TEQProgressBar::barEnd() const {
     const qint64 inner = qint64(width()) - 2 * qint64(margin_);
     if (max_ == 0 || inner <= 0) return margin_;
     const quint64 pos = qMin(position_, max_);
-    // Exact trunc(Position / Max * inner), measured from the start of the bar area.
+    // Exact trunc(Position / Max * inner), measured from the start of the bar
+    // area (Margin): so a full bar reaches the far margin, and a small
+    // position never gives a bar that ends before it begins.
     const qint64 length = qint64(pos * quint64(inner) / max_);
     return int(margin_ + qMin(length, inner));
 }

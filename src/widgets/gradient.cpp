@@ -1,19 +1,12 @@
 #include "widgets/gradient.h"
 
+#include "analysis/numfmt.h"
+
 #include <QPainter>
 
 GradientError::GradientError() : std::runtime_error("Ошибка смешения цветов.") {}
 
 namespace {
-
-// num / den rounded to the nearest integer, halves to the even neighbour
-// (den > 0, num >= 0).
-int roundHalfEven(int num, int den) {
-    int q = num / den;
-    const int twiceRem = 2 * (num % den);
-    if (twiceRem > den || (twiceRem == den && (q % 2) != 0)) ++q;
-    return q;
-}
 
 // trunc(a + (b - a) * w / m) computed exactly: the result always lies between
 // a and b, so the numerator is never negative and integer division truncates.
@@ -29,7 +22,7 @@ void GradientFill(QPainter& painter, const QRect& rect, bool horizontal,
     if (n < 1) throw GradientError();
     const int length = horizontal ? rect.width() : rect.height();
     if (length <= 0 || rect.isEmpty()) return;
-    const int s = roundHalfEven(length, n);
+    const int s = int(RoundRatioHalfEven(length, n));
 
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);

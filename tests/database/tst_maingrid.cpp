@@ -4,6 +4,7 @@
 #include "app/mainu.h"
 #include "database/feditu.h"
 #include "database/maingridu.h"
+#include "widgets/ButtonPaintBox.h"
 #include "widgets/PanelPB.h"
 #include "widgets/colorref.h"
 
@@ -278,6 +279,9 @@ void TestMainGrid::noteEditor() {
     QCOMPARE(w_->PanelPB4->caption(), QStringLiteral("Редактирование текста"));
     QCOMPARE(f->Edit1->text(), QStringLiteral("Узел 7"));
     QCOMPARE(f->Label3->text(), QStringLiteral("10"));
+    // No help viewer is connected: its button is off, not silently dead.
+    QVERIFY(!f->ButtonPaintBox1->isEnabled());
+    QVERIFY(f->ButtonPaintBox3->isEnabled());
     // The warning ends before the counter.
     QVERIFY(f->Label1->geometry().right() < f->Label3->geometry().left());
     f->show();
