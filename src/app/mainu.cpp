@@ -148,9 +148,12 @@ void TMain::analyzerBusy(bool busy) {
     // the exchange, and a download or write-back in progress holds slots of
     // the database it found when it began.
     QList<QAction*> actions{analyzerMenu_->menuAction(), menuItem(23)};
-    for (int n : {9, 21, 24, 25, 56, 62, 63, 88, // the analyzer
-                  2, 3, 40, 41, 43, 44, 17, 83, 61, 90, // files and memory
-                  4, 5, 6, 8}) // the record's own commands
+    const int others[] = {
+        9, 21, 24, 25, 56, 62, 63, 88,         // the analyzer
+        2, 3,  40, 41, 43, 44, 17, 83, 61, 90, // files and memory
+        4, 5,  6,  8,                          // the record's own commands
+    };
+    for (int n : others)
         actions << menuItem(n);
     if (busy) {
         enabledBeforeBusy_.clear();

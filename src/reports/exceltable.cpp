@@ -221,10 +221,10 @@ ExportResult ExportTable(AppState& state, const std::vector<int>& tableSlots,
     const xmlss::Workbook book = BuildTableWorkbook(state.db, tableSlots, today, op);
     QString reason;
     if (!book.save(fileName, &reason)) {
-        op.message(
-            QString(),
-            QStringLiteral("Не удалось сохранить таблицу в файле %1$%2").arg(fileName, reason),
-            msg::Error, msg::Ok);
+        op.message(QString(),
+                   QStringLiteral("Не удалось сохранить таблицу в файле %1.$Причина: %2")
+                       .arg(fileName, reason),
+                   msg::Error, msg::Ok);
         return ExportResult::Failed;
     }
     op.message(QString(), QStringLiteral("Таблица сохранена в файле ") + fileName, msg::Information,

@@ -27,9 +27,12 @@ private:
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         return e;
     }
-    static QString runtimeDir(const QTemporaryDir& tmp) { return tmp.filePath(QStringLiteral("run")); }
+    static QString runtimeDir(const QTemporaryDir& tmp) {
+        return tmp.filePath(QStringLiteral("run"));
+    }
     static QString lockFile(const QTemporaryDir& tmp, bool runtime) {
-        return QDir(runtime ? runtimeDir(tmp) : tmp.path()).filePath(QStringLiteral("Corrodat.lock"));
+        return QDir(runtime ? runtimeDir(tmp) : tmp.path())
+            .filePath(QStringLiteral("Corrodat.lock"));
     }
     void start(QProcess& p, const QTemporaryDir& tmp, bool runtime = false) {
         p.setProcessEnvironment(env(tmp, runtime));
@@ -50,8 +53,8 @@ void TestInstance::secondStartExitsWithOne() {
     QTemporaryDir tmp;
     if (runtime) {
         QVERIFY(QDir().mkpath(runtimeDir(tmp)));
-        QVERIFY(QFile::setPermissions(runtimeDir(tmp), QFile::ReadOwner | QFile::WriteOwner |
-                                                           QFile::ExeOwner));
+        QVERIFY(QFile::setPermissions(runtimeDir(tmp),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
     QProcess first;
     start(first, tmp, runtime);

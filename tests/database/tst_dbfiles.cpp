@@ -790,7 +790,8 @@ void TestDbFiles::menuStatusAfterRefusedFile_data() {
         << 1 << false << QStringLiteral("Данные из архива не загружены.");
     QTest::newRow("load before download, short file")
         << 6 << false << QStringLiteral("Данные не загружены.");
-    QTest::newRow("load, folder in its place") << 0 << true << QStringLiteral("Данные не загружены.");
+    QTest::newRow("load, folder in its place")
+        << 0 << true << QStringLiteral("Данные не загружены.");
     QTest::newRow("clear database file, folder in its place")
         << 4 << true << QStringLiteral("База данных не очищена.");
     QTest::newRow("clear archive file, folder in its place")

@@ -595,9 +595,10 @@ void TestExcelTable::missingFolderLeavesNoFile() {
     QVERIFY(entries(dir_->path()).isEmpty());
     QCOMPARE(op.messages.size(), 1);
     QCOMPARE(op.messages[0].kind, int(msg::Error));
-    QVERIFY2(op.messages[0].text.startsWith(
-                 QStringLiteral("Не удалось сохранить таблицу в файле ") + name + QLatin1Char('$')),
-             qPrintable(op.messages[0].text));
+    QVERIFY2(
+        op.messages[0].text.startsWith(QStringLiteral("Не удалось сохранить таблицу в файле ") +
+                                       name + QStringLiteral(".$Причина: ")),
+        qPrintable(op.messages[0].text));
     // The reason follows the file name.
     QVERIFY(op.messages[0].text.size() > op.messages[0].text.indexOf(QLatin1Char('$')) + 1);
 }
