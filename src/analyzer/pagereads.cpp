@@ -27,6 +27,12 @@ bool ReadUsedPages(Exchange& ex) {
     // The analyzer has 500 pages; a larger count would ask for a reply
     // longer than the receive buffer.
     if (n > PageCount) {
+        // Said in the status line, so that the generic data error that follows
+        // has its reason beside it.
+        ex.driver().op().status(QStringLiteral("Анализатор сообщил о %1 записях, а страниц в его "
+                                               "памяти %2. Данные не считаны.")
+                                    .arg(n)
+                                    .arg(PageCount));
         lastError(ex) = ErrorInData;
         return false;
     }

@@ -139,9 +139,13 @@ void TestPageReads::countAbove500IsRefused() {
     QCOMPARE(commandsSent(rig, 67), accepted ? 1 : 0);
     if (!accepted) {
         QCOMPARE(rig.errors.LastError, 254);
-        QCOMPARE(rig.op.lastStatus(), QStringLiteral("Количество активных записей: %1 [Байт: %2]")
-                                          .arg(count)
-                                          .arg(count * 64));
+        QCOMPARE(rig.op.statuses.mid(rig.op.statuses.size() - 2),
+                 QStringList({QStringLiteral("Количество активных записей: %1 [Байт: %2]")
+                                  .arg(count)
+                                  .arg(count * 64),
+                              QStringLiteral("Анализатор сообщил о %1 записях, а страниц в его "
+                                             "памяти 500. Данные не считаны.")
+                                  .arg(count)}));
         QVERIFY(rig.driver.PortOpen); // the link itself is fine
     }
 }
