@@ -481,6 +481,21 @@ private slots:
         QCOMPARE(ports.count(sim.path()), 1);
     }
 
+    // The port of the last run is tried first, listed by the system or not.
+    void portsStartWithTheLastPort() {
+        QTemporaryDir tmp;
+        QFile ini(tmp.filePath(QStringLiteral("Corrodat.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        QVERIFY(ini.write("PORTPATH=/dev/ttyLAST7\r\n") > 0);
+        ini.close();
+        const CliRun r = runCli({"--data-dir", tmp.path(), "--demo", "ports"});
+        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
+        const QStringList ports = QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(ports.first(), QStringLiteral("/dev/ttyLAST7"));
+        QCOMPARE(ports.last(), QStringLiteral("DEMO"));
+        QCOMPARE(ports.count(QStringLiteral("/dev/ttyLAST7")), 1);
+    }
+
     void imageReadsTheWholeMemory() {
         SimulatorProcess sim;
         QString why;

@@ -253,9 +253,12 @@ int runExport(Session& s) {
 
 int runPorts(Session& s) {
     AnalyzerConnection& c = s.connect();
+    // In the order of the search: the last port first, then the others.
+    const QString last = c.exchange().LastPort;
     QString out;
+    if (!last.isEmpty()) out += last + QLatin1Char('\n');
     for (const QString& p : c.driver().KnownPorts)
-        out += p + QLatin1Char('\n');
+        if (p != last) out += p + QLatin1Char('\n');
     writeOut(out);
     return 0;
 }
