@@ -9,6 +9,7 @@
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,6 +92,34 @@ struct Fixture {
         return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 };
+
+// The Файл menu's commands by number: 0 load, 1 restore, 2 save, 3 archive,
+// 4 and 5 clear the database and archive files, 6 load before a download.
+void runMenuCommand(Fixture& f, int command, const std::function<void()>& download) {
+    switch (command) {
+    case 0:
+        MenuLoadDatabase(f.state, f.op);
+        break;
+    case 1:
+        MenuRestoreArchive(f.state, f.op);
+        break;
+    case 2:
+        MenuSaveDatabase(f.state, f.op);
+        break;
+    case 3:
+        MenuSaveArchive(f.state, f.op);
+        break;
+    case 4:
+        MenuClearDatabaseFile(f.state, f.op);
+        break;
+    case 5:
+        MenuClearArchiveFile(f.state, f.op);
+        break;
+    case 6:
+        MenuLoadAndDownload(f.state, f.op, download);
+        break;
+    }
+}
 
 void addFileRows() {
     QTest::addColumn<bool>("archive");
@@ -726,29 +755,7 @@ void TestDbFiles::menuStatusTexts() {
         f.state.db.slot(2).setId(5);
         f.state.db.slot(2).setMadeYear(12);
     }
-    switch (command) {
-    case 0:
-        MenuLoadDatabase(f.state, f.op);
-        break;
-    case 1:
-        MenuRestoreArchive(f.state, f.op);
-        break;
-    case 2:
-        MenuSaveDatabase(f.state, f.op);
-        break;
-    case 3:
-        MenuSaveArchive(f.state, f.op);
-        break;
-    case 4:
-        MenuClearDatabaseFile(f.state, f.op);
-        break;
-    case 5:
-        MenuClearArchiveFile(f.state, f.op);
-        break;
-    case 6:
-        MenuLoadAndDownload(f.state, f.op, [&] { f.op.status(QStringLiteral("download")); });
-        break;
-    }
+    runMenuCommand(f, command, [&] { f.op.status(QStringLiteral("download")); });
     QCOMPARE(f.op.statuses, statuses);
     QCOMPARE(f.op.texts(), shown);
 }
@@ -818,23 +825,7 @@ void TestDbFiles::menuStatusAfterRefusedFile() {
     }
     f.op.answers = {msg::ResYes};
     bool downloaded = false;
-    switch (command) {
-    case 0:
-        MenuLoadDatabase(f.state, f.op);
-        break;
-    case 1:
-        MenuRestoreArchive(f.state, f.op);
-        break;
-    case 4:
-        MenuClearDatabaseFile(f.state, f.op);
-        break;
-    case 5:
-        MenuClearArchiveFile(f.state, f.op);
-        break;
-    case 6:
-        MenuLoadAndDownload(f.state, f.op, [&] { downloaded = true; });
-        break;
-    }
+    runMenuCommand(f, command, [&] { downloaded = true; });
     QCOMPARE(f.op.lastStatus(), status);
     QVERIFY(!downloaded);
     QCOMPARE(f.op.messages.last().kind, int(msg::Error));
