@@ -22,6 +22,7 @@
 #include "app/appstate.h"
 #include "app/operator.h"
 #include "quietoperator.h"
+#include "simulatorrun.h"
 #include "emulator/analyzeremulator.h"
 #include "serial/analyzerconnection.h"
 
@@ -119,19 +120,9 @@ int main(int argc, char** argv) {
     for (int p = 0; p < DeviceMemory::PageCount; ++p)
         analyzer.storeIndicator(p, pageFor(200000 + uint32_t(p), p));
     QTemporaryDir dir;
-    const QString imagePath = dir.filePath(QStringLiteral("full.img"));
-    QString why;
-    if (!dir.isValid() || !analyzer.saveImage(imagePath, &why)) {
-        std::fprintf(stderr, "cannot write the memory image: %s\n", qPrintable(why));
-        return 1;
-    }
     QProcess sim;
-    sim.start(simulator, {QStringLiteral("--image"), imagePath});
-    if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
-        std::fprintf(stderr, "simulator did not start\n");
-        return 1;
-    }
-    const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    const QString path = StartSimulatorOn(analyzer, simulator, dir, sim);
+    if (path.isEmpty()) return 1;
 
     AppState state;
     state.FillTable = [&state] { state.table.FillTable(state.db); };

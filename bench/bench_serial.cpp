@@ -16,6 +16,7 @@
 #include "analyzer/pages.h"
 #include "app/operator.h"
 #include "quietoperator.h"
+#include "simulatorrun.h"
 #include "emulator/analyzeremulator.h"
 #include "serial/analyzerconnection.h"
 
@@ -97,19 +98,9 @@ int main(int argc, char** argv) {
         full.storeIndicator(p, page);
     }
     QTemporaryDir dir;
-    const QString imagePath = dir.filePath(QStringLiteral("full.img"));
-    QString why;
-    if (!dir.isValid() || !full.saveImage(imagePath, &why)) {
-        std::fprintf(stderr, "cannot write the memory image: %s\n", qPrintable(why));
-        return 1;
-    }
     QProcess sim;
-    sim.start(simulator, {QStringLiteral("--image"), imagePath});
-    if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
-        std::fprintf(stderr, "simulator did not start\n");
-        return 1;
-    }
-    const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    const QString path = StartSimulatorOn(full, simulator, dir, sim);
+    if (path.isEmpty()) return 1;
 
     ErrorState errors;
     QuietOperator op(msg::ResOk);
