@@ -6,6 +6,8 @@
 #include "analyzer/errorcodes.h"
 #include "app/paths.h"
 #include "app/settings.h"
+#include "database/datalock.h"
+#include "database/dbimage.h"
 #include "database/indicatordb.h"
 #include "database/maintable.h"
 
@@ -19,6 +21,11 @@ struct AppState {
     bool AccessGranted = false;
     // The main table: row order and texts, RowIndex, CurrentRecord.
     MainTable table;
+    // The data folder's lock, held around every write of the database and
+    // archive files (and by corrodat-cli for a whole download).
+    DataFolderLock dataLock;
+    // Corrodat.Fbd as last read or written here; see dbfiles::SaveDatabase.
+    dbfiles::FileBaseline dbFileSeen;
 
     // Rebuild of the main table after the records changed; no-op until a
     // table is attached.

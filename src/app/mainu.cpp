@@ -70,7 +70,8 @@ TMain::TMain(AppState& state, const CommandLine& options, QWidget* parent)
 
     // Colours take their first values, then the settings file is read over them.
     state_.settings = Settings{};
-    LoadSettings(state_.paths.SettingsFileName, state_.settings);
+    QStringList settingsWarnings;
+    LoadSettings(state_.paths.SettingsFileName, state_.settings, &settingsWarnings);
     applyColours();
     menuItem(60)->setChecked(state_.settings.FlagVirtualSpeed);
     menuItem(88)->setChecked(state_.settings.OldProtocol);
@@ -80,6 +81,8 @@ TMain::TMain(AppState& state, const CommandLine& options, QWidget* parent)
     PanelPB4->setCaption(QStringLiteral(" "));
     PanelPB1->setCaption(QStringLiteral(" "));
     setupAnalyzer();
+    for (const QString& w : settingsWarnings)
+        status(w);
 
     Timer1 = new QTimer(this);
     Timer2 = new QTimer(this);
@@ -133,6 +136,8 @@ void TMain::setupAnalyzer() {
     analyzer_ = std::make_unique<AnalyzerConnection>(state_.errors, *this, o);
     if (!analyzer_->logError().isEmpty())
         status(QStringLiteral("Журнал обмена не открыт: ") + analyzer_->logError());
+    for (const QString& w : analyzer_->warnings())
+        status(w);
     portPanel_ = std::make_unique<WidgetPortPanel>(PanelPB1);
     Exchange& ex = analyzer_->exchange();
     ex.setSearchView(FindPort);

@@ -16,7 +16,17 @@ struct Paths {
 
     // The data directory: the one given on the command line when not empty,
     // else the program's own directory when it can be written, else the
-    // per-user application data folder (created when missing).
+    // per-user application data folder. With `create`, the folder chosen is
+    // made when missing; a run that only reads leaves the disk as it is.
     static QString chooseDataDir(const QString& commandLineDir, const QString& programDir,
-                                 const QString& userDataDir);
+                                 const QString& userDataDir, bool create = true);
+
+    // True when `fileName` names one of the program's own files (settings,
+    // database, archive), also through a link or a relative path: an export
+    // or a memory image must never be written over them.
+    bool isOwnFile(const QString& fileName) const;
+
+    // Why the files in `dir` cannot be reached: missing, a file in its
+    // place, a broken or looping link, no rights. Empty when they can.
+    static QString folderProblem(const QString& dir);
 };

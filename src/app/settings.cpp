@@ -1,8 +1,11 @@
 #include "app/settings.h"
 
+#include "files/atomicfile.h"
+#include "serial/portname.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 #include <array>
 #include <limits>
@@ -71,7 +74,7 @@ bool parseInt32(const QByteArray& raw, int32_t& out) {
     return true;
 }
 
-void applyLine(const QByteArray& line, Settings& s) {
+void applyLine(const QByteArray& line, Settings& s, QStringList* warnings) {
     const int eq = line.indexOf('=');
     if (eq < 0) return;
     const QByteArray value = line.mid(eq + 1);
@@ -91,16 +94,25 @@ void applyLine(const QByteArray& line, Settings& s) {
         case KeyKind::Flag:
             s.*k.flag = value.trimmed().toUpper() == "TRUE";
             break;
-        case KeyKind::Path:
-            s.PortPath = QString::fromUtf8(value);
+        case KeyKind::Path: {
+            // A path with a NUL or a line break in it would reach the port's
+            // lock file and the system calls as it stands.
+            const QString path = QString::fromUtf8(value);
+            const QString problem = portNameProblem(path);
+            if (problem.isEmpty())
+                s.PortPath = path;
+            else if (warnings)
+                *warnings << QStringLiteral("Строка PORTPATH файла настроек пропущена: ") + problem +
+                                 QLatin1Char('.');
             break;
+        }
         }
     }
 }
 
 } // namespace
 
-void ParseSettingsText(const QByteArray& text, Settings& s) {
+void ParseSettingsText(const QByteArray& text, Settings& s, QStringList* warnings) {
     // CR LF, LF and a lone CR all end a line; a trailing CR never reaches a value.
     int start = 0;
     const int n = text.size();
@@ -108,23 +120,41 @@ void ParseSettingsText(const QByteArray& text, Settings& s) {
         int end = start;
         while (end < n && text[end] != '\n' && text[end] != '\r')
             ++end;
-        if (end > start) applyLine(text.mid(start, end - start), s);
+        if (end > start) applyLine(text.mid(start, end - start), s, warnings);
         start = end + 1;
     }
 }
 
-bool LoadSettings(const QString& fileName, Settings& s) {
+bool LoadSettings(const QString& fileName, Settings& s, QStringList* warnings) {
+    const auto ignored = [&](const QString& why) {
+        if (warnings)
+            *warnings << QStringLiteral("Файл настроек ") + QDir::toNativeSeparators(fileName) +
+                             QStringLiteral(" не прочитан: ") + why +
+                             QStringLiteral(". Используются настройки по умолчанию.");
+        return false;
+    };
+    const QFileInfo info(fileName);
+    if (!info.exists()) return false;
+    // A device, a pipe or a folder in its place is never read: /dev/zero
+    // would never end.
+    if (!info.isFile()) return ignored(QStringLiteral("это не обычный файл"));
+    if (info.size() > MaxSettingsFileSize)
+        return ignored(QStringLiteral("размер %1 байт, допустимо не более %2")
+                           .arg(info.size())
+                           .arg(MaxSettingsFileSize));
     QFile f(fileName);
-    if (!f.exists() || !f.open(QIODevice::ReadOnly)) return false;
-    const QByteArray text = f.readAll();
-    if (f.error() != QFileDevice::NoError) return false;
-    ParseSettingsText(text, s);
+    if (!f.open(QIODevice::ReadOnly)) return ignored(f.errorString());
+    // Never more than the limit, even when the file grows meanwhile.
+    const QByteArray text = f.read(MaxSettingsFileSize + 1);
+    if (f.error() != QFileDevice::NoError) return ignored(f.errorString());
+    if (text.size() > MaxSettingsFileSize)
+        return ignored(QStringLiteral("размер больше %1 байт").arg(MaxSettingsFileSize));
+    ParseSettingsText(text, s, warnings);
     return true;
 }
 
 bool PortPathStorable(const QString& path) {
-    if (path.isEmpty() || path.contains(QLatin1Char('\r')) || path.contains(QLatin1Char('\n')))
-        return false;
+    if (!portNameProblem(path).isEmpty()) return false;
     const QByteArray utf8 = path.toUtf8();
     for (const KeyDef& k : kReadKeys) {
         if (utf8.contains(k.text)) return false;
@@ -171,21 +201,19 @@ QByteArray SettingsFileText(const Settings& s) {
 }
 
 bool SaveSettings(const QString& fileName, const Settings& s, QString* error) {
-    // Written beside and renamed over the old file: a failed write leaves the
-    // previous settings whole.
-    QSaveFile f(fileName);
     const auto fail = [&](const QString& reason) {
         if (error) *error = QDir::toNativeSeparators(fileName) + QStringLiteral(": ") + reason;
         return false;
     };
-    if (!f.open(QIODevice::WriteOnly)) return fail(f.errorString());
-    const QByteArray text = SettingsFileText(s);
-    if (f.write(text) != text.size()) {
-        const QString reason = f.errorString();
-        f.cancelWriting();
-        return fail(reason);
-    }
-    if (!f.commit()) return fail(f.errorString());
+    // Whatever stands there in place of a file (a device, a folder, a link to
+    // one) is left alone.
+    const QFileInfo info(fileName);
+    if (info.exists() && !info.isFile())
+        return fail(QStringLiteral("это не обычный файл, настройки не записаны"));
+    // Written beside and renamed over the old file: a failed write leaves the
+    // previous settings whole.
+    QString reason;
+    if (!files::writeFileAtomically(fileName, SettingsFileText(s), &reason)) return fail(reason);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 struct Settings {
@@ -46,19 +47,26 @@ struct Settings {
     bool operator!=(const Settings& o) const { return !(*this == o); }
 };
 
+// The file has eighteen short lines; anything larger is not a settings file.
+constexpr qint64 MaxSettingsFileSize = 64 * 1024;
+
 // Reads the file over the defaults already in `s`. A missing or unreadable
 // file leaves `s` as it is; a line whose number does not parse is ignored.
-// Returns false when the file does not exist or cannot be read.
-bool LoadSettings(const QString& fileName, Settings& s);
+// Returns false when the file does not exist or cannot be read. A file that
+// is not a regular file or is larger than MaxSettingsFileSize is not read
+// at all; that, an unreadable file and a port path that cannot name a port
+// add a line to *warnings.
+bool LoadSettings(const QString& fileName, Settings& s, QStringList* warnings = nullptr);
 // Parses the file's text over `s` (the matching rules of LoadSettings).
-void ParseSettingsText(const QByteArray& text, Settings& s);
+void ParseSettingsText(const QByteArray& text, Settings& s, QStringList* warnings = nullptr);
 // The file's exact text: the eighteen lines in order, CR LF, then the
 // PORTPATH line when PortPath can be stored (see PortPathStorable).
 QByteArray SettingsFileText(const Settings& s);
-// A path is written only when it is not empty, holds no line break and no
-// key text of the file (which would change another setting when read back).
+// A path is written only when it can name a port (not empty, no control
+// character, not too long) and holds no key text of the file (which would change another setting when read back).
 bool PortPathStorable(const QString& path);
-// Writes the file atomically; on failure returns false with a reason.
+// Writes the file atomically; on failure returns false with a reason. A
+// non-regular file in its place is never written over.
 bool SaveSettings(const QString& fileName, const Settings& s, QString* error = nullptr);
 
 // Where the main window goes at start, from the settings and the screen size.

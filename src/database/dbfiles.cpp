@@ -16,15 +16,16 @@ constexpr int FileNotFoundCode = 32;
 // Which of the two files an operation works on, with its own texts.
 struct FileKind {
     QString Paths::*name;
+    bool tracked;               // its baseline is kept (the database, not the archive)
     const char* notFound;       // load/restore of a missing file
     const char* updateQuestion; // save over an existing file
     const char* clearQuestion;
 };
 
-const FileKind Database{&Paths::DbFileName, "Файл базы данных не найден!",
+const FileKind Database{&Paths::DbFileName, true, "Файл базы данных не найден!",
                         "Вы хотите обновить базу данных?",
                         "Вы хотите удалить содержимое базы данных?"};
-const FileKind Archive{&Paths::ArchiveFileName, "Файл архивной базы данных не найден!",
+const FileKind Archive{&Paths::ArchiveFileName, false, "Файл архивной базы данных не найден!",
                        "Вы хотите обновить архивную базу данных?",
                        "Вы хотите удалить содержимое архивной базы данных?"};
 
@@ -43,6 +44,29 @@ void showWriteFailure(Operator& op, const QString& fileName, const QString& reas
     op.message(QString(), text, msg::Error, msg::Ok);
 }
 
+void showLockFailure(Operator& op, const QString& fileName, const QString& reason) {
+    op.message(QString(),
+               QStringLiteral("Файл ") + shownName(fileName) + QStringLiteral(" не записан.$") +
+                   reason,
+               msg::Error, msg::Ok);
+}
+
+// True when the database file holds records of another program's run: it
+// was replaced after this run last read or wrote it, or it appeared where
+// there was none. A file that is gone, or that cannot be read as a
+// database, holds nothing a save could lose.
+bool changedSinceSeen(const AppState& state, const QString& fileName) {
+    if (!state.dbFileSeen.known) return false;
+    const ImageReadResult now = ReadDatabaseImage(fileName);
+    if (now.status != ImageRead::Ok) return false;
+    return ImageDigest(now.image) != state.dbFileSeen.digest;
+}
+
+void remember(AppState& state, const QByteArray& image) {
+    state.dbFileSeen.known = true;
+    state.dbFileSeen.digest = image.isNull() ? QByteArray() : ImageDigest(image);
+}
+
 enum class LoadOutcome { Loaded, Missing, Refused };
 
 LoadOutcome loadFrom(AppState& state, Operator& op, const FileKind& kind) {
@@ -51,6 +75,7 @@ LoadOutcome loadFrom(AppState& state, Operator& op, const FileKind& kind) {
     const ImageReadResult r = ReadDatabaseImage(fileName);
     switch (r.status) {
     case ImageRead::Missing:
+        if (kind.tracked) remember(state, QByteArray());
         op.message(QString(), QString::fromUtf8(kind.notFound), msg::Warning, msg::Ok);
         return LoadOutcome::Missing;
     case ImageRead::Unreadable:
@@ -71,6 +96,7 @@ LoadOutcome loadFrom(AppState& state, Operator& op, const FileKind& kind) {
     case ImageRead::Ok:
         break;
     }
+    if (kind.tracked) remember(state, r.image);
     const bool replaced = state.db.fromFileImage(r.image);
     Q_ASSERT(replaced); // the size was checked above
     Q_UNUSED(replaced);
@@ -106,12 +132,32 @@ SaveOutcome saveTo(AppState& state, Operator& op, const FileKind& kind, bool sho
         return SaveOutcome::Empty;
     }
 
+    // Taken after the question: a dialog left open must not keep a download
+    // of corrodat-cli waiting.
+    const DataFolderLockScope lock(state.dataLock, state.paths.DbFileName);
+    if (!lock.ok()) {
+        state.errors.LastError = 1;
+        showLockFailure(op, fileName, lock.reason());
+        return SaveOutcome::Failed;
+    }
+    if (kind.tracked && changedSinceSeen(state, fileName)) {
+        state.errors.LastError = 1;
+        op.message(QString(),
+                   QStringLiteral("Файл ") + shownName(fileName) +
+                       QStringLiteral(" изменён другой программой после загрузки.$Сохранение "
+                                      "отменено, чтобы не потерять записанные ею данные.$"
+                                      "Загрузите базу данных заново и повторите изменения."),
+                   msg::Error, msg::Ok);
+        return SaveOutcome::Failed;
+    }
+    const QByteArray image = state.db.toFileImage();
     QString reason;
-    if (!WriteDatabaseImage(fileName, state.db.toFileImage(), &reason)) {
+    if (!WriteDatabaseImage(fileName, image, &reason)) {
         state.errors.LastError = 1; // nothing was saved
         showWriteFailure(op, fileName, reason, existed);
         return SaveOutcome::Failed;
     }
+    if (kind.tracked) remember(state, image);
     return SaveOutcome::Written;
 }
 
@@ -126,12 +172,18 @@ bool clearFile(AppState& state, Operator& op, const FileKind& kind) {
     if (op.message(QString(), QString::fromUtf8(kind.clearQuestion), msg::Confirmation,
                    msg::YesNoCancel) != msg::ResYes)
         return true;
+    const DataFolderLockScope lock(state.dataLock, state.paths.DbFileName);
+    if (!lock.ok()) {
+        showLockFailure(op, fileName, lock.reason());
+        return false;
+    }
+    const QByteArray zeros(static_cast<int>(IndicatorDb::FileSize), '\0');
     QString reason;
-    if (!WriteDatabaseImage(fileName, QByteArray(static_cast<int>(IndicatorDb::FileSize), '\0'),
-                            &reason)) {
+    if (!WriteDatabaseImage(fileName, zeros, &reason)) {
         showWriteFailure(op, fileName, reason, true);
         return false;
     }
+    if (kind.tracked) remember(state, zeros);
     return true;
 }
 
@@ -193,7 +245,19 @@ void ClearMemory(AppState& state) {
 
 SaveOutcome WriteDatabaseFile(AppState& state, const QString& fileName, QString* reason) {
     if (!state.db.hasFilledSlot()) return SaveOutcome::Empty;
-    if (!WriteDatabaseImage(fileName, state.db.toFileImage(), reason)) return SaveOutcome::Failed;
+    const DataFolderLockScope lock(state.dataLock, state.paths.DbFileName);
+    if (!lock.ok()) {
+        if (reason) *reason = lock.reason();
+        return SaveOutcome::Failed;
+    }
+    if (fileName == state.paths.DbFileName && changedSinceSeen(state, fileName)) {
+        if (reason)
+            *reason = QStringLiteral("файл изменён другой программой после загрузки");
+        return SaveOutcome::Failed;
+    }
+    const QByteArray image = state.db.toFileImage();
+    if (!WriteDatabaseImage(fileName, image, reason)) return SaveOutcome::Failed;
+    if (fileName == state.paths.DbFileName) remember(state, image);
     state.db.DbModified = false;
     return SaveOutcome::Written;
 }

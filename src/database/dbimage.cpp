@@ -1,17 +1,26 @@
 #include "database/dbimage.h"
 
-#include "database/indicatordb.h"
+#include "app/paths.h"
 
+#include "database/indicatordb.h"
+#include "files/atomicfile.h"
+
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace dbfiles {
 
 ImageReadResult ReadDatabaseImage(const QString& fileName) {
     ImageReadResult r;
     if (!QFileInfo::exists(fileName)) {
-        r.status = ImageRead::Missing;
+        // "Not found" only when the folder could be looked into; otherwise
+        // what is wrong with the folder is the reason.
+        QString problem = Paths::folderProblem(QFileInfo(fileName).absolutePath());
+        if (problem.isEmpty() && QFileInfo(fileName).isSymLink())
+            problem = QStringLiteral("символьная ссылка никуда не ведёт или образует цикл");
+        r.status = problem.isEmpty() ? ImageRead::Missing : ImageRead::Unreadable;
+        r.reason = problem;
         return r;
     }
     QFile f(fileName);
@@ -40,22 +49,11 @@ ImageReadResult ReadDatabaseImage(const QString& fileName) {
 }
 
 bool WriteDatabaseImage(const QString& fileName, const QByteArray& image, QString* reason) {
-    auto fail = [reason](const QString& why) {
-        if (reason) *reason = why;
-        return false;
-    };
-    QSaveFile f(fileName); // never falls back to writing the target in place
-    if (!f.open(QIODevice::WriteOnly)) return fail(f.errorString());
-    // A short write is retried so that the real cause (no space, file size
-    // limit) is what gets reported.
-    qint64 done = 0;
-    while (done < image.size()) {
-        const qint64 n = f.write(image.constData() + done, image.size() - done);
-        if (n <= 0) return fail(f.errorString()); // the destructor removes the temporary file
-        done += n;
-    }
-    if (!f.commit()) return fail(f.errorString());
-    return true;
+    return files::writeFileAtomically(fileName, image, reason);
+}
+
+QByteArray ImageDigest(const QByteArray& image) {
+    return QCryptographicHash::hash(image, QCryptographicHash::Sha256);
 }
 
 } // namespace dbfiles

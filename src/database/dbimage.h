@@ -26,4 +26,14 @@ ImageReadResult ReadDatabaseImage(const QString& fileName);
 // file as it was. Returns false with the system's reason on failure.
 bool WriteDatabaseImage(const QString& fileName, const QByteArray& image, QString* reason);
 
+// The database file as this program last read or wrote it, so that a save
+// can tell whether another program has replaced it since.
+struct FileBaseline {
+    bool known = false; // false: never read or written by this run
+    QByteArray digest;  // of the whole file; empty: there was no file
+};
+
+// The digest a FileBaseline keeps of a file's whole content.
+QByteArray ImageDigest(const QByteArray& image);
+
 } // namespace dbfiles

@@ -1,9 +1,10 @@
 #include "emulator/analyzeremulator.h"
 
+#include "files/atomicfile.h"
+
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
@@ -333,10 +334,9 @@ bool AnalyzerEmulator::loadImage(const QString& path, QString* error) {
 }
 
 bool AnalyzerEmulator::saveImage(const QString& path, QString* error) const {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(memory()) != ImageSize || !f.commit()) {
-        if (error)
-            *error = QStringLiteral("cannot write memory image %1: %2").arg(path, f.errorString());
+    QString reason;
+    if (!files::writeFileAtomically(path, memory(), &reason)) {
+        if (error) *error = QStringLiteral("cannot write memory image %1: %2").arg(path, reason);
         return false;
     }
     return true;

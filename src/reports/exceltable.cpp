@@ -216,6 +216,14 @@ bool CanExportTable(const IndicatorDb& db, Operator& op) {
 ExportResult ExportTable(AppState& state, const std::vector<int>& tableSlots,
                          const QString& fileName, Operator& op, const QDate& today) {
     if (!CanExportTable(state.db, op)) return ExportResult::NotLoaded;
+    if (state.paths.isOwnFile(fileName)) {
+        op.message(QString(),
+                   QStringLiteral("Не удалось сохранить таблицу в файле %1.$Причина: это файл "
+                                  "данных программы (база данных, архив или настройки).")
+                       .arg(fileName),
+                   msg::Error, msg::Ok);
+        return ExportResult::Failed;
+    }
     // The figure runs choose real or virtual by their own options; the
     // program's option (and its menu check mark) is never touched.
     const xmlss::Workbook book = BuildTableWorkbook(state.db, tableSlots, today, op);

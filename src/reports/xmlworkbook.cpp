@@ -1,6 +1,8 @@
 #include "reports/xmlworkbook.h"
 
-#include <QSaveFile>
+#include "files/atomicfile.h"
+
+#include <QBuffer>
 #include <QXmlStreamWriter>
 
 namespace xmlss {
@@ -325,25 +327,18 @@ bool Workbook::write(QXmlStreamWriter& xml) const {
 }
 
 bool Workbook::save(const QString& fileName, QString* error) const {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error) *error = file.errorString();
-        return false;
-    }
-    QXmlStreamWriter xml(&file);
+    // The whole document is built in memory first (a few megabytes at most)
+    // and then written in one checked, atomic step.
+    QByteArray document;
+    QBuffer buffer(&document);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter xml(&buffer);
     if (!write(xml)) {
-        const QString reason = file.error() != QFileDevice::NoError
-                                   ? file.errorString()
-                                   : QStringLiteral("ошибка записи");
-        file.cancelWriting();
-        if (error) *error = reason;
+        if (error) *error = QStringLiteral("ошибка записи");
         return false;
     }
-    if (!file.commit()) {
-        if (error) *error = file.errorString();
-        return false;
-    }
-    return true;
+    buffer.close();
+    return files::writeFileAtomically(fileName, document, error);
 }
 
 } // namespace xmlss

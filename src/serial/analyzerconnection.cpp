@@ -1,8 +1,20 @@
 #include "serial/analyzerconnection.h"
 
+#include "serial/portname.h"
+
+#include <QDir>
+
 AnalyzerConnection::AnalyzerConnection(ErrorState& errors, Operator& op, const Options& options) {
-    for (const QString& p : options.ports)
-        systemPorts_.addExtraPort(p);
+    for (const QString& p : options.ports) {
+        const QString problem = portNameProblem(p);
+        if (!problem.isEmpty()) {
+            warnings_ << QStringLiteral("Порт не добавлен: ") + problem + QLatin1Char('.');
+            continue;
+        }
+        // "sim/port" means the same file to the program as to the shell
+        // that started it.
+        systemPorts_.addExtraPort(resolvePortPath(p, QDir::currentPath()));
+    }
     router_.setSystemLink(&systemPorts_);
     if (options.demo) {
         // Listed after the system's ports; it answers at the line rate like a

@@ -40,6 +40,9 @@ public:
     AnalyzerEmulator* demoAnalyzer() { return demo_.get(); }
     // Why the traffic log could not be opened; empty when it is fine.
     QString logError() const { return logError_; }
+    // Ports of the options that were refused (a control character, too
+    // long), one line each.
+    QStringList warnings() const { return warnings_; }
 
 private:
     RealClock clock_;
@@ -50,4 +53,5 @@ private:
     std::unique_ptr<SerialDriver> driver_;
     std::unique_ptr<Exchange> exchange_;
     QString logError_;
+    QStringList warnings_;
 };

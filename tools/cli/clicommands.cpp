@@ -9,6 +9,7 @@
 #include "app/appstate.h"
 #include "app/settings.h"
 #include "database/dbfiles.h"
+#include "files/atomicfile.h"
 #include "reports/exceltable.h"
 #include "serial/analyzerconnection.h"
 
@@ -18,23 +19,54 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace cli {
 
 namespace {
 
-void writeOut(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
+// Write errors on standard output (a full disk, a closed pipe) are found
+// when it is flushed at the end of the command; see RunCommand.
+void writeOut(const QByteArray& bytes) {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
 }
 
-void writeOut(const QByteArray& bytes) {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+void writeOut(const QString& text) {
+    writeOut(text.toUtf8());
+}
+
+// Text from the database as a terminal line shows it: control characters
+// (escape sequences, line breaks, NUL) are written as visible escapes and
+// never reach the terminal raw or split a row.
+QString visible(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() != QChar::Other_Control) {
+            out += c;
+            continue;
+        }
+        switch (c.unicode()) {
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
+        default:
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            break;
+        }
+    }
+    return out;
 }
 
 const char* colourName(RowColour c) {
@@ -62,10 +94,12 @@ QString shownName(const QString& fileName) {
 class Session {
 public:
     Session(const CliOptions& options, CliOperator& op) : o(options), op(op) {
-        // The same data directory the program itself would take.
+        // The same data directory the program itself would take; only the
+        // download, which writes the database, makes it when it is missing.
         state.paths = Paths::fromDirectory(Paths::chooseDataDir(
             o.dataDir, QCoreApplication::applicationDirPath(),
-            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
+            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+            o.command == Command::Download));
         state.FillTable = [this] { state.table.FillTable(state.db); };
         state.db.clearAll();
     }
@@ -73,6 +107,33 @@ public:
     Session& operator=(const Session&) = delete;
 
     QDate today() const { return o.today.isValid() ? o.today : QDate::currentDate(); }
+
+    // False (with the folder named) when the data folder cannot serve the
+    // command: it is a file, a broken link, cannot be entered, or is missing
+    // where the command needs it. Checked before the analyzer is asked.
+    bool dataFolderUsable() {
+        const QString dir = state.paths.ProgramDir;
+        const QString problem = Paths::folderProblem(dir);
+        if (problem.isEmpty()) return true;
+        // Without --data-dir, the per-user folder of a first run is simply
+        // not there yet: commands that need no database go on with defaults.
+        const bool needsDatabase = o.command == Command::Table || o.command == Command::Figures ||
+                                   o.command == Command::Export ||
+                                   o.command == Command::Download;
+        if (!QFileInfo(dir).exists() && !QFileInfo(dir).isSymLink() && o.dataDir.isEmpty() &&
+            !needsDatabase)
+            return true;
+        op.error(problem);
+        return false;
+    }
+
+    // Corrodat.ini into state.settings; what was wrong with it is printed.
+    void loadSettings() {
+        QStringList warnings;
+        LoadSettings(state.paths.SettingsFileName, state.settings, &warnings);
+        for (const QString& w : warnings)
+            op.error(w);
+    }
 
     // Corrodat.Fbd into memory; false when it is missing or refused (the
     // reason has been printed).
@@ -82,7 +143,7 @@ public:
     // ports of the command line, the demo analyzer, the traffic log, the
     // last port and the protocol choice of the settings file.
     AnalyzerConnection& connect() {
-        LoadSettings(state.paths.SettingsFileName, state.settings);
+        loadSettings();
         AnalyzerConnection::Options co;
         co.ports = o.ports;
         co.demo = o.demo;
@@ -90,6 +151,8 @@ public:
         connection = std::make_unique<AnalyzerConnection>(state.errors, op, co);
         if (!connection->logError().isEmpty())
             op.error(QStringLiteral("Журнал обмена не открыт: ") + connection->logError());
+        for (const QString& w : connection->warnings())
+            op.error(w);
         Exchange& ex = connection->exchange();
         ex.LastPort = LastPortFromSettings(state.settings);
         ex.OldProtocol = state.settings.OldProtocol || o.oldProtocol;
@@ -157,9 +220,9 @@ int runTable(Session& s) {
             if (col < 0)
                 l[size_t(c)] = QString::fromLatin1(colourName(t.rowColour(db, row)));
             else if (col == 6)
-                l[size_t(c)] = t.cell(row, col).mid(1); // the note as typed
+                l[size_t(c)] = visible(t.cell(row, col).mid(1)); // the note as typed
             else
-                l[size_t(c)] = t.cell(row, col).trimmed();
+                l[size_t(c)] = visible(t.cell(row, col).trimmed());
         }
         lines.push_back(l);
     }
@@ -266,16 +329,22 @@ int runPorts(Session& s) {
 // ---- image ----------------------------------------------------------------
 
 int runImage(Session& s) {
+    if (s.state.paths.isOwnFile(s.o.file)) {
+        s.op.error(QStringLiteral("Не удалось записать файл ") + shownName(s.o.file) +
+                   QStringLiteral(". Причина: это файл данных программы (база данных, архив или "
+                                  "настройки)."));
+        return 1;
+    }
     Exchange& ex = s.connect().exchange();
     s.op.status(QStringLiteral("Загрузка содержимого памяти"));
     if (!ReadWholeImage(ex)) return s.analyzerFailure();
     ex.SetProgress(0, ex.ProgressMaximum);
 
-    QSaveFile file(s.o.file);
     const QByteArray image(reinterpret_cast<const char*>(ex.RxBuf.data()), DeviceMemory::ImageSize);
-    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit()) {
+    QString reason;
+    if (!files::writeFileAtomically(s.o.file, image, &reason)) {
         s.op.error(QStringLiteral("Не удалось записать файл ") + shownName(s.o.file) +
-                   QStringLiteral(". Причина: ") + file.errorString());
+                   QStringLiteral(". Причина: ") + reason);
         return 1;
     }
     s.op.status(QStringLiteral("Завершено"));
@@ -286,6 +355,14 @@ int runImage(Session& s) {
 
 int runDownload(Session& s) {
     const QString dbFile = s.state.paths.DbFileName;
+    // Held from the load to the save: a second download into this folder
+    // meanwhile would merge into what it loaded and its save would drop the
+    // records saved here, or the other way round.
+    QString busy;
+    if (!s.state.dataLock.acquire(dbFile, DataFolderLock::DefaultWaitMs, &busy)) {
+        s.op.error(busy);
+        return 1;
+    }
     const bool existed = QFileInfo::exists(dbFile);
     // A file that is there but cannot be read would be overwritten by the
     // save below: stop before the analyzer is even asked.
@@ -330,6 +407,7 @@ int runDownload(Session& s) {
 
 int RunCommand(const CliOptions& options, CliOperator& op) {
     Session s(options, op);
+    if (!s.dataFolderUsable()) return 1;
     int rc = 1;
     switch (options.command) {
     case Command::Table:
@@ -354,7 +432,13 @@ int RunCommand(const CliOptions& options, CliOperator& op) {
         break;
     }
     op.endProgress();
-    std::fflush(stdout);
+    // Output that did not arrive is a failure, whatever the command did.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int err = errno;
+        op.error(QStringLiteral("Не удалось записать в стандартный вывод: ") +
+                 QString::fromLocal8Bit(std::strerror(err)));
+        rc = 1;
+    }
     return rc;
 }
 

@@ -1,0 +1,49 @@
+#include "files/atomicfile.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace files {
+
+namespace {
+
+// The file's own reason, or a plain one where Qt has none to give.
+QString reasonOf(const QSaveFile& f) {
+    const QString text = f.errorString();
+    if (text.isEmpty() || text == QLatin1String("Unknown error"))
+        return QStringLiteral("ошибка записи");
+    return text;
+}
+
+} // namespace
+
+bool writeFileAtomically(const QString& fileName, const QByteArray& data, QString* reason) {
+    QSaveFile f(fileName); // never falls back to writing the target in place
+    const auto fail = [&](const QString& why) {
+        f.cancelWriting();
+        if (reason) *reason = why;
+        return false;
+    };
+    if (!f.open(QIODevice::WriteOnly)) return fail(reasonOf(f));
+    // A short write is retried so that the real cause (no space, file size
+    // limit) is what gets reported.
+    qint64 done = 0;
+    while (done < data.size()) {
+        const qint64 n = f.write(data.constData() + done, data.size() - done);
+        if (n <= 0) return fail(reasonOf(f));
+        done += n;
+    }
+    // QSaveFile::commit() flushes its buffer but does not look at whether
+    // that flush failed: with the disk full it would rename a cut-short file
+    // over the old one and report success. Flush here, where it is checked.
+    if (!f.flush()) return fail(reasonOf(f));
+    if (f.size() != data.size())
+        return fail(QStringLiteral("записано %1 байт из %2").arg(f.size()).arg(data.size()));
+    if (!f.commit()) {
+        if (reason) *reason = reasonOf(f);
+        return false;
+    }
+    return true;
+}
+
+} // namespace files

@@ -1,0 +1,19 @@
+#pragma once
+// Whole-file writes that either replace the target completely or leave it
+// exactly as it was. Every file the program writes (database, archive,
+// settings, spreadsheet, memory image) goes through here.
+
+#include <QByteArray>
+#include <QString>
+
+namespace files {
+
+// Writes `data` to a temporary file beside `fileName` and renames it over
+// the target only after every byte has reached the file: each write and the
+// final flush are checked, and so is the size of what was written. On any
+// failure the temporary file is removed, the old file stays byte for byte,
+// and *reason (when given) holds the system's reason ("No space left on
+// device", "File too large").
+bool writeFileAtomically(const QString& fileName, const QByteArray& data, QString* reason);
+
+} // namespace files
