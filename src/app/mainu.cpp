@@ -1,8 +1,8 @@
 #include "app/mainu.h"
 
-#include "app/EQMessageDlgU.h"
 #include "analyzer/download.h"
 #include "analyzer/writeback.h"
+#include "app/EQMessageDlgU.h"
 #include "database/dbfiles.h"
 #include "database/feditu.h"
 #include "database/maingridu.h"
@@ -46,10 +46,10 @@ constexpr int DesignWidth = 1005;
 constexpr int DesignHeight = 612;
 
 // The colour dialog's custom colours, as the dialog stores them (BBGGRR hex).
-constexpr quint32 CustomColours[20] = {
-    0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000,
-    0x808080, 0xC0C0C0, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF,
-    0xFFFF00, 0xFFFFFF, 0xC0DCC0, 0xF0CAA6, 0xF0FBFF, 0xA4A0A0};
+constexpr quint32 CustomColours[20] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000,
+                                       0x800080, 0x808000, 0x808080, 0xC0C0C0, 0x0000FF,
+                                       0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00,
+                                       0xFFFFFF, 0xC0DCC0, 0xF0CAA6, 0xF0FBFF, 0xA4A0A0};
 } // namespace
 
 TMain::TMain(AppState& state, const CommandLine& options, QWidget* parent)
@@ -124,7 +124,9 @@ void TMain::buildTable() {
     }
 }
 
-Exchange& TMain::exchange() { return analyzer_->exchange(); }
+Exchange& TMain::exchange() {
+    return analyzer_->exchange();
+}
 
 void TMain::setupAnalyzer() {
     Form1 = new TForm1(this);
@@ -177,22 +179,34 @@ void TMain::analyzerBusy(bool busy) {
     }
 }
 
-void TMain::MenuItem23Click() { Form1->showPorts(analyzer_->driver()); }
+void TMain::MenuItem23Click() {
+    Form1->showPorts(analyzer_->driver());
+}
 
 void TMain::MenuItem21Click() {
     repaint();
     MenuDownload(state_, exchange(), *this);
 }
 
-void TMain::MenuItem62Click() { MenuDownload(state_, exchange(), *this); }
+void TMain::MenuItem62Click() {
+    MenuDownload(state_, exchange(), *this);
+}
 
-void TMain::MenuItem24Click() { MenuLoadAndDownload(state_, exchange(), *this); }
+void TMain::MenuItem24Click() {
+    MenuLoadAndDownload(state_, exchange(), *this);
+}
 
-void TMain::MenuItem63Click() { MenuLoadAndDownload(state_, exchange(), *this); }
+void TMain::MenuItem63Click() {
+    MenuLoadAndDownload(state_, exchange(), *this);
+}
 
-void TMain::MenuItem9Click() { MenuWriteRecord(state_, exchange(), *this); }
+void TMain::MenuItem9Click() {
+    MenuWriteRecord(state_, exchange(), *this);
+}
 
-void TMain::MenuItem25Click() { MenuClearDeviceMemory(exchange(), *this); }
+void TMain::MenuItem25Click() {
+    MenuClearDeviceMemory(exchange(), *this);
+}
 
 void TMain::buildClientArea() {
     client_ = new QWidget(this);
@@ -256,8 +270,7 @@ QAction* TMain::addItem(QMenu* menu, int number, const QString& caption,
                         const QKeySequence& shortcut, bool enabled) {
     auto* a = menu->addAction(caption);
     a->setObjectName(QStringLiteral("MenuItem%1").arg(number));
-    if (!shortcut.isEmpty())
-        a->setShortcut(shortcut);
+    if (!shortcut.isEmpty()) a->setShortcut(shortcut);
     a->setEnabled(enabled);
     items_.insert(number, a);
     return a;
@@ -282,8 +295,8 @@ void TMain::buildMenus() {
             &QAction::triggered, this, [this] { dbfiles::MenuClearDatabaseFile(state_, *this); });
     connect(addItem(file, 44, QStringLiteral("Очистить архив базы данных"), {}, true),
             &QAction::triggered, this, [this] { dbfiles::MenuClearArchiveFile(state_, *this); });
-    connect(addItem(file, 17, QStringLiteral("Очистить окно"), {}, true), &QAction::triggered,
-            this, [this] { dbfiles::ClearMemory(state_); });
+    connect(addItem(file, 17, QStringLiteral("Очистить окно"), {}, true), &QAction::triggered, this,
+            [this] { dbfiles::ClearMemory(state_); });
     connect(addItem(file, 90, QStringLiteral("Создать таблицу Excel"),
                     QKeySequence(Qt::CTRL | Qt::Key_X), true),
             &QAction::triggered, this, &TMain::MenuItem90Click);
@@ -295,8 +308,9 @@ void TMain::buildMenus() {
     connect(addItem(dev, 21, QStringLiteral("Считать данные из анализатора"),
                     QKeySequence(Qt::CTRL | Qt::Key_L), true),
             &QAction::triggered, this, &TMain::MenuItem21Click);
-    connect(addItem(dev, 24, QStringLiteral("Загрузить базу данных и считать данные из анализатора"),
-                    {}, true),
+    connect(addItem(dev, 24,
+                    QStringLiteral("Загрузить базу данных и считать данные из анализатора"), {},
+                    true),
             &QAction::triggered, this, &TMain::MenuItem24Click);
     addItem(dev, 84, QStringLiteral("Считать служебную информацию"));
     addItem(dev, 89, QStringLiteral("Дамп памяти анализатора"), QKeySequence(Qt::CTRL | Qt::Key_D));
@@ -305,7 +319,8 @@ void TMain::buildMenus() {
     addItem(dev, 18, QStringLiteral("Считать номер анализатора"),
             QKeySequence(Qt::CTRL | Qt::Key_N));
     addItem(dev, 33, QStringLiteral("Чтение/удаление данных индикатора"));
-    addItem(dev, 32, QStringLiteral("Карта памяти анализатора"), QKeySequence(Qt::CTRL | Qt::Key_M));
+    addItem(dev, 32, QStringLiteral("Карта памяти анализатора"),
+            QKeySequence(Qt::CTRL | Qt::Key_M));
     connect(addItem(dev, 25, QStringLiteral("Удалить данные из памяти анализатора"), {}, true),
             &QAction::triggered, this, &TMain::MenuItem25Click);
     addItem(dev, 80, QStringLiteral("Установить выходные параметры анализатора"),
@@ -315,7 +330,8 @@ void TMain::buildMenus() {
     addItem(dev, 20, QStringLiteral("Считать время коррекции"));
     addItem(dev, 27, QStringLiteral("Установить время коррекции"));
     addItem(dev, 28, QStringLiteral("Установить опорное"));
-    QMenu* virt = dev->addMenu(QStringLiteral("Расчет виртуальной скорости коррозии в анализаторе"));
+    QMenu* virt =
+        dev->addMenu(QStringLiteral("Расчет виртуальной скорости коррозии в анализаторе"));
     addItem(virt, 72, QStringLiteral("Установить"));
     addItem(virt, 73, QStringLiteral("Отменить"));
     addItem(virt, 74, QStringLiteral("Проверить"));
@@ -345,16 +361,20 @@ void TMain::buildMenus() {
     QMenu* colours = opts->addMenu(QStringLiteral("Установка цветов"));
     auto colourItem = [&](int number, const QString& caption, int32_t Settings::*field,
                           bool repaintTable) {
-        connect(addItem(colours, number, caption, {}, true), &QAction::triggered, this,
-                [this, field, repaintTable] { chooseColour(state_.settings.*field, repaintTable); });
+        connect(
+            addItem(colours, number, caption, {}, true), &QAction::triggered, this,
+            [this, field, repaintTable] { chooseColour(state_.settings.*field, repaintTable); });
     };
     colourItem(47, QStringLiteral("Окна программы"), &Settings::FORMCOLOR, false);
     colourItem(48, QStringLiteral("Фона таблицы"), &Settings::GRIDCOLOR, false);
     menuItem(48)->setVisible(false);
     colourItem(49, QStringLiteral("Текста таблицы"), &Settings::FONTCOLOR, false);
-    colourItem(53, QStringLiteral("Фон строки индикатора с нулевым износом"), &Settings::COLORNEW, true);
-    colourItem(58, QStringLiteral("Фон строки индикатора с полным износом"), &Settings::COLORALL, true);
-    colourItem(57, QStringLiteral("Фон строки индикатора с частичным износом"), &Settings::COLORNORM, true);
+    colourItem(53, QStringLiteral("Фон строки индикатора с нулевым износом"), &Settings::COLORNEW,
+               true);
+    colourItem(58, QStringLiteral("Фон строки индикатора с полным износом"), &Settings::COLORALL,
+               true);
+    colourItem(57, QStringLiteral("Фон строки индикатора с частичным износом"),
+               &Settings::COLORNORM, true);
     colourItem(59, QStringLiteral("Фон строки индикатора с ошибками"), &Settings::COLORERR, true);
     colourItem(52, QStringLiteral("Фон незаполненной строки"), &Settings::COLORBACK, true);
     addItem(colours, 50, QStringLiteral("Справка"));
@@ -364,8 +384,7 @@ void TMain::buildMenus() {
     oldProtocol->setCheckable(true);
     connect(oldProtocol, &QAction::triggered, this, [this](bool on) {
         state_.settings.OldProtocol = on;
-        if (analyzer_)
-            analyzer_->exchange().OldProtocol = on;
+        if (analyzer_) analyzer_->exchange().OldProtocol = on;
     });
 
     // Справка
@@ -389,8 +408,8 @@ void TMain::buildMenus() {
             &QAction::triggered, this, &TMain::MenuItem9Click);
     addItem(PopupMenu1, 56, QStringLiteral("Считать индивидуальные данные"));
     addItem(PopupMenu1, 45, QStringLiteral("Справка"));
-    connect(addItem(PopupMenu1, 83, QStringLiteral("Очистить окно"), {}, true),
-            &QAction::triggered, this, [this] { dbfiles::ClearMemory(state_); });
+    connect(addItem(PopupMenu1, 83, QStringLiteral("Очистить окно"), {}, true), &QAction::triggered,
+            this, [this] { dbfiles::ClearMemory(state_); });
     connect(addItem(PopupMenu1, 69, QStringLiteral("Выйти из программы"), {}, true),
             &QAction::triggered, this, close);
 
@@ -430,22 +449,18 @@ void TMain::chooseColour(int32_t& colour, bool repaintTable) {
         else
             QColorDialog::setStandardColor(48 - 20 + i, c);
     }
-    const QColor chosen =
-        QColorDialog::getColor(colorFromBgr(static_cast<quint32>(colour)), this);
-    if (!chosen.isValid())
-        return;
+    const QColor chosen = QColorDialog::getColor(colorFromBgr(static_cast<quint32>(colour)), this);
+    if (!chosen.isValid()) return;
     colour = static_cast<int32_t>(bgrFromColor(chosen));
     applyColours();
-    if (repaintTable)
-        StringGrid1->viewport()->update();
+    if (repaintTable) StringGrid1->viewport()->update();
 }
 
 void TMain::placeWindow() {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QSize avail = screen ? screen->availableGeometry().size() : QSize(1920, 1080);
     const WindowPlacement wp = ComputePlacement(state_.settings, avail);
-    if (wp.applyGeometry)
-        setGeometry(wp.geometry);
+    if (wp.applyGeometry) setGeometry(wp.geometry);
     if (wp.state == WindowPlacement::Maximized)
         setWindowState(Qt::WindowMaximized);
     else if (wp.state == WindowPlacement::Minimized)
@@ -455,16 +470,15 @@ void TMain::placeWindow() {
 Settings TMain::currentSettings() const {
     Settings s = state_.settings;
     const Qt::WindowStates ws = windowState();
-    s.WINDOWSTATE = WindowStateCode(ws & Qt::WindowMaximized,
-                                    !(ws & (Qt::WindowMaximized | Qt::WindowMinimized |
-                                            Qt::WindowFullScreen)));
+    s.WINDOWSTATE =
+        WindowStateCode(ws & Qt::WindowMaximized,
+                        !(ws & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)));
     const QRect g = (ws == Qt::WindowNoState) ? geometry() : normalGeometry();
     s.WINDOWTOP = g.top();
     s.WINDOWLEFT = g.left();
     s.WINDOWHEIGHT = g.height();
     s.WINDOWWIDTH = g.width();
-    if (analyzer_)
-        StoreLastPort(s, analyzer_->exchange().LastPort);
+    if (analyzer_) StoreLastPort(s, analyzer_->exchange().LastPort);
     return s;
 }
 
@@ -498,16 +512,14 @@ void TMain::closeEvent(QCloseEvent* event) {
         emit programEnds(0);
     } else {
         event->ignore();
-        if (analyzer_)
-            analyzer_->exchange().resume(); // staying: the analyzer may be used again
+        if (analyzer_) analyzer_->exchange().resume(); // staying: the analyzer may be used again
     }
 }
 
 void TMain::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     layoutClientArea();
-    if (Grid)
-        Grid->LayoutColumns();
+    if (Grid) Grid->LayoutColumns();
     PanelPB2->setCaption(QStringLiteral("%1:%2").arg(width()).arg(height()));
 }
 
@@ -533,16 +545,13 @@ void TMain::Timer2Timer() {
 }
 
 void TMain::Timer3Timer() {
-    if (!analyzer_->exchange().Searching)
-        analyzer_->exchange().CheckPortPresent();
+    if (!analyzer_->exchange().Searching) analyzer_->exchange().CheckPortPresent();
 }
 
 void TMain::MenuItem90Click() {
-    if (!reports::CanExportTable(state_.db, *this))
-        return;
+    if (!reports::CanExportTable(state_.db, *this)) return;
     const QString fileName = ChooseExcelFile(this);
-    if (!fileName.isEmpty())
-        reports::ExportTable(state_, fileName, *this);
+    if (!fileName.isEmpty()) reports::ExportTable(state_, fileName, *this);
 }
 
 int TMain::message(const QString& suffix, const QString& text, int kind, int buttons) {
@@ -555,15 +564,15 @@ int TMain::message(const QString& suffix, const QString& text, int kind, int but
 std::optional<QString> TMain::input(const QString& caption, const QString& prompt,
                                     const QString& preset, bool masked) {
     bool ok = false;
-    const QString v = QInputDialog::getText(this, caption, prompt,
-                                            masked ? QLineEdit::Password : QLineEdit::Normal,
-                                            preset, &ok);
-    if (!ok)
-        return std::nullopt;
+    const QString v = QInputDialog::getText(
+        this, caption, prompt, masked ? QLineEdit::Password : QLineEdit::Normal, preset, &ok);
+    if (!ok) return std::nullopt;
     return v;
 }
 
-void TMain::status(const QString& text) { PanelPB4->setCaption(text); }
+void TMain::status(const QString& text) {
+    PanelPB4->setCaption(text);
+}
 
 void TMain::progress(int position, int maximum) {
     if (maximum > 0 && static_cast<int>(EQProgressBar1->maximum()) != maximum)

@@ -7,8 +7,7 @@
 Paths Paths::fromDirectory(const QString& dir) {
     Paths p;
     QString d = QDir::cleanPath(QDir(dir).absolutePath());
-    if (!d.endsWith(QLatin1Char('/')))
-        d += QLatin1Char('/');
+    if (!d.endsWith(QLatin1Char('/'))) d += QLatin1Char('/');
     p.ProgramDir = d;
     p.HelpBaseName = QStringLiteral("Corrodat");
     p.SettingsFileName = d + p.HelpBaseName + QStringLiteral(".ini");
@@ -57,8 +56,7 @@ QString Paths::chooseDataDir(const QString& commandLineDir, const QString& progr
         if (create) QDir().mkpath(commandLineDir);
         return QFileInfo(commandLineDir).absoluteFilePath();
     }
-    if (canWriteIn(programDir))
-        return programDir;
+    if (canWriteIn(programDir)) return programDir;
     if (create) QDir().mkpath(userDataDir);
     return userDataDir;
 }

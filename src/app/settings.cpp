@@ -102,8 +102,8 @@ void applyLine(const QByteArray& line, Settings& s, QStringList* warnings) {
             if (problem.isEmpty())
                 s.PortPath = path;
             else if (warnings)
-                *warnings << QStringLiteral("Строка PORTPATH файла настроек пропущена: ") + problem +
-                                 QLatin1Char('.');
+                *warnings << QStringLiteral("Строка PORTPATH файла настроек пропущена: ") +
+                                 problem + QLatin1Char('.');
             break;
         }
         }

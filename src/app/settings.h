@@ -63,7 +63,8 @@ void ParseSettingsText(const QByteArray& text, Settings& s, QStringList* warning
 // PORTPATH line when PortPath can be stored (see PortPathStorable).
 QByteArray SettingsFileText(const Settings& s);
 // A path is written only when it can name a port (not empty, no control
-// character, not too long) and holds no key text of the file (which would change another setting when read back).
+// character, not too long) and holds no key text of the file (which would change another setting
+// when read back).
 bool PortPathStorable(const QString& path);
 // Writes the file atomically; on failure returns false with a reason. A
 // non-regular file in its place is never written over.

@@ -1,5 +1,7 @@
 #include "database/datalock.h"
 
+#include "files/atomicfile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
@@ -33,10 +35,14 @@ bool DataFolderLock::acquire(const QString& dbFileName, int waitMs, QString* rea
                         .arg(pid);
         text += QStringLiteral(". Повторите позже.");
     } else {
+        // QLockFile keeps no reason of its own: ask the folder.
+        QString why = files::writeProbeFailure(QFileInfo(path).absolutePath());
+        if (why.isEmpty())
+            why = lock_->error() == QLockFile::PermissionError
+                      ? QStringLiteral("нет прав на запись")
+                      : QStringLiteral("ошибка записи");
         text = QStringLiteral("Не удалось создать файл блокировки ") +
-               QDir::toNativeSeparators(path) + QStringLiteral(": ") +
-               (lock_->error() == QLockFile::PermissionError ? QStringLiteral("нет прав на запись")
-                                                             : QStringLiteral("ошибка записи"));
+               QDir::toNativeSeparators(path) + QStringLiteral(": ") + why;
     }
     lock_.reset();
     if (reason) *reason = text;

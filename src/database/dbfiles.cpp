@@ -251,8 +251,7 @@ SaveOutcome WriteDatabaseFile(AppState& state, const QString& fileName, QString*
         return SaveOutcome::Failed;
     }
     if (fileName == state.paths.DbFileName && changedSinceSeen(state, fileName)) {
-        if (reason)
-            *reason = QStringLiteral("файл изменён другой программой после загрузки");
+        if (reason) *reason = QStringLiteral("файл изменён другой программой после загрузки");
         return SaveOutcome::Failed;
     }
     const QByteArray image = state.db.toFileImage();

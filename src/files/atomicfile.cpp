@@ -1,14 +1,15 @@
 #include "files/atomicfile.h"
 
-#include <QFileInfo>
+#include <QDir>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 namespace files {
 
 namespace {
 
 // The file's own reason, or a plain one where Qt has none to give.
-QString reasonOf(const QSaveFile& f) {
+QString reasonOf(const QFileDevice& f) {
     const QString text = f.errorString();
     if (text.isEmpty() || text == QLatin1String("Unknown error"))
         return QStringLiteral("ошибка записи");
@@ -24,7 +25,10 @@ bool writeFileAtomically(const QString& fileName, const QByteArray& data, QStrin
         if (reason) *reason = why;
         return false;
     };
-    if (!f.open(QIODevice::WriteOnly)) return fail(reasonOf(f));
+    // Unbuffered: a buffered write that the system takes only in part ends
+    // with "Unknown error" in the flush, while a direct one is retried below
+    // and then fails with the system's own reason.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(reasonOf(f));
     // A short write is retried so that the real cause (no space, file size
     // limit) is what gets reported.
     qint64 done = 0;
@@ -33,9 +37,10 @@ bool writeFileAtomically(const QString& fileName, const QByteArray& data, QStrin
         if (n <= 0) return fail(reasonOf(f));
         done += n;
     }
-    // QSaveFile::commit() flushes its buffer but does not look at whether
-    // that flush failed: with the disk full it would rename a cut-short file
-    // over the old one and report success. Flush here, where it is checked.
+    // QSaveFile::commit() flushes a buffer but does not look at whether that
+    // flush failed: with the disk full it would rename a cut-short file over
+    // the old one and report success. Nothing is buffered here, and the size
+    // of what reached the file is checked before the rename all the same.
     if (!f.flush()) return fail(reasonOf(f));
     if (f.size() != data.size())
         return fail(QStringLiteral("записано %1 байт из %2").arg(f.size()).arg(data.size()));
@@ -44,6 +49,14 @@ bool writeFileAtomically(const QString& fileName, const QByteArray& data, QStrin
         return false;
     }
     return true;
+}
+
+QString writeProbeFailure(const QString& folder) {
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".corrodat-probe-XXXXXX")));
+    if (!probe.open()) return reasonOf(probe);
+    const QByteArray bytes(64, 'x');
+    if (probe.write(bytes) != bytes.size() || !probe.flush()) return reasonOf(probe);
+    return QString();
 }
 
 } // namespace files

@@ -16,4 +16,9 @@ namespace files {
 // device", "File too large").
 bool writeFileAtomically(const QString& fileName, const QByteArray& data, QString* reason);
 
+// Why a small file cannot be written in `folder` (no space, no rights, a
+// size limit), found by trying; empty when it can. For callers whose own
+// failure came without a reason, such as a lock file.
+QString writeProbeFailure(const QString& folder);
+
 } // namespace files

@@ -7,6 +7,7 @@
 #include "analyzer/download.h"
 #include "analyzer/pages.h"
 #include "app/appstate.h"
+#include "clirun_helper.h"
 #include "clisim_helper.h"
 #include "database/dbimage.h"
 #include "database/maintable.h"
@@ -37,55 +38,6 @@ namespace {
 
 const QDate kToday(2016, 7, 1);
 const QString kNoAnalyzer = QStringLiteral("86  Ошибка открытия порта или устройство не готово.");
-
-QString cliProgram() {
-    return QStringLiteral(CORRODAT_TOOLS_DIR "/cli/corrodat-cli");
-}
-
-struct CliRun {
-    bool finished = false;
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-    QStringList errLines() const { return err.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
-};
-
-CliRun runCli(const QStringList& args, int timeoutMs = 120000) {
-    CliRun r;
-    QProcess p;
-    p.setProgram(cliProgram());
-    p.setArguments(args);
-    p.start();
-    if (!p.waitForStarted(10000)) {
-        r.err = p.errorString();
-        return r;
-    }
-    p.closeWriteChannel();
-    r.finished = p.waitForFinished(timeoutMs) && p.exitStatus() == QProcess::NormalExit;
-    if (!r.finished) {
-        p.kill();
-        p.waitForFinished(5000);
-    }
-    r.exitCode = p.exitCode();
-    r.out = p.readAllStandardOutput();
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-TIndicatorRecord plate(uint32_t id, int n, uint16_t t, TDate3 init, const QList<TDate3>& dates) {
-    TIndicatorRecord r;
-    r.setId(id);
-    r.setMadeYear(11);
-    r.setMadeMonth(6);
-    r.setMadeDay(1);
-    r.setElementCount(uint8_t(n));
-    r.setElementThickness(t);
-    r.setInitDate(init);
-    r.setDates(0, init);
-    for (int i = 0; i < dates.size(); ++i)
-        r.setDates(i + 1, dates[i]);
-    return r;
-}
 
 // Records in scattered slots, one of each row colour, a record without an
 // initialisation date and one with an impossible element count.
@@ -134,39 +86,6 @@ QString colourName(RowColour c) {
         return QStringLiteral("all");
     }
     return QString();
-}
-
-bool writeDb(const QString& dir, const IndicatorDb& db) {
-    QString why;
-    return dbfiles::WriteDatabaseImage(dir + QStringLiteral("/Corrodat.Fbd"), db.toFileImage(),
-                                       &why);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The core's own download from an emulated analyzer of the same seed, on
-// virtual time, into `db`: what the tool must have saved.
-IndicatorDb coreDownload(quint32 seed, bool oldProtocol, IndicatorDb db, int answer) {
-    VirtualClock clock;
-    ErrorState errors;
-    ScriptedOperator op;
-    op.defaultAnswer = answer;
-    AnalyzerEmulator emu;
-    emu.seed(seed);
-    EmulatedLink link(QStringLiteral("SIM"), clock,
-                      [&emu](const QByteArray& bytes) { return emu.feed(bytes); });
-    SerialDriver driver(link, clock, errors, op);
-    Exchange ex(driver);
-    ex.OldProtocol = oldProtocol;
-    driver.RefreshPortList();
-    AppState state;
-    state.db = db;
-    DownloadAndMerge(state, ex, op);
-    if (errors.LastError != 0) qWarning("core download failed: %d", errors.LastError);
-    return state.db;
 }
 
 // A page of the seeded analyzer whose indicator still has an intact working

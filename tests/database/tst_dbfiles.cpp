@@ -1,5 +1,6 @@
 #include "app/appstate.h"
 #include "database/dbfiles.h"
+#include "filesizelimit.h"
 #include "scriptedoperator.h"
 
 #include <QDir>
@@ -7,13 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#ifdef Q_OS_UNIX
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 using namespace dbfiles;
 
@@ -127,28 +122,6 @@ void addFileRows() {
     QTest::newRow("archive") << true;
 }
 
-#ifdef Q_OS_UNIX
-// Runs body in a child process whose files may not grow beyond 64 KiB, as on
-// a full disk (root ignores permission bits, so this is how a write fails).
-// Returns the child's exit code.
-int runWithFileSizeLimit(const std::function<int()>& body) {
-    fflush(stdout);
-    fflush(stderr);
-    const pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN); // a failed write, not a killed process
-        rlimit lim{};
-        lim.rlim_cur = lim.rlim_max = 64 * 1024;
-        if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(90);
-        _exit(body());
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -2;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
-}
-#endif
-
 } // namespace
 
 class TestDbFiles : public QObject {
@@ -186,6 +159,9 @@ private slots:
     void menuStatusAfterFailedWrite();
     void menuStatusAfterRefusedFile_data();
     void menuStatusAfterRefusedFile();
+    void saveOverAnotherProgramsFile_data();
+    void saveOverAnotherProgramsFile();
+    void saveWaitsForTheFolderLock();
 };
 
 void TestDbFiles::loadMissingFileWarns() {
@@ -413,12 +389,23 @@ void TestDbFiles::saveIntoRemovedFolderFails() {
 void TestDbFiles::failedWriteKeepsOldFile_data() {
     QTest::addColumn<int>("operation");
     QTest::addColumn<bool>("archive");
-    QTest::newRow("SaveDatabase") << 0 << false;
-    QTest::newRow("SaveArchive") << 1 << true;
-    QTest::newRow("ClearDatabaseFile") << 2 << false;
-    QTest::newRow("ClearArchiveFile") << 3 << true;
-    QTest::newRow("ConfirmExit, changed database") << 4 << false;
-    QTest::newRow("ConfirmExit, file not loaded") << 5 << false;
+    QTest::addColumn<qint64>("limit");
+    const std::pair<const char*, bool> operations[] = {
+        {"SaveDatabase", false},
+        {"SaveArchive", true},
+        {"ClearDatabaseFile", false},
+        {"ClearArchiveFile", true},
+        {"ConfirmExit, changed database", false},
+        {"ConfirmExit, file not loaded", false},
+    };
+    // Far short of the file, and just short of it: the last block is what
+    // a buffered write loses without a word.
+    const qint64 limits[] = {64 * 1024, IndicatorDb::FileSize / 4096 * 4096,
+                             IndicatorDb::FileSize - 1};
+    for (int op = 0; op < 6; ++op)
+        for (qint64 limit : limits)
+            QTest::addRow("%s, %lld bytes", operations[op].first, limit)
+                << op << operations[op].second << limit;
 }
 
 // The child checks what it can see from inside and reports the first
@@ -427,12 +414,13 @@ void TestDbFiles::failedWriteKeepsOldFile() {
 #ifdef Q_OS_UNIX
     QFETCH(int, operation);
     QFETCH(bool, archive);
+    QFETCH(qint64, limit);
     Fixture f;
     const QString name = f.file(archive);
     QVERIFY(writeBytes(name, oldImage()));
     const Paths paths = f.state.paths;
 
-    const int code = runWithFileSizeLimit([&]() -> int {
+    const int code = runWithFileSizeLimit(limit, [&]() -> int {
         AppState st;
         st.paths = paths;
         fillPattern(st.db, 8);
@@ -466,6 +454,7 @@ void TestDbFiles::failedWriteKeepsOldFile() {
         if (op.messages.size() != (operation >= 4 ? 3 : 2)) return 5;
         const ShownMessage& m = op.messages.last();
         if (m.kind != msg::Error || m.buttons != msg::Ok || !m.text.contains(name)) return 6;
+        if (!m.text.contains(QStringLiteral("File too large"))) return 7; // the real reason
         return 0;
     });
 
@@ -833,6 +822,85 @@ void TestDbFiles::menuStatusAfterRefusedFile() {
     QVERIFY(f.state.db.DbModified);
     QVERIFY(!f.state.db.DbLoaded);
     QCOMPARE(f.fillCalls, 0);
+}
+
+void TestDbFiles::saveOverAnotherProgramsFile_data() {
+    QTest::addColumn<bool>("existedAtLoad");
+    QTest::addColumn<QString>("meanwhile"); // what another program did after the load
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("replaced it") << true << "replace" << true;
+    QTest::newRow("made one where there was none") << false << "replace" << true;
+    QTest::newRow("nothing") << true << "" << false;
+    QTest::newRow("removed it") << true << "remove" << false;
+    QTest::newRow("nothing, and there was none") << false << "" << false;
+}
+
+// Another copy (corrodat-cli, a second program) saved its download after
+// this one loaded the file: saving over it would drop that download.
+void TestDbFiles::saveOverAnotherProgramsFile() {
+    QFETCH(bool, existedAtLoad);
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, refused);
+    Fixture f;
+    const QString name = f.file(false);
+    if (existedAtLoad) QVERIFY(writeBytes(name, oldImage()));
+    LoadDatabase(f.state, f.op);
+    fillPattern(f.state.db, 9);
+    f.state.db.DbModified = true;
+
+    IndicatorDb other;
+    fillPattern(other, 31);
+    if (meanwhile == QLatin1String("replace")) QVERIFY(writeBytes(name, other.toFileImage()));
+    if (meanwhile == QLatin1String("remove")) QVERIFY(QFile::remove(name));
+    const QByteArray onDisk = fileBytes(name);
+
+    f.op.messages.clear();
+    f.op.defaultAnswer = msg::ResYes;
+    const SaveOutcome outcome = SaveDatabase(f.state, f.op);
+    if (!refused) {
+        QCOMPARE(outcome, SaveOutcome::Written);
+        QCOMPARE(fileBytes(name), f.state.db.toFileImage());
+        // What was just written is the new reference: the next save goes on.
+        fillPattern(f.state.db, 10);
+        QCOMPARE(SaveDatabase(f.state, f.op), SaveOutcome::Written);
+        return;
+    }
+    QCOMPARE(outcome, SaveOutcome::Failed);
+    QCOMPARE(fileBytes(name), onDisk);
+    QVERIFY(f.state.db.DbModified); // the changes are still there to keep
+    QCOMPARE(f.state.errors.LastError, 1);
+    QVERIFY(!f.op.messages.isEmpty());
+    QCOMPARE(f.op.messages.last().kind, int(msg::Error));
+    QVERIFY2(f.op.messages.last().text.contains(QStringLiteral("изменён другой программой")),
+             qPrintable(f.op.messages.last().text));
+    // Loaded again, the other program's records are in, and a save goes on.
+    QVERIFY(LoadDatabase(f.state, f.op));
+    QCOMPARE(SaveDatabase(f.state, f.op), SaveOutcome::Written);
+}
+
+void TestDbFiles::saveWaitsForTheFolderLock() {
+    Fixture f;
+    const QString name = f.file(false);
+    QVERIFY(writeBytes(name, oldImage()));
+    QVERIFY(LoadDatabase(f.state, f.op));
+    fillPattern(f.state.db, 9);
+    f.state.db.DbModified = true;
+    // Another writer holds the folder (here: a lock of this process, which
+    // counts as alive, as a running corrodat-cli would).
+    DataFolderLock other;
+    QString why;
+    QVERIFY2(other.acquire(name, 0, &why), qPrintable(why));
+    f.op.defaultAnswer = msg::ResYes;
+    QCOMPARE(SaveDatabase(f.state, f.op), SaveOutcome::Failed);
+    QCOMPARE(fileBytes(name), oldImage());
+    QVERIFY(f.state.db.DbModified);
+    QVERIFY2(f.op.messages.last().text.contains(QStringLiteral("работает другая программа")),
+             qPrintable(f.op.messages.last().text));
+    // Once the other writer is done, the same save goes through.
+    other.release();
+    QCOMPARE(SaveDatabase(f.state, f.op), SaveOutcome::Written);
+    QCOMPARE(fileBytes(name), f.state.db.toFileImage());
+    QVERIFY(!QFileInfo::exists(DataFolderLock::lockFileName(name)));
 }
 
 QTEST_GUILESS_MAIN(TestDbFiles)

@@ -96,10 +96,10 @@ public:
     Session(const CliOptions& options, CliOperator& op) : o(options), op(op) {
         // The same data directory the program itself would take; only the
         // download, which writes the database, makes it when it is missing.
-        state.paths = Paths::fromDirectory(Paths::chooseDataDir(
-            o.dataDir, QCoreApplication::applicationDirPath(),
-            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
-            o.command == Command::Download));
+        state.paths = Paths::fromDirectory(
+            Paths::chooseDataDir(o.dataDir, QCoreApplication::applicationDirPath(),
+                                 QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+                                 o.command == Command::Download));
         state.FillTable = [this] { state.table.FillTable(state.db); };
         state.db.clearAll();
     }
@@ -118,8 +118,7 @@ public:
         // Without --data-dir, the per-user folder of a first run is simply
         // not there yet: commands that need no database go on with defaults.
         const bool needsDatabase = o.command == Command::Table || o.command == Command::Figures ||
-                                   o.command == Command::Export ||
-                                   o.command == Command::Download;
+                                   o.command == Command::Export || o.command == Command::Download;
         if (!QFileInfo(dir).exists() && !QFileInfo(dir).isSymLink() && o.dataDir.isEmpty() &&
             !needsDatabase)
             return true;

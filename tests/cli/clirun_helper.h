@@ -1,0 +1,52 @@
+#pragma once
+// Runs the built corrodat-cli as a user would and collects what it printed.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "database/indicatorrecord.h"
+
+#include <QList>
+
+class IndicatorDb;
+
+QString cliProgram();
+
+struct CliRun {
+    bool finished = false;
+    int exitCode = -1;
+    QByteArray out;
+    QString err;
+    QStringList errLines() const { return err.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+};
+
+// How a run is started beyond its arguments: working folder, standard
+// output to a file, a change made in the child before it runs the tool.
+struct CliSetup {
+    QString workingDirectory;
+    QString stdoutFile;
+    std::function<void()> childModifier;
+};
+
+// Starts the tool; waits for it when `wait` (else the caller waits with
+// finishCli).
+CliRun runCli(const QStringList& args, int timeoutMs = 120000);
+CliRun runCli(const QStringList& args, const CliSetup& setup, int timeoutMs = 120000);
+void startCli(QProcess& p, const QStringList& args, const CliSetup& setup = {});
+CliRun finishCli(QProcess& p, int timeoutMs = 120000);
+
+QByteArray readFile(const QString& path);
+// Writes `db` as dir/Corrodat.Fbd.
+bool writeDb(const QString& dir, const IndicatorDb& db);
+
+// An indicator made in June 2011 with `n` elements of thickness `t`,
+// initialised on `init`, its elements corroded on `dates` in order.
+TIndicatorRecord plate(uint32_t id, int n, uint16_t t, TDate3 init, const QList<TDate3>& dates);
+
+// The core's own download from an emulated analyzer of seed `seed`, on
+// virtual time, merged into `db` with `answer` to the outdated-data question:
+// what the tool must have saved.
+IndicatorDb coreDownload(quint32 seed, bool oldProtocol, IndicatorDb db, int answer);
