@@ -17,14 +17,14 @@
 //   simulator is looked for at ../tools/analyzer-sim/corrodat-analyzer-sim)
 
 #include "analyzer/download.h"
-#include "analyzer/errorcodes.h"
+#include "protocol/errorcodes.h"
 #include "analyzer/pages.h"
-#include "app/appstate.h"
-#include "app/operator.h"
+#include "state/appstate.h"
+#include "operator.h"
 #include "quietoperator.h"
 #include "simulatorrun.h"
 #include "emulator/analyzeremulator.h"
-#include "serial/analyzerconnection.h"
+#include "protocol/analyzerconnection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

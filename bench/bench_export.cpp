@@ -5,8 +5,8 @@
 //
 //   bench_export [runs] [keep.xml]   (default 21 runs; keep.xml: copy of the last file)
 
-#include "app/appstate.h"
-#include "app/operator.h"
+#include "state/appstate.h"
+#include "operator.h"
 #include "reports/exceltable.h"
 
 #include <QCoreApplication>

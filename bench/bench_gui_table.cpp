@@ -3,8 +3,8 @@
 // median of many paints. Target: under 16 ms, one frame at 60 Hz.
 // Run with QT_QPA_PLATFORM=offscreen.
 
-#include "app/appstate.h"
-#include "app/operator.h"
+#include "state/appstate.h"
+#include "operator.h"
 #include "database/maingridu.h"
 
 #include <QApplication>

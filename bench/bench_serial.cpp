@@ -11,14 +11,14 @@
 //   bench_serial [runs] [simulator]   (default 3 runs; the simulator is
 //   looked for at ../tools/analyzer-sim/corrodat-analyzer-sim)
 
-#include "analyzer/errorcodes.h"
+#include "protocol/errorcodes.h"
 #include "analyzer/pagereads.h"
 #include "analyzer/pages.h"
-#include "app/operator.h"
+#include "operator.h"
 #include "quietoperator.h"
 #include "simulatorrun.h"
 #include "emulator/analyzeremulator.h"
-#include "serial/analyzerconnection.h"
+#include "protocol/analyzerconnection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

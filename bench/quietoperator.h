@@ -2,7 +2,7 @@
 // An Operator for benchmarks: prints messages to standard error and gives
 // one fixed answer to every question.
 
-#include "app/operator.h"
+#include "operator.h"
 
 #include <cstdio>
 

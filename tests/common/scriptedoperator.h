@@ -2,7 +2,7 @@
 // An Operator for tests: answers questions from a list and records every
 // text it was shown, so whole flows run without a window.
 
-#include "app/operator.h"
+#include "operator.h"
 
 #include <QStringList>
 #include <deque>

@@ -6,12 +6,12 @@
 #include "analyzer/download.h"
 #include "analyzer/pagereads.h"
 #include "analyzer/pages.h"
-#include "app/appstate.h"
-#include "app/settings.h"
+#include "state/appstate.h"
+#include "state/settings.h"
 #include "database/dbfiles.h"
 #include "files/atomicfile.h"
 #include "reports/exceltable.h"
-#include "serial/analyzerconnection.h"
+#include "protocol/analyzerconnection.h"
 
 #include <QCoreApplication>
 #include <QDir>

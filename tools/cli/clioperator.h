@@ -4,7 +4,7 @@
 // the status line speaks only when asked to, and the progress bar is a
 // line redrawn in place when standard error is a terminal.
 
-#include "app/operator.h"
+#include "operator.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,0 +1,184 @@
+#include "analyzer/download.h"
+
+#include "analyzer/analyzerops.h"
+#include "analyzer/pagereads.h"
+#include "analyzer/pages.h"
+#include "analyzer/writeback.h"
+#include "state/appstate.h"
+#include "operator.h"
+#include "database/dbfiles.h"
+#include "database/indicatordb.h"
+#include "protocol/exchange.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace analyzerops;
+
+namespace {
+
+constexpr int AnalysisPauseMs = 1000;
+// Dates[0] (initialisation) and the through-corrosion dates of elements 1..15.
+constexpr int MergedDates = 16;
+
+// The part of a record the analyzer does not hold: the note (length byte and
+// text) and the wall thickness, bytes 64..175.
+constexpr int KeptFrom = TIndicatorRecord::OffNote;
+constexpr int KeptTo = TIndicatorRecord::OffWallThickness + 8;
+
+void keepUserFields(const TIndicatorRecord& from, TIndicatorRecord& to) {
+    std::memcpy(to.bytes().data() + KeptFrom, from.bytes().data() + KeptFrom, KeptTo - KeptFrom);
+}
+
+QString errorStatus(int code) {
+    return QStringLiteral("Ошибка  [") + QString::number(code) + QStringLiteral("]");
+}
+
+} // namespace
+
+bool DeviceNotOlder(const TIndicatorRecord& analyzerRecord, const TIndicatorRecord& dbRecord) {
+    for (int k = 0; k < MergedDates; ++k)
+        if (analyzerRecord.Dates(k).year == 0 && dbRecord.Dates(k).year != 0) return false;
+    return true;
+}
+
+void FillDownloadBuf(std::vector<TIndicatorRecord>& DownloadBuf, const uint8_t* pages,
+                     uint32_t sourceSerial) {
+    DownloadBuf.assign(DownloadSlots, TIndicatorRecord());
+    for (int p = 0; p < DownloadSlots; ++p) {
+        TIndicatorRecord& r = DownloadBuf[size_t(p)];
+        PageToRecord(TDevicePage::fromBytes(pages + p * DeviceMemory::PageSize), r);
+        r.setSourceSerialNo(int32_t(sourceSerial));
+    }
+}
+
+MergeResult MergeDownload(IndicatorDb& db, std::vector<TIndicatorRecord>& DownloadBuf,
+                          const OutdatedHandler& outdated) {
+    MergeResult result;
+    // The slots' numbers in one small array, so the 500 x 5000 comparisons
+    // run over 20 KB instead of the whole database. Slots only fill during a
+    // merge (the handler must not change the database), so the first free
+    // slot is never below the last one taken.
+    std::vector<uint32_t> ids(IndicatorDb::SlotCount);
+    for (int s = 1; s <= IndicatorDb::SlotCount; ++s)
+        ids[size_t(s - 1)] = db.slot(s).Id();
+    size_t freeFrom = 0;
+
+    for (size_t p = 0; p < DownloadBuf.size(); ++p) {
+        TIndicatorRecord& page = DownloadBuf[p];
+        const uint32_t id = page.Id();
+        if (id == 0) continue;
+
+        bool known = false;
+        for (size_t e = 0; e < ids.size(); ++e) {
+            if (ids[e] != id) continue;
+            known = true;
+            const int slotNo = int(e) + 1;
+            TIndicatorRecord& slot = db.slot(slotNo);
+            keepUserFields(slot, page);
+            if (DeviceNotOlder(page, slot)) {
+                slot = page;
+                ++result.replaced;
+            } else {
+                ++result.outdated;
+                if (outdated) outdated(slotNo);
+            }
+        }
+        if (known) continue;
+
+        while (freeFrom < ids.size() && ids[freeFrom] != 0)
+            ++freeFrom;
+        if (freeFrom == ids.size()) {
+            result.databaseFull = true;
+            result.notMerged =
+                int(std::count_if(DownloadBuf.begin() + long(p), DownloadBuf.end(),
+                                  [](const TIndicatorRecord& r) { return !r.isFree(); }));
+            break;
+        }
+        db.slot(int(freeFrom) + 1) = page;
+        ids[freeFrom] = id;
+        ++result.added;
+    }
+    return result;
+}
+
+DownloadReport DownloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
+    DownloadReport report;
+    // Commands that talk to the analyzer stay off for the whole download,
+    // pauses and questions included.
+    Exchange::BusyGuard busy(ex);
+    ProgressModeReset progressMode(ex);
+
+    if (!send(ex, 34, 0, 0, 0, 4, 200, 200)) {
+        op.status(errorStatus(lastError(ex)));
+        return report;
+    }
+    report.SourceSerial = ex.ReplyValue24();
+    op.status(QStringLiteral("Загрузка данных из анализатора № ") +
+              QString::number(report.SourceSerial));
+
+    const bool read = ex.UseNewProtocol() ? ReadUsedPages(ex) : ReadWholeImage(ex);
+    if (!read || lastError(ex) != 0) {
+        if (lastError(ex) == 0) lastError(ex) = 6;
+        op.status(errorStatus(lastError(ex)));
+        return report;
+    }
+
+    ex.SetProgress(0, ex.ProgressMaximum);
+    op.status(QStringLiteral("Анализ данных"));
+    pause(ex, AnalysisPauseMs);
+
+    std::vector<TIndicatorRecord> DownloadBuf;
+    FillDownloadBuf(DownloadBuf, ex.RxBuf.data(), report.SourceSerial);
+    report.pagesRead = int(std::count_if(DownloadBuf.begin(), DownloadBuf.end(),
+                                         [](const TIndicatorRecord& r) { return !r.isFree(); }));
+    ex.SetProgress(0, ex.ProgressMaximum);
+
+    report.merge = MergeDownload(state.db, DownloadBuf, [&](int slot) {
+        const uint32_t id = state.db.slot(slot).Id();
+        const int answer =
+            op.message(QString(),
+                       QStringLiteral("В анализаторе по индикатору ") + QString::number(id) +
+                           QStringLiteral(" содержатся устаревшие данные по сравнению с базой.$") +
+                           QStringLiteral("Обновить данные в анализаторе?"),
+                       msg::Warning, msg::Yes | msg::No);
+        if (answer != msg::ResYes) return;
+        if (!UpdateDevicePage(state.db, slot, ex, op)) {
+            lastError(ex) = 0;
+            op.message(
+                QString(),
+                QStringLiteral("Ошибка записи. Данные в базе и анализаторе $остаются прежними."),
+                msg::Error, msg::Ok);
+        }
+    });
+    if (report.merge.databaseFull) {
+        op.message(QString(), QStringLiteral("База данных переполнена!"), msg::Warning, msg::Ok);
+        return report;
+    }
+
+    state.FillTable();
+    ex.ProgressMode = 0;
+    state.SelectFirstRow();
+    // Last, so that selecting the first row does not hide it.
+    op.status(QStringLiteral("Загрузка данных завершена."));
+    report.completed = true;
+    return report;
+}
+
+void MenuDownload(AppState& state, Exchange& ex, Operator& op) {
+    if (ex.busy()) return;
+    DownloadAndMerge(state, ex, op);
+    ErrorState& errors = ex.driver().errors();
+    if (errors.LastError != 0) {
+        // A failed download has not touched the database: whether it holds
+        // unsaved data from an earlier download stays as it was.
+        errors.ShowLastError(op);
+        return;
+    }
+    state.db.DbModified = true;
+}
+
+void MenuLoadAndDownload(AppState& state, Exchange& ex, Operator& op) {
+    if (ex.busy()) return;
+    dbfiles::MenuLoadAndDownload(state, op, [&] { MenuDownload(state, ex, op); });
+}

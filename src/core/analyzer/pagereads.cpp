@@ -1,0 +1,67 @@
+#include "analyzer/pagereads.h"
+
+#include "protocol/errorcodes.h"
+#include "analyzer/pages.h"
+#include "operator.h"
+#include "protocol/exchange.h"
+
+#include <algorithm>
+
+namespace {
+using DeviceMemory::PageCount;
+using DeviceMemory::PageSize;
+constexpr int ErrorInData = 254; // "Ошибка в данных."
+
+int& lastError(Exchange& ex) {
+    return ex.driver().errors().LastError;
+}
+} // namespace
+
+bool ReadUsedPages(Exchange& ex) {
+    if (!ex.SendCommand(64, 0, 0, 0, 4, 200, 200)) return false;
+    const int n = ex.RxBuf[2] * 256 + ex.RxBuf[3];
+    ex.driver().op().status(QStringLiteral("Количество активных записей: ") + QString::number(n) +
+                            QStringLiteral(" [Байт: ") + QString::number(n * PageSize) +
+                            QStringLiteral("]"));
+    ex.driver().pause(1000);
+    // The analyzer has 500 pages; a larger count would ask for a reply
+    // longer than the receive buffer.
+    if (n > PageCount) {
+        // Said in the status line, so that the generic data error that follows
+        // has its reason beside it.
+        ex.driver().op().status(QStringLiteral("Анализатор сообщил о %1 записях, а страниц в его "
+                                               "памяти %2. Данные не считаны.")
+                                    .arg(n)
+                                    .arg(PageCount));
+        lastError(ex) = ErrorInData;
+        return false;
+    }
+    std::fill(ex.RxBuf.begin(), ex.RxBuf.end(), uint8_t(0));
+    if (n == 0) return true;
+    ex.SetProgress(0, n * PageSize);
+    ex.ProgressMode = 1;
+    if (!ex.SendCommand(67, 0, 0, 0, n * PageSize, 200, 500)) return false;
+    ex.SetProgress(0, n * PageSize);
+    return true;
+}
+
+bool ReadWholeImage(Exchange& ex) {
+    ex.SetProgress(0, DeviceMemory::ImageSize - 1);
+    ex.ProgressMode = 1;
+    // A request that failed after its code was already shown is no image.
+    const bool answered = ex.SendCommand(5, 0, 0, 0, DeviceMemory::ImageSize, 200, 50);
+    return answered && lastError(ex) == 0;
+}
+
+std::optional<int> FindPageById(Exchange& ex, uint32_t id, int first, int last,
+                                const std::function<void(int)>& onPage) {
+    first = std::max(first, 0);
+    last = std::min(last, PageCount - 1);
+    for (int p = first; p <= last; ++p) {
+        if (onPage) onPage(p);
+        if (!ex.SendCommand(29, uint8_t(p >> 8), uint8_t(p & 0xFF), 0, 4, 200, 100))
+            return std::nullopt;
+        if (ex.ReplyValue24() == id) return p;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,228 @@
+#include "analyzer/writeback.h"
+
+#include "analyzer/analyzerops.h"
+#include "analyzer/pages.h"
+#include "state/appstate.h"
+#include "operator.h"
+#include "database/indicatordb.h"
+#include "protocol/exchange.h"
+
+#include <optional>
+
+using namespace analyzerops;
+
+namespace {
+
+constexpr int StagePauseMs = 1000;
+constexpr int UpdateSearchPauseMs = 2000;
+constexpr int LastPage = DeviceMemory::PageCount - 1;
+constexpr int NotFoundCode = 1;
+
+// Command 29: the identification number stored in a page (reply bytes 1-3).
+bool readPageId(Exchange& ex, int page) {
+    return send(ex, 29, high(page), low(page), 0, 4, 200, 100);
+}
+
+} // namespace
+
+WriteBackResult WriteRecordToDevice(const IndicatorDb& db, int slot, Exchange& ex, Operator& op) {
+    if (!IndicatorDb::validSlot(slot) || db.slot(slot).isFree()) return WriteBackResult::NoRecord;
+    const TIndicatorRecord& record = db.slot(slot);
+    Exchange::BusyGuard busy(ex);
+    ProgressModeReset progressMode(ex);
+    // The bar shows page numbers and byte offsets here, not bytes received.
+    ex.ProgressMode = 0;
+
+    const bool newCommands = ex.SupportsNewCommands();
+
+    // Is the indicator in the analyzer already?
+    ex.SetProgress(0, LastPage);
+    op.status(QStringLiteral("Поиск индикатора в анализаторе ..."));
+    pause(ex, StagePauseMs);
+    std::optional<int> target;
+    for (int page = 0; page <= LastPage; ++page) {
+        if (!readPageId(ex, page)) return WriteBackResult::Failed;
+        ex.SetProgress(page, LastPage);
+        op.status(QStringLiteral("Проверена запись: ") + QString::number(page));
+        if (ex.ReplyValue24() == record.Id()) {
+            target = page;
+            break;
+        }
+    }
+    ex.SetProgress(0, LastPage);
+
+    const bool update = target.has_value();
+    if (update) {
+        op.status(QStringLiteral(" "));
+        op.message(QString(),
+                   QStringLiteral("Данные ДЗМ с указанным номером уже имеются в анализаторе."),
+                   msg::Information, msg::Ok);
+        if (op.message(QString(), QStringLiteral("Вы хотите обновить данные?"), msg::Confirmation,
+                       msg::OkNoCancel) != msg::ResOk)
+            return WriteBackResult::Declined;
+    } else {
+        op.status(QStringLiteral("Поиск свободного места в анализаторе ..."));
+        pause(ex, StagePauseMs);
+        for (int page = 0; page <= LastPage && !target; ++page) {
+            if (!readPageId(ex, page)) return WriteBackResult::Failed;
+            if (ex.ReplyValue24() == 0) target = page;
+        }
+        if (!target) {
+            op.status(QStringLiteral(" "));
+            op.message(QString(), QStringLiteral("Свободного места в анализаторе нет!"),
+                       msg::Warning, msg::Ok);
+            return WriteBackResult::NoFreePage;
+        }
+        pause(ex, StagePauseMs);
+    }
+    const int page = *target;
+    op.status((update ? QStringLiteral("Обновление страницы № ")
+                      : QStringLiteral("Найдена свободная страница № ")) +
+              QString::number(page));
+    pause(ex, StagePauseMs);
+
+    const TDevicePage bytes = RecordToPage(record);
+
+    op.status(QStringLiteral("Запись данных в анализатор ..."));
+    pause(ex, StagePauseMs);
+    ex.SetProgress(0, TDevicePage::Size - 1);
+    for (int i = 0; i < TDevicePage::Size; ++i) {
+        if (!send(ex, 22, 0, uint8_t(i), bytes.bytes()[size_t(i)], 4, 200, 100))
+            return WriteBackResult::Failed;
+        // An analyzer that does not know the command has stored nothing.
+        if (!ex.CommandKnown(true)) return WriteBackResult::NotRecognised;
+        ex.SetProgress(i, TDevicePage::Size - 1);
+    }
+    ex.SetProgress(0, TDevicePage::Size - 1);
+    if (!send(ex, 24, high(page), low(page), 0, 4, 200, 100)) return WriteBackResult::Failed;
+    if (!ex.CommandKnown(true)) return WriteBackResult::NotRecognised;
+
+    if (newCommands && !update) {
+        // The page now holds an indicator: mark it used in the occupancy table.
+        if (!send(ex, 62, 0, 0, 0, 4, 200, 100)) return WriteBackResult::Failed;
+        if (!send(ex, 65, high(page), low(page), 1, 4, 200, 200)) return WriteBackResult::Failed;
+    }
+    op.status(QStringLiteral("Завершено"));
+    return WriteBackResult::Written;
+}
+
+bool UpdateDevicePage(const IndicatorDb& db, int slot, Exchange& ex, Operator& op) {
+    if (!IndicatorDb::validSlot(slot)) {
+        lastError(ex) = NotFoundCode;
+        return false;
+    }
+    const TIndicatorRecord& record = db.slot(slot);
+    Exchange::BusyGuard busy(ex);
+    const QString id = QString::number(record.Id());
+
+    op.status(QStringLiteral("Поиск индикатора в анализаторе ...") + id);
+    pause(ex, UpdateSearchPauseMs);
+    std::optional<int> found;
+    for (int page = 0; page <= LastPage; ++page) {
+        if (!readPageId(ex, page)) return false;
+        const uint32_t read = ex.ReplyValue24();
+        op.status(id + QStringLiteral("   ") + QString::number(read) + QStringLiteral("    ") +
+                  QString::number(page));
+        if (read == record.Id()) {
+            found = page;
+            break;
+        }
+    }
+    op.status(QStringLiteral("Запись данных в анализатор ..."));
+    if (!found) {
+        lastError(ex) = NotFoundCode;
+        return false;
+    }
+
+    int address = DeviceMemory::pageAddress(*found);
+    for (int k = 0; k < TDevicePage::DateCount - 1; ++k) {
+        const TDate3 d = record.Dates(k);
+        for (const uint8_t b : {d.year, d.month, d.day}) {
+            if (!send(ex, 21, high(address), low(address), b, 4, 100, 100)) return false;
+            // Not a write the analyzer knows: the page is as it was.
+            if (!ex.CommandKnown(false)) {
+                lastError(ex) = NotFoundCode;
+                return false;
+            }
+            ++address;
+        }
+    }
+    return true;
+}
+
+ClearResult ClearDeviceMemory(Exchange& ex, Operator& op) {
+    Exchange::BusyGuard busy(ex);
+    ProgressModeReset progressMode(ex);
+    ErrorState& errors = ex.driver().errors();
+
+    if (op.message(QString(), QStringLiteral("Очистка памяти анализатора! Вы уверены?"),
+                   msg::Confirmation, msg::OkNoCancel) != msg::ResOk) {
+        ex.SetProgress(0, ex.ProgressMaximum);
+        return ClearResult::Declined;
+    }
+    if (op.message(QString(),
+                   QStringLiteral("Память анализатора будет очищена! Вы абсолютно уверены ?!"),
+                   msg::Confirmation, msg::OkNoCancel) != msg::ResOk)
+        return ClearResult::Declined;
+
+    // Reply bytes 2 and 3 both 255: the page could not be cleared.
+    const auto notCleared = [&ex] { return ex.RxBuf[2] == 255 && ex.RxBuf[3] == 255; };
+
+    op.status(QStringLiteral("Очистка памяти."));
+    if (!send(ex, 14, 0, 0, 0, 4, 100, 100)) {
+        errors.ShowLastError(op);
+        op.status(QStringLiteral("Ошибка!"));
+        return ClearResult::Failed;
+    }
+    if (notCleared()) {
+        op.message(QString(), QStringLiteral("Нулевая страница не очищена. Ошибка!"), msg::Error,
+                   msg::Ok);
+        return ClearResult::Failed;
+    }
+    if (!ex.CommandKnown(true)) return ClearResult::Failed;
+
+    op.status(QStringLiteral("Нулевая страница очищена."));
+    ex.SetProgress(0, LastPage);
+    ex.ProgressMode = 3;
+    for (int page = 1; page <= LastPage; ++page) {
+        if (!send(ex, 14, high(page), low(page), 0, 4, 100, 100)) {
+            errors.ShowLastError(op);
+            op.status(QStringLiteral(" "));
+            return ClearResult::Failed;
+        }
+        if (notCleared()) {
+            op.message(QString(),
+                       QStringLiteral("Страница ") + QString::number(page) +
+                           QStringLiteral(" не очищена. Ошибка!"),
+                       msg::Error, msg::Ok);
+            return ClearResult::Failed;
+        }
+        if (!ex.CommandKnown(true)) return ClearResult::Failed;
+        op.status(QString::number(page) + QStringLiteral(" страница очищена."));
+        // The reply loop nudges the bar too; it shows the pages cleared.
+        ex.SetProgress(page, LastPage);
+    }
+
+    op.status(QStringLiteral("Очистка памяти завершена."));
+    ClearResult result = ClearResult::Cleared;
+    if (ex.SupportsNewCommands() && !send(ex, 63, 0, 0, 0, 4, 200, 200)) {
+        errors.ShowLastError(op);
+        result = ClearResult::Failed;
+    }
+    ex.SetProgress(0, LastPage);
+    return result;
+}
+
+void MenuWriteRecord(AppState& state, Exchange& ex, Operator& op) {
+    if (ex.busy()) return;
+    WriteRecordToDevice(state.db, state.table.CurrentRecord, ex, op);
+    ex.driver().errors().ShowLastError(op);
+}
+
+void MenuClearDeviceMemory(Exchange& ex, Operator& op) {
+    if (ex.busy()) return;
+    ClearDeviceMemory(ex, op);
+    // Every error was shown on the way; nothing may stay pending and block
+    // the next command.
+    ex.driver().errors().ShowLastError(op);
+}

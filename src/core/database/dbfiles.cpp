@@ -1,0 +1,342 @@
+#include "database/dbfiles.h"
+
+#include "state/appstate.h"
+#include "operator.h"
+#include "database/dbimage.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace dbfiles {
+
+namespace {
+
+constexpr int FileNotFoundCode = 32;
+
+// Which of the two files an operation works on, with its own texts.
+struct FileKind {
+    QString Paths::*name;
+    bool tracked;               // its baseline is kept (the database, not the archive)
+    const char* notFound;       // load/restore of a missing file
+    const char* updateQuestion; // save over an existing file
+    const char* clearQuestion;
+};
+
+const FileKind Database{&Paths::DbFileName, true, "Файл базы данных не найден!",
+                        "Вы хотите обновить базу данных?",
+                        "Вы хотите удалить содержимое базы данных?"};
+const FileKind Archive{&Paths::ArchiveFileName, false, "Файл архивной базы данных не найден!",
+                       "Вы хотите обновить архивную базу данных?",
+                       "Вы хотите удалить содержимое архивной базы данных?"};
+
+QString shownName(const QString& fileName) {
+    return QDir::toNativeSeparators(fileName);
+}
+
+QString reasonText(const QString& reason) {
+    return reason.isEmpty() ? QStringLiteral("неизвестная ошибка ввода-вывода") : reason;
+}
+
+void showWriteFailure(Operator& op, const QString& fileName, const QString& reason, bool existed) {
+    QString text = QStringLiteral("Не удалось записать файл ") + shownName(fileName) +
+                   QStringLiteral(".$Причина: ") + reasonText(reason);
+    if (existed) text += QStringLiteral("$Прежнее содержимое файла сохранено без изменений.");
+    op.message(QString(), text, msg::Error, msg::Ok);
+}
+
+void showLockFailure(Operator& op, const QString& fileName, const QString& reason) {
+    op.message(QString(),
+               QStringLiteral("Файл ") + shownName(fileName) + QStringLiteral(" не записан.$") +
+                   reason,
+               msg::Error, msg::Ok);
+}
+
+// True when the database file holds records of another program's run: it
+// was replaced after this run last read or wrote it, or it appeared where
+// there was none. A file that is gone, or that cannot be read as a
+// database, holds nothing a save could lose.
+bool changedSinceSeen(const AppState& state, const QString& fileName) {
+    if (!state.dbFileSeen.known) return false;
+    const ImageReadResult now = ReadDatabaseImage(fileName);
+    if (now.status != ImageRead::Ok) return false;
+    return ImageDigest(now.image) != state.dbFileSeen.digest;
+}
+
+void remember(AppState& state, const QByteArray& image) {
+    state.dbFileSeen.known = true;
+    state.dbFileSeen.digest = image.isNull() ? QByteArray() : ImageDigest(image);
+}
+
+enum class LoadOutcome { Loaded, Missing, Refused };
+
+LoadOutcome loadFrom(AppState& state, Operator& op, const FileKind& kind) {
+    state.SelectFirstRow();
+    const QString fileName = state.paths.*kind.name;
+    const ImageReadResult r = ReadDatabaseImage(fileName);
+    switch (r.status) {
+    case ImageRead::Missing:
+        if (kind.tracked) remember(state, QByteArray());
+        op.message(QString(), QString::fromUtf8(kind.notFound), msg::Warning, msg::Ok);
+        return LoadOutcome::Missing;
+    case ImageRead::Unreadable:
+        op.message(QString(),
+                   QStringLiteral("Не удалось прочитать файл ") + shownName(fileName) +
+                       QStringLiteral(".$Причина: ") + reasonText(r.reason) +
+                       QStringLiteral("$Данные не загружены."),
+                   msg::Error, msg::Ok);
+        return LoadOutcome::Refused;
+    case ImageRead::WrongSize:
+        op.message(QString(),
+                   QStringLiteral("Файл ") + shownName(fileName) +
+                       QStringLiteral(" имеет неверный размер: ") + QString::number(r.size) +
+                       QStringLiteral(" байт вместо ") + QString::number(IndicatorDb::FileSize) +
+                       QStringLiteral(".$Данные не загружены."),
+                   msg::Error, msg::Ok);
+        return LoadOutcome::Refused;
+    case ImageRead::Ok:
+        break;
+    }
+    if (kind.tracked) remember(state, r.image);
+    const bool replaced = state.db.fromFileImage(r.image);
+    Q_ASSERT(replaced); // the size was checked above
+    Q_UNUSED(replaced);
+    state.FillTable();
+    state.db.DbLoaded = true;
+    return LoadOutcome::Loaded;
+}
+
+SaveOutcome saveTo(AppState& state, Operator& op, const FileKind& kind, bool showSlots) {
+    const QString fileName = state.paths.*kind.name;
+    const bool existed = QFileInfo::exists(fileName);
+    if (existed && op.message(QString(), QString::fromUtf8(kind.updateQuestion), msg::Confirmation,
+                              msg::YesNoCancel) != msg::ResYes)
+        return SaveOutcome::Declined;
+
+    state.errors.LastError = 0;
+    bool anyFilled = false;
+    if (showSlots) {
+        for (int s = 1; s <= IndicatorDb::SlotCount; ++s) {
+            const TIndicatorRecord& r = state.db.slot(s);
+            if (!r.isFilled()) continue;
+            anyFilled = true;
+            op.status(QString::number(r.Id()) + QStringLiteral("  ") +
+                      QString::number(r.MadeYear()));
+        }
+    } else {
+        anyFilled = state.db.hasFilledSlot();
+    }
+    if (!anyFilled) {
+        op.message(QString(), QStringLiteral("База данных пуста. Вывод в файл невозможен!"),
+                   msg::Error, msg::Ok);
+        state.errors.LastError = 1;
+        return SaveOutcome::Empty;
+    }
+
+    // Taken after the question: a dialog left open must not keep a download
+    // of corrodat-cli waiting.
+    const DataFolderLockScope lock(state.dataLock, state.paths.DbFileName);
+    if (!lock.ok()) {
+        state.errors.LastError = 1;
+        showLockFailure(op, fileName, lock.reason());
+        return SaveOutcome::Failed;
+    }
+    if (kind.tracked && changedSinceSeen(state, fileName)) {
+        state.errors.LastError = 1;
+        op.message(QString(),
+                   QStringLiteral("Файл ") + shownName(fileName) +
+                       QStringLiteral(" изменён другой программой после загрузки.$Сохранение "
+                                      "отменено, чтобы не потерять записанные ею данные.$"
+                                      "Загрузите базу данных заново и повторите изменения."),
+                   msg::Error, msg::Ok);
+        return SaveOutcome::Failed;
+    }
+    const QByteArray image = state.db.toFileImage();
+    QString reason;
+    if (!WriteDatabaseImage(fileName, image, &reason)) {
+        state.errors.LastError = 1; // nothing was saved
+        showWriteFailure(op, fileName, reason, existed);
+        return SaveOutcome::Failed;
+    }
+    if (kind.tracked) remember(state, image);
+    return SaveOutcome::Written;
+}
+
+// False only when the file was to be cleared and could not be written.
+bool clearFile(AppState& state, Operator& op, const FileKind& kind) {
+    const QString fileName = state.paths.*kind.name;
+    if (!QFileInfo::exists(fileName)) {
+        state.errors.LastError = FileNotFoundCode;
+        state.errors.ShowLastError(op);
+        return true;
+    }
+    if (op.message(QString(), QString::fromUtf8(kind.clearQuestion), msg::Confirmation,
+                   msg::YesNoCancel) != msg::ResYes)
+        return true;
+    const DataFolderLockScope lock(state.dataLock, state.paths.DbFileName);
+    if (!lock.ok()) {
+        showLockFailure(op, fileName, lock.reason());
+        return false;
+    }
+    const QByteArray zeros(static_cast<int>(IndicatorDb::FileSize), '\0');
+    QString reason;
+    if (!WriteDatabaseImage(fileName, zeros, &reason)) {
+        showWriteFailure(op, fileName, reason, true);
+        return false;
+    }
+    if (kind.tracked) remember(state, zeros);
+    return true;
+}
+
+// Passes every question on and remembers the last answer given, as the
+// message dialog does for callers that run an operation which asks itself.
+class AnswerRecorder : public Operator {
+public:
+    explicit AnswerRecorder(Operator& inner) : inner_(inner) {}
+    int lastAnswer = msg::Closed;
+
+    int message(const QString& suffix, const QString& text, int kind, int buttons) override {
+        lastAnswer = inner_.message(suffix, text, kind, buttons);
+        return lastAnswer;
+    }
+    std::optional<QString> input(const QString& caption, const QString& prompt,
+                                 const QString& preset, bool masked) override {
+        return inner_.input(caption, prompt, preset, masked);
+    }
+    void status(const QString& text) override { inner_.status(text); }
+    void progress(int position, int maximum) override { inner_.progress(position, maximum); }
+    void standardBox(const QString& text, int level) override { inner_.standardBox(text, level); }
+
+private:
+    Operator& inner_;
+};
+
+} // namespace
+
+bool LoadDatabase(AppState& state, Operator& op) {
+    return loadFrom(state, op, Database) == LoadOutcome::Loaded;
+}
+
+bool RestoreArchive(AppState& state, Operator& op) {
+    return loadFrom(state, op, Archive) == LoadOutcome::Loaded;
+}
+
+SaveOutcome SaveDatabase(AppState& state, Operator& op) {
+    const SaveOutcome o = saveTo(state, op, Database, false);
+    if (o == SaveOutcome::Written) state.db.DbModified = false;
+    return o;
+}
+
+SaveOutcome SaveArchive(AppState& state, Operator& op) {
+    return saveTo(state, op, Archive, true);
+}
+
+bool ClearDatabaseFile(AppState& state, Operator& op) {
+    return clearFile(state, op, Database);
+}
+
+bool ClearArchiveFile(AppState& state, Operator& op) {
+    return clearFile(state, op, Archive);
+}
+
+void ClearMemory(AppState& state) {
+    state.db.ClearMemory();
+    state.FillTable();
+}
+
+SaveOutcome WriteDatabaseFile(AppState& state, const QString& fileName, QString* reason) {
+    if (!state.db.hasFilledSlot()) return SaveOutcome::Empty;
+    const DataFolderLockScope lock(state.dataLock, state.paths.DbFileName);
+    if (!lock.ok()) {
+        if (reason) *reason = lock.reason();
+        return SaveOutcome::Failed;
+    }
+    if (fileName == state.paths.DbFileName && changedSinceSeen(state, fileName)) {
+        if (reason) *reason = QStringLiteral("файл изменён другой программой после загрузки");
+        return SaveOutcome::Failed;
+    }
+    const QByteArray image = state.db.toFileImage();
+    if (!WriteDatabaseImage(fileName, image, reason)) return SaveOutcome::Failed;
+    if (fileName == state.paths.DbFileName) remember(state, image);
+    state.db.DbModified = false;
+    return SaveOutcome::Written;
+}
+
+int ConfirmExit(AppState& state, Operator& op, const std::function<void()>& writeSettings) {
+    AnswerRecorder rec(op);
+    if (state.db.DbModified) {
+        const QString question =
+            state.db.DbLoaded
+                ? QStringLiteral("База данных изменена. Сохранить её в измененном виде ?")
+                : QStringLiteral("Завершение работы программы. Файл базы данных не был "
+                                 "загружен.$Программа содержит только данные из анализатора."
+                                 "$Данные в файле могут быть утеряны. Все равно продолжить "
+                                 "сохранение?");
+        if (rec.message(QString(), question, msg::Warning, msg::YesNoCancel) == msg::ResYes) {
+            // Ending after a failed save would lose the downloaded data: stay,
+            // so the user can free space and try again or choose not to save.
+            if (SaveDatabase(state, rec) == SaveOutcome::Failed) return msg::ResCancel;
+        }
+    }
+    // Cancel, also to the save's own question, keeps the program running.
+    if (rec.lastAnswer == msg::ResCancel) return msg::ResCancel;
+    if (writeSettings) writeSettings();
+    return rec.lastAnswer;
+}
+
+void MenuSaveDatabase(AppState& state, Operator& op) {
+    // A write that failed must not read as saved in the status line.
+    if (SaveDatabase(state, op) == SaveOutcome::Failed)
+        op.status(QStringLiteral("База данных не сохранена."));
+    else
+        op.status(QStringLiteral("База данных сохранена."));
+}
+
+// A missing file is only warned about and the command's status text follows
+// all the same; a file that was there and refused must not read as loaded.
+void MenuLoadDatabase(AppState& state, Operator& op) {
+    if (loadFrom(state, op, Database) == LoadOutcome::Refused)
+        op.status(QStringLiteral("Данные не загружены."));
+    else
+        op.status(QStringLiteral("Данные загружены из файла."));
+}
+
+void MenuSaveArchive(AppState& state, Operator& op) {
+    if (SaveArchive(state, op) == SaveOutcome::Failed)
+        op.status(QStringLiteral("Архив не обновлен."));
+    else
+        op.status(QStringLiteral("Архив обновлен."));
+}
+
+void MenuRestoreArchive(AppState& state, Operator& op) {
+    if (loadFrom(state, op, Archive) == LoadOutcome::Refused)
+        op.status(QStringLiteral("Данные из архива не загружены."));
+    else
+        op.status(QStringLiteral("Данные загружены из архива."));
+}
+
+void MenuClearDatabaseFile(AppState& state, Operator& op) {
+    if (ClearDatabaseFile(state, op))
+        op.status(QStringLiteral("База данных очищена."));
+    else
+        op.status(QStringLiteral("База данных не очищена."));
+}
+
+void MenuClearArchiveFile(AppState& state, Operator& op) {
+    if (ClearArchiveFile(state, op))
+        op.status(QStringLiteral("Архивная база данных очищена."));
+    else
+        op.status(QStringLiteral("Архивная база данных не очищена."));
+}
+
+void MenuLoadAndDownload(AppState& state, Operator& op, const std::function<void()>& download) {
+    // A refused file stops the command: the download would leave the user one
+    // answer away from saving over the file that could not be read.
+    if (loadFrom(state, op, Database) == LoadOutcome::Refused) {
+        op.status(QStringLiteral("Данные не загружены."));
+        return;
+    }
+    op.status(QStringLiteral("Данные загружены из файла"));
+    if (download) download();
+}
+
+} // namespace dbfiles

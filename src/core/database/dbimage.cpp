@@ -1,0 +1,59 @@
+#include "database/dbimage.h"
+
+#include "state/paths.h"
+
+#include "database/indicatordb.h"
+#include "files/atomicfile.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+
+namespace dbfiles {
+
+ImageReadResult ReadDatabaseImage(const QString& fileName) {
+    ImageReadResult r;
+    if (!QFileInfo::exists(fileName)) {
+        // "Not found" only when the folder could be looked into; otherwise
+        // what is wrong with the folder is the reason.
+        QString problem = Paths::folderProblem(QFileInfo(fileName).absolutePath());
+        if (problem.isEmpty() && QFileInfo(fileName).isSymLink())
+            problem = QStringLiteral("символьная ссылка никуда не ведёт или образует цикл");
+        r.status = problem.isEmpty() ? ImageRead::Missing : ImageRead::Unreadable;
+        r.reason = problem;
+        return r;
+    }
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        r.status = ImageRead::Unreadable;
+        r.reason = f.errorString();
+        return r;
+    }
+    // One byte more than a valid file is enough to tell it is too long; a
+    // huge file is never pulled into memory.
+    QByteArray data = f.read(IndicatorDb::FileSize + 1);
+    if (f.error() != QFileDevice::NoError) {
+        r.status = ImageRead::Unreadable;
+        r.reason = f.errorString();
+        return r;
+    }
+    if (data.size() != IndicatorDb::FileSize) {
+        r.status = ImageRead::WrongSize;
+        r.size =
+            data.size() > IndicatorDb::FileSize ? qMax<qint64>(f.size(), data.size()) : data.size();
+        return r;
+    }
+    r.status = ImageRead::Ok;
+    r.image = std::move(data);
+    return r;
+}
+
+bool WriteDatabaseImage(const QString& fileName, const QByteArray& image, QString* reason) {
+    return files::writeFileAtomically(fileName, image, reason);
+}
+
+QByteArray ImageDigest(const QByteArray& image) {
+    return QCryptographicHash::hash(image, QCryptographicHash::Sha256);
+}
+
+} // namespace dbfiles

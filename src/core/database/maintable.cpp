@@ -1,0 +1,352 @@
+#include "database/maintable.h"
+
+#include "analysis/dates.h"
+#include "analysis/numfmt.h"
+#include "operator.h"
+#include "database/indicatordb.h"
+
+#include <QStringBuilder>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const std::array<QString, MainTable::ColumnCount> Titles = {
+    QStringLiteral("ПП"),
+    QStringLiteral("Идент. номер"),
+    QStringLiteral("Дата иниц."),
+    QStringLiteral("Процесс"),
+    QStringLiteral("Толщина трубы"),
+    QStringLiteral("№ АДЗМ"),
+    QStringLiteral("Дополнительная информация"),
+};
+
+const std::array<QString, MainTable::ColumnCount> Hints = {
+    QStringLiteral("Порядковый номер"),
+    QStringLiteral("Идентификационный номер индикатора"),
+    QStringLiteral("Дата инициализации индикатора"),
+    QStringLiteral("Степень износа индикатора"),
+    QStringLiteral("Толщина стенки защищаемой трубы"),
+    QStringLiteral("Номер анализатора"),
+    QStringLiteral("Текстовая информация об индикаторе"),
+};
+
+// Extra width added to the title's text width, columns 1..5.
+constexpr std::array<int, 6> ExtraWidth = {0, 25, 25, 20, 25, 11};
+constexpr int FirstColumnWidth = 50;
+constexpr int ScrollBarRoom = 22;
+
+// Highest date entry that may hold an element date for N elements. Entry 16
+// carries the identification bytes of the analyzer's page, so it is left out
+// even for N = 16 (an Id of 65536 or more would count as a corroded element).
+int dateEntries(int n) {
+    return std::min(n, MainTable::LastDateEntry);
+}
+
+int countDated(const TIndicatorRecord& r) {
+    int count = 0;
+    const int n = dateEntries(r.ElementCount());
+    for (int e = 1; e <= n; ++e)
+        if (r.Dates(e).year != 0) ++count;
+    return count;
+}
+
+int decimalDigits(uint64_t v) {
+    int d = 1;
+    while (v >= 10) {
+        v /= 10;
+        ++d;
+    }
+    return d;
+}
+
+uint64_t pow10(int e) {
+    uint64_t p = 1;
+    while (e-- > 0)
+        p *= 10;
+    return p;
+}
+
+// Writes v in decimal, zero-padded to at least minDigits.
+void putDecimal(char*& out, uint32_t v, int minDigits = 1) {
+    char digits[12];
+    int nd = 0;
+    do {
+        digits[nd++] = char('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    for (int pad = minDigits - nd; pad > 0; --pad)
+        *out++ = '0';
+    while (nd > 0)
+        *out++ = digits[--nd];
+}
+
+// The cells are built in one buffer each (one allocation per cell): the
+// table is rebuilt after every change of the records.
+
+// " " + id right-aligned with spaces to 6 characters.
+QString idText(uint32_t id) {
+    char buf[20];
+    char* p = buf;
+    *p++ = ' ';
+    for (int pad = 6 - decimalDigits(id); pad > 0; --pad)
+        *p++ = ' ';
+    putDecimal(p, id);
+    return QString::fromLatin1(buf, int(p - buf));
+}
+
+// " " + DateText: day, "/", month of at least two digits, "/", 2000 + year.
+QString dateText(const TDate3& d) {
+    char buf[20];
+    char* p = buf;
+    *p++ = ' ';
+    putDecimal(p, d.day);
+    *p++ = '/';
+    putDecimal(p, d.month, 2);
+    *p++ = '/';
+    putDecimal(p, 2000u + d.year);
+    return QString::fromLatin1(buf, int(p - buf));
+}
+
+// " " + the note, decoded once.
+QString noteText(const TIndicatorRecord& r) {
+    const auto& b = r.bytes();
+    const int len = std::min<int>(b[TIndicatorRecord::OffNote], TIndicatorRecord::NoteCapacity);
+    char buf[1 + TIndicatorRecord::NoteCapacity];
+    buf[0] = ' ';
+    std::memcpy(buf + 1, b.data() + TIndicatorRecord::OffNote + 1, size_t(len));
+    return QString::fromUtf8(buf, len + 1);
+}
+
+// " М 50 %" / " П 50 %": the possible values are few, so the texts are made
+// once and shared.
+QString wearText(bool monolithic, int64_t p) {
+    constexpr int Cached = 201;
+    static const auto cache = [] {
+        std::array<std::array<QString, Cached>, 2> c;
+        for (int m = 0; m < 2; ++m)
+            for (int i = 0; i < Cached; ++i)
+                c[size_t(m)][size_t(i)] = (m ? QStringLiteral(" М ") : QStringLiteral(" П ")) %
+                                          QString::number(i) % QStringLiteral(" %");
+        return c;
+    }();
+    if (p >= 0 && p < Cached) return cache[monolithic ? 1 : 0][size_t(p)];
+    return (monolithic ? QStringLiteral(" М ") : QStringLiteral(" П ")) % QString::number(p) %
+           QStringLiteral(" %");
+}
+
+} // namespace
+
+// The rows are ordered by the text keys "Id right-aligned to 6 - slot",
+// compared character by character (space < "-" < digits). SortKey maps a key
+// to a number with the same order, which spares building and comparing 5000
+// strings:
+//  - Id < 100000: the key starts with a space, so it precedes every key of a
+//    longer Id; among such keys the space-padded 6-character fields compare
+//    like the numbers.
+//  - Id >= 100000: the field is the bare decimal (6 or more digits, no
+//    padding), followed by "-". Two such keys compare by their digit strings,
+//    and where one digit string is a prefix of the other, the shorter one
+//    comes first ("-" is below every digit). That is the order of
+//    (Id scaled to 10 digits by appending zeros, digit count): the scaled
+//    values order the digit strings, and equal scaled values differ only by
+//    trailing zeros, where fewer digits means the shorter prefix.
+//    So 1234567 sorts between 123456 and 123457, as the texts do.
+//  - Equal Ids: the slot texts after the "-" decide, by the same rule on up
+//    to 4 digits (slot 10 before slot 9).
+// Id fits 32 bits (at most 10 digits), so the parts fit one 64-bit key:
+// [group bit | scaled Id * 16 + digits] << 17 | scaled slot * 8 + digits.
+uint64_t MainTable::SortKey(uint32_t id, int slot) {
+    uint64_t primary;
+    if (id < 100000) {
+        primary = id;
+    } else {
+        const int d = decimalDigits(id);
+        primary = (uint64_t(1) << 40) | ((uint64_t(id) * pow10(10 - d)) << 4) | uint64_t(d);
+    }
+    const uint64_t s = uint64_t(std::clamp(slot, 0, 9999));
+    const int sd = decimalDigits(s);
+    const uint64_t secondary = ((s * pow10(4 - sd)) << 3) | uint64_t(sd);
+    return (primary << 17) | secondary;
+}
+
+std::array<QString, 6> MainTable::RowTexts(const TIndicatorRecord& r) {
+    std::array<QString, 6> t;
+    const int n = r.ElementCount();
+    const int corroded = r.MadeYear() != 0 ? countDated(r) : 0;
+    // Column 3. One element means no working element and no percentage; the
+    // row shows the error colour (see CheckRecord).
+    if (n >= 2)
+        t[2] = wearText(r.Monolithic() != 0, RoundRatioHalfEven(int64_t(corroded) * 100, n - 1));
+    t[0] = idText(r.Id());
+    t[1] = dateText(r.InitDate());
+    const double wall = r.WallThickness();
+    t[3] = wall != 0.0 ? QLatin1Char(' ') % FormatWD(wall, 4, 2) : QStringLiteral(" Не определена");
+    const int32_t serial = r.SourceSerialNo();
+    t[4] = serial != 0 ? QStringLiteral("  ") % QString::number(serial) : QStringLiteral("   -");
+    t[5] = noteText(r);
+    return t;
+}
+
+void MainTable::FillTable(const IndicatorDb& db) {
+    // Sort keys with the slot in the low bits.
+    std::vector<std::pair<uint64_t, uint16_t>> keys;
+    keys.reserve(IndicatorDb::SlotCount);
+    for (int s = 1; s <= IndicatorDb::SlotCount; ++s) {
+        const uint32_t id = db.slot(s).Id();
+        if (id != 0) keys.emplace_back(SortKey(id, s), uint16_t(s));
+    }
+    std::sort(keys.begin(), keys.end());
+
+    numbered_ = true;
+    rows_.resize(keys.size());
+    for (size_t k = 0; k < keys.size(); ++k) {
+        Row& row = rows_[k];
+        const TIndicatorRecord& r = db.slot(keys[k].second);
+        row.slot = keys[k].second;
+        row.id = r.Id();
+        row.text = RowTexts(r);
+    }
+}
+
+QString MainTable::cell(int row, int column) const {
+    if (row < 1 || row > RowCount || column < 0 || column >= ColumnCount) return QString();
+    if (column == 0) return numbered_ ? QLatin1Char(' ') % QString::number(row) : QString();
+    if (row > filledRows()) return QString();
+    return rows_[size_t(row - 1)].text[size_t(column - 1)];
+}
+
+int MainTable::RowIndex(int row) const {
+    if (row < 1 || row > filledRows()) return 0;
+    return rows_[size_t(row - 1)].slot;
+}
+
+int MainTable::FindRow(uint64_t id) const {
+    for (size_t k = 0; k < rows_.size(); ++k)
+        if (rows_[k].id == id) return int(k) + 1;
+    return 0;
+}
+
+bool MainTable::CheckRecord(const TIndicatorRecord& r, uint8_t& wearPercent) {
+    const int n = r.ElementCount();
+    const int entries = dateEntries(n);
+
+    int last = 0;
+    for (int k = entries; k >= 1; --k)
+        if (r.Dates(k).year != 0) {
+            last = k;
+            break;
+        }
+
+    // Dates must not go back and must not be earlier than day 2920 (2008).
+    int32_t previous = DayNumber(r.Dates(0));
+    for (int i = 0; i < last; ++i) {
+        const int32_t next = DayNumber(r.Dates(i + 1));
+        if (next < previous || next < 2920) return false;
+        previous = next;
+    }
+
+    // One element leaves no working element to measure wear by.
+    if (n == 1) {
+        wearPercent = 0;
+        return false;
+    }
+    wearPercent = uint8_t(RoundRatioHalfEven(int64_t(last) * 100, n - 1));
+
+    const int count = countDated(r);
+    bool valid = count == last; // no intact element below a corroded one
+    if (r.InitDate().year == 0) return valid;
+
+    const double years = (DayNumber(r.Dates(last)) - DayNumber(r.Dates(0))) / 365.0;
+    if (years < 0) valid = false;
+    if (years < 0.001 && count != 0) valid = false; // an element corroded on the start day
+    return valid;
+}
+
+bool MainTable::CheckRecord(const IndicatorDb& db, int slot) {
+    if (!IndicatorDb::validSlot(slot)) return false;
+    return CheckRecord(db.slot(slot), WearPercent);
+}
+
+RowColour MainTable::rowColour(const IndicatorDb& db, int row) {
+    const int s = RowIndex(row);
+    if (s == 0 || db.slot(s).MadeYear() == 0) return RowColour::Back;
+    if (!CheckRecord(db, s)) return RowColour::Err;
+    if (WearPercent == 0) return RowColour::New;
+    if (WearPercent < 100) return RowColour::Norm;
+    if (WearPercent == 100) return RowColour::All;
+    // Above 100 the date of element N itself is set, which no valid record has.
+    return RowColour::Err;
+}
+
+TablePopup MainTable::popupFor(const IndicatorDb& db, int row) const {
+    const int s = RowIndex(row);
+    if (s != 0 && db.slot(s).InitDate().year != 0) return TablePopup::Record;
+    return TablePopup::Load;
+}
+
+namespace {
+// Id and note of the record of a slot; a row without a record shows Id 0.
+QString idAndNote(const IndicatorDb& db, int slot) {
+    if (!IndicatorDb::validSlot(slot)) return QStringLiteral("0  ");
+    const TIndicatorRecord& r = db.slot(slot);
+    return QString::number(r.Id()) % QStringLiteral("  ") % r.Note();
+}
+} // namespace
+
+QString MainTable::selectText(const IndicatorDb& db, int row) const {
+    return QString::number(row) % QStringLiteral("  ") % idAndNote(db, RowIndex(row));
+}
+
+QString MainTable::clickText(const IndicatorDb& db, int row) const {
+    return idAndNote(db, RowIndex(row));
+}
+
+void MainTable::SelectCell(const IndicatorDb& db, int row, Operator& op) {
+    CurrentRecord = RowIndex(row);
+    op.status(selectText(db, row));
+}
+
+void MainTable::MouseDown(const IndicatorDb& db, int row, Operator& op) {
+    CurrentRecord = RowIndex(row);
+    op.status(clickText(db, row));
+}
+
+void MainTable::SelectRow(const IndicatorDb& db, int row, Operator& op) {
+    SelectCell(db, row, op);
+    if (onSelectRow) onSelectRow(row);
+}
+
+QString MainTable::ColumnTitle(int column) {
+    if (column < 0 || column >= ColumnCount) return QString();
+    return Titles[size_t(column)];
+}
+
+QString MainTable::ColumnHint(int column) {
+    const QString hint = (column >= 0 && column < ColumnCount) ? Hints[size_t(column)] : QString();
+    return QStringLiteral("Колонка ") % QString::number(column + 1) % QStringLiteral(" - ") % hint;
+}
+
+ColumnLayout MainTable::LayoutColumns(int gridWidth, const std::array<int, 7>& titleWidths,
+                                      int spaceWidth) {
+    ColumnLayout l;
+    // n spaces before the title centre it: pad = half the free room,
+    // n = pad / space width - 1 (none when n <= 0).
+    auto centred = [&](int column) {
+        const int pad = (l.widths[size_t(column)] - titleWidths[size_t(column)]) / 2;
+        const int n = spaceWidth > 0 ? pad / spaceWidth - 1 : 0;
+        return n > 0 ? QString(n, QLatin1Char(' ')) + Titles[size_t(column)]
+                     : Titles[size_t(column)];
+    };
+    l.widths[0] = FirstColumnWidth;
+    int total = FirstColumnWidth;
+    for (int c = 1; c <= 5; ++c) {
+        l.widths[size_t(c)] = titleWidths[size_t(c)] + ExtraWidth[size_t(c)];
+        l.titles[size_t(c)] = centred(c);
+        total += l.widths[size_t(c)];
+    }
+    l.widths[6] = gridWidth - total - ScrollBarRoom;
+    l.titles[6] = centred(6);
+    l.titles[0] = centred(0);
+    return l;
+}

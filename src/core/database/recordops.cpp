@@ -1,0 +1,138 @@
+#include "database/recordops.h"
+
+#include "analysis/numfmt.h"
+#include "state/appstate.h"
+#include "operator.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace recordops {
+
+namespace {
+constexpr int DigitError = 20; // "Ошибка цифрового символа."
+
+QStringView skipLeadingSpaces(const QString& text) {
+    QStringView v(text);
+    while (!v.isEmpty() && v.front() == QLatin1Char(' '))
+        v = v.mid(1);
+    return v;
+}
+
+// The selected record, when it is a slot at all.
+int currentSlot(const AppState& state) {
+    const int s = state.table.CurrentRecord;
+    return IndicatorDb::validSlot(s) ? s : 0;
+}
+} // namespace
+
+std::optional<uint64_t> ParseUnsigned(const QString& text) {
+    const QStringView v = skipLeadingSpaces(text);
+    if (v.isEmpty()) return std::nullopt;
+    for (QChar c : v)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+    bool ok = false;
+    const qulonglong n = v.toULongLong(&ok, 10);
+    if (!ok) return std::nullopt; // beyond 64 bits
+    return uint64_t(n);
+}
+
+std::optional<double> ParseReal(const QString& text) {
+    static const QRegularExpression re(
+        QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
+    const QString v = skipLeadingSpaces(text).toString();
+    if (!re.match(v).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const double d = QLocale::c().toDouble(v, &ok);
+    if (!ok || !std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+int NoteByteLength(const QString& text) {
+    return int(text.toUtf8().size());
+}
+
+NoteWarning::Look NoteWarning::tick(int byteLength) {
+    if (byteLength <= NoteLimit) {
+        shown_ = true;
+        return {false, true};
+    }
+    shown_ = !shown_;
+    return {true, shown_};
+}
+
+void FindIndicator(AppState& state, Operator& op) {
+    const std::optional<QString> answer =
+        op.input(QStringLiteral("Найти индикатор"),
+                 QStringLiteral("Введите идентификационный номер индикатора:"), QString(), false);
+    if (!answer || answer->isEmpty()) return;
+    const std::optional<uint64_t> number = ParseUnsigned(*answer);
+    if (!number) {
+        state.errors.LastError = DigitError;
+        state.errors.ShowLastError(op);
+        return;
+    }
+    const int row = state.table.FindRow(*number);
+    if (row != 0) {
+        state.table.SelectRow(state.db, row, op);
+        return;
+    }
+    op.message(QString(),
+               QStringLiteral("Индикатор №") + QString::number(*number) +
+                   QStringLiteral(" не найден."),
+               msg::Information, msg::Ok);
+}
+
+void SetWallThickness(AppState& state, Operator& op) {
+    const int s = currentSlot(state);
+    if (s == 0) return;
+    TIndicatorRecord& r = state.db.slot(s);
+    const QString preset = FormatWD(r.WallThickness(), 5, 2);
+    // The input box gives back the preset text when it is cancelled, so a
+    // cancel stores the old value as shown (two decimals).
+    const QString answer = op.input(QStringLiteral("Толщина стенки трубы"),
+                                    QStringLiteral("Введите толщину стенки трубы в мм для ДЗМ №") +
+                                        QString::number(r.Id()),
+                                    preset, false)
+                               .value_or(preset);
+    if (answer.isEmpty()) return;
+    const std::optional<double> value = ParseReal(answer);
+    if (!value) {
+        state.errors.LastError = DigitError;
+        state.errors.ShowLastError(op);
+        return;
+    }
+    r.setWallThickness(*value);
+    state.FillTable();
+}
+
+void DeleteRecord(AppState& state, Operator& op) {
+    const int s = currentSlot(state);
+    if (s == 0) return;
+    TIndicatorRecord& r = state.db.slot(s);
+    const int answer = op.message(QString(),
+                                  QStringLiteral("Вы уверены, что хотите удалить запись ID=") +
+                                      QString::number(r.Id()) + QStringLiteral(" ?"),
+                                  msg::Confirmation, msg::YesNoCancel);
+    if (answer != msg::ResYes) return;
+    r.setId(0);
+    r.setMadeYear(0);
+    r.setNoteLength(0);
+    state.FillTable();
+}
+
+int BeginEditNote(AppState& state, Operator& op) {
+    const int s = currentSlot(state);
+    if (s == 0 || state.db.slot(s).InitDate().year == 0) return 0;
+    op.status(QStringLiteral("Редактирование текста"));
+    return s;
+}
+
+void SaveNote(AppState& state, int slot, const QString& text) {
+    if (!IndicatorDb::validSlot(slot)) return;
+    state.db.slot(slot).setNote(text);
+    state.FillTable();
+}
+
+} // namespace recordops

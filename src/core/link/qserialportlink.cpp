@@ -1,0 +1,230 @@
+#include "link/qserialportlink.h"
+
+#include <QFileInfo>
+#include <QSerialPortInfo>
+#include <QTimer>
+
+#include <cerrno>
+
+namespace {
+
+// The number of the last failed system call, as the C library keeps it;
+// QSerialPort reports only its own error kinds.
+int lastErrno() {
+    return errno;
+}
+
+bool isDevicePath(const QString& name) {
+    return name.startsWith(QLatin1Char('/'));
+}
+
+} // namespace
+
+QSerialPortLink::QSerialPortLink(QObject* parent) : SerialLink(parent) {
+    connect(&port_, &QSerialPort::readyRead, this, &SerialLink::readyRead);
+    connect(&port_, &QSerialPort::bytesWritten, this, [this](qint64) { emit bytesWritten(); });
+    connect(&port_, &QSerialPort::errorOccurred, this, &QSerialPortLink::onError);
+}
+
+QSerialPortLink::~QSerialPortLink() {
+    if (port_.isOpen()) port_.close();
+}
+
+void QSerialPortLink::addExtraPort(const QString& path) {
+    if (!path.isEmpty() && !extras_.contains(path)) extras_ << path;
+}
+
+QStringList QSerialPortLink::portNames() {
+    QStringList names;
+    const auto infos = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo& info : infos) {
+#ifdef Q_OS_WIN
+        names << info.portName(); // COMn
+#else
+        names << info.systemLocation();
+#endif
+    }
+    for (const QString& extra : extras_) {
+        if (names.contains(extra)) continue;
+#ifdef Q_OS_WIN
+        names << extra;
+#else
+        if (QFileInfo::exists(extra)) names << extra;
+#endif
+    }
+    return names;
+}
+
+OpenFailure QSerialPortLink::classify(QSerialPort::SerialPortError error, bool accessible) {
+    switch (error) {
+    case QSerialPort::NoError:
+        return OpenFailure::None;
+    case QSerialPort::DeviceNotFoundError:
+        return OpenFailure::NotFound;
+    case QSerialPort::PermissionError:
+        // A lock held by another program and missing rights both show as
+        // PermissionError; the device file's rights tell them apart.
+        return accessible ? OpenFailure::Busy : OpenFailure::Denied;
+    case QSerialPort::OpenError:
+        return OpenFailure::Busy;
+    default:
+        return OpenFailure::Other;
+    }
+}
+
+OpenFailure QSerialPortLink::openFailureOf(const QSerialPort& port, const QString& name) const {
+    bool accessible = true;
+    if (isDevicePath(name)) {
+        const QFileInfo fi(name);
+        if (!fi.exists()) return OpenFailure::NotFound;
+        accessible = fi.isReadable() && fi.isWritable();
+    }
+    return classify(port.error(), accessible);
+}
+
+OpenFailure QSerialPortLink::probe(const QString& name) {
+    if (isOpen() && openedName_ == name) return OpenFailure::Busy;
+    QSerialPort trial;
+    trial.setPortName(name);
+    if (trial.open(QIODevice::ReadWrite)) {
+        trial.close();
+        return OpenFailure::None;
+    }
+    return openFailureOf(trial, name);
+}
+
+bool QSerialPortLink::open(const QString& name) {
+    if (port_.isOpen()) {
+        if (!gone_) {
+            failure_ = OpenFailure::Busy;
+            return false;
+        }
+        port_.close();
+    }
+    gone_ = false;
+    port_.setPortName(name);
+    port_.clearError();
+    if (port_.open(QIODevice::ReadWrite)) {
+        failure_ = OpenFailure::None;
+        openedName_ = name;
+        return true;
+    }
+    systemError_ = lastErrno();
+    failure_ = openFailureOf(port_, name);
+    return false;
+}
+
+bool QSerialPortLink::isOpen() const {
+    return port_.isOpen() && !gone_;
+}
+
+QString QSerialPortLink::openPortName() const {
+    return isOpen() ? openedName_ : QString();
+}
+
+bool QSerialPortLink::setQueueSizes(qint64 receive, qint64 transmit) {
+    // Qt keeps its own receive buffer; the transmit side has no limit to set
+    // (the driver never writes more than its 512-byte block).
+    Q_UNUSED(transmit);
+    if (!isOpen()) return false;
+    port_.setReadBufferSize(receive);
+    return true;
+}
+
+bool QSerialPortLink::readLineState() {
+    return isOpen();
+}
+
+bool QSerialPortLink::applyLineConfig(const LineConfig& c) {
+    if (!isOpen()) return false;
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    switch (c.parity) {
+    case LineConfig::Parity::None:
+        parity = QSerialPort::NoParity;
+        break;
+    case LineConfig::Parity::Even:
+        parity = QSerialPort::EvenParity;
+        break;
+    case LineConfig::Parity::Odd:
+        parity = QSerialPort::OddParity;
+        break;
+    case LineConfig::Parity::Mark:
+        parity = QSerialPort::MarkParity;
+        break;
+    case LineConfig::Parity::Space:
+        parity = QSerialPort::SpaceParity;
+        break;
+    }
+    QSerialPort::StopBits stop = QSerialPort::OneStop;
+    switch (c.stopBits) {
+    case LineConfig::StopBits::One:
+        stop = QSerialPort::OneStop;
+        break;
+    case LineConfig::StopBits::OneAndHalf:
+        stop = QSerialPort::OneAndHalfStop;
+        break;
+    case LineConfig::StopBits::Two:
+        stop = QSerialPort::TwoStop;
+        break;
+    }
+    bool ok = port_.setBaudRate(c.baudRate) &&
+              port_.setDataBits(QSerialPort::DataBits(c.dataBits)) && port_.setParity(parity) &&
+              port_.setStopBits(stop) && port_.setFlowControl(QSerialPort::NoFlowControl);
+    if (ok) {
+        // Modem lines up, as the adapter expects; a pseudo-terminal has none,
+        // which is no failure.
+        port_.setDataTerminalReady(true);
+        port_.setRequestToSend(true);
+        port_.clearError();
+    }
+    return ok;
+}
+
+qint64 QSerialPortLink::write(const QByteArray& bytes) {
+    if (!isOpen()) return -1;
+    const qint64 n = port_.write(bytes);
+    if (n < 0) systemError_ = lastErrno();
+    return n;
+}
+
+qint64 QSerialPortLink::bytesToWrite() const {
+    return isOpen() ? port_.bytesToWrite() : -1;
+}
+
+qint64 QSerialPortLink::bytesAvailable() const {
+    return isOpen() ? port_.bytesAvailable() : -1;
+}
+
+QByteArray QSerialPortLink::read(qint64 count) {
+    if (!isOpen()) return QByteArray();
+    return port_.read(count);
+}
+
+bool QSerialPortLink::close() {
+    if (port_.isOpen()) port_.close();
+    gone_ = false;
+    return true;
+}
+
+void QSerialPortLink::onError(QSerialPort::SerialPortError error) {
+    const int number = lastErrno();
+    switch (error) {
+    case QSerialPort::ResourceError:
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+        // The device went away (an adapter pulled out shows as ResourceError,
+        // a vanished peer as ReadError). The port stays formally open until
+        // it is closed, so close it here, outside QSerialPort's own handler.
+        systemError_ = number != 0 ? number : int(error);
+        if (!gone_ && port_.isOpen()) {
+            gone_ = true;
+            QTimer::singleShot(0, this, [this] {
+                if (gone_ && port_.isOpen()) port_.close();
+            });
+            emit portLost();
+        }
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The system's serial ports (and pseudo-terminals named by the user)
+// through QSerialPort.
+
+#include "link/seriallink.h"
+
+#include <QSerialPort>
+
+class QSerialPortLink : public SerialLink {
+    Q_OBJECT
+public:
+    explicit QSerialPortLink(QObject* parent = nullptr);
+    ~QSerialPortLink() override;
+
+    // A port the system does not list (a pseudo-terminal, a symlink to a
+    // device) that the user named; it is listed while its path exists.
+    void addExtraPort(const QString& path);
+    QStringList extraPorts() const { return extras_; }
+
+    QStringList portNames() override;
+    bool claims(const QString&) const override { return true; }
+    OpenFailure probe(const QString& name) override;
+    bool open(const QString& name) override;
+    OpenFailure openFailure() const override { return failure_; }
+    bool isOpen() const override;
+    QString openPortName() const override;
+    bool setQueueSizes(qint64 receive, qint64 transmit) override;
+    bool readLineState() override;
+    bool applyLineConfig(const LineConfig& config) override;
+    qint64 write(const QByteArray& bytes) override;
+    qint64 bytesToWrite() const override;
+    qint64 bytesAvailable() const override;
+    QByteArray read(qint64 count) override;
+    bool close() override;
+    bool portGone() const override { return gone_; }
+    int systemError() const override { return systemError_; }
+
+    // How an open failure of QSerialPort reads for the user. `accessible`
+    // tells whether the user may read and write the device file.
+    static OpenFailure classify(QSerialPort::SerialPortError error, bool accessible);
+
+private:
+    void onError(QSerialPort::SerialPortError error);
+    OpenFailure openFailureOf(const QSerialPort& port, const QString& name) const;
+
+    QSerialPort port_;
+    QString openedName_; // the name as the driver gave it
+    QStringList extras_;
+    OpenFailure failure_ = OpenFailure::None;
+    bool gone_ = false;
+    int systemError_ = 0;
+};

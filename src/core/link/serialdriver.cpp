@@ -1,0 +1,213 @@
+#include "link/serialdriver.h"
+
+#include "protocol/errorcodes.h"
+#include "operator.h"
+
+#include <QByteArray>
+
+#include <cmath>
+
+namespace {
+const char* const CloseFailedText = "Ошибка закрытия порта!";
+
+enum Code : int {
+    NotReadyToSend = 2,
+    NoLink = 6,
+    SetupCommError = 10,
+    GetStateError = 11,
+    BuildStateError = 12,
+    SetStateError = 13,
+    SystemError = 26,
+    OpenError = 75,
+};
+} // namespace
+
+SerialDriver::SerialDriver(SerialLink& link, Clock& clock, ErrorState& errors, Operator& op,
+                           QObject* parent)
+    : QObject(parent), link_(link), clock_(clock), errors_(errors), op_(op) {
+    // Whatever the link reports may end a wait.
+    connect(&link_, &SerialLink::readyRead, this, [this] { clock_.notify(); });
+    connect(&link_, &SerialLink::bytesWritten, this, [this] { clock_.notify(); });
+    connect(&link_, &SerialLink::portLost, this, [this] { clock_.notify(); });
+}
+
+int SerialDriver::PortNumber(const QString& name) {
+    bool ok = false;
+    const int n = name.mid(3).toInt(&ok);
+    return ok && n > 0 ? n : 0;
+}
+
+int SerialDriver::WritePause(quint32 baudRate) {
+    if (baudRate == 0) return 50;
+    // Halves go to the even neighbour (the default rounding mode).
+    const double ms = std::nearbyint(9600.0 / double(baudRate) * 20.0);
+    return ms < 50.0 ? 50 : int(ms);
+}
+
+bool SerialDriver::waitFor(qint64 ms, const std::function<bool()>& done) {
+    if (cancelled()) return false;
+    clock_.waitUntil(clock_.now() + ms,
+                     [&] { return cancelled() || link_.portGone() || !link_.isOpen() || done(); });
+    return !cancelled() && done();
+}
+
+void SerialDriver::pause(qint64 ms) {
+    if (cancelled()) return;
+    clock_.waitUntil(clock_.now() + ms, [this] { return cancelled(); });
+}
+
+void SerialDriver::cancel() {
+    cancelled_ = true;
+    clock_.notify();
+}
+
+bool SerialDriver::OpenPort(const QString& name) {
+    errors_.LastError = 0;
+    if (link_.isOpen() && !PortOpen) link_.close(); // a handle left from a failed configuration
+    if (!link_.open(name)) {
+        errors_.LastError = OpenError;
+        PortOpen = false;
+        return false;
+    }
+    PortOpen = true;
+    return true;
+}
+
+bool SerialDriver::ConfigurePort() {
+    // Every step runs; the last failing step's code stays.
+    errors_.LastError = 0;
+    bool ok = true;
+    if (!link_.setQueueSizes(ReceiveQueueSize, TransmitQueueSize)) {
+        errors_.LastError = SetupCommError;
+        ok = false;
+    }
+    if (!link_.readLineState()) {
+        errors_.LastError = GetStateError;
+        ok = false;
+    }
+    LineConfig config;
+    const bool built = ParseLineDescription(
+        QStringLiteral("baud=") + QString::number(BaudRate) + LineSettings, &config);
+    if (!built) {
+        errors_.LastError = BuildStateError;
+        ok = false;
+    }
+    // Without a new description the current state is applied unchanged,
+    // which cannot fail.
+    if (built && !link_.applyLineConfig(config)) {
+        errors_.LastError = SetStateError;
+        ok = false;
+    }
+    // No read or write time-outs to set on the port (code 14 cannot
+    // arise): the exchange keeps its own time.
+    return ok;
+}
+
+bool SerialDriver::EnsurePortOpen() {
+    errors_.LastError = 0;
+    if (PortOpen) return true;
+    if (!OpenPort(PortName)) return false;
+    if (ConfigurePort()) {
+        PortOpen = true;
+        pause(OpenSettleMs);
+        return true;
+    }
+    link_.close();
+    PortOpen = false;
+    errors_.LastError = OpenError;
+    return false;
+}
+
+void SerialDriver::TestPort(const QString& name) {
+    switch (link_.probe(name)) {
+    case OpenFailure::None:
+        PortTestResult = 1;
+        break;
+    case OpenFailure::NotFound:
+        PortTestResult = 2;
+        break;
+    default:
+        PortTestResult = 0;
+        break;
+    }
+}
+
+quint32 SerialDriver::InQueueCount() const {
+    const qint64 n = link_.bytesAvailable();
+    return n < 0 ? 0 : quint32(qMin<qint64>(n, UINT32_MAX));
+}
+
+quint32 SerialDriver::OutQueueCount() const {
+    // A port that cannot be asked looks like one that never finishes sending.
+    const qint64 n = link_.bytesToWrite();
+    return n < 0 ? 1 : quint32(qMin<qint64>(n, UINT32_MAX));
+}
+
+void SerialDriver::systemErrorReport() {
+    errors_.setSystemError(link_.systemError());
+    errors_.LastError = SystemError;
+}
+
+SerialDriver::WriteResult SerialDriver::WritePort(const uint8_t* bytes, int count) {
+    count = qBound(0, count, MaxWrite);
+    const QByteArray block(reinterpret_cast<const char*>(bytes), count);
+    if (!EnsurePortOpen()) return WriteResult::Failed;
+
+    if (!waitFor(QueueWaitMs, [this] { return OutQueueCount() == 0; })) {
+        if (link_.portGone()) return WriteResult::PortGone;
+        errors_.LastError = NotReadyToSend;
+        return WriteResult::Failed;
+    }
+    if (link_.write(block) != count) {
+        if (link_.portGone()) return WriteResult::PortGone;
+        systemErrorReport();
+        return WriteResult::Failed;
+    }
+    if (!waitFor(DrainAfterWriteMs, [this] { return OutQueueCount() == 0; })) {
+        if (link_.portGone()) return WriteResult::PortGone;
+        if (cancelled()) return WriteResult::Failed;
+        errors_.LastError = NotReadyToSend;
+        errors_.ShowLastErrorBox(op_, 0);
+        return WriteResult::Failed;
+    }
+    pause(WritePause(BaudRate));
+    return WriteResult::Written;
+}
+
+SerialDriver::ReadResult SerialDriver::ReadPort(uint8_t* buffer, int count) {
+    if (count <= 0) return ReadResult::Read;
+    if (!waitFor(QueueWaitMs, [&] { return InQueueCount() >= quint32(count); })) {
+        if (link_.portGone()) return ReadResult::PortGone;
+        errors_.LastError = NoLink;
+        return ReadResult::Failed;
+    }
+    const QByteArray data = link_.read(count);
+    if (data.size() != count) {
+        if (link_.portGone()) return ReadResult::PortGone;
+        systemErrorReport();
+        return ReadResult::Failed;
+    }
+    std::copy(data.cbegin(), data.cend(), reinterpret_cast<char*>(buffer));
+    return ReadResult::Read;
+}
+
+void SerialDriver::ClosePort() {
+    if (!PortOpen) return;
+    if (link_.close()) {
+        PortOpen = false;
+        return;
+    }
+    op_.standardBox(QString::fromUtf8(CloseFailedText), 0);
+}
+
+QString SerialDriver::ListPorts() {
+    const QStringList all = link_.portNames();
+    ScannedCount = all.size();
+    ScannedPorts = all.mid(0, MaxPorts);
+    return ScannedPorts.join(QLatin1Char('\n'));
+}
+
+void SerialDriver::RefreshPortList() {
+    ListPorts();
+    KnownPorts = ScannedPorts;
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The serial port driver: one port at a time. It lists the ports, tests and
+// opens them, configures the line, writes a block with a drain wait and a
+// pause scaled to the baud rate, reads a reply once it is complete, and
+// reports every failure through LastError.
+
+#include "link/clock.h"
+#include "link/seriallink.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+class ErrorState;
+class Operator;
+
+class SerialDriver : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int MaxPorts = 128;
+    static constexpr qint64 ReceiveQueueSize = 131072;
+    static constexpr qint64 TransmitQueueSize = 512;
+    static constexpr int MaxWrite = 512;
+    // Drain and arrival checks: 101 checks 2 ms apart before a block is
+    // written or read, 500 after a write.
+    static constexpr int QueueWaitMs = 202;
+    static constexpr int DrainAfterWriteMs = 1000;
+    static constexpr int OpenSettleMs = 100;
+
+    enum class WriteResult {
+        Written,  // the bytes went out (LastError may still hold a shown code)
+        Failed,   // LastError says why
+        PortGone, // the port vanished under the write
+    };
+    enum class ReadResult { Read, Failed, PortGone };
+
+    SerialDriver(SerialLink& link, Clock& clock, ErrorState& errors, Operator& op,
+                 QObject* parent = nullptr);
+
+    // State of the driver.
+    bool PortOpen = false;
+    QString PortName = QStringLiteral("COM1");
+    quint32 BaudRate = 9600;
+    QString LineSettings = QStringLiteral(" parity=n data=8 stop=1");
+    QStringList ScannedPorts;
+    QStringList KnownPorts;
+    int ScannedCount = 0;
+    int PortTestResult = 0; // 1 opened, 2 does not exist, 0 busy or refused
+
+    // The COM number of a name such as COM12 (characters from the fourth
+    // on); 0 for a name that carries none (a device path).
+    static int PortNumber(const QString& name);
+    // The pause after a write: 9600 / baud x 20 ms, rounded, at least 50.
+    static int WritePause(quint32 baudRate);
+
+    bool OpenPort(const QString& name);
+    bool ConfigurePort();
+    bool EnsurePortOpen();
+    void TestPort(const QString& name);
+    // How `name` can be opened now, with the reason when it cannot.
+    OpenFailure ProbePort(const QString& name) { return link_.probe(name); }
+    WriteResult WritePort(const uint8_t* bytes, int count);
+    ReadResult ReadPort(uint8_t* buffer, int count);
+    quint32 InQueueCount() const;
+    quint32 OutQueueCount() const;
+    void ClosePort();
+    QString ListPorts();
+    void RefreshPortList();
+
+    // Waits up to `ms` for `done`; false on time-out, on cancel and when
+    // the port is lost. The event loop runs meanwhile.
+    bool waitFor(qint64 ms, const std::function<bool()>& done);
+    // Waits `ms` unless cancelled.
+    void pause(qint64 ms);
+
+    // Ends every wait at once and keeps new ones from starting, until
+    // resume() (used when the program closes during an exchange).
+    void cancel();
+    void resume() { cancelled_ = false; }
+    bool cancelled() const { return cancelled_ || clock_.stopped(); }
+
+    SerialLink& link() { return link_; }
+    Clock& clock() { return clock_; }
+    ErrorState& errors() { return errors_; }
+    Operator& op() { return op_; }
+
+private:
+    void systemErrorReport();
+
+    SerialLink& link_;
+    Clock& clock_;
+    ErrorState& errors_;
+    Operator& op_;
+    bool cancelled_ = false;
+};

@@ -1,0 +1,57 @@
+#pragma once
+// The program's link to the analyzer, put together once at start: the real
+// clock, the system's serial ports (plus those named on the command line),
+// the driver and the exchange. The main window owns one.
+
+#include "emulator/analyzeremulator.h"
+#include "link/clock.h"
+#include "link/emulatedlink.h"
+#include "protocol/exchange.h"
+#include "link/portrouter.h"
+#include "link/qserialportlink.h"
+#include "link/serialdriver.h"
+
+#include <QStringList>
+#include <memory>
+
+class ErrorState;
+class Operator;
+
+class AnalyzerConnection {
+public:
+    // Name of the port served by the built-in analyzer, and the seed of its
+    // set of indicators.
+    static constexpr const char* DemoPortName = "DEMO";
+    static constexpr quint32 DemoSeed = 2012;
+
+    struct Options {
+        QStringList ports; // --port PATH: ports the system does not list
+        bool demo = false; // --demo: a port "DEMO" served by the built-in analyzer
+        QString serialLog; // --serial-log FILE: traffic log
+    };
+
+    AnalyzerConnection(ErrorState& errors, Operator& op, const Options& options);
+    ~AnalyzerConnection();
+
+    Exchange& exchange() { return *exchange_; }
+    SerialDriver& driver() { return *driver_; }
+    RealClock& clock() { return clock_; }
+    // The built-in analyzer behind the demo port; null without --demo.
+    AnalyzerEmulator* demoAnalyzer() { return demo_.get(); }
+    // Why the traffic log could not be opened; empty when it is fine.
+    QString logError() const { return logError_; }
+    // Ports of the options that were refused (a control character, too
+    // long), one line each.
+    QStringList warnings() const { return warnings_; }
+
+private:
+    RealClock clock_;
+    QSerialPortLink systemPorts_;
+    std::unique_ptr<AnalyzerEmulator> demo_;
+    std::unique_ptr<EmulatedLink> demoLink_;
+    PortRouter router_;
+    std::unique_ptr<SerialDriver> driver_;
+    std::unique_ptr<Exchange> exchange_;
+    QString logError_;
+    QStringList warnings_;
+};

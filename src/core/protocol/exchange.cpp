@@ -1,0 +1,404 @@
+#include "protocol/exchange.h"
+
+#include "protocol/errorcodes.h"
+#include "operator.h"
+#include "state/settings.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <algorithm>
+
+namespace {
+enum Code : int { NotReadyToSend = 2, NoLink = 6, NoAnalyzer = 86 };
+
+const char* const IdentificationText = "CORRODAT FOR MVR V16.10.01";
+const int IdentifyTimeoutMs = 50;
+} // namespace
+
+// Marks one public entry into the exchange; a second entry from the event
+// loop while the first one waits is refused.
+class Exchange::Active {
+public:
+    explicit Active(Exchange& e) : e_(e), guard_(e) { e_.active_ = true; }
+    ~Active() { e_.active_ = false; }
+
+private:
+    Exchange& e_;
+    BusyGuard guard_;
+};
+
+Exchange::Exchange(SerialDriver& driver, QObject* parent) : QObject(parent), driver_(driver) {
+    driver_.BaudRate = BaudRate;
+}
+
+Exchange::~Exchange() = default;
+
+int& Exchange::lastError() {
+    return driver_.errors().LastError;
+}
+
+void Exchange::beginBusy() {
+    if (busyDepth_++ == 0) emit busyChanged(true);
+}
+
+void Exchange::endBusy() {
+    if (--busyDepth_ == 0) emit busyChanged(false);
+}
+
+bool Exchange::enter() {
+    if (!active_) return true;
+    // Commands are disabled while an exchange runs; one that still gets
+    // here must not be taken for answered.
+    qWarning("Exchange: a request was refused while another one was running");
+    if (lastError() == 0) lastError() = NotReadyToSend;
+    return false;
+}
+
+void Exchange::cancel() {
+    driver_.cancel();
+}
+
+void Exchange::resume() {
+    driver_.resume();
+}
+
+bool Exchange::failCancelled() {
+    if (lastError() == 0) lastError() = NoLink;
+    dropPort(false);
+    return false;
+}
+
+void Exchange::SetProgress(int position, int maximum) {
+    ProgressPosition = position;
+    ProgressMaximum = maximum;
+    driver_.op().progress(position, maximum);
+}
+
+void Exchange::dropPort(bool vanished) {
+    driver_.ClosePort();
+    DevicePort.clear();
+    SetProgress(0, ProgressMaximum);
+    if (vanished) {
+        setPortColour(PanelColour::Teal);
+        setPortCaption(QStringLiteral(" "));
+    }
+}
+
+bool Exchange::IsIdentification(const uint8_t* reply) {
+    int first = 0;
+    int last = IdentificationLength - 1;
+    while (first <= last && reply[first] == ' ')
+        ++first;
+    while (last >= first && reply[last] == ' ')
+        --last;
+    const QByteArray text(reinterpret_cast<const char*>(reply + first), last - first + 1);
+    return text == IdentificationText;
+}
+
+bool Exchange::SendCommand(uint8_t command, uint8_t param1, uint8_t param2, uint8_t param3,
+                           int replyLength, int sendTimeout, int silenceTimeout) {
+    if (!enter()) return false;
+    Active active(*this);
+    return sendImpl(command, param1, param2, param3, replyLength, sendTimeout, silenceTimeout);
+}
+
+bool Exchange::Identify() {
+    if (!enter()) return false;
+    Active active(*this);
+    return identifyImpl();
+}
+
+void Exchange::FindDevice() {
+    if (!enter()) return;
+    Active active(*this);
+    const bool wasSearching = Searching;
+    Searching = true;
+    findDeviceImpl();
+    Searching = wasSearching;
+}
+
+bool Exchange::sendImpl(uint8_t command, uint8_t p1, uint8_t p2, uint8_t p3, int replyLength,
+                        int sendTimeout, int silenceTimeout) {
+    if (driver_.cancelled()) return failCancelled();
+    // A reply never lands past the buffer, whatever a caller asks.
+    replyLength = std::clamp(replyLength, 0, RxBufSize);
+
+    if (!driver_.PortOpen) {
+        Searching = true;
+        findDeviceImpl();
+        Searching = false;
+        if (DevicePort.isEmpty()) {
+            // The search may already have shown its error (the serial
+            // number request failed) and cleared the code; the request was
+            // not answered all the same.
+            if (lastError() == 0) lastError() = NoAnalyzer;
+            return false;
+        }
+    }
+    if (lastError() != 0) return false;
+
+    TxBuf[0] = TxBuf[1] = TxBuf[2] = 0;
+    std::fill_n(RxBuf.begin(), replyLength, uint8_t(0));
+    TxBuf = {command, p1, p2, p3};
+    return transact(replyLength, sendTimeout, silenceTimeout);
+}
+
+bool Exchange::identifyImpl() {
+    if (driver_.cancelled()) return failCancelled();
+    TxBuf[0] = TxBuf[1] = TxBuf[2] = 0;
+    std::fill_n(RxBuf.begin(), IdentificationLength, uint8_t(0));
+    TxBuf = {255, 0, 0, 255};
+    return transact(IdentificationLength, IdentifyTimeoutMs, IdentifyTimeoutMs);
+}
+
+bool Exchange::transact(int replyLength, int sendTimeout, int silenceTimeout) {
+    SerialLink& link = driver_.link();
+    Clock& clock = driver_.clock();
+
+    // Send phase.
+    if (!driver_.waitFor(qMax(sendTimeout, 0), [this] { return driver_.OutQueueCount() == 0; })) {
+        if (driver_.cancelled()) return failCancelled();
+        lastError() = NotReadyToSend;
+        return false;
+    }
+    lastError() = 0;
+    if (log_ && link.openPortName() != loggedPort_) {
+        loggedPort_ = link.openPortName();
+        logLine(QStringLiteral("# port ") + loggedPort_);
+    }
+    logBytes('>', QByteArray(reinterpret_cast<const char*>(TxBuf.data()), int(TxBuf.size())));
+    const auto written = driver_.WritePort(TxBuf.data(), int(TxBuf.size()));
+    if (driver_.cancelled()) return failCancelled();
+    if (written == SerialDriver::WriteResult::PortGone) {
+        lastError() = NotReadyToSend;
+        logLine(QStringLiteral("! port lost while writing, error 2"));
+        dropPort(true);
+        return false;
+    }
+    if (lastError() != 0) return false;
+
+    // Reply phase: the silence time-out restarts whenever bytes arrived in
+    // the last window, so a long reply has no overall limit.
+    const qint64 silence = qMax(silenceTimeout, 1);
+    quint32 windowStart = driver_.InQueueCount();
+    qint64 windowEnd = clock.now() + silence;
+    quint32 seen = windowStart;
+    const auto lost = [&] { return link.portGone() || !link.isOpen(); };
+    while (driver_.InQueueCount() < quint32(replyLength)) {
+        clock.waitUntil(windowEnd, [&] {
+            return driver_.cancelled() || lost() || driver_.InQueueCount() != seen;
+        });
+        if (driver_.cancelled()) return failCancelled();
+        if (lost()) {
+            lastError() = NoLink;
+            logLine(QStringLiteral("! port lost while reading, error 6"));
+            dropPort(link.portGone() || !driver_.PortOpen);
+            return false;
+        }
+        seen = driver_.InQueueCount();
+        if (seen < quint32(replyLength) && clock.now() >= windowEnd) {
+            if (seen == windowStart) {
+                lastError() = NoLink;
+                if (log_) {
+                    const QByteArray partial = link.read(seen);
+                    logBytes(
+                        '!', partial,
+                        QStringLiteral("error 6 after %1 of %2 bytes").arg(seen).arg(replyLength));
+                }
+                dropPort(false);
+                return false;
+            }
+            windowStart = seen;
+            windowEnd = clock.now() + silence;
+        }
+        switch (ProgressMode) {
+        case 1:
+        case 2:
+            SetProgress(int(qMin<quint32>(seen, INT32_MAX)), ProgressMaximum);
+            break;
+        case 3:
+            SetProgress(ProgressPosition + 1, ProgressMaximum);
+            break;
+        default:
+            break;
+        }
+    }
+
+    const auto read = driver_.ReadPort(RxBuf.data(), replyLength);
+    if (read == SerialDriver::ReadResult::PortGone) {
+        lastError() = NoLink;
+        dropPort(true);
+        return false;
+    }
+    if (read != SerialDriver::ReadResult::Read) return false;
+    logBytes('<', QByteArray(reinterpret_cast<const char*>(RxBuf.data()), replyLength));
+    return lastError() == 0;
+}
+
+void Exchange::findDeviceImpl() {
+    setPortCaption(QStringLiteral(" "));
+    driver_.RefreshPortList();
+    if (!DevicePort.isEmpty()) return;
+
+    // The last port first, without showing the search window.
+    if (!LastPort.isEmpty() && !driver_.cancelled()) {
+        setSearchText(QStringLiteral("Открываем порт ..."), PanelColour::Blue);
+        driver_.PortName = LastPort;
+        driver_.TestPort(LastPort);
+        if (driver_.PortTestResult == 1) {
+            if (driver_.EnsurePortOpen() && identifyImpl() && Identified()) {
+                DevicePort = LastPort;
+                setPortCaption(DevicePort);
+                return;
+            }
+            if (driver_.PortOpen) driver_.ClosePort();
+        }
+    }
+
+    // Every listed port, with the search window shown.
+    setSearchText(QStringLiteral("Поиск порта ..."), PanelColour::Red);
+    showSearch();
+    driver_.pause(SearchShowPauseMs);
+    DevicePort.clear();
+    const QStringList ports = driver_.KnownPorts;
+    for (const QString& name : ports) {
+        if (name.isEmpty() || driver_.cancelled()) break;
+        driver_.TestPort(name);
+        if (driver_.PortTestResult != 1) continue;
+        setSearchText(QStringLiteral("Проверка порта ") + name, PanelColour::Red);
+        driver_.PortName = name;
+        if (!driver_.EnsurePortOpen()) continue;
+        if (identifyImpl() && Identified()) {
+            DevicePort = name;
+            setPortCaption(name);
+            break;
+        }
+        driver_.ClosePort();
+    }
+
+    if (DevicePort.isEmpty()) {
+        if (driver_.cancelled())
+            failCancelled();
+        else
+            lastError() = NoAnalyzer;
+        hideSearch();
+        return;
+    }
+    sendImpl(34, 0, 0, 0, 4, 200, 200);
+    if (lastError() != 0) {
+        driver_.errors().ShowLastError(driver_.op());
+        hideSearch();
+        return;
+    }
+    setSearchText(QStringLiteral("АДЗМ №") + QString::number(ReplyValue24()) +
+                      QStringLiteral("  на порте ") + DevicePort + QStringLiteral(" найден"),
+                  PanelColour::Green);
+    driver_.pause(FoundMessageMs);
+    hideSearch();
+    LastPort = DevicePort;
+}
+
+bool Exchange::CommandKnown(bool showMessage) {
+    const bool unknown =
+        RxBuf[1] == UnknownMark && RxBuf[2] == UnknownMark && RxBuf[3] == UnknownMark;
+    if (unknown && showMessage)
+        driver_.op().message(QString(), QStringLiteral("Команда анализатором не опознана!"),
+                             msg::Error, msg::Ok);
+    return !unknown;
+}
+
+bool Exchange::SupportsNewCommands() {
+    SendCommand(60, 0, 0, 0, 4, 100, 200);
+    if (lastError() != 0) {
+        driver_.errors().ShowLastError(driver_.op());
+        return false;
+    }
+    return CommandKnown(false);
+}
+
+bool Exchange::UseNewProtocol() {
+    return OldProtocol ? false : SupportsNewCommands();
+}
+
+void Exchange::CheckPortPresent() {
+    if (Searching || !driver_.PortOpen) return;
+    driver_.ListPorts();
+    const SerialLink& link = driver_.link();
+    const bool present = !DevicePort.isEmpty() && driver_.ScannedPorts.contains(DevicePort) &&
+                         link.isOpen() && !link.portGone();
+    if (present) {
+        setPortColour(PanelColour::Blue);
+        return;
+    }
+    logLine(QStringLiteral("# port ") + DevicePort + QStringLiteral(" is gone"));
+    driver_.ClosePort();
+    DevicePort.clear();
+    setPortColour(PanelColour::Teal);
+    setPortCaption(QStringLiteral(" "));
+}
+
+void Exchange::setSearchText(const QString& text, PanelColour colour) {
+    if (search_) search_->setSearchText(text, colour);
+}
+
+void Exchange::showSearch() {
+    if (search_) search_->showSearch();
+}
+
+void Exchange::hideSearch() {
+    if (search_) search_->hideSearch();
+}
+
+void Exchange::setPortCaption(const QString& caption) {
+    if (panel_) panel_->setPortCaption(caption);
+}
+
+void Exchange::setPortColour(PanelColour colour) {
+    if (panel_) panel_->setPortColour(colour);
+}
+
+bool Exchange::setTrafficLog(const QString& path, QString* error) {
+    log_.reset();
+    loggedPort_.clear();
+    if (path.isEmpty()) return true;
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        if (error) *error = file->errorString();
+        return false;
+    }
+    log_ = std::move(file);
+    return true;
+}
+
+void Exchange::logLine(const QString& text) {
+    if (!log_) return;
+    const QString stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    log_->write((stamp + QLatin1Char(' ') + text + QLatin1Char('\n')).toUtf8());
+    log_->flush();
+}
+
+void Exchange::logBytes(char direction, const QByteArray& bytes, const QString& note) {
+    if (!log_) return;
+    QString line = QString(QLatin1Char(direction)) + QLatin1Char(' ');
+    if (!note.isEmpty()) line += note + QStringLiteral(": ");
+    line += QString::fromLatin1(bytes.toHex(' ').toUpper());
+    logLine(line);
+}
+
+QString LastPortFromSettings(const Settings& s) {
+    if (!s.PortPath.isEmpty()) return s.PortPath;
+    const int n = s.PORT & 0xFF;
+    return n > 0 ? QStringLiteral("COM") + QString::number(n) : QString();
+}
+
+void StoreLastPort(Settings& s, const QString& port) {
+    const int n = SerialDriver::PortNumber(port);
+    if (port.startsWith(QLatin1String("COM")) && n > 0 && n <= 255) {
+        s.PORT = n;
+        s.PortPath.clear();
+    } else {
+        s.PortPath = port;
+    }
+}

@@ -1,0 +1,248 @@
+#include "reports/exceltable.h"
+
+#include "analysis/dates.h"
+#include "analysis/numfmt.h"
+#include "state/appstate.h"
+#include "operator.h"
+#include "database/indicatordb.h"
+#include "database/maintable.h"
+
+#include <algorithm>
+
+namespace reports {
+
+namespace {
+
+const QString kSheetTitle = QStringLiteral("База данных Corrodat");
+const QString kLess = QStringLiteral("Меньше ");
+const QString kNoWall = QStringLiteral("Не определена");
+const QString kIntact = QStringLiteral("---");
+
+struct Column {
+    int width;
+    const char* heading; // UTF-8
+    const char* comment; // UTF-8
+};
+
+// Columns 0..13; the element columns follow a pattern.
+const Column kColumns[14] = {
+    {40, "Номер", "Идентификационный номер ДЗМ"},
+    {30, "Тип", "Конструктивное исполнение ДЗМ"},
+    {70, "Кол. ЭИ", "Общее и рабочее количество ЭИ ДЗМ"},
+    {100, "Толщина ЭИ, мкм", "Толщина ЭИ ДЗМ и шаг изменения толшины для М"},
+    {100, "Толщина пакета, мм", "Общая или суммарная толщина всех ЭИ ДЗМ"},
+    {80, "Дата иниц.", "Дата инициализации ДЗМ"},
+    {100, "Кол. скорр. ЭИ", "Количество скорродировавших ЭИ ДЗМ"},
+    {100, "Корр. износ, мм", "Суммарный коррозионный износ (глубина коррозии) ДЗМ"},
+    {120, "Степень корр. износа,%", "Относительный коррозионный износ"},
+    {150, "Скорость корр., мм/год", "Средняя скорость коррозии"},
+    {150, "Скорость корр. вирт., мм/год",
+     "Средняя скорость коррозии, рассчитанная с использованием виртуализации"},
+    {150, "Толщина трубы, мм", "Толщина стенки трубы"},
+    {80, "Номер АДЗМ", "Серийный номер Анализатора ДЗМ, с которого считаны данные об ДЗМ"},
+    {500, "Примечание", "Дополнительная текстовая информация об ДЗМ"},
+};
+constexpr int kElementWidth = 100;
+
+// Element dates are entries 1..15 of the record; entry 16 holds the page's
+// identification bytes. An element count above 16 (a damaged record) must
+// neither read that entry nor write past the sheet's 30 columns.
+constexpr int kLastElement = 15;
+
+enum Style : int { StyleHeading = 0, StyleData = 1, StyleDataBold = 2, StyleTitle = 3 };
+
+FigureTexts noFigures(const TIndicatorRecord& record) {
+    FigureTexts t;
+    t.IdText = QString::number(record.Id());
+    return t;
+}
+
+} // namespace
+
+QString HeadingText(int column) {
+    if (column >= 0 && column < FirstElementColumn)
+        return QString::fromUtf8(kColumns[column].heading);
+    if (column >= FirstElementColumn && column < HeadingColumns)
+        return QStringLiteral("ЭИ %1").arg(column - 13);
+    return QString();
+}
+
+QString HeadingComment(int column) {
+    if (column >= 0 && column < FirstElementColumn)
+        return QString::fromUtf8(kColumns[column].comment);
+    if (column >= FirstElementColumn && column < HeadingColumns)
+        return QStringLiteral("Дата обнаружения состояния сквозной коррозии ЭИ %1")
+            .arg(column - 13);
+    return QString();
+}
+
+int ColumnWidthPx(int column) {
+    if (column >= 0 && column < FirstElementColumn) return kColumns[column].width;
+    if (column >= FirstElementColumn && column < HeadingColumns) return kElementWidth;
+    return 0;
+}
+
+std::vector<xmlss::CellStyle> TableStyles() {
+    using namespace xmlss;
+    std::vector<CellStyle> styles(4);
+
+    CellStyle& heading = styles[StyleHeading];
+    heading.font.name = QStringLiteral("Tahoma");
+    heading.font.size = 9;
+    heading.font.color = 0x800000; // navy
+    heading.fill = 0xDFDFAC;
+    heading.horizontal = HAlign::Center;
+    heading.vertical = VAlign::Center;
+    heading.wrapText = true;
+
+    CellStyle& data = styles[StyleData];
+    data.fill = 0xA8ECEC;
+    data.horizontal = HAlign::Center;
+    data.border(BorderSide::Left) = {LineStyle::Continuous, 1};
+    for (BorderSide side : {BorderSide::Top, BorderSide::Right, BorderSide::Bottom})
+        data.border(side) = data.border(BorderSide::Left);
+
+    styles[StyleDataBold] = data;
+    styles[StyleDataBold].font.bold = true;
+
+    CellStyle& title = styles[StyleTitle];
+    title.font.name = QStringLiteral("Tahoma");
+    title.font.size = 16;
+    return styles;
+}
+
+RowFigures ComputeRowFigures(const IndicatorDb& db, int slot, const QDate& today, Operator& op) {
+    RowFigures out;
+    if (!IndicatorDb::validSlot(slot)) return out;
+    const TIndicatorRecord& record = db.slot(slot);
+    // A fresh session per run: a run that computes nothing leaves the previous
+    // run's texts in its session, and they belong to another record.
+    {
+        FiguresSession session;
+        if (ComputeRecordFigures(session, db, slot, FiguresOptions{true, today}, op) !=
+            FiguresOutcome::NoInitDate)
+            out.virtualRate = session.figures.texts.RateText;
+    }
+    FiguresSession session;
+    if (ComputeRecordFigures(session, db, slot, FiguresOptions{false, today}, op) ==
+        FiguresOutcome::NoInitDate)
+        out.real = noFigures(record);
+    else
+        out.real = session.figures.texts;
+    return out;
+}
+
+std::vector<QString> RowCells(const TIndicatorRecord& record, const RowFigures& figures) {
+    const FigureTexts& t = figures.real;
+    const int elements = std::min(int(record.ElementCount()) - 1, kLastElement);
+    std::vector<QString> cells(size_t(13 + std::max(elements, 0) + 1));
+    cells[0] = t.IdText;
+    cells[1] = t.DesignText;
+    cells[2] = t.CountText;
+    cells[3] = t.ThicknessText;
+    cells[4] = t.PackageText;
+    cells[5] = t.InitDateText;
+    cells[6] = t.CorrodedText;
+    cells[7] = t.DepthText;
+    cells[8] = t.WearText;
+    cells[9] = t.RateText.startsWith(QLatin1Char('<')) ? kLess + t.RateText.mid(1) : t.RateText;
+    cells[10] = figures.virtualRate;
+    const double wall = record.WallThickness();
+    cells[11] = wall < 0.1 ? kNoWall : FormatWD(wall, 5, 2);
+    cells[12] = QString::number(record.SourceSerialNo());
+    cells[13] = record.Note();
+    for (int k = 1; k <= elements; ++k) {
+        const TDate3 d = record.Dates(k);
+        cells[size_t(13 + k)] = d.isEmpty() ? kIntact : DateText(d);
+    }
+    return cells;
+}
+
+xmlss::Workbook BuildTableWorkbook(const IndicatorDb& db, const std::vector<int>& tableSlots,
+                                   const QDate& today, Operator& op, int* rowsWritten) {
+    xmlss::Workbook book;
+    book.styles = TableStyles();
+    book.sheets.emplace_back(kSheetTitle, SheetRows, SheetColumns);
+    xmlss::Sheet& sheet = book.sheets.back();
+
+    for (int c = 0; c < HeadingStyleColumns; ++c)
+        sheet.setStyle(0, c, StyleHeading);
+    for (int c = 0; c < HeadingColumns; ++c) {
+        sheet.setText(0, c, HeadingText(c));
+        sheet.setComment(0, c, HeadingComment(c), false);
+        // Set once for the sheet rather than with every row: an export
+        // without rows gets them as well.
+        sheet.setColumnWidth(c, ColumnWidthPx(c));
+    }
+
+    int row = 0;
+    const int rows = std::min<int>(int(tableSlots.size()), LastTableRow);
+    for (int r = 1; r <= rows; ++r) {
+        const int slot = tableSlots[size_t(r - 1)];
+        if (!IndicatorDb::validSlot(slot)) break; // an empty table row ends the table
+        const RowFigures figures = ComputeRowFigures(db, slot, today, op);
+        const std::vector<QString> cells = RowCells(db.slot(slot), figures);
+        for (int c = 0; c < HeadingColumns; ++c)
+            sheet.setStyle(r, c, StyleData);
+        for (int c = 0; c < int(cells.size()); ++c)
+            if (!cells[size_t(c)].isEmpty()) sheet.setText(r, c, cells[size_t(c)]);
+        row = r;
+    }
+    if (rowsWritten) *rowsWritten = row;
+
+    sheet.orientation = xmlss::Orientation::Landscape;
+    sheet.paperSize = 8;
+    return book;
+}
+
+std::vector<int> TableOrder(const MainTable& table) {
+    std::vector<int> order;
+    for (int r = 1; r <= LastTableRow; ++r) {
+        const bool blank = table.cell(r, 1).trimmed().isEmpty();
+        order.push_back(blank ? 0 : table.RowIndex(r));
+        if (order.back() == 0) break;
+    }
+    return order;
+}
+
+bool CanExportTable(const IndicatorDb& db, Operator& op) {
+    if (db.DbLoaded) return true;
+    op.message(QString(),
+               QStringLiteral("База данных не загружена. Формирование таблицы невозможно."),
+               msg::Warning, msg::Ok);
+    return false;
+}
+
+ExportResult ExportTable(AppState& state, const std::vector<int>& tableSlots,
+                         const QString& fileName, Operator& op, const QDate& today) {
+    if (!CanExportTable(state.db, op)) return ExportResult::NotLoaded;
+    if (state.paths.isOwnFile(fileName)) {
+        op.message(QString(),
+                   QStringLiteral("Не удалось сохранить таблицу в файле %1.$Причина: это файл "
+                                  "данных программы (база данных, архив или настройки).")
+                       .arg(fileName),
+                   msg::Error, msg::Ok);
+        return ExportResult::Failed;
+    }
+    // The figure runs choose real or virtual by their own options; the
+    // program's option (and its menu check mark) is never touched.
+    const xmlss::Workbook book = BuildTableWorkbook(state.db, tableSlots, today, op);
+    QString reason;
+    if (!book.save(fileName, &reason)) {
+        op.message(QString(),
+                   QStringLiteral("Не удалось сохранить таблицу в файле %1.$Причина: %2")
+                       .arg(fileName, reason),
+                   msg::Error, msg::Ok);
+        return ExportResult::Failed;
+    }
+    op.message(QString(), QStringLiteral("Таблица сохранена в файле ") + fileName, msg::Information,
+               msg::Ok);
+    return ExportResult::Saved;
+}
+
+ExportResult ExportTable(AppState& state, const QString& fileName, Operator& op,
+                         const QDate& today) {
+    return ExportTable(state, TableOrder(state.table), fileName, op, today);
+}
+
+} // namespace reports

@@ -1,0 +1,81 @@
+#include "state/paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+Paths Paths::fromDirectory(const QString& dir) {
+    Paths p;
+    QString d = QDir::cleanPath(QDir(dir).absolutePath());
+    if (!d.endsWith(QLatin1Char('/'))) d += QLatin1Char('/');
+    p.ProgramDir = d;
+    p.HelpBaseName = QStringLiteral("Corrodat");
+    p.SettingsFileName = d + p.HelpBaseName + QStringLiteral(".ini");
+    p.DbFileName = d + QStringLiteral("Corrodat.Fbd");
+    p.ArchiveFileName = d + QStringLiteral("Corrodat.Fbda");
+    p.HelpFileName = d + QStringLiteral("help/") + p.HelpBaseName + QStringLiteral(".lhp");
+    return p;
+}
+
+namespace {
+// The file a name leads to: links and "..", also for a file not yet made
+// (through its folder).
+QString resolvedFile(const QString& fileName) {
+    const QFileInfo info(fileName);
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty()) return canonical;
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return QDir::cleanPath((folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') +
+                           info.fileName());
+}
+} // namespace
+
+bool Paths::isOwnFile(const QString& fileName) const {
+#ifdef Q_OS_WIN
+    constexpr Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity cs = Qt::CaseSensitive;
+#endif
+    const QString target = resolvedFile(fileName);
+    for (const QString& own : {SettingsFileName, DbFileName, ArchiveFileName}) {
+        if (!own.isEmpty() && resolvedFile(own).compare(target, cs) == 0) return true;
+    }
+    return false;
+}
+
+static bool canWriteIn(const QString& dir) {
+    // Permission bits do not tell the whole story (read-only mounts, ACLs):
+    // try to create a file.
+    QTemporaryFile probe(QDir(dir).filePath(QStringLiteral(".corrodat-write-test-XXXXXX")));
+    return probe.open();
+}
+
+QString Paths::chooseDataDir(const QString& commandLineDir, const QString& programDir,
+                             const QString& userDataDir, bool create) {
+    if (!commandLineDir.isEmpty()) {
+        if (create) QDir().mkpath(commandLineDir);
+        return QFileInfo(commandLineDir).absoluteFilePath();
+    }
+    if (canWriteIn(programDir)) return programDir;
+    if (create) QDir().mkpath(userDataDir);
+    return userDataDir;
+}
+
+QString Paths::folderProblem(const QString& dir) {
+    const QFileInfo info(QDir::cleanPath(dir));
+    const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
+    if (!info.exists()) {
+        if (info.isSymLink())
+            return QStringLiteral("Папка данных ") + shown +
+                   QStringLiteral(" недоступна: символьная ссылка никуда не ведёт или образует "
+                                  "цикл.");
+        return QStringLiteral("Папка данных ") + shown + QStringLiteral(" не найдена.");
+    }
+    if (!info.isDir())
+        return QStringLiteral("Папка данных ") + shown + QStringLiteral(" - это файл, а не папка.");
+    // Listing it is what every later step needs: entering it and reading it.
+    QDir d(info.absoluteFilePath());
+    if (!info.isExecutable() || !info.isReadable() || !d.isReadable())
+        return QStringLiteral("Папка данных ") + shown + QStringLiteral(" недоступна: нет прав.");
+    return QString();
+}

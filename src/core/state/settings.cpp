@@ -1,0 +1,245 @@
+#include "state/settings.h"
+
+#include "files/atomicfile.h"
+#include "link/portname.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+#include <limits>
+
+namespace {
+
+// Keys in the order in which a line is tested against them. A line matches
+// every key whose text (with its "=") it contains anywhere; all of them take
+// the text after the line's first "=".
+enum class KeyKind { Number, Port, Flag, Path };
+
+struct KeyDef {
+    const char* text;
+    KeyKind kind;
+    int32_t Settings::*number; // Number keys
+    bool Settings::*flag;      // Flag keys
+};
+
+constexpr KeyDef num(const char* text, int32_t Settings::*m) {
+    return {text, KeyKind::Number, m, nullptr};
+}
+
+const std::array<KeyDef, 19> kReadKeys = {{
+    num("FORMCOLOR=", &Settings::FORMCOLOR),
+    num("GRIDCOLOR=", &Settings::GRIDCOLOR),
+    num("FONTCOLOR=", &Settings::FONTCOLOR),
+    num("PROGRESSBARCOLOR=", &Settings::PROGRESSBARCOLOR),
+    num("COLORNORM=", &Settings::COLORNORM),
+    num("COLORERR=", &Settings::COLORERR),
+    num("COLORBACK=", &Settings::COLORBACK),
+    num("COLORNEW=", &Settings::COLORNEW),
+    num("COLORALL=", &Settings::COLORALL),
+    num("NEXTNUMANAL=", &Settings::NextSerialNumber),
+    num("WINDOWSTATE=", &Settings::WINDOWSTATE),
+    num("WINDOWTOP=", &Settings::WINDOWTOP),
+    num("WINDOWLEFT=", &Settings::WINDOWLEFT),
+    num("WINDOWWIDTH=", &Settings::WINDOWWIDTH),
+    num("WINDOWHEIGHT=", &Settings::WINDOWHEIGHT),
+    {"PORT=", KeyKind::Port, &Settings::PORT, nullptr},
+    {"FlagVirtualSpeed=", KeyKind::Flag, nullptr, &Settings::FlagVirtualSpeed},
+    {"FlagOldConnect=", KeyKind::Flag, nullptr, &Settings::OldProtocol},
+    {"PORTPATH=", KeyKind::Path, nullptr, nullptr},
+}};
+
+// A signed decimal integer in 32 bits, nothing else; spaces and tabs around it
+// are allowed (hand-edited files). Anything else is refused.
+bool parseInt32(const QByteArray& raw, int32_t& out) {
+    const QByteArray v = raw.trimmed();
+    int i = 0;
+    bool negative = false;
+    if (i < v.size() && (v[i] == '-' || v[i] == '+')) {
+        negative = v[i] == '-';
+        ++i;
+    }
+    if (i == v.size()) return false;
+    int64_t value = 0;
+    const int64_t limit = negative ? -int64_t(std::numeric_limits<int32_t>::min())
+                                   : int64_t(std::numeric_limits<int32_t>::max());
+    for (; i < v.size(); ++i) {
+        const char c = v[i];
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+        if (value > limit) return false;
+    }
+    out = static_cast<int32_t>(negative ? -value : value);
+    return true;
+}
+
+void applyLine(const QByteArray& line, Settings& s, QStringList* warnings) {
+    const int eq = line.indexOf('=');
+    if (eq < 0) return;
+    const QByteArray value = line.mid(eq + 1);
+    for (const KeyDef& k : kReadKeys) {
+        if (!line.contains(k.text)) continue;
+        switch (k.kind) {
+        case KeyKind::Number: {
+            int32_t n;
+            if (parseInt32(value, n)) s.*k.number = n;
+            break;
+        }
+        case KeyKind::Port: {
+            int32_t n;
+            if (parseInt32(value, n)) s.*k.number = n & 0xFF;
+            break;
+        }
+        case KeyKind::Flag:
+            s.*k.flag = value.trimmed().toUpper() == "TRUE";
+            break;
+        case KeyKind::Path: {
+            // A path with a NUL or a line break in it would reach the port's
+            // lock file and the system calls as it stands.
+            const QString path = QString::fromUtf8(value);
+            const QString problem = portNameProblem(path);
+            if (problem.isEmpty())
+                s.PortPath = path;
+            else if (warnings)
+                *warnings << QStringLiteral("Строка PORTPATH файла настроек пропущена: ") +
+                                 problem + QLatin1Char('.');
+            break;
+        }
+        }
+    }
+}
+
+} // namespace
+
+void ParseSettingsText(const QByteArray& text, Settings& s, QStringList* warnings) {
+    // CR LF, LF and a lone CR all end a line; a trailing CR never reaches a value.
+    int start = 0;
+    const int n = text.size();
+    while (start < n) {
+        int end = start;
+        while (end < n && text[end] != '\n' && text[end] != '\r')
+            ++end;
+        if (end > start) applyLine(text.mid(start, end - start), s, warnings);
+        start = end + 1;
+    }
+}
+
+bool LoadSettings(const QString& fileName, Settings& s, QStringList* warnings) {
+    const auto ignored = [&](const QString& why) {
+        if (warnings)
+            *warnings << QStringLiteral("Файл настроек ") + QDir::toNativeSeparators(fileName) +
+                             QStringLiteral(" не прочитан: ") + why +
+                             QStringLiteral(". Используются настройки по умолчанию.");
+        return false;
+    };
+    const QFileInfo info(fileName);
+    if (!info.exists()) return false;
+    // A device, a pipe or a folder in its place is never read: /dev/zero
+    // would never end.
+    if (!info.isFile()) return ignored(QStringLiteral("это не обычный файл"));
+    if (info.size() > MaxSettingsFileSize)
+        return ignored(QStringLiteral("размер %1 байт, допустимо не более %2")
+                           .arg(info.size())
+                           .arg(MaxSettingsFileSize));
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) return ignored(f.errorString());
+    // Never more than the limit, even when the file grows meanwhile.
+    const QByteArray text = f.read(MaxSettingsFileSize + 1);
+    if (f.error() != QFileDevice::NoError) return ignored(f.errorString());
+    if (text.size() > MaxSettingsFileSize)
+        return ignored(QStringLiteral("размер больше %1 байт").arg(MaxSettingsFileSize));
+    ParseSettingsText(text, s, warnings);
+    return true;
+}
+
+bool PortPathStorable(const QString& path) {
+    if (!portNameProblem(path).isEmpty()) return false;
+    const QByteArray utf8 = path.toUtf8();
+    for (const KeyDef& k : kReadKeys) {
+        if (utf8.contains(k.text)) return false;
+    }
+    return true;
+}
+
+QByteArray SettingsFileText(const Settings& s) {
+    QByteArray out;
+    const auto number = [&out](const char* key, int32_t v) {
+        out += key;
+        out += QByteArray::number(v);
+        out += "\r\n";
+    };
+    const auto flag = [&out](const char* key, bool v) {
+        out += key;
+        out += v ? "TRUE" : "FALSE";
+        out += "\r\n";
+    };
+    number("FORMCOLOR=", s.FORMCOLOR);
+    number("GRIDCOLOR=", s.GRIDCOLOR);
+    number("FONTCOLOR=", s.FONTCOLOR);
+    number("PROGRESSBARCOLOR=", s.PROGRESSBARCOLOR);
+    number("WINDOWSTATE=", s.WINDOWSTATE);
+    number("WINDOWTOP=", s.WINDOWTOP);
+    number("WINDOWHEIGHT=", s.WINDOWHEIGHT);
+    number("WINDOWWIDTH=", s.WINDOWWIDTH);
+    number("WINDOWLEFT=", s.WINDOWLEFT);
+    number("COLORNORM=", s.COLORNORM);
+    number("COLORERR=", s.COLORERR);
+    number("COLORBACK=", s.COLORBACK);
+    number("COLORNEW=", s.COLORNEW);
+    number("COLORALL=", s.COLORALL);
+    number("NEXTNUMANAL=", s.NextSerialNumber);
+    number("PORT=", s.PORT);
+    flag("FlagVirtualSpeed=", s.FlagVirtualSpeed);
+    flag("FlagOldConnect=", s.OldProtocol);
+    if (PortPathStorable(s.PortPath)) {
+        out += "PORTPATH=";
+        out += s.PortPath.toUtf8();
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool SaveSettings(const QString& fileName, const Settings& s, QString* error) {
+    const auto fail = [&](const QString& reason) {
+        if (error) *error = QDir::toNativeSeparators(fileName) + QStringLiteral(": ") + reason;
+        return false;
+    };
+    // Whatever stands there in place of a file (a device, a folder, a link to
+    // one) is left alone.
+    const QFileInfo info(fileName);
+    if (info.exists() && !info.isFile())
+        return fail(QStringLiteral("это не обычный файл, настройки не записаны"));
+    // Written beside and renamed over the old file: a failed write leaves the
+    // previous settings whole.
+    QString reason;
+    if (!files::writeFileAtomically(fileName, SettingsFileText(s), &reason)) return fail(reason);
+    return true;
+}
+
+WindowPlacement ComputePlacement(const Settings& s, QSize screen) {
+    WindowPlacement p;
+    switch (s.WINDOWSTATE) {
+    case 1:
+        p.state = WindowPlacement::Maximized;
+        break;
+    case 2:
+        p.state = WindowPlacement::Minimized;
+        break;
+    default: // 0 and unknown values: the form's own state, normal
+        p.state = WindowPlacement::Normal;
+        break;
+    }
+    if (screen.height() < s.WINDOWHEIGHT || screen.width() < s.WINDOWWIDTH) {
+        p.state = WindowPlacement::Maximized;
+    } else if (s.WINDOWSTATE == 0) {
+        p.applyGeometry = true;
+        p.geometry = QRect(s.WINDOWLEFT, s.WINDOWTOP, s.WINDOWWIDTH, s.WINDOWHEIGHT);
+    }
+    return p;
+}
+
+int WindowStateCode(bool maximized, bool normal) {
+    if (maximized) return 1;
+    return normal ? 0 : 2;
+}

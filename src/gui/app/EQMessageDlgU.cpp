@@ -1,0 +1,217 @@
+#include "app/EQMessageDlgU.h"
+
+#include "kit/EQColorPanel.h"
+#include "kit/colorref.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QStyle>
+
+#include <algorithm>
+
+namespace {
+
+QPointer<TEQMessageDlgF>& programDialogSlot() {
+    static QPointer<TEQMessageDlgF> dialog;
+    return dialog;
+}
+
+// Paints the prepared lines one under the other in the dialog's font.
+class MessageTextBox : public QWidget {
+public:
+    explicit MessageTextBox(QWidget* parent) : QWidget(parent) {}
+    void setLines(const QStringList& lines, int lineHeight) {
+        lines_ = lines;
+        lineHeight_ = lineHeight;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(Qt::black);
+        const int ascent = QFontMetrics(font()).ascent();
+        for (int i = 0; i < lines_.size(); ++i)
+            p.drawText(QPoint(0, i * lineHeight_ + ascent), lines_[i]);
+    }
+
+private:
+    QStringList lines_;
+    int lineHeight_ = 0;
+};
+
+void styleButton(TEQColorPanel* b) {
+    QFont f = b->font();
+    f.setPixelSize(11);
+    f.setBold(true);
+    struct Look {
+        TParameters* p;
+        quint32 c1, c2, c3, text;
+    };
+    for (const Look& l : {Look{b->paramLeave(), bgr::White, bgr::Blue, bgr::Red, bgr::White},
+                          Look{b->paramEnter(), bgr::Red, bgr::Blue, bgr::White, bgr::White},
+                          Look{b->paramPress(), bgr::Red, bgr::Grey, bgr::Red, bgr::Black}}) {
+        l.p->setColors(3);
+        l.p->setGradHor(false);
+        l.p->setColor1(colorFromBgr(l.c1));
+        l.p->setColor2(colorFromBgr(l.c2));
+        l.p->setColor3(colorFromBgr(l.c3));
+        l.p->setFont(f);
+        l.p->setFontColor(colorFromBgr(l.text));
+        l.p->setBevelWidth(0);
+    }
+    b->setDelayPress(50);
+    b->resize(msgdlg::ButtonWidth, msgdlg::ButtonHeight);
+}
+
+} // namespace
+
+TEQMessageDlgF::TEQMessageDlgF(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("EQMessageDlgF"));
+    QFont f = font();
+    f.setBold(true);
+    setFont(f);
+    setAutoFillBackground(true);
+
+    // Set 1: the style's own message icons; set 2: the desktop theme's, where
+    // it has them.
+    static const std::array<QStyle::StandardPixmap, msgdlg::KindCount> standard{
+        QStyle::SP_MessageBoxInformation, QStyle::SP_MessageBoxQuestion,
+        QStyle::SP_MessageBoxWarning, QStyle::SP_MessageBoxCritical};
+    static const std::array<const char*, msgdlg::KindCount> themed{
+        "dialog-information", "dialog-question", "dialog-warning", "dialog-error"};
+    int imageNo = 1;
+    for (int set = 0; set < 2; ++set) {
+        for (int kind = 0; kind < msgdlg::KindCount; ++kind) {
+            const QIcon fallback = style()->standardIcon(standard[size_t(kind)], nullptr, this);
+            const QIcon icon =
+                set == 0 ? fallback
+                         : QIcon::fromTheme(QString::fromLatin1(themed[size_t(kind)]), fallback);
+            auto* label = new QLabel(this);
+            label->setObjectName(QStringLiteral("Image%1").arg(imageNo++));
+            label->setFixedSize(msgdlg::IconSize, msgdlg::IconSize);
+            label->setAlignment(Qt::AlignCenter);
+            label->setPixmap(icon.pixmap(msgdlg::IconSize, msgdlg::IconSize));
+            label->hide();
+            icons_[size_t(set)][size_t(kind)] = label;
+        }
+    }
+
+    auto* box = new MessageTextBox(this);
+    box->setObjectName(QStringLiteral("PaintBox1"));
+    box->move(msgdlg::TextLeft, msgdlg::TextTop);
+    textBox_ = box;
+
+    for (int i = 0; i < msgdlg::ButtonCount; ++i) {
+        auto* b = new TEQColorPanel(this);
+        b->setObjectName(QStringLiteral("EQColorPanel%1").arg(i + 1));
+        b->setText(QString::fromLatin1(msgdlg::Buttons[size_t(i)].text));
+        styleButton(b);
+        connect(b, &TEQColorPanel::clicked, this, [this, i] { EQColorPanelClick(i); });
+        buttons_[size_t(i)] = b;
+    }
+
+    setWindowTitle(QString::fromLatin1(msgdlg::Kinds[0].caption));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colorFromBgr(msgdlg::Kinds[0].color));
+    setPalette(pal);
+
+    if (!programDialogSlot()) programDialogSlot() = this;
+}
+
+TEQMessageDlgF::~TEQMessageDlgF() = default;
+
+TEQMessageDlgF* TEQMessageDlgF::programDialog() {
+    return programDialogSlot().data();
+}
+
+void TEQMessageDlgF::selectIconSet(int set) {
+    iconSet_ = set == 2 ? 1 : 0;
+}
+
+void TEQMessageDlgF::prepare(const QString& suffix, const QString& text, int kind, int buttons) {
+    const QFontMetrics fm(font());
+    lines_ = msgdlg::SplitMessageLines(text);
+    widest_ = 0;
+    for (const QString& line : lines_)
+        widest_ = std::max(widest_, int(fm.horizontalAdvance(line)));
+    lineHeight_ = fm.height();
+
+    const QScreen* scr = screen();
+    const QRect screenRect = scr ? scr->geometry() : QRect(0, 0, 800, 600);
+    geometry_ = msgdlg::ComputeGeometry(widest_, lineHeight_, int(lines_.size()), buttons,
+                                        screenRect.size());
+
+    for (auto& set : icons_)
+        for (QLabel* label : set)
+            label->hide();
+    dialogResult_ = 0;
+    pressed_ = false;
+
+    if (kind >= 0 && kind < msgdlg::KindCount) {
+        const msgdlg::KindInfo& k = msgdlg::Kinds[size_t(kind)];
+        setWindowTitle(msgdlg::Caption(kind, suffix));
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, colorFromBgr(k.color));
+        setPalette(pal);
+        QLabel* label = icons_[size_t(iconSet_)][size_t(kind)];
+        label->move(k.iconPos);
+        label->show();
+    }
+
+    TEQColorPanel* first = nullptr;
+    for (size_t i = 0; i < buttons_.size(); ++i) {
+        TEQColorPanel* b = buttons_[i];
+        const int x = geometry_.buttonX[i];
+        b->setVisible(x >= 0);
+        if (x < 0) continue;
+        b->move(x, geometry_.buttonTop);
+        if (!first) first = b;
+    }
+
+    static_cast<MessageTextBox*>(textBox_)->setLines(lines_, lineHeight_);
+    textBox_->setGeometry(geometry_.textBox);
+    setFixedSize(geometry_.window);
+    move(screenRect.topLeft() + geometry_.windowPos);
+    if (first) first->setFocus();
+}
+
+int TEQMessageDlgF::EQMessageDlg(const QString& suffix, const QString& text, int kind,
+                                 int buttons) {
+    if (isVisible()) {
+        // Already showing a message: this one must not replace it.
+        TEQMessageDlgF extra(parentWidget());
+        extra.selectIconSet(iconSet());
+        dialogResult_ = extra.EQMessageDlg(suffix, text, kind, buttons);
+        return dialogResult_;
+    }
+    prepare(suffix, text, kind, buttons);
+    exec();
+    return dialogResult_;
+}
+
+void TEQMessageDlgF::EQColorPanelClick(int index) {
+    // A click whose press pause outlived the window changes nothing.
+    if (!isVisible()) return;
+    dialogResult_ = msgdlg::Buttons[size_t(index)].result;
+    pressed_ = true;
+    done(QDialog::Accepted);
+}
+
+void TEQMessageDlgF::done(int r) {
+    if (!pressed_) dialogResult_ = 0;
+    QDialog::done(r);
+}
+
+int EQMessageDlg(const QString& suffix, const QString& text, int kind, int buttons) {
+    if (TEQMessageDlgF* dialog = TEQMessageDlgF::programDialog())
+        return dialog->EQMessageDlg(suffix, text, kind, buttons);
+    TEQMessageDlgF dialog;
+    return dialog.EQMessageDlg(suffix, text, kind, buttons);
+}

@@ -1,0 +1,20 @@
+#include "database/exceldialogu.h"
+
+#include <QFileDialog>
+
+void SetupExcelFileDialog(QFileDialog& dialog) {
+    dialog.setWindowTitle(QStringLiteral("Создать таблицу Excel"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("Excel XML (*.xml)"));
+    dialog.setDefaultSuffix(QStringLiteral("xml"));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+}
+
+QString ChooseExcelFile(QWidget* parent) {
+    QFileDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("ExcelFileDialog"));
+    SetupExcelFileDialog(dialog);
+    if (dialog.exec() != QDialog::Accepted) return QString();
+    return dialog.selectedFiles().value(0);
+}

@@ -1,0 +1,287 @@
+#include "database/maingridu.h"
+
+#include "state/appstate.h"
+#include "operator.h"
+#include "kit/colorref.h"
+
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTableView>
+
+namespace {
+
+// Fixed cells (row numbers and titles): sky blue.
+constexpr quint32 SkyBlue = 0xF0CAA6;
+// Text origin inside a cell.
+constexpr int TextLeft = 3;
+constexpr int TextTop = 4;
+
+QColor rowBrush(const Settings& s, RowColour c) {
+    switch (c) {
+    case RowColour::Back:
+        return colorFromBgr(quint32(s.COLORBACK));
+    case RowColour::Err:
+        return colorFromBgr(quint32(s.COLORERR));
+    case RowColour::New:
+        return colorFromBgr(quint32(s.COLORNEW));
+    case RowColour::Norm:
+        return colorFromBgr(quint32(s.COLORNORM));
+    case RowColour::All:
+        return colorFromBgr(quint32(s.COLORALL));
+    }
+    return colorFromBgr(quint32(s.COLORBACK));
+}
+
+void drawCellText(QPainter* painter, const QRect& rect, const QString& text) {
+    painter->drawText(rect.adjusted(TextLeft, TextTop, 0, 0),
+                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- model
+
+TMainGridModel::TMainGridModel(AppState& state, QObject* parent)
+    : QAbstractTableModel(parent), state_(state) {
+    for (int c = 0; c < MainTable::ColumnCount; ++c)
+        titles_[size_t(c)] = MainTable::ColumnTitle(c);
+}
+
+int TMainGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : MainTable::RowCount;
+}
+
+int TMainGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : MainTable::ColumnCount;
+}
+
+QVariant TMainGridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || role != Qt::DisplayRole) return QVariant();
+    return state_.table.cell(index.row() + 1, index.column());
+}
+
+QVariant TMainGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) return QVariant();
+    if (orientation == Qt::Horizontal && section >= 0 && section < MainTable::ColumnCount)
+        return titles_[size_t(section)];
+    if (orientation == Qt::Vertical) return section + 1;
+    return QVariant();
+}
+
+void TMainGridModel::FillTable() {
+    state_.table.FillTable(state_.db);
+    // The row count never changes: a repaint keeps the cursor where it is.
+    emit dataChanged(index(0, 0), index(MainTable::RowCount - 1, MainTable::ColumnCount - 1),
+                     {Qt::DisplayRole});
+}
+
+void TMainGridModel::setTitles(const std::array<QString, 7>& titles) {
+    if (titles == titles_) return;
+    titles_ = titles;
+    emit headerDataChanged(Qt::Horizontal, 0, MainTable::ColumnCount - 1);
+}
+
+// ------------------------------------------------------------- delegate
+
+TMainGridDelegate::TMainGridDelegate(AppState& state, QObject* parent)
+    : QStyledItemDelegate(parent), state_(state) {}
+
+void TMainGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+    const int row = index.row() + 1;
+    const int column = index.column();
+    QColor brush;
+    QColor pen = option.palette.color(QPalette::Text);
+    if (column == 0) {
+        brush = colorFromBgr(SkyBlue); // the fixed column keeps its own look
+    } else if (option.state & QStyle::State_Selected) {
+        brush = colorFromBgr(bgr::Blue);
+        pen = colorFromBgr(bgr::White);
+    } else {
+        brush = rowBrush(state_.settings, state_.table.rowColour(state_.db, row));
+    }
+    painter->fillRect(option.rect, brush);
+    painter->setPen(pen);
+    drawCellText(painter, option.rect, state_.table.cell(row, column));
+}
+
+// --------------------------------------------------------------- header
+
+TMainGridHeader::TMainGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+void TMainGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    painter->save();
+    painter->fillRect(rect, colorFromBgr(SkyBlue));
+    // Grid lines like those between the data cells.
+    painter->setPen(palette().color(QPalette::Mid));
+    painter->drawLine(rect.topRight(), rect.bottomRight());
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    painter->setPen(palette().color(QPalette::Text));
+    if (model())
+        drawCellText(painter, rect, model()->headerData(logicalIndex, Qt::Horizontal).toString());
+    painter->restore();
+}
+
+// ----------------------------------------------------------------- grid
+
+TMainGrid::TMainGrid(QTableView* view, AppState& state, Operator& op, QObject* parent)
+    : QObject(parent), view_(view), state_(state), op_(op) {
+    model_ = new TMainGridModel(state_, this);
+    header_ = new TMainGridHeader(view_);
+    view_->setHorizontalHeader(header_);
+    view_->setModel(model_);
+    view_->setItemDelegate(new TMainGridDelegate(state_, this));
+
+    view_->setFont(gridFont());
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setShowGrid(true);
+    view_->setWordWrap(false);
+    view_->setCornerButtonEnabled(false);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    QHeaderView* rows = view_->verticalHeader();
+    rows->hide();
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(RowHeight);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+
+    header_->setFixedHeight(RowHeight);
+    header_->setSectionsClickable(false);
+    header_->setHighlightSections(false);
+    header_->setMinimumSectionSize(0);
+    header_->setSectionResizeMode(QHeaderView::Fixed);
+    header_->setStretchLastSection(false);
+    header_->setDefaultAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    cells_ = view_->viewport();
+    titles_ = header_->viewport();
+    cells_->setMouseTracking(true);
+    titles_->setMouseTracking(true);
+    cells_->installEventFilter(this);
+    titles_->installEventFilter(this);
+    view_->installEventFilter(this);
+
+    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (!moving_ && current.isValid()) StringGrid1SelectCell(current.row() + 1);
+            });
+
+    // The cursor starts on the first data row; nothing is selected for the
+    // core until the user or a command moves it.
+    moveCursor(1);
+
+    state_.table.onSelectRow = [this](int row) { moveCursor(row); };
+    LayoutColumns();
+}
+
+TMainGrid::~TMainGrid() {
+    state_.table.onSelectRow = nullptr;
+}
+
+QFont TMainGrid::gridFont() {
+    QFont f(QStringLiteral("Arial"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(15);
+    return f;
+}
+
+void TMainGrid::FillTable() {
+    model_->FillTable();
+}
+
+void TMainGrid::LayoutColumns() {
+    const QFontMetrics fm(view_->font());
+    std::array<int, 7> widths{};
+    for (int c = 0; c < MainTable::ColumnCount; ++c)
+        widths[size_t(c)] = fm.horizontalAdvance(MainTable::ColumnTitle(c));
+    const ColumnLayout l =
+        MainTable::LayoutColumns(view_->width(), widths, fm.horizontalAdvance(QLatin1Char(' ')));
+    for (int c = 0; c < MainTable::ColumnCount; ++c)
+        view_->setColumnWidth(c, qMax(0, l.widths[size_t(c)])); // a too narrow grid hides the rest
+    model_->setTitles(l.titles);
+}
+
+void TMainGrid::SelectFirstRow() {
+    state_.table.SelectRow(state_.db, 1, op_);
+}
+
+void TMainGrid::moveCursor(int row) {
+    if (row < 1 || row > MainTable::RowCount) return;
+    moving_ = true;
+    const QModelIndex index = model_->index(row - 1, qMax(0, view_->currentIndex().column()));
+    view_->setCurrentIndex(index);
+    view_->scrollTo(index);
+    moving_ = false;
+}
+
+void TMainGrid::StringGrid1SelectCell(int row) {
+    state_.table.SelectCell(state_.db, row, op_);
+}
+
+void TMainGrid::StringGrid1MouseDown(int row, Qt::MouseButton button, const QPoint& globalPos) {
+    if (row >= 1) {
+        view_->setFocus(Qt::MouseFocusReason);
+        const QModelIndex index = model_->index(row - 1, qMax(0, view_->currentIndex().column()));
+        if (index.row() != view_->currentIndex().row())
+            view_->setCurrentIndex(index); // SelectCell through currentRowChanged
+    }
+    state_.table.MouseDown(state_.db, row, op_);
+    if (button != Qt::RightButton) return;
+    QMenu* menu =
+        state_.table.popupFor(state_.db, row) == TablePopup::Record ? PopupMenu1 : PopupMenu2;
+    if (menu) menu->popup(globalPos);
+}
+
+void TMainGrid::StringGrid1MouseMove(int column) {
+    if (showHint) showHint(MainTable::ColumnHint(column));
+}
+
+bool TMainGrid::eventFilter(QObject* watched, QEvent* event) {
+    // Only pointers are compared here: events also come while the view is
+    // being destroyed.
+    const bool onCells = watched == cells_;
+    const bool onTitles = watched == titles_;
+    if (onCells || onTitles) {
+        switch (event->type()) {
+        case QEvent::MouseMove: {
+            const auto* e = static_cast<QMouseEvent*>(event);
+            const int x = e->position().toPoint().x();
+            StringGrid1MouseMove(onCells ? view_->columnAt(x) : header_->logicalIndexAt(x));
+            return false;
+        }
+        case QEvent::MouseButtonPress: {
+            const auto* e = static_cast<QMouseEvent*>(event);
+            if (e->button() != Qt::LeftButton && e->button() != Qt::RightButton) return true;
+            int row = 0; // the title row
+            if (onCells) {
+                const int r = view_->rowAt(e->position().toPoint().y());
+                if (r < 0) return true; // below the last row: no cell
+                row = r + 1;
+            }
+            StringGrid1MouseDown(row, e->button(), e->globalPosition().toPoint());
+            return true;
+        }
+        case QEvent::MouseButtonDblClick:
+            if (onCells && openRecord) openRecord();
+            return true;
+        case QEvent::MouseButtonRelease:
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (watched == view_ && event->type() == QEvent::KeyPress) {
+        const auto* e = static_cast<QKeyEvent*>(event);
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            if (openRecord) openRecord();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// TButtonPaintBox: the gradient button as a plain painted box: the same three
+// looks and press pause as TEQColorPanel, mouse only (it never takes focus),
+// text centred, the frame rounded when Radius is non-zero.
+
+#include "kit/kitbutton.h"
+
+class TButtonPaintBox : public TKitButton {
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ caption WRITE setCaption)
+
+public:
+    explicit TButtonPaintBox(QWidget* parent = nullptr);
+
+    // Empty shows objectName().
+    QString caption() const { return caption_; }
+    void setCaption(const QString& caption);
+    QString displayText() const { return caption_.isEmpty() ? objectName() : caption_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString caption_;
+};

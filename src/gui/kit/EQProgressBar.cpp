@@ -1,0 +1,138 @@
+#include "kit/EQProgressBar.h"
+
+#include "kit/colorref.h"
+#include "kit/gradient.h"
+
+#include <QImage>
+#include <QPainter>
+
+TEQProgressBarGradient::TEQProgressBarGradient(QObject* parent) : QObject(parent) {
+    stops_.fill(colorFromBgr(bgr::Grey));
+    stops_[1] = colorFromBgr(bgr::White);
+}
+
+QColor TEQProgressBarGradient::color(int i) const {
+    if (i < 1 || i > 6) return QColor();
+    return stops_[size_t(i - 1)];
+}
+
+void TEQProgressBarGradient::setColor(int i, const QColor& c) {
+    if (i < 1 || i > 6 || stops_[size_t(i - 1)] == c) return;
+    stops_[size_t(i - 1)] = c;
+    emit changed();
+}
+
+void TEQProgressBarGradient::setColors(int n) {
+    if (n == colors_) return;
+    colors_ = n;
+    emit changed();
+}
+
+void TEQProgressBarGradient::setHorizont(bool on) {
+    if (on == horizont_) return;
+    horizont_ = on;
+    emit changed();
+}
+
+TEQProgressBar::TEQProgressBar(QWidget* parent)
+    : QWidget(parent), gradient_(new TEQProgressBarGradient(this)),
+      brushBackground_(colorFromBgr(bgr::Silver)), brushGradient_(colorFromBgr(bgr::White)) {
+    connect(gradient_, &TEQProgressBarGradient::changed, this, qOverload<>(&QWidget::update));
+    resize(256, 24);
+}
+
+void TEQProgressBar::setMaximum(quint32 max) {
+    if (max == max_) return;
+    max_ = max;
+    if (position_ > max_) position_ = max_;
+    update();
+}
+
+void TEQProgressBar::setMinimum(quint32 min) {
+    if (min == min_) return;
+    min_ = min;
+    if (position_ < min_ && min_ <= max_) position_ = min_;
+    update();
+}
+
+void TEQProgressBar::setPosition(quint32 position) {
+    if (position == position_) return;
+    position_ = qMin(qMax(position, min_), max_);
+    repaint();
+}
+
+void TEQProgressBar::setVisibleText(bool on) {
+    if (on == visibleText_) return;
+    visibleText_ = on;
+    update();
+}
+
+void TEQProgressBar::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    update();
+}
+
+void TEQProgressBar::setOutTextAsPosition(bool on) {
+    if (on == outTextAsPosition_) return;
+    outTextAsPosition_ = on;
+    update();
+}
+
+void TEQProgressBar::setMargin(int margin) {
+    if (margin == margin_) return;
+    margin_ = margin;
+    update();
+}
+
+void TEQProgressBar::setBrushBackground(const QBrush& brush) {
+    brushBackground_ = brush;
+    update();
+}
+
+void TEQProgressBar::setBrushGradient(const QBrush& brush) {
+    brushGradient_ = brush;
+    update();
+}
+
+int TEQProgressBar::barEnd() const {
+    const qint64 inner = qint64(width()) - 2 * qint64(margin_);
+    if (max_ == 0 || inner <= 0) return margin_;
+    const quint64 pos = qMin(position_, max_);
+    // Exact trunc(Position / Max * inner), measured from the start of the bar
+    // area (Margin): so a full bar reaches the far margin, and a small
+    // position never gives a bar that ends before it begins.
+    const qint64 length = qint64(pos * quint64(inner) / max_);
+    return int(margin_ + qMin(length, inner));
+}
+
+void TEQProgressBar::paintEvent(QPaintEvent*) {
+    // Drawn off-screen and copied in one go so the bar does not flicker while
+    // it moves quickly.
+    const qreal dpr = devicePixelRatioF();
+    QImage image(size() * dpr, QImage::Format_RGB32);
+    image.setDevicePixelRatio(dpr);
+    {
+        QPainter p(&image);
+        const QRect all(QPoint(0, 0), size());
+        p.fillRect(all, brushBackground_);
+        const QRect inner = all.adjusted(margin_, margin_, -margin_, -margin_);
+        if (!inner.isEmpty()) p.fillRect(inner, brushGradient_);
+
+        if (position_ > max_) position_ = max_;
+        const int b = barEnd();
+        if (b > margin_ && height() - 2 * margin_ > 0) {
+            FillBackground(p, QRect(margin_, margin_, b - margin_, height() - 2 * margin_),
+                           gradient_->stops(), gradient_->colors(), gradient_->horizont());
+        }
+
+        const QString shown = outTextAsPosition_ ? QString::number(position_) : text_;
+        if (visibleText_ && !shown.isEmpty()) {
+            p.setFont(font());
+            p.setPen(palette().color(QPalette::WindowText));
+            p.drawText(all, int(Qt::AlignCenter | Qt::TextSingleLine), shown);
+        }
+    }
+    QPainter painter(this);
+    painter.drawImage(0, 0, image);
+}

@@ -1,0 +1,84 @@
+#include "kit/PanelPB.h"
+
+#include "kit/colorref.h"
+#include "kit/gradient.h"
+
+#include <QPainter>
+
+TPanelPB::TPanelPB(QWidget* parent) : QWidget(parent) {
+    grad_.fill(colorFromBgr(bgr::Grey));
+    grad_[1] = colorFromBgr(bgr::White);
+    pen_ = QPen(colorFromBgr(bgr::Blue), 1, Qt::SolidLine);
+    resize(104, 24);
+}
+
+void TPanelPB::setCaption(const QString& caption) {
+    if (caption == caption_) return;
+    caption_ = caption;
+    repaint();
+}
+
+QColor TPanelPB::colorGrad(int i) const {
+    if (i < 1 || i > 6) return QColor();
+    return grad_[size_t(i - 1)];
+}
+
+void TPanelPB::setColorGrad(int i, const QColor& c) {
+    if (i < 1 || i > 6 || grad_[size_t(i - 1)] == c) return;
+    grad_[size_t(i - 1)] = c;
+    update();
+}
+
+void TPanelPB::setColors(int n) {
+    if (n == colors_) return;
+    colors_ = n;
+    update();
+}
+
+void TPanelPB::setGradHor(bool on) {
+    if (on == gradHor_) return;
+    gradHor_ = on;
+    update();
+}
+
+void TPanelPB::setAligment(TPanelAligment a) {
+    if (a == aligment_) return;
+    aligment_ = a;
+    update();
+}
+
+void TPanelPB::setPen(const QPen& pen) {
+    pen_ = pen;
+    update();
+}
+
+void TPanelPB::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect all = rect();
+    FillBackground(painter, all, grad_, colors_, gradHor_);
+
+    const int pw = pen_.style() == Qt::NoPen ? 0 : pen_.width();
+    const QString text = displayText();
+    if (!text.isEmpty()) {
+        painter.setPen(palette().color(QPalette::WindowText));
+        QRect textRect = all;
+        Qt::Alignment h = Qt::AlignHCenter;
+        if (aligment_ == paLeft) {
+            h = Qt::AlignLeft;
+            textRect.setLeft(pw + 2);
+        }
+        painter.drawText(textRect, int(h | Qt::AlignVCenter | Qt::TextSingleLine), text);
+    }
+
+    if (pw <= 0) return;
+    if (pen_.style() == Qt::SolidLine) {
+        DrawFrame(painter, all, pen_.color(), pw);
+    } else {
+        QPen frame = pen_;
+        frame.setCapStyle(Qt::FlatCap);
+        painter.setPen(frame);
+        painter.setBrush(Qt::NoBrush);
+        const qreal half = pw / 2.0;
+        painter.drawRect(QRectF(all).adjusted(half, half, -half, -half));
+    }
+}

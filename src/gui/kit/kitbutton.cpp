@@ -1,0 +1,131 @@
+#include "kit/kitbutton.h"
+
+#include "kit/colorref.h"
+#include "kit/gradient.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+TKitButton::TKitButton(QWidget* parent)
+    : QWidget(parent), paramLeave_(new TParameters(this)), paramEnter_(new TParameters(this)),
+      paramPress_(new TParameters(this)), pressTimer_(this) {
+    // Normal look: the TParameters defaults (blue frame, grey-white-grey).
+    paramEnter_->setBevelColor(colorFromBgr(bgr::Fuchsia));
+    paramEnter_->setColor1(colorFromBgr(bgr::White));
+    paramEnter_->setColor2(colorFromBgr(bgr::Grey));
+    paramEnter_->setColor3(colorFromBgr(bgr::White));
+    paramPress_->setBevelColor(colorFromBgr(bgr::Fuchsia));
+    paramPress_->setColor1(colorFromBgr(bgr::Red));
+    paramPress_->setColor2(colorFromBgr(bgr::Grey));
+    paramPress_->setColor3(colorFromBgr(bgr::Red));
+    for (TParameters* p : {paramLeave_, paramEnter_, paramPress_})
+        connect(p, &TParameters::changed, this, [this, p] {
+            if (p == param(state_)) setCursor(p->cursor());
+            update();
+        });
+
+    pressTimer_.setSingleShot(true);
+    connect(&pressTimer_, &QTimer::timeout, this, &TKitButton::finishPress);
+    setCursor(paramLeave_->cursor());
+    resize(104, 24);
+}
+
+TParameters* TKitButton::param(State s) const {
+    switch (s) {
+    case MouseOver:
+        return paramEnter_;
+    case Pressed:
+        return paramPress_;
+    case Normal:
+        break;
+    }
+    return paramLeave_;
+}
+
+void TKitButton::setRadius(int r) {
+    const quint8 v = quint8(qBound(0, r, 255));
+    if (v == radius_) return;
+    radius_ = v;
+    update();
+}
+
+void TKitButton::setState(State s) {
+    if (!actsAsButton()) s = Normal;
+    if (s == state_) return;
+    state_ = s;
+    setCursor(param(s)->cursor());
+    update();
+}
+
+void TKitButton::press() {
+    if (!actsAsButton() || pressTimer_.isActive()) return;
+    setState(Pressed);
+    // Shown at once: the click that follows may keep the thread busy.
+    repaint();
+    pressTimer_.start(delayPress_);
+}
+
+void TKitButton::finishPress() {
+    setState(underMouse() ? MouseOver : Normal);
+    repaint();
+    emit clicked();
+}
+
+void TKitButton::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    if (!pressTimer_.isActive()) setState(MouseOver);
+}
+
+void TKitButton::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    setState(Normal);
+}
+
+void TKitButton::mousePressEvent(QMouseEvent* event) {
+    if (!actsAsButton()) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    press();
+}
+
+void TKitButton::paintFace(QPainter& painter, const QString& text, Qt::Alignment align,
+                           bool rounded) const {
+    const TParameters& p = *param(state_);
+    const QRect all = rect();
+    FillBackground(painter, all, p.stops(), p.colors(), p.gradHor());
+
+    const int fw = qMax(0, frameWidth(p));
+    if (!text.isEmpty()) {
+        painter.save();
+        painter.setFont(p.font());
+        painter.setPen(isEnabled() ? p.fontColor() : colorFromBgr(bgr::Grey));
+        const int inset = qMax(1, fw / 2 + 1);
+        QRect textRect = all;
+        Qt::Alignment horizontal = Qt::AlignHCenter;
+        if (align & Qt::AlignLeft) {
+            horizontal = Qt::AlignLeft;
+            textRect.setLeft(all.left() + inset);
+        } else if (align & Qt::AlignRight) {
+            horizontal = Qt::AlignRight;
+            textRect.setRight(all.right() - inset);
+        }
+        painter.drawText(textRect, int(horizontal | Qt::AlignVCenter | Qt::TextSingleLine), text);
+        painter.restore();
+    }
+
+    if (fw == 0) return;
+    painter.save();
+    if (rounded && radius_ != 0) {
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(QPen(p.bevelColor(), fw));
+        painter.setBrush(Qt::NoBrush);
+        const qreal half = fw / 2.0;
+        painter.drawRoundedRect(QRectF(all).adjusted(half, half, -half, -half), radius_, radius_);
+    } else {
+        DrawFrame(painter, all, p.bevelColor(), fw);
+    }
+    painter.restore();
+}

@@ -1,0 +1,73 @@
+#pragma once
+// What the two gradient buttons of the kit (TEQColorPanel, TButtonPaintBox)
+// have in common: three looks (normal, mouse over, pressed), the press pause
+// and the painting of a face.
+
+#include "kit/parameters.h"
+
+#include <QTimer>
+#include <QWidget>
+
+class TKitButton : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(int DelayPress READ delayPress WRITE setDelayPress)
+    Q_PROPERTY(int Radius READ radius WRITE setRadius)
+
+public:
+    enum State : int { Normal = 0, MouseOver = 1, Pressed = 2 };
+
+    explicit TKitButton(QWidget* parent = nullptr);
+
+    // Looks of the three states; changing them repaints the control.
+    TParameters* paramLeave() const { return paramLeave_; }
+    TParameters* paramEnter() const { return paramEnter_; }
+    TParameters* paramPress() const { return paramPress_; }
+    TParameters* param(State s) const;
+
+    // Milliseconds the pressed look stays before clicked() is emitted.
+    quint16 delayPress() const { return delayPress_; }
+    void setDelayPress(int ms) { delayPress_ = quint16(qBound(0, ms, 65535)); }
+    quint8 radius() const { return radius_; }
+    void setRadius(int r);
+
+    State state() const { return state_; }
+    // True while the pressed look is shown and the click is still to come.
+    bool isPressing() const { return pressTimer_.isActive(); }
+    // Runs the press: pressed look, pause of delayPress() ms with the event
+    // loop running, then the mouse-over look (normal when the mouse is not
+    // over the control) and clicked(). A press during the pause is ignored.
+    // Does nothing when the control does not act as a button.
+    void press();
+
+    QSize sizeHint() const override { return QSize(104, 24); }
+
+signals:
+    void clicked();
+
+protected:
+    // Whether mouse and key presses act (false for a static panel).
+    virtual bool actsAsButton() const { return true; }
+    // Frame width for a look.
+    virtual int frameWidth(const TParameters& p) const { return p.bevelWidth(); }
+
+    void setState(State s);
+    // Paints background, text and frame of the current state.
+    void paintFace(QPainter& painter, const QString& text, Qt::Alignment align, bool rounded) const;
+
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void finishPress();
+
+    TParameters* paramLeave_;
+    TParameters* paramEnter_;
+    TParameters* paramPress_;
+    quint16 delayPress_ = 50;
+    quint8 radius_ = 0;
+    State state_ = Normal;
+    // Child of the control: a control destroyed during the pause takes its
+    // pending click with it.
+    QTimer pressTimer_;
+};

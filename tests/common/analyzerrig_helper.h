@@ -1,0 +1,133 @@
+#pragma once
+// A bench for whole analyzer operations on the virtual clock: the analyzer
+// emulator behind an emulated port paced at the line rate, the driver and
+// exchange on the program's state, and a scripted operator that also notes
+// the (virtual) time of every status text. Header only: the other tests of
+// this folder do not need it.
+
+#include "analyzer/pages.h"
+#include "state/appstate.h"
+#include "emulator/analyzeremulator.h"
+#include "scriptedoperator.h"
+#include "link/clock.h"
+#include "link/emulatedlink.h"
+#include "protocol/exchange.h"
+#include "link/portrouter.h"
+#include "link/serialdriver.h"
+
+#include <QList>
+#include <QPair>
+#include <functional>
+
+// A scripted operator that also remembers when each status text came, and
+// can run a hook when a question is asked (before it is answered).
+class TimedOperator : public ScriptedOperator {
+public:
+    explicit TimedOperator(const Clock& clock) : clock_(clock) {}
+    QList<QPair<qint64, QString>> timedStatuses;
+    std::function<void(const QString& text)> onMessage;
+
+    int message(const QString& suffix, const QString& text, int kind, int buttons) override {
+        if (onMessage) onMessage(text);
+        return ScriptedOperator::message(suffix, text, kind, buttons);
+    }
+    void status(const QString& text) override {
+        timedStatuses.append({clock_.now(), text});
+        ScriptedOperator::status(text);
+    }
+    // Time of the first status text equal to `text`; -1 when never shown.
+    qint64 statusTime(const QString& text) const {
+        for (const auto& s : timedStatuses)
+            if (s.second == text) return s.first;
+        return -1;
+    }
+
+private:
+    const Clock& clock_;
+};
+
+struct AnalyzerRig {
+    // One analyzer request as it arrived, with the virtual time.
+    struct Request {
+        qint64 time = 0;
+        AnalyzerEmulator::Request bytes{};
+        uint8_t command() const { return bytes[0]; }
+        int param16() const { return bytes[1] * 256 + bytes[2]; }
+    };
+
+    AnalyzerRig()
+        : op(clock),
+          link(QStringLiteral("COM3"), clock, [this](const QByteArray& b) { return device(b); }),
+          driver(router, clock, state.errors, op), ex(driver) {
+        link.setRealTime(true);
+        router.addLink(&link);
+        driver.RefreshPortList();
+        ex.LastPort = QStringLiteral("COM3");
+        state.FillTable = [this] {
+            ++fillTableCalls;
+            state.table.FillTable(state.db);
+        };
+        state.SelectFirstRow = [this] { ++selectFirstRowCalls; };
+    }
+
+    // Everything the analyzer answers passes here: requests are noted with
+    // their time; `silentFrom` makes it stop answering from that request on
+    // (counted from 1 over the whole run), `drop` drops single replies.
+    QByteArray device(const QByteArray& bytes) {
+        const int before = emu.requests().size();
+        QByteArray reply = emu.feed(bytes);
+        const QList<AnalyzerEmulator::Request> all = emu.requests();
+        for (int i = before; i < all.size(); ++i) {
+            requests.append({clock.now(), all[i]});
+            if (silentFrom > 0 && requests.size() >= silentFrom) reply.clear();
+            if (drop && drop(all[i])) reply.clear();
+        }
+        return reply;
+    }
+
+    // Requests with this command code, in order.
+    QList<Request> sent(uint8_t command) const {
+        QList<Request> out;
+        for (const Request& r : requests)
+            if (r.command() == command) out << r;
+        return out;
+    }
+    QList<uint8_t> commandCodes() const {
+        QList<uint8_t> out;
+        for (const Request& r : requests)
+            out << r.command();
+        return out;
+    }
+
+    // Puts an indicator page on page n the way the analyzer does in the field.
+    void store(int n, const TDevicePage& page) { emu.storeIndicator(n, page); }
+
+    VirtualClock clock;
+    AppState state;
+    TimedOperator op;
+    AnalyzerEmulator emu;
+    EmulatedLink link;
+    PortRouter router;
+    SerialDriver driver;
+    Exchange ex;
+
+    QList<Request> requests;
+    int silentFrom = 0;
+    std::function<bool(const AnalyzerEmulator::Request&)> drop;
+    int fillTableCalls = 0;
+    int selectFirstRowCalls = 0;
+};
+
+// An indicator page: Id, N elements, the initialisation date and `corroded`
+// through-corrosion dates one month apart from March 2012 on.
+inline TDevicePage indicatorPage(uint32_t id, int elements, int corroded, uint8_t firstDay = 1) {
+    TDevicePage p;
+    p.setId(id);
+    p.setElementCount(uint8_t(elements));
+    p.setElementThickness(100);
+    p.setMadeDate({10, 6, 15});
+    p.setDates(0, {11, 2, 1});
+    for (int k = 1; k <= corroded; ++k)
+        p.setDates(k, {12, uint8_t(2 + k), firstDay});
+    return p;
+}

@@ -1,0 +1,106 @@
+#include "clirun_helper.h"
+
+#include "analyzer/download.h"
+#include "state/appstate.h"
+#include "database/dbimage.h"
+#include "database/indicatordb.h"
+#include "emulator/analyzeremulator.h"
+#include "scriptedoperator.h"
+#include "link/clock.h"
+#include "link/emulatedlink.h"
+#include "protocol/exchange.h"
+#include "link/serialdriver.h"
+
+#include <QFile>
+
+QString cliProgram() {
+    return QStringLiteral(CORRODAT_TOOLS_DIR "/cli/corrodat-cli");
+}
+
+void startCli(QProcess& p, const QStringList& args, const CliSetup& setup) {
+    p.setProgram(cliProgram());
+    p.setArguments(args);
+    if (!setup.workingDirectory.isEmpty()) p.setWorkingDirectory(setup.workingDirectory);
+    if (!setup.stdoutFile.isEmpty()) p.setStandardOutputFile(setup.stdoutFile);
+    if (setup.childModifier) p.setChildProcessModifier(setup.childModifier);
+    p.start();
+}
+
+CliRun finishCli(QProcess& p, int timeoutMs) {
+    CliRun r;
+    if (p.state() == QProcess::NotRunning && p.error() == QProcess::FailedToStart) {
+        r.err = p.errorString();
+        return r;
+    }
+    p.closeWriteChannel();
+    r.finished = p.waitForFinished(timeoutMs) && p.exitStatus() == QProcess::NormalExit;
+    if (!r.finished) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    r.exitCode = p.exitCode();
+    r.out = p.readAllStandardOutput();
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+CliRun runCli(const QStringList& args, const CliSetup& setup, int timeoutMs) {
+    QProcess p;
+    startCli(p, args, setup);
+    if (!p.waitForStarted(10000)) {
+        CliRun r;
+        r.err = p.errorString();
+        return r;
+    }
+    return finishCli(p, timeoutMs);
+}
+
+CliRun runCli(const QStringList& args, int timeoutMs) {
+    return runCli(args, CliSetup{}, timeoutMs);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeDb(const QString& dir, const IndicatorDb& db) {
+    QString why;
+    return dbfiles::WriteDatabaseImage(dir + QStringLiteral("/Corrodat.Fbd"), db.toFileImage(),
+                                       &why);
+}
+
+TIndicatorRecord plate(uint32_t id, int n, uint16_t t, TDate3 init, const QList<TDate3>& dates) {
+    TIndicatorRecord r;
+    r.setId(id);
+    r.setMadeYear(11);
+    r.setMadeMonth(6);
+    r.setMadeDay(1);
+    r.setElementCount(uint8_t(n));
+    r.setElementThickness(t);
+    r.setInitDate(init);
+    r.setDates(0, init);
+    for (int i = 0; i < dates.size(); ++i)
+        r.setDates(i + 1, dates[i]);
+    return r;
+}
+
+IndicatorDb coreDownload(quint32 seed, bool oldProtocol, IndicatorDb db, int answer) {
+    VirtualClock clock;
+    ErrorState errors;
+    ScriptedOperator op;
+    op.defaultAnswer = answer;
+    AnalyzerEmulator emu;
+    emu.seed(seed);
+    EmulatedLink link(QStringLiteral("SIM"), clock,
+                      [&emu](const QByteArray& bytes) { return emu.feed(bytes); });
+    SerialDriver driver(link, clock, errors, op);
+    Exchange ex(driver);
+    ex.OldProtocol = oldProtocol;
+    driver.RefreshPortList();
+    AppState state;
+    state.db = db;
+    DownloadAndMerge(state, ex, op);
+    if (errors.LastError != 0) qWarning("core download failed: %d", errors.LastError);
+    return state.db;
+}

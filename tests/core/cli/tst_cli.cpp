@@ -1,0 +1,630 @@
+// corrodat-cli as a user runs it: the built program started with QProcess,
+// on a small database made here and against the simulator tool on a
+// pseudo-terminal. Its output is compared with what the core computes for
+// the same data in this process.
+
+#include "analysis/figures.h"
+#include "analyzer/download.h"
+#include "analyzer/pages.h"
+#include "state/appstate.h"
+#include "clirun_helper.h"
+#include "simulator_helper.h"
+#include "database/dbimage.h"
+#include "database/maintable.h"
+#include "emulator/analyzeremulator.h"
+#include "reports/exceltable.h"
+#include "scriptedoperator.h"
+#include "link/clock.h"
+#include "link/emulatedlink.h"
+#include "protocol/exchange.h"
+#include "link/serialdriver.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#ifdef Q_OS_UNIX
+// ---- POSIX: a pseudo-terminal as the tool's standard error ----------------
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const QDate kToday(2016, 7, 1);
+const QString kNoAnalyzer = QStringLiteral("86  Ошибка открытия порта или устройство не готово.");
+
+// Records in scattered slots, one of each row colour, a record without an
+// initialisation date and one with an impossible element count.
+IndicatorDb fixtureDb() {
+    IndicatorDb db;
+    TIndicatorRecord a = plate(700, 5, 200, {12, 3, 5}, {{13, 3, 5}, {14, 3, 5}});
+    a.setWallThickness(8.0);
+    a.setSourceSerialNo(123);
+    a.setNote(QStringLiteral("  труба №2, \"север\""));
+    db.slot(3) = a;
+
+    TIndicatorRecord full =
+        plate(12, 5, 0, {12, 1, 1}, {{13, 1, 1}, {14, 1, 1}, {15, 1, 1}, {16, 1, 1}});
+    full.setMonolithic(1);
+    full.setFirstElementThickness(300);
+    full.setThicknessStep(150);
+    full.setWallThickness(12.5);
+    db.slot(10) = full;
+
+    // Element 2 corroded while element 1 holds: the error colour, a gap warning.
+    db.slot(1) = plate(345678, 6, 100, {12, 1, 1}, {{}, {14, 1, 1}});
+    // Nothing corroded yet.
+    db.slot(8) = plate(4711, 10, 100, {15, 6, 1}, {});
+    // No initialisation date: the figures compute nothing.
+    db.slot(7) = plate(55, 5, 100, {}, {});
+    // Known by number only: no manufacture date.
+    TIndicatorRecord bare;
+    bare.setId(9);
+    db.slot(20) = bare;
+    // An element count no indicator has.
+    db.slot(40) = plate(81, 20, 100, {12, 1, 1}, {{13, 1, 1}});
+    return db;
+}
+
+QString colourName(RowColour c) {
+    switch (c) {
+    case RowColour::Back:
+        return QStringLiteral("back");
+    case RowColour::Err:
+        return QStringLiteral("err");
+    case RowColour::New:
+        return QStringLiteral("new");
+    case RowColour::Norm:
+        return QStringLiteral("norm");
+    case RowColour::All:
+        return QStringLiteral("all");
+    }
+    return QString();
+}
+
+// A page of the seeded analyzer whose indicator still has an intact working
+// element: its page number and the number of its last dated element.
+bool pageWithIntactElement(quint32 seed, int* page, int* lastDated) {
+    AnalyzerEmulator emu;
+    emu.seed(seed);
+    for (int n = 0; n < DeviceMemory::PageCount; ++n) {
+        const TDevicePage p = emu.page(n);
+        const int count = p.ElementCount();
+        if (p.Id() == 0 || count < 3 || count > 16 || p.Dates(0).year == 0) continue;
+        int last = 0;
+        for (int k = 1; k < count; ++k)
+            if (p.Dates(k).year != 0) last = k;
+        if (last < count - 1) {
+            *page = n;
+            *lastDated = last;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_; // holds the fixture database
+    QString dbDir_;
+
+    QStringList withDb(QStringList args) const {
+        return QStringList{QStringLiteral("--data-dir"), dbDir_} + args;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(QFileInfo::exists(cliProgram()), qPrintable(cliProgram()));
+        QVERIFY(dir_.isValid());
+        dbDir_ = dir_.filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(dbDir_));
+        QVERIFY(writeDb(dbDir_, fixtureDb()));
+    }
+
+    void badUsage_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("nothing") << QStringList{};
+        QTest::newRow("unknown command") << QStringList{"tabel"};
+        QTest::newRow("unknown option") << QStringList{"table", "--csv"};
+        QTest::newRow("command option before the command") << QStringList{"--json", "table"};
+        QTest::newRow("option of another command") << QStringList{"table", "--virtual"};
+        QTest::newRow("extra argument") << QStringList{"table", "more"};
+        QTest::newRow("figures without ID") << QStringList{"figures", "--json"};
+        QTest::newRow("ID not a number") << QStringList{"figures", "7x"};
+        QTest::newRow("ID zero") << QStringList{"figures", "0"};
+        QTest::newRow("ID too large") << QStringList{"figures", "4294967296"};
+        QTest::newRow("bad date") << QStringList{"figures", "700", "--today", "2016-02-30"};
+        QTest::newRow("date without value") << QStringList{"figures", "700", "--today"};
+        QTest::newRow("export without file") << QStringList{"export"};
+        QTest::newRow("image without --out") << QStringList{"image"};
+        QTest::newRow("outdated answer") << QStringList{"download", "--outdated", "maybe"};
+        QTest::newRow("data dir without value") << QStringList{"table", "--data-dir"};
+    }
+    void badUsage() {
+        QFETCH(QStringList, args);
+        const CliRun r = runCli(withDb(args));
+        QVERIFY2(r.finished, qPrintable(r.err));
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(r.err.startsWith(QStringLiteral("corrodat-cli: ")), qPrintable(r.err));
+        QVERIFY(r.err.contains(QStringLiteral("usage: corrodat-cli")));
+    }
+
+    void help() {
+        const CliRun r = runCli({QStringLiteral("--help")});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.contains("usage: corrodat-cli"));
+        QVERIFY(r.out.contains("download [--outdated keep|write]"));
+        QVERIFY(r.err.isEmpty());
+    }
+
+    void unusableDatabase_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("fileContents"); // empty: no file at all
+        QTest::addColumn<QString>("error");
+        const QString missing = QStringLiteral("Файл базы данных не найден!");
+        QTest::newRow("table, missing")
+            << QStringList{"table", "--json"} << QByteArray() << missing;
+        QTest::newRow("figures, missing")
+            << QStringList{"figures", "700"} << QByteArray() << missing;
+        QTest::newRow("export, missing")
+            << QStringList{"export", "x.xml"} << QByteArray() << missing;
+        const QString wrongSize = QStringLiteral("Файл %1 имеет неверный размер: 10 байт вместо "
+                                                 "960000. Данные не загружены.");
+        QTest::newRow("table, wrong size")
+            << QStringList{"table"} << QByteArray(10, 'x') << wrongSize;
+        // The download would save over it: it stops before asking the analyzer.
+        QTest::newRow("download, wrong size")
+            << QStringList{"--demo", "download"} << QByteArray(10, 'x') << wrongSize;
+    }
+    void unusableDatabase() {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, fileContents);
+        QFETCH(QString, error);
+        QTemporaryDir tmp;
+        const QString db = tmp.filePath(QStringLiteral("Corrodat.Fbd"));
+        if (!fileContents.isEmpty()) {
+            QFile f(db);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(fileContents);
+        }
+        if (args.first() == QLatin1String("export")) args[1] = tmp.filePath(args[1]);
+        const CliRun r = runCli(QStringList{"--data-dir", tmp.path()} + args);
+        QVERIFY2(r.finished, qPrintable(r.err));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.out.isEmpty());
+        if (error.contains(QLatin1String("%1"))) error = error.arg(QDir::toNativeSeparators(db));
+        QCOMPARE(r.err, error + QLatin1Char('\n'));
+        // Nothing was written, neither the export nor a database.
+        QCOMPARE(QDir(tmp.path()).entryList(QDir::Files),
+                 fileContents.isEmpty() ? QStringList() : QStringList{"Corrodat.Fbd"});
+    }
+
+    void tableJsonIsTheMainTable() {
+        const CliRun r = runCli(withDb({"table", "--json"}));
+        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
+        QVERIFY(r.err.isEmpty());
+        QJsonParseError pe;
+        const QJsonDocument doc = QJsonDocument::fromJson(r.out, &pe);
+        QVERIFY2(pe.error == QJsonParseError::NoError, qPrintable(pe.errorString()));
+        QVERIFY(doc.isArray());
+        const QJsonArray rows = doc.array();
+
+        const IndicatorDb db = fixtureDb();
+        MainTable t;
+        t.FillTable(db);
+        QCOMPARE(rows.size(), t.filledRows());
+        QCOMPARE(rows.size(), 7);
+        for (int row = 1; row <= t.filledRows(); ++row) {
+            const QJsonObject o = rows.at(row - 1).toObject();
+            QCOMPARE(o.size(), 9);
+            QCOMPARE(o.value("row").toInt(), row);
+            QCOMPARE(o.value("slot").toInt(), t.RowIndex(row));
+            QCOMPARE(qint64(o.value("id").toDouble()), qint64(db.slot(t.RowIndex(row)).Id()));
+            QCOMPARE(o.value("init").toString(), t.cell(row, 2));
+            QCOMPARE(o.value("process").toString(), t.cell(row, 3));
+            QCOMPARE(o.value("wall").toString(), t.cell(row, 4));
+            QCOMPARE(o.value("analyzer").toString(), t.cell(row, 5));
+            QCOMPARE(o.value("note").toString(), t.cell(row, 6));
+            QCOMPARE(o.value("colour").toString(), colourName(t.rowColour(db, row)));
+        }
+        // Table order and the texts as the grid shows them, written out by hand.
+        QCOMPARE(rows.at(0).toObject().value("id").toInt(), 9);
+        QCOMPARE(rows.at(6).toObject().value("id").toInt(), 345678);
+        const QJsonObject r700 = rows.at(4).toObject();
+        QCOMPARE(r700.value("id").toInt(), 700);
+        QCOMPARE(r700.value("slot").toInt(), 3);
+        QCOMPARE(r700.value("init").toString(), QStringLiteral(" 5/03/2012"));
+        QCOMPARE(r700.value("process").toString(), QStringLiteral(" П 50 %"));
+        QCOMPARE(r700.value("wall").toString(), QStringLiteral(" 8.00"));
+        QCOMPARE(r700.value("analyzer").toString(), QStringLiteral("  123"));
+        QCOMPARE(r700.value("note").toString(), QStringLiteral("   труба №2, \"север\""));
+        QCOMPARE(r700.value("colour").toString(), QStringLiteral("norm"));
+        QSet<QString> colours;
+        for (const auto& v : rows)
+            colours << v.toObject().value("colour").toString();
+        QCOMPARE(colours, (QSet<QString>{"back", "err", "new", "norm", "all"}));
+    }
+
+    void tablePlainIsAligned() {
+        const CliRun r = runCli(withDb({"table"}));
+        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
+        const QStringList lines = QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts);
+        const IndicatorDb db = fixtureDb();
+        MainTable t;
+        t.FillTable(db);
+        QCOMPARE(lines.size(), t.filledRows() + 1);
+        QVERIFY(lines.first().startsWith(QStringLiteral("ПП  Идент. номер  Дата иниц.")));
+        // Every column starts where its title starts.
+        const int dateColumn = int(lines.first().indexOf(QStringLiteral("Дата иниц.")));
+        for (int row = 1; row <= t.filledRows(); ++row) {
+            const QString& line = lines.at(row);
+            QVERIFY2(line.mid(dateColumn).startsWith(t.cell(row, 2).trimmed()), qPrintable(line));
+            QVERIFY(line.contains(QStringLiteral("  ") + colourName(t.rowColour(db, row))));
+        }
+        QVERIFY(lines.at(5).endsWith(QStringLiteral("  труба №2, \"север\"")));
+    }
+
+    void figures_data() {
+        QTest::addColumn<uint>("id");
+        QTest::addColumn<bool>("virtualCalc");
+        QTest::newRow("partial wear") << 700u << false;
+        QTest::newRow("partial wear, virtual") << 700u << true;
+        QTest::newRow("monolithic, full wear") << 12u << false;
+        QTest::newRow("nothing corroded: estimate") << 4711u << false;
+        QTest::newRow("nothing corroded, virtual") << 4711u << true;
+        QTest::newRow("gap warning") << 345678u << false;
+        QTest::newRow("bad element count") << 81u << false;
+    }
+    void figures() {
+        QFETCH(uint, id);
+        QFETCH(bool, virtualCalc);
+        QStringList args{"figures", QString::number(id), "--json", "--today",
+                         kToday.toString(Qt::ISODate)};
+        if (virtualCalc) args << "--virtual";
+        const CliRun r = runCli(withDb(args));
+        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
+        const QJsonDocument doc = QJsonDocument::fromJson(r.out);
+        QVERIFY(doc.isObject());
+        const QJsonObject o = doc.object();
+
+        const IndicatorDb db = fixtureDb();
+        MainTable t;
+        t.FillTable(db);
+        ScriptedOperator op;
+        FiguresSession session;
+        QCOMPARE(ComputeRecordFigures(session, db, t.RowIndex(t.FindRow(id)),
+                                      FiguresOptions{virtualCalc, kToday}, op),
+                 id == 81 ? FiguresOutcome::BadElementCount : FiguresOutcome::Computed);
+        const FigureTexts& f = session.figures.texts;
+        QCOMPARE(o.value("IdText").toString(), f.IdText);
+        QCOMPARE(o.value("DesignText").toString(), f.DesignText);
+        QCOMPARE(o.value("CountText").toString(), f.CountText);
+        QCOMPARE(o.value("ThicknessText").toString(), f.ThicknessText);
+        QCOMPARE(o.value("PackageText").toString(), f.PackageText);
+        QCOMPARE(o.value("InitDateText").toString(), f.InitDateText);
+        QCOMPARE(o.value("CorrodedText").toString(), f.CorrodedText);
+        QCOMPARE(o.value("DepthText").toString(), f.DepthText);
+        QCOMPARE(o.value("WearText").toString(), f.WearText);
+        QCOMPARE(o.value("RateText").toString(), f.RateText);
+        QCOMPARE(o.size(), 11);
+
+        QStringList warnings;
+        for (const auto& w : o.value("warnings").toArray())
+            warnings << w.toString();
+        QCOMPARE(warnings, op.texts());
+        // The same texts on standard error, one a line.
+        QCOMPARE(r.errLines(), op.texts());
+        if (id == 345678) QVERIFY(warnings.contains(QStringLiteral("Имеются пропуски!")));
+        if (id == 81) QCOMPARE(warnings.size(), 1);
+    }
+
+    void figuresPlain() {
+        const CliRun r = runCli(withDb({"figures", "700", "--today", "2016-07-01"}));
+        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
+        const QStringList lines = QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 10);
+        QCOMPARE(lines.at(0), QStringLiteral("IdText         700"));
+        QCOMPARE(lines.at(5), QStringLiteral("InitDateText   5/03/2012"));
+    }
+
+    void figuresWithoutInitDateShowTheNumber() {
+        const CliRun r = runCli(withDb({"figures", "55", "--json"}));
+        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
+        const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+        QCOMPARE(o.value("IdText").toString(), QStringLiteral("55"));
+        QCOMPARE(o.value("RateText").toString(), QString());
+        QCOMPARE(o.value("warnings").toArray().size(), 0);
+    }
+
+    void idNotFound() {
+        const CliRun r = runCli(withDb({"figures", "701", "--json"}));
+        QVERIFY2(r.finished, qPrintable(r.err));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(r.err, QStringLiteral("Индикатор №701 не найден.\n"));
+    }
+
+    void exportIsTheMenuCommandsWorkbook() {
+        QTemporaryDir out;
+        const QString cliFile = out.filePath(QStringLiteral("cli.xml"));
+        const CliRun r = runCli(withDb({"export", cliFile, "--today", "2016-07-01"}));
+        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
+        // The success notice is for verbose runs; the warnings of the figure
+        // runs (the gap, the element count) are printed.
+        QVERIFY(!r.err.contains(QStringLiteral("Таблица сохранена")));
+        QVERIFY(r.err.contains(QStringLiteral("Имеются пропуски!")));
+
+        AppState state;
+        state.db = fixtureDb();
+        state.db.DbLoaded = true;
+        state.table.FillTable(state.db);
+        ScriptedOperator op;
+        const QString coreFile = out.filePath(QStringLiteral("core.xml"));
+        QCOMPARE(reports::ExportTable(state, coreFile, op, kToday), reports::ExportResult::Saved);
+        const QByteArray cli = readFile(cliFile);
+        QVERIFY(cli.size() > 10000);
+        QVERIFY(cli == readFile(coreFile));
+        QVERIFY(cli.contains("345678"));
+    }
+
+    void exportToUnwritablePlace() {
+        QTemporaryDir out;
+        const QString file = out.filePath(QStringLiteral("no/such/dir/t.xml"));
+        const CliRun r = runCli(withDb({"export", file}));
+        QVERIFY2(r.finished, qPrintable(r.err));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("Не удалось сохранить таблицу в файле ") + file),
+                 qPrintable(r.err));
+    }
+
+    void portsListsNamedPortsAndDemo() {
+        SimulatorProcess sim;
+        QString why;
+        QVERIFY2(sim.start({"--no-pacing"}, &why), qPrintable(why));
+        const CliRun r = runCli(withDb({"--port", sim.path(), "--demo", "ports"}));
+        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
+        const QStringList ports = QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(ports.contains(sim.path()), qPrintable(QString::fromUtf8(r.out)));
+        QCOMPARE(ports.last(), QStringLiteral("DEMO"));
+        QCOMPARE(ports.count(sim.path()), 1);
+    }
+
+    // The port of the last run is tried first, listed by the system or not.
+    void portsStartWithTheLastPort() {
+        QTemporaryDir tmp;
+        QFile ini(tmp.filePath(QStringLiteral("Corrodat.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        QVERIFY(ini.write("PORTPATH=/dev/ttyLAST7\r\n") > 0);
+        ini.close();
+        const CliRun r = runCli({"--data-dir", tmp.path(), "--demo", "ports"});
+        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
+        const QStringList ports = QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(ports.first(), QStringLiteral("/dev/ttyLAST7"));
+        QCOMPARE(ports.last(), QStringLiteral("DEMO"));
+        QCOMPARE(ports.count(QStringLiteral("/dev/ttyLAST7")), 1);
+    }
+
+    void imageReadsTheWholeMemory() {
+        SimulatorProcess sim;
+        QString why;
+        QVERIFY2(sim.start({"--seed", "7", "--no-pacing"}, &why), qPrintable(why));
+        QTemporaryDir tmp;
+        const QString file = tmp.filePath(QStringLiteral("memory.bin"));
+        const QString log = tmp.filePath(QStringLiteral("serial.log"));
+        const CliRun r = runCli({"--data-dir", tmp.path(), "--port", sim.path(), "--serial-log",
+                                 log, "image", "--out", file});
+        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err)); // not a terminal: no progress line
+
+        AnalyzerEmulator emu;
+        emu.seed(7);
+        const QByteArray image = readFile(file);
+        QCOMPARE(image.size(), 32768);
+        QVERIFY(image == emu.memory());
+        // Read with command 5 in one request.
+        QVERIFY(readFile(log).contains("> 05 00 00 00"));
+    }
+
+    void progressLineOnlyOnATerminal() {
+#ifndef Q_OS_UNIX
+        QSKIP("needs a pseudo-terminal");
+#else
+        SimulatorProcess sim;
+        QString why;
+        QVERIFY2(sim.start({"--seed", "3"}, &why), qPrintable(why));
+        int master = -1;
+        int slave = -1;
+        QCOMPARE(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        char name[256] = {};
+        QCOMPARE(::ttyname_r(slave, name, sizeof name), 0);
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        QByteArray screen;
+        const auto drain = [&] {
+            char buf[4096];
+            ssize_t n;
+            while ((n = ::read(master, buf, sizeof buf)) > 0)
+                screen.append(buf, int(n));
+        };
+        QTemporaryDir tmp;
+        QProcess p;
+        p.setProgram(cliProgram());
+        p.setArguments({"--data-dir", tmp.path(), "--port", sim.path(), "image", "--out",
+                        tmp.filePath(QStringLiteral("m.bin"))});
+        p.setStandardErrorFile(QString::fromLocal8Bit(name));
+        p.start();
+        QVERIFY(p.waitForStarted(10000));
+        // Read while it runs: a full terminal would stop the tool.
+        QElapsedTimer t;
+        t.start();
+        while (p.state() != QProcess::NotRunning && t.elapsed() < 120000) {
+            p.waitForFinished(50);
+            drain();
+        }
+        drain();
+        ::close(slave);
+        ::close(master);
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
+                 screen.right(400).constData());
+        // Redrawn in place, up to full, then wiped: no line feed at all.
+        QVERIFY2(screen.contains("\r[###"), screen.left(200).constData());
+        QVERIFY(screen.contains("100%"));
+        QVERIFY(!screen.contains('\n'));
+        QVERIFY(screen.endsWith('\r'));
+        const int wipe = int(screen.lastIndexOf("100%"));
+        QVERIFY(screen.mid(wipe + 4).trimmed().isEmpty());
+#endif
+    }
+
+    void download_data() {
+        QTest::addColumn<bool>("oldProtocol");
+        QTest::newRow("used pages (commands 64, 67)") << false;
+        QTest::newRow("whole image (command 5)") << true;
+    }
+    void download() {
+        QFETCH(bool, oldProtocol);
+        SimulatorProcess sim;
+        QString why;
+        QVERIFY2(sim.start({"--seed", "5", "--no-pacing"}, &why), qPrintable(why));
+        QTemporaryDir tmp;
+        const QString log = tmp.filePath(QStringLiteral("serial.log"));
+        QStringList args{"--data-dir", tmp.path(), "--port", sim.path(), "--serial-log", log};
+        if (oldProtocol) args << "--old-protocol";
+        const CliRun r = runCli(args << "download");
+        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+
+        const QByteArray saved = readFile(tmp.filePath(QStringLiteral("Corrodat.Fbd")));
+        const IndicatorDb expected = coreDownload(5, oldProtocol, IndicatorDb(), msg::ResNo);
+        QVERIFY(expected.hasFilledSlot());
+        QVERIFY(saved == expected.toFileImage());
+        const QByteArray traffic = readFile(log);
+        QCOMPARE(traffic.contains("> 05 00 00 00"), oldProtocol);
+        QCOMPARE(traffic.contains("> 43 00 00 00"), !oldProtocol);
+    }
+
+    void downloadOutdatedQuestion_data() {
+        QTest::addColumn<QString>("outdated"); // empty: the default
+        QTest::newRow("default keeps") << QString();
+        QTest::newRow("keep") << QStringLiteral("keep");
+        QTest::newRow("write") << QStringLiteral("write");
+    }
+    void downloadOutdatedQuestion() {
+        QFETCH(QString, outdated);
+        constexpr quint32 seed = 11;
+        int page = -1;
+        int last = 0;
+        QVERIFY(pageWithIntactElement(seed, &page, &last));
+        AnalyzerEmulator emu;
+        emu.seed(seed);
+        // The database knows one corroded element more than the analyzer,
+        // and the note and wall thickness only a database has.
+        TIndicatorRecord known = PageToRecord(emu.page(page));
+        const TDate3 newer{uint8_t(qMax<int>(known.Dates(last).year, 13) + 1), 2, 3};
+        known.setDates(last + 1, newer);
+        known.setNote(QStringLiteral("колодец 4"));
+        known.setWallThickness(9.5);
+        IndicatorDb db = fixtureDb();
+        db.slot(2) = known;
+
+        SimulatorProcess sim;
+        QString why;
+        QVERIFY2(sim.start({"--seed", QString::number(seed), "--no-pacing"}, &why),
+                 qPrintable(why));
+        QTemporaryDir tmp;
+        QVERIFY(writeDb(tmp.path(), db));
+        QStringList args{"--data-dir", tmp.path(), "--port", sim.path(), "download"};
+        if (!outdated.isEmpty()) args << "--outdated" << outdated;
+        const CliRun r = runCli(args);
+        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(r.errLines(),
+                 QStringList{QStringLiteral("В анализаторе по индикатору %1 содержатся устаревшие "
+                                            "данные по сравнению с базой. Обновить данные в "
+                                            "анализаторе?")
+                                 .arg(known.Id())});
+
+        // The database is what the core's merge makes of it: the known
+        // record kept whole, the fixture's records untouched, the rest added.
+        const bool write = outdated == QLatin1String("write");
+        const IndicatorDb expected =
+            coreDownload(seed, false, db, write ? msg::ResYes : msg::ResNo);
+        const QByteArray saved = readFile(tmp.filePath(QStringLiteral("Corrodat.Fbd")));
+        QVERIFY(saved == expected.toFileImage());
+        IndicatorDb back;
+        QVERIFY(back.fromFileImage(saved));
+        QVERIFY(back.slot(2) == known);
+        QVERIFY(back.slot(3) == db.slot(3));
+
+        // Only "write" puts the database's date into the analyzer.
+        const QString imageFile = tmp.filePath(QStringLiteral("after.bin"));
+        const CliRun img =
+            runCli({"--data-dir", tmp.path(), "--port", sim.path(), "image", "--out", imageFile});
+        QVERIFY2(img.finished && img.exitCode == 0, qPrintable(img.err));
+        const TDevicePage after =
+            TDevicePage::fromBytes(readFile(imageFile), page * DeviceMemory::PageSize);
+        QCOMPARE(after.Id(), known.Id());
+        QCOMPARE(after.Dates(last + 1) == newer, write);
+    }
+
+    void downloadIntoAFullDatabase() {
+        // 4999 slots taken by indicators the analyzer does not hold: its
+        // first new indicator takes slot 5000, the next one finds no room.
+        IndicatorDb db;
+        for (int s = 1; s < IndicatorDb::SlotCount; ++s)
+            db.slot(s) = plate(uint32_t(20000000 + s), 5, 100, {12, 1, 1}, {});
+        SimulatorProcess sim;
+        QString why;
+        QVERIFY2(sim.start({"--seed", "5", "--no-pacing"}, &why), qPrintable(why));
+        QTemporaryDir tmp;
+        QVERIFY(writeDb(tmp.path(), db));
+        const CliRun r = runCli({"--data-dir", tmp.path(), "--port", sim.path(), "download"});
+        QVERIFY2(r.finished, qPrintable(r.err));
+        // Not everything was taken: a failure, but what was merged is kept.
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err, QStringLiteral("База данных переполнена!\n"));
+        const IndicatorDb expected = coreDownload(5, false, db, msg::ResNo);
+        QVERIFY(expected.slot(IndicatorDb::SlotCount).Id() != 0);
+        QVERIFY(readFile(tmp.filePath(QStringLiteral("Corrodat.Fbd"))) == expected.toFileImage());
+    }
+
+    void analyzerDoesNotAnswer_data() {
+        QTest::addColumn<QStringList>("command");
+        QTest::newRow("image") << QStringList{"image", "--out", "memory.bin"};
+        QTest::newRow("download") << QStringList{"download"};
+        QTest::newRow("download, old protocol") << QStringList{"--old-protocol", "download"};
+    }
+    void analyzerDoesNotAnswer() {
+        QFETCH(QStringList, command);
+        SimulatorProcess sim;
+        QString why;
+        QVERIFY2(sim.start({"--no-reply"}, &why), qPrintable(why));
+        QTemporaryDir tmp;
+        QVERIFY(writeDb(tmp.path(), fixtureDb()));
+        const QByteArray before = readFile(tmp.filePath(QStringLiteral("Corrodat.Fbd")));
+        if (command.contains("--out")) command.last() = tmp.filePath(command.last());
+        const CliRun r =
+            runCli(QStringList{"--data-dir", tmp.path(), "--port", sim.path()} + command);
+        QVERIFY2(r.finished, qPrintable(r.err));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(r.errLines().value(r.errLines().size() - 1), kNoAnalyzer);
+        // Nothing written, the database untouched.
+        QCOMPARE(QDir(tmp.path()).entryList(QDir::Files), QStringList{"Corrodat.Fbd"});
+        QVERIFY(readFile(tmp.filePath(QStringLiteral("Corrodat.Fbd"))) == before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

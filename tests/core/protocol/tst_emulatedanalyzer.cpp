@@ -1,0 +1,178 @@
+// The exchange and the page reads against the analyzer emulator in process
+// (virtual clock, line-rate pacing), and the program's demo port.
+#include "protocol/errorcodes.h"
+#include "analyzer/pagereads.h"
+#include "emulator/analyzeremulator.h"
+#include "scriptedoperator.h"
+#include "protocol/analyzerconnection.h"
+#include "link/emulatedlink.h"
+#include "protocol/exchange.h"
+#include "link/portrouter.h"
+
+#include <QtTest>
+
+namespace {
+struct EmuRig {
+    explicit EmuRig(bool realTime = true)
+        : link(QStringLiteral("COM3"), clock, [this](const QByteArray& b) { return emu.feed(b); }),
+          driver(router, clock, errors, op), ex(driver) {
+        link.setRealTime(realTime);
+        router.addLink(&link);
+        emu.seed(7);
+        ex.LastPort = QStringLiteral("COM3");
+    }
+    QByteArray rx(int n) const {
+        return QByteArray(reinterpret_cast<const char*>(ex.RxBuf.data()), n);
+    }
+
+    VirtualClock clock;
+    ErrorState errors;
+    ScriptedOperator op;
+    AnalyzerEmulator emu;
+    EmulatedLink link;
+    PortRouter router;
+    SerialDriver driver;
+    Exchange ex;
+};
+
+QByteArray packedUsedPages(const AnalyzerEmulator& emu) {
+    QByteArray out;
+    for (int p = 0; p < DeviceMemory::PageCount; ++p)
+        if (emu.pageFlag(p)) out += emu.page(p).toByteArray();
+    return out;
+}
+} // namespace
+
+class TestEmulatedAnalyzer : public QObject {
+    Q_OBJECT
+private slots:
+    void identification_data();
+    void identification();
+    void unknownCommand();
+    void oldCommandSet();
+    void wholeImageMatchesMemory();
+    void usedPagesMatchMemory();
+    void cutReplyGivesCode6();
+    void findPageById();
+    void demoPort();
+};
+
+void TestEmulatedAnalyzer::identification_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("six spaces") << QByteArray("CORRODAT FOR MVR V16.10.01      ") << true;
+    QTest::newRow("six zero bytes")
+        << QByteArray("CORRODAT FOR MVR V16.10.01") + QByteArray(6, '\0') << false;
+}
+
+void TestEmulatedAnalyzer::identification() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, accepted);
+    EmuRig rig;
+    rig.emu.setIdentificationText(text);
+    QCOMPARE(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200), accepted);
+    if (accepted) {
+        QCOMPARE(rig.ex.ReplyValue24(), rig.emu.serialNumber());
+    } else {
+        QCOMPARE(rig.errors.LastError, 86);
+        QVERIFY(!rig.driver.PortOpen);
+    }
+}
+
+void TestEmulatedAnalyzer::unknownCommand() {
+    EmuRig rig;
+    QVERIFY(rig.ex.SendCommand(71, 0, 0, 0, 4, 100, 200));
+    QCOMPARE(rig.rx(4), QByteArray::fromHex("00dedede"));
+    QVERIFY(!rig.ex.CommandKnown(true));
+    QCOMPARE(rig.op.texts(), QStringList{QStringLiteral("Команда анализатором не опознана!")});
+    QVERIFY(rig.ex.SendCommand(60, 0, 0, 0, 4, 100, 200));
+    QVERIFY(rig.ex.CommandKnown(true));
+}
+
+void TestEmulatedAnalyzer::oldCommandSet() {
+    EmuRig rig;
+    rig.emu.setOldCommandSet(true);
+    QVERIFY(!rig.ex.UseNewProtocol());
+    QCOMPARE(rig.errors.LastError, 0);
+    rig.emu.setOldCommandSet(false);
+    QVERIFY(rig.ex.UseNewProtocol());
+}
+
+void TestEmulatedAnalyzer::wholeImageMatchesMemory() {
+    EmuRig rig;
+    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    const qint64 start = rig.clock.now();
+    QVERIFY(ReadWholeImage(rig.ex));
+    QCOMPARE(rig.rx(DeviceMemory::ImageSize), rig.emu.memory());
+    // At 5760 bytes/s the image takes about 5.7 s of line time.
+    QVERIFY(rig.clock.now() - start >=
+            DeviceMemory::ImageSize * 1000 / EmulatedLink::LineBytesPerSecond);
+}
+
+void TestEmulatedAnalyzer::usedPagesMatchMemory() {
+    EmuRig rig;
+    const QByteArray expected = packedUsedPages(rig.emu);
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(rig.emu.usedPageCounter() * 64, expected.size());
+    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(ReadUsedPages(rig.ex));
+    QCOMPARE(rig.rx(expected.size()), expected);
+    QCOMPARE(rig.rx(Exchange::RxBufSize).mid(expected.size()),
+             QByteArray(Exchange::RxBufSize - expected.size(), '\0'));
+
+    // An analyzer with no used pages: no command 67.
+    rig.emu.clearPages();
+    rig.emu.clearRequests();
+    QVERIFY(ReadUsedPages(rig.ex));
+    for (const auto& rq : rig.emu.requests())
+        QVERIFY(rq[0] != 67);
+}
+
+void TestEmulatedAnalyzer::cutReplyGivesCode6() {
+    EmuRig rig;
+    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    rig.emu.setCutAfter(1000);
+    QVERIFY(!ReadWholeImage(rig.ex));
+    QCOMPARE(rig.errors.LastError, 6);
+    QVERIFY(!rig.driver.PortOpen);
+    QVERIFY(rig.ex.DevicePort.isEmpty());
+}
+
+void TestEmulatedAnalyzer::findPageById() {
+    EmuRig rig(false);
+    int used = -1;
+    int firstFree = -1;
+    for (int p = 0; p < DeviceMemory::PageCount; ++p) {
+        if (rig.emu.page(p).Id() != 0 && used < 0 && p > 3) used = p;
+        if (rig.emu.page(p).Id() == 0 && firstFree < 0) firstFree = p;
+    }
+    QVERIFY(used > 0);
+    QVERIFY(firstFree >= 0);
+    QCOMPARE(FindPageById(rig.ex, rig.emu.page(used).Id(), 0, 499), std::optional<int>(used));
+    QCOMPARE(FindPageById(rig.ex, 0, 0, 499), std::optional<int>(firstFree));
+}
+
+void TestEmulatedAnalyzer::demoPort() {
+    // The program's own stack with --demo: the port is listed after the
+    // system's ports and answers like an analyzer (real clock, line rate).
+    ErrorState errors;
+    ScriptedOperator op;
+    AnalyzerConnection::Options options;
+    options.demo = true;
+    AnalyzerConnection link(errors, op, options);
+    const QStringList ports = link.driver().KnownPorts;
+    QCOMPARE(ports.last(), QStringLiteral("DEMO"));
+    QVERIFY(link.demoAnalyzer());
+    link.exchange().LastPort = QStringLiteral("DEMO");
+    QVERIFY(link.exchange().SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QCOMPARE(link.exchange().DevicePort, QStringLiteral("DEMO"));
+    QCOMPARE(link.exchange().ReplyValue24(), link.demoAnalyzer()->serialNumber());
+    QVERIFY(link.exchange().SupportsNewCommands());
+
+    AnalyzerConnection plain(errors, op, AnalyzerConnection::Options{});
+    QVERIFY(!plain.driver().KnownPorts.contains(QStringLiteral("DEMO")));
+    QVERIFY(!plain.demoAnalyzer());
+}
+
+QTEST_GUILESS_MAIN(TestEmulatedAnalyzer)
+#include "tst_emulatedanalyzer.moc"

@@ -1,0 +1,498 @@
+// The exchange with the analyzer on the virtual clock: identification,
+// pending codes, silence time-outs, unknown commands, the search, the
+// port-presence check, cancel, busy and the traffic log.
+#include "serialrig_helper.h"
+
+#include "state/settings.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestExchange : public QObject {
+    Q_OBJECT
+private slots:
+    void identification_data();
+    void identification();
+    void pendingErrorBlocksSending();
+    void pendingErrorClearedBySearch();
+    void replyStopsHalfway_data();
+    void replyStopsHalfway();
+    void longReplyCutEndsOneSilenceAfterLastByte();
+    void longReplyCompletes();
+    void commandKnown_data();
+    void commandKnown();
+    void supportsNewCommands_data();
+    void supportsNewCommands();
+    void lastPortFirstWithoutWindow();
+    void searchWalksTheList();
+    void searchFindsNothing();
+    void serialNumberFailureIsNotSuccess();
+    void scanOf500Commands();
+    void checkPortPresent();
+    void portLostDuringReply();
+    void cancelEndsRunningExchange();
+    void secondExchangeIsRefused();
+    void busySignal();
+    void trafficLog();
+    void replyLengthIsClampedToBuffer();
+    void lastPortInSettings_data();
+    void lastPortInSettings();
+};
+
+void TestExchange::identification_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("accepted");
+    const QByteArray text("CORRODAT FOR MVR V16.10.01");
+    QTest::newRow("six trailing spaces") << text + QByteArray(6, ' ') << true;
+    QTest::newRow("six zero bytes") << text + QByteArray(6, '\0') << false;
+    QTest::newRow("spaces on both ends") << QByteArray(3, ' ') + text + QByteArray(3, ' ') << true;
+    QTest::newRow("other version") << QByteArray("CORRODAT FOR MVR V16.10.02      ") << false;
+    QTest::newRow("tab padded") << text + QByteArray(6, '\t') << false;
+}
+
+void TestExchange::identification() {
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, accepted);
+    QCOMPARE(reply.size(), 32);
+    QCOMPARE(Exchange::IsIdentification(reinterpret_cast<const uint8_t*>(reply.constData())),
+             accepted);
+
+    // The same through the search on a single port.
+    SerialRig rig({QStringLiteral("COM3")});
+    rig.device.identification = reply;
+    rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200);
+    if (accepted) {
+        QCOMPARE(rig.errors.LastError, 0);
+        QCOMPARE(rig.ex.DevicePort, QStringLiteral("COM3"));
+        QVERIFY(rig.driver.PortOpen);
+    } else {
+        QCOMPARE(rig.errors.LastError, 86);
+        QVERIFY(rig.ex.DevicePort.isEmpty());
+        QVERIFY(!rig.driver.PortOpen);
+        QVERIFY(!rig.port(QStringLiteral("COM3"))->isOpen());
+    }
+}
+
+void TestExchange::pendingErrorBlocksSending() {
+    SerialRig rig;
+    QVERIFY(rig.connect());
+    const int before = rig.device.requests.size();
+    rig.errors.LastError = 1;
+    QVERIFY(!rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QCOMPARE(rig.errors.LastError, 1);
+    QCOMPARE(rig.device.requests.size(), before);
+
+    rig.errors.ShowLastError(rig.op);
+    QCOMPARE(rig.op.messages.last().text, QStringLiteral("Номер ошибки не определен."));
+    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QCOMPARE(rig.device.requests.size(), before + 1);
+}
+
+void TestExchange::pendingErrorClearedBySearch() {
+    // With the port closed the search runs first; opening a port clears
+    // the pending code and the command goes through.
+    SerialRig rig;
+    rig.errors.LastError = 1;
+    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QCOMPARE(rig.errors.LastError, 0);
+    QCOMPARE(rig.ex.ReplyValue24(), 512u);
+}
+
+void TestExchange::replyStopsHalfway_data() {
+    QTest::addColumn<int>("silence");
+    QTest::newRow("200 ms") << 200;
+    QTest::newRow("500 ms") << 500;
+}
+
+void TestExchange::replyStopsHalfway() {
+    QFETCH(int, silence);
+    SerialRig rig;
+    QVERIFY(rig.connect());
+    rig.device.cutAfter = 2;
+    const qint64 start = rig.clock.now();
+    QVERIFY(!rig.ex.SendCommand(34, 0, 0, 0, 4, 200, silence));
+    QCOMPARE(rig.errors.LastError, 6);
+    // The write pause, then one silence window without a new byte.
+    QCOMPARE(rig.clock.now() - start, qint64(SerialDriver::WritePause(57600) + silence));
+    QVERIFY(!rig.driver.PortOpen);
+    QVERIFY(!rig.port(QStringLiteral("COM3"))->isOpen());
+    QVERIFY(rig.ex.DevicePort.isEmpty());
+    QCOMPARE(rig.op.progressSteps.last().first, 0);
+}
+
+void TestExchange::longReplyCutEndsOneSilenceAfterLastByte() {
+    // At the line rate the first half of a whole-image reply keeps the
+    // exchange alive; once the bytes stop, it ends after one window of
+    // silence (at most two windows after the last byte).
+    SerialRig rig;
+    rig.port(QStringLiteral("COM3"))->setRealTime(true);
+    QVERIFY(rig.connect());
+    rig.device.replies[5] = [](const QByteArray&) { return QByteArray(32768, 'x'); };
+    rig.device.cutAfter = 16384;
+    const qint64 start = rig.clock.now();
+    QVERIFY(!rig.ex.SendCommand(5, 0, 0, 0, 32768, 200, 50));
+    QCOMPARE(rig.errors.LastError, 6);
+    const qint64 lastByte = start + 1 + (16384 * 1000 + 5759) / 5760;
+    const qint64 end = rig.clock.now();
+    QVERIFY2(end - lastByte >= 50 && end - lastByte <= 100 + EmulatedLink::DeliveryTickMs,
+             qPrintable(QString::number(end - lastByte)));
+    QVERIFY(!rig.driver.PortOpen);
+}
+
+void TestExchange::longReplyCompletes() {
+    SerialRig rig;
+    rig.port(QStringLiteral("COM3"))->setRealTime(true);
+    QVERIFY(rig.connect());
+    QByteArray image(32768, '\0');
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = char(i * 7 + (i >> 8));
+    rig.device.replies[5] = [&](const QByteArray&) { return image; };
+    rig.ex.SetProgress(0, 32767);
+    rig.ex.ProgressMode = 1;
+    const qint64 start = rig.clock.now();
+    QVERIFY(rig.ex.SendCommand(5, 0, 0, 0, 32768, 200, 50));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(rig.ex.RxBuf.data()), 32768), image);
+    // About 5.7 s of line time, with no real waiting.
+    QVERIFY(rig.clock.now() - start >= 32768 * 1000 / 5760);
+    // The progress bar followed the bytes upwards.
+    int rising = 0;
+    for (int i = 1; i < rig.op.progressSteps.size(); ++i)
+        if (rig.op.progressSteps[i].first > rig.op.progressSteps[i - 1].first) ++rising;
+    QVERIFY(rising > 100);
+    QCOMPARE(rig.op.progressSteps.last().second, 32767);
+}
+
+void TestExchange::commandKnown_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("known");
+    QTest::newRow("0,222,222,222") << QByteArray::fromHex("00dedede") << false;
+    QTest::newRow("0,222,222,0") << QByteArray::fromHex("00dede00") << true;
+    QTest::newRow("222,222,222,1") << QByteArray::fromHex("dedede01") << true;
+}
+
+void TestExchange::commandKnown() {
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, known);
+    SerialRig rig;
+    QVERIFY(rig.connect());
+    rig.device.replies[71] = [&](const QByteArray&) { return reply; };
+    QVERIFY(rig.ex.SendCommand(71, 0, 0, 0, 4, 100, 200));
+    QCOMPARE(rig.errors.LastError, 0); // an unknown command is no exchange error
+    const int before = rig.op.messages.size();
+    QCOMPARE(rig.ex.CommandKnown(false), known);
+    QCOMPARE(rig.op.messages.size(), before);
+    QCOMPARE(rig.ex.CommandKnown(true), known);
+    if (known) {
+        QCOMPARE(rig.op.messages.size(), before);
+    } else {
+        QCOMPARE(rig.op.messages.size(), before + 1);
+        QCOMPARE(rig.op.messages.last().text, QStringLiteral("Команда анализатором не опознана!"));
+        QCOMPARE(rig.op.messages.last().kind, int(msg::Error));
+        QCOMPARE(rig.op.messages.last().buttons, int(msg::Ok));
+    }
+}
+
+void TestExchange::supportsNewCommands_data() {
+    QTest::addColumn<bool>("oldAnalyzer");
+    QTest::addColumn<bool>("oldProtocolOption");
+    QTest::addColumn<bool>("supports");
+    QTest::addColumn<bool>("useNew");
+    QTest::newRow("new analyzer") << false << false << true << true;
+    QTest::newRow("old analyzer") << true << false << false << false;
+    QTest::newRow("new analyzer, old protocol chosen") << false << true << true << false;
+}
+
+void TestExchange::supportsNewCommands() {
+    QFETCH(bool, oldAnalyzer);
+    QFETCH(bool, oldProtocolOption);
+    QFETCH(bool, supports);
+    QFETCH(bool, useNew);
+    SerialRig rig;
+    QVERIFY(rig.connect());
+    if (oldAnalyzer) rig.device.replies.erase(60);
+    rig.ex.OldProtocol = oldProtocolOption;
+    QCOMPARE(rig.ex.SupportsNewCommands(), supports);
+    const int sent = rig.device.requests.size();
+    QCOMPARE(rig.ex.UseNewProtocol(), useNew);
+    // The option alone decides without asking the analyzer.
+    QCOMPARE(rig.device.requests.size(), oldProtocolOption ? sent : sent + 1);
+    QVERIFY(rig.op.messages.isEmpty());
+}
+
+void TestExchange::lastPortFirstWithoutWindow() {
+    SerialRig rig;
+    rig.ex.LastPort = QStringLiteral("COM3");
+    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(!rig.search.shown());
+    QCOMPARE(rig.search.events, QStringList{QStringLiteral("Открываем порт ...|blue")});
+    QCOMPARE(rig.ex.DevicePort, QStringLiteral("COM3"));
+    QCOMPARE(rig.panel.caption, QStringLiteral("COM3"));
+    // Only the last port was opened; nothing was tried on the others.
+    QCOMPARE(rig.port(QStringLiteral("COM1"))->opens(), 0);
+    QCOMPARE(rig.port(QStringLiteral("COM2"))->opens(), 0);
+    // Identification, then the command itself.
+    QCOMPARE(rig.device.requests.size(), 2);
+    QCOMPARE(rig.device.requests[0], QByteArray::fromHex("ff0000ff"));
+    QCOMPARE(rig.device.requests[1], QByteArray::fromHex("22000000"));
+}
+
+void TestExchange::searchWalksTheList() {
+    SerialRig rig({QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"),
+                   QStringLiteral("COM4")});
+    rig.ex.LastPort = QStringLiteral("COM9"); // gone since
+    rig.port(QStringLiteral("COM2"))->setOpenRefusal(OpenFailure::Busy);
+    const qint64 start = rig.clock.now();
+    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    const QStringList expected = {
+        QStringLiteral("Открываем порт ...|blue"),
+        QStringLiteral("Поиск порта ...|red"),
+        QStringLiteral("show"),
+        QStringLiteral("Проверка порта COM1|red"),
+        QStringLiteral("Проверка порта COM3|red"),
+        QStringLiteral("АДЗМ №512  на порте COM3 найден|green"),
+        QStringLiteral("hide"),
+    };
+    QCOMPARE(rig.search.events, expected);
+    QCOMPARE(rig.ex.DevicePort, QStringLiteral("COM3"));
+    QCOMPARE(rig.ex.LastPort, QStringLiteral("COM3"));
+    QCOMPARE(rig.panel.caption, QStringLiteral("COM3"));
+    QCOMPARE(rig.port(QStringLiteral("COM4"))->opens(), 0); // the search stopped at COM3
+    QVERIFY(!rig.port(QStringLiteral("COM1"))->isOpen());
+    // The window stayed up 300 ms before the search and 2 s after it.
+    QVERIFY(rig.clock.now() - start >= 2300);
+}
+
+void TestExchange::searchFindsNothing() {
+    SerialRig rig({QStringLiteral("COM1"), QStringLiteral("COM2")}, QString());
+    QVERIFY(!rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QCOMPARE(rig.errors.LastError, 86);
+    QVERIFY(rig.search.shown());
+    QCOMPARE(rig.search.events.last(), QStringLiteral("hide"));
+    QVERIFY(!rig.driver.PortOpen);
+    QVERIFY(!rig.search.visible);
+}
+
+void TestExchange::serialNumberFailureIsNotSuccess() {
+    // The analyzer answers the identification but not the serial number:
+    // the search shows code 6 itself, and the command that started the
+    // search must not come back as answered.
+    SerialRig rig;
+    rig.device.replies[34] = [](const QByteArray&) { return QByteArray(); };
+    QVERIFY(!rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QCOMPARE(rig.op.messages.size(), 1);
+    QCOMPARE(rig.op.messages[0].suffix, QStringLiteral("6"));
+    QCOMPARE(rig.errors.LastError, 86);
+    QVERIFY(!rig.search.visible);
+}
+
+void TestExchange::scanOf500Commands() {
+    SerialRig rig;
+    rig.device.replies[15] = [](const QByteArray& req) {
+        QByteArray page(64, '\0');
+        page[0] = req[1];
+        page[1] = req[2];
+        page[63] = char(0xA5);
+        return page;
+    };
+    QVERIFY(rig.connect());
+    const qint64 start = rig.clock.now();
+    for (int page = 0; page < 500; ++page) {
+        QVERIFY(rig.ex.SendCommand(15, uint8_t(page >> 8), uint8_t(page), 0, 64, 200, 200));
+        QCOMPARE(int(rig.ex.RxBuf[0]) << 8 | rig.ex.RxBuf[1], page);
+        QCOMPARE(rig.ex.RxBuf[63], uint8_t(0xA5));
+    }
+    // 500 write pauses of 50 ms in virtual time.
+    QCOMPARE(rig.clock.now() - start, qint64(500 * 50));
+}
+
+void TestExchange::checkPortPresent() {
+    SerialRig rig;
+    QVERIFY(rig.connect());
+    rig.ex.CheckPortPresent();
+    QCOMPARE(rig.panel.colour, PanelColour::Blue);
+    QVERIFY(rig.driver.PortOpen);
+
+    // While a search runs the check keeps its hands off.
+    rig.port(QStringLiteral("COM3"))->setPresent(false);
+    rig.ex.Searching = true;
+    rig.ex.CheckPortPresent();
+    QVERIFY(rig.driver.PortOpen);
+    rig.ex.Searching = false;
+
+    rig.ex.CheckPortPresent();
+    QVERIFY(!rig.driver.PortOpen);
+    QVERIFY(rig.ex.DevicePort.isEmpty());
+    QCOMPARE(rig.panel.colour, PanelColour::Teal);
+    QCOMPARE(rig.panel.caption, QStringLiteral(" "));
+
+    // The adapter comes back: the next command searches again.
+    rig.port(QStringLiteral("COM3"))->setPresent(true);
+    const int opens = rig.port(QStringLiteral("COM3"))->opens();
+    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QCOMPARE(rig.port(QStringLiteral("COM3"))->opens(), opens + 1);
+    QCOMPARE(rig.panel.caption, QStringLiteral("COM3"));
+}
+
+void TestExchange::portLostDuringReply() {
+    SerialRig rig;
+    rig.port(QStringLiteral("COM3"))->setRealTime(true);
+    QVERIFY(rig.connect());
+    rig.device.replies[5] = [](const QByteArray&) { return QByteArray(32768, 'x'); };
+    EmulatedLink* com3 = rig.port(QStringLiteral("COM3"));
+    rig.clock.callAt(rig.clock.now() + 1000, nullptr, [com3] { com3->setPresent(false); });
+    const qint64 start = rig.clock.now();
+    QVERIFY(!rig.ex.SendCommand(5, 0, 0, 0, 32768, 200, 50));
+    QCOMPARE(rig.errors.LastError, 6);
+    QCOMPARE(rig.clock.now() - start, qint64(1000)); // at once, no time-out to wait for
+    QVERIFY(!rig.driver.PortOpen);
+    QCOMPARE(rig.panel.caption, QStringLiteral(" "));
+    QCOMPARE(rig.panel.colour, PanelColour::Teal);
+}
+
+void TestExchange::cancelEndsRunningExchange() {
+    SerialRig rig;
+    rig.port(QStringLiteral("COM3"))->setRealTime(true);
+    QVERIFY(rig.connect());
+    rig.device.replies[5] = [](const QByteArray&) { return QByteArray(32768, 'x'); };
+    Exchange* ex = &rig.ex;
+    rig.clock.callAt(rig.clock.now() + 700, nullptr, [ex] { ex->cancel(); });
+    const qint64 start = rig.clock.now();
+    QVERIFY(!rig.ex.SendCommand(5, 0, 0, 0, 32768, 200, 50));
+    QCOMPARE(rig.clock.now() - start, qint64(700));
+    QCOMPARE(rig.errors.LastError, 6);
+    QVERIFY(!rig.driver.PortOpen);
+    QVERIFY(!rig.ex.busy());
+
+    // Nothing more goes out until resumed.
+    rig.errors.LastError = 0;
+    const int sent = rig.device.requests.size();
+    QVERIFY(!rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QCOMPARE(rig.device.requests.size(), sent);
+    rig.errors.LastError = 0;
+    rig.ex.resume();
+    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+}
+
+void TestExchange::secondExchangeIsRefused() {
+    SerialRig rig;
+    rig.port(QStringLiteral("COM3"))->setRealTime(true);
+    QVERIFY(rig.connect());
+    rig.device.replies[5] = [](const QByteArray&) { return QByteArray(32768, 'x'); };
+    bool innerResult = true;
+    Exchange* ex = &rig.ex;
+    rig.clock.callAt(rig.clock.now() + 500, nullptr, [&innerResult, ex] {
+        innerResult = ex->SendCommand(34, 0, 0, 0, 4, 200, 200);
+    });
+    const int sent = rig.device.requests.size();
+    rig.ex.SendCommand(5, 0, 0, 0, 32768, 200, 50);
+    QVERIFY(!innerResult);
+    QCOMPARE(rig.device.requests.size(), sent + 1); // only the outer request went out
+    QVERIFY(rig.errors.LastError != 0);             // nobody may take it for answered
+}
+
+void TestExchange::busySignal() {
+    SerialRig rig;
+    QSignalSpy spy(&rig.ex, &Exchange::busyChanged);
+    QVERIFY(!rig.ex.busy());
+    bool busyInside = false;
+    rig.device.replies[71] = [&](const QByteArray&) {
+        busyInside = rig.ex.busy();
+        return QByteArray(4, '\0');
+    };
+    {
+        Exchange::BusyGuard guard(rig.ex);
+        QVERIFY(rig.ex.busy());
+        QVERIFY(rig.ex.SendCommand(71, 0, 0, 0, 4, 100, 200)); // searches, then sends
+        QVERIFY(rig.ex.busy());
+    }
+    QVERIFY(busyInside);
+    QVERIFY(!rig.ex.busy());
+    QCOMPARE(spy.size(), 2);
+    QCOMPARE(spy[0][0].toBool(), true);
+    QCOMPARE(spy[1][0].toBool(), false);
+}
+
+void TestExchange::trafficLog() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("serial.log"));
+    SerialRig rig;
+    QVERIFY(rig.ex.setTrafficLog(path));
+    rig.ex.LastPort = QStringLiteral("COM3");
+    QVERIFY(rig.connect());
+    rig.device.cutAfter = 2;
+    QVERIFY(!rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList lines =
+        QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString stamp = QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )");
+    const QStringList expected = {
+        QStringLiteral("# port COM3"),
+        QStringLiteral("> FF 00 00 FF"),
+        QStringLiteral("< 43 4F 52 52 4F 44 41 54 20 46 4F 52 20 4D 56 52 20 56 31 36 2E 31 30 2E "
+                       "30 31 20 20 20 20 20 20"),
+        QStringLiteral("> 22 00 00 00"),
+        QStringLiteral("< 00 00 02 00"),
+        QStringLiteral("> 22 00 00 00"),
+        QStringLiteral("! error 6 after 2 of 4 bytes: 00 00"),
+    };
+    QCOMPARE(lines.size(), expected.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        const QRegularExpression re(stamp + QRegularExpression::escape(expected[i]) +
+                                    QLatin1Char('$'));
+        QVERIFY2(re.match(lines[i]).hasMatch(), qPrintable(lines[i]));
+    }
+
+    // A log that cannot be opened says why.
+    QString why;
+    QVERIFY(!rig.ex.setTrafficLog(dir.filePath(QStringLiteral("no/such/dir/x.log")), &why));
+    QVERIFY(!why.isEmpty());
+}
+
+void TestExchange::replyLengthIsClampedToBuffer() {
+    // A caller asking for more than the reply buffer holds gets no write
+    // past it: the exchange takes at most 32768 bytes.
+    SerialRig rig;
+    QVERIFY(rig.connect());
+    rig.device.replies[5] = [](const QByteArray&) { return QByteArray(40000, 'y'); };
+    QVERIFY(rig.ex.SendCommand(5, 0, 0, 0, 40000, 200, 50));
+    QCOMPARE(rig.ex.RxBuf[Exchange::RxBufSize - 1], uint8_t('y'));
+}
+
+void TestExchange::lastPortInSettings_data() {
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("lastPort");
+    QTest::newRow("nothing") << 0 << QString() << QString();
+    QTest::newRow("COM3") << 3 << QString() << QStringLiteral("COM3");
+    QTest::newRow("device path wins")
+        << 3 << QStringLiteral("/dev/ttyUSB0") << QStringLiteral("/dev/ttyUSB0");
+}
+
+void TestExchange::lastPortInSettings() {
+    QFETCH(int, port);
+    QFETCH(QString, path);
+    QFETCH(QString, lastPort);
+    Settings s;
+    s.PORT = port;
+    s.PortPath = path;
+    QCOMPARE(LastPortFromSettings(s), lastPort);
+
+    // Storing keeps the COM number for other readers of the file.
+    Settings t;
+    t.PORT = 5;
+    StoreLastPort(t, QStringLiteral("/dev/ttyACM0"));
+    QCOMPARE(t.PORT, 5);
+    QCOMPARE(t.PortPath, QStringLiteral("/dev/ttyACM0"));
+    StoreLastPort(t, QStringLiteral("COM12"));
+    QCOMPARE(t.PORT, 12);
+    QVERIFY(t.PortPath.isEmpty());
+    QCOMPARE(LastPortFromSettings(t), QStringLiteral("COM12"));
+}
+
+QTEST_GUILESS_MAIN(TestExchange)
+#include "tst_exchange.moc"

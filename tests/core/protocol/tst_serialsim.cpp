@@ -1,0 +1,105 @@
+// End to end over a real serial path: the simulator tool serves the analyzer
+// emulator on a pseudo-terminal; the program's QSerialPort link, driver,
+// exchange and page reads talk to it on the real clock.
+#include "simulator_helper.h"
+
+#include "protocol/errorcodes.h"
+#include "analyzer/pagereads.h"
+#include "emulator/analyzeremulator.h"
+#include "scriptedoperator.h"
+#include "protocol/analyzerconnection.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+QByteArray rx(Exchange& ex, int n) {
+    return QByteArray(reinterpret_cast<const char*>(ex.RxBuf.data()), n);
+}
+} // namespace
+
+class TestSerialSim : public QObject {
+    Q_OBJECT
+private slots:
+    void wholeImageAndUsedPages();
+    void oldCommandSetAndSymlink();
+    void simulatorStops();
+};
+
+void TestSerialSim::wholeImageAndUsedPages() {
+    SimulatorProcess sim;
+    QString why;
+    if (!sim.start({QStringLiteral("--seed"), QStringLiteral("11"), QStringLiteral("--no-pacing")},
+                   &why))
+        QFAIL(qPrintable(why));
+    AnalyzerEmulator expected;
+    expected.seed(11);
+
+    ErrorState errors;
+    ScriptedOperator op;
+    AnalyzerConnection::Options options;
+    options.ports << sim.path();
+    AnalyzerConnection link(errors, op, options);
+    Exchange& ex = link.exchange();
+    ex.LastPort = sim.path();
+
+    QVERIFY(ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QCOMPARE(ex.ReplyValue24(), expected.serialNumber());
+    QVERIFY(ex.UseNewProtocol());
+
+    QVERIFY(ReadWholeImage(ex));
+    QCOMPARE(rx(ex, DeviceMemory::ImageSize), expected.memory());
+
+    QByteArray packed;
+    for (int p = 0; p < DeviceMemory::PageCount; ++p)
+        if (expected.pageFlag(p)) packed += expected.page(p).toByteArray();
+    QVERIFY(ReadUsedPages(ex));
+    QCOMPARE(rx(ex, packed.size()), packed);
+    QCOMPARE(errors.LastError, 0);
+}
+
+void TestSerialSim::oldCommandSetAndSymlink() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString linkPath = dir.filePath(QStringLiteral("analyzer"));
+    SimulatorProcess sim;
+    QString why;
+    if (!sim.start({QStringLiteral("--old-protocol"), QStringLiteral("--link"), linkPath}, &why))
+        QFAIL(qPrintable(why));
+
+    ErrorState errors;
+    ScriptedOperator op;
+    AnalyzerConnection::Options options;
+    options.ports << linkPath; // the user names the symlink, not the terminal
+    AnalyzerConnection link(errors, op, options);
+    QVERIFY(link.driver().KnownPorts.contains(linkPath));
+    link.exchange().LastPort = linkPath;
+    QVERIFY(link.exchange().SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QCOMPARE(link.exchange().DevicePort, linkPath);
+    QVERIFY(!link.exchange().UseNewProtocol());
+    QCOMPARE(errors.LastError, 0);
+}
+
+void TestSerialSim::simulatorStops() {
+    // The simulator ends while the port is open: the next presence check
+    // closes the port and forgets the analyzer.
+    SimulatorProcess sim;
+    QString why;
+    if (!sim.start({}, &why)) QFAIL(qPrintable(why));
+    ErrorState errors;
+    ScriptedOperator op;
+    AnalyzerConnection::Options options;
+    options.ports << sim.path();
+    AnalyzerConnection link(errors, op, options);
+    link.exchange().LastPort = sim.path();
+    QVERIFY(link.exchange().SendCommand(34, 0, 0, 0, 4, 200, 200));
+    link.exchange().CheckPortPresent();
+    QVERIFY(link.driver().PortOpen);
+    sim.stop();
+    link.exchange().CheckPortPresent();
+    QVERIFY(!link.driver().PortOpen);
+    QVERIFY(link.exchange().DevicePort.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestSerialSim)
+#include "tst_serialsim.moc"

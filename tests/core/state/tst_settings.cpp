@@ -1,0 +1,413 @@
+#include "state/settings.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+Q_DECLARE_METATYPE(Settings)
+Q_DECLARE_METATYPE(WindowPlacement::State)
+
+// Readable comparison failures: a Settings value printed as its file text.
+char* toString(const Settings& s) {
+    return qstrdup((SettingsFileText(s) + "PortPath:" + s.PortPath.toUtf8()).constData());
+}
+
+namespace {
+
+Settings with(const std::function<void(Settings&)>& change) {
+    Settings s;
+    change(s);
+    return s;
+}
+
+QByteArray readAll(const QString& fileName) {
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+    return f.readAll();
+}
+
+bool writeFile(const QString& fileName, const QByteArray& bytes) {
+    QFile f(fileName);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A settings value in which every field differs from its default.
+Settings nonDefault() {
+    Settings s;
+    s.FORMCOLOR = 255;
+    s.GRIDCOLOR = -1;
+    s.FONTCOLOR = 16711680;
+    s.PROGRESSBARCOLOR = 65280;
+    s.WINDOWSTATE = 2;
+    s.WINDOWTOP = -8;
+    s.WINDOWHEIGHT = 700;
+    s.WINDOWWIDTH = 1024;
+    s.WINDOWLEFT = 130;
+    s.COLORNORM = 1;
+    s.COLORERR = -2147483647 - 1;
+    s.COLORBACK = 2147483647;
+    s.COLORNEW = 12345;
+    s.COLORALL = 0;
+    s.NextSerialNumber = 100042;
+    s.PORT = 17;
+    s.FlagVirtualSpeed = true;
+    s.OldProtocol = true;
+    return s;
+}
+
+} // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void missingFileKeepsDefaults();
+    void unreadableFileKeepsValues();
+    void parse_data();
+    void parse();
+    void defaultFileText();
+    void savedFileIsEighteenLinesInOrder();
+    void portPathRoundTrip_data();
+    void portPathRoundTrip();
+    void placement_data();
+    void placement();
+    void maximisedWindowReopensMaximised();
+    void saveFailureKeepsOldFile_data();
+    void saveFailureKeepsOldFile();
+    void saveReplacesExistingFile();
+};
+
+void TestSettings::missingFileKeepsDefaults() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Settings s;
+    QVERIFY(!LoadSettings(dir.filePath("Corrodat.ini"), s));
+    QCOMPARE(s, Settings());
+}
+
+void TestSettings::unreadableFileKeepsValues() {
+    // A directory where the file should be cannot be read: values stay.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir("Corrodat.ini"));
+    Settings s = nonDefault();
+    QVERIFY(!LoadSettings(dir.filePath("Corrodat.ini"), s));
+    QCOMPARE(s, nonDefault());
+}
+
+void TestSettings::parse_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<Settings>("expected");
+
+    QTest::newRow("empty file") << QByteArray() << Settings();
+    QTest::newRow("unknown keys and blank lines")
+        << QByteArray("[Main]\r\n\r\nCOLOR=5\r\nformcolor=5\r\nHELLO\r\n") << Settings();
+    QTest::newRow("every key, own order, LF")
+        << QByteArray("FlagOldConnect=TRUE\nPORT=3\nCOLORALL=1\nCOLORNEW=2\nCOLORBACK=3\n"
+                      "COLORERR=4\nCOLORNORM=5\nWINDOWLEFT=6\nWINDOWWIDTH=7\nWINDOWHEIGHT=8\n"
+                      "WINDOWTOP=9\nWINDOWSTATE=1\nPROGRESSBARCOLOR=10\nFONTCOLOR=11\n"
+                      "GRIDCOLOR=12\nFORMCOLOR=13\nNEXTNUMANAL=14\nFlagVirtualSpeed=TRUE\n")
+        << with([](Settings& s) {
+               s.OldProtocol = true;
+               s.PORT = 3;
+               s.COLORALL = 1;
+               s.COLORNEW = 2;
+               s.COLORBACK = 3;
+               s.COLORERR = 4;
+               s.COLORNORM = 5;
+               s.WINDOWLEFT = 6;
+               s.WINDOWWIDTH = 7;
+               s.WINDOWHEIGHT = 8;
+               s.WINDOWTOP = 9;
+               s.WINDOWSTATE = 1;
+               s.PROGRESSBARCOLOR = 10;
+               s.FONTCOLOR = 11;
+               s.GRIDCOLOR = 12;
+               s.FORMCOLOR = 13;
+               s.NextSerialNumber = 14;
+               s.FlagVirtualSpeed = true;
+           });
+    QTest::newRow("later line wins")
+        << QByteArray("PORT=3\r\nWINDOWTOP=40\r\nPORT=4\r\n") << with([](Settings& s) {
+               s.PORT = 4;
+               s.WINDOWTOP = 40;
+           });
+    QTest::newRow("flag lower case true")
+        << QByteArray("FlagOldConnect=true\r\n") << with([](Settings& s) { s.OldProtocol = true; });
+    QTest::newRow("flag mixed case") << QByteArray("FlagVirtualSpeed=tRuE\r\n")
+                                     << with([](Settings& s) { s.FlagVirtualSpeed = true; });
+    QTest::newRow("flag yes is false")
+        << QByteArray("FlagOldConnect=TRUE\r\nFlagOldConnect=yes\r\n") << Settings();
+    QTest::newRow("flag 1 is false") << QByteArray("FlagVirtualSpeed=1\r\n") << Settings();
+    QTest::newRow("PORT keeps low 8 bits")
+        << QByteArray("PORT=300\r\n") << with([](Settings& s) { s.PORT = 44; });
+    QTest::newRow("PORT -1") << QByteArray("PORT=-1\r\n")
+                             << with([](Settings& s) { s.PORT = 255; });
+    QTest::newRow("negative colours")
+        << QByteArray("COLORERR=-16777216\r\nFORMCOLOR=-2147483648\r\n") << with([](Settings& s) {
+               s.COLORERR = -16777216;
+               s.FORMCOLOR = -2147483647 - 1;
+           });
+    QTest::newRow("plus sign and spaces around a number")
+        << QByteArray("WINDOWTOP=+12\r\nWINDOWLEFT= \t7 \r\n") << with([](Settings& s) {
+               s.WINDOWTOP = 12;
+               s.WINDOWLEFT = 7;
+           });
+    QTest::newRow("malformed numbers ignored")
+        << QByteArray("FORMCOLOR=12a\r\nGRIDCOLOR=\r\nFONTCOLOR=0x10\r\nCOLORNORM=1.5\r\n"
+                      "COLORERR=2147483648\r\nCOLORBACK=-2147483649\r\nCOLORNEW=-\r\n"
+                      "COLORALL=1 2\r\nPORT=99999999999999999999\r\nNEXTNUMANAL=--1\r\n")
+        << Settings();
+    QTest::newRow("malformed keeps the earlier line's value")
+        << QByteArray("NEXTNUMANAL=77\r\nNEXTNUMANAL=x77\r\n")
+        << with([](Settings& s) { s.NextSerialNumber = 77; });
+    QTest::newRow("key inside a longer line")
+        << QByteArray("xxFORMCOLOR=255\r\n") << with([](Settings& s) { s.FORMCOLOR = 255; });
+    QTest::newRow("value after the first =")
+        << QByteArray("A=B FORMCOLOR=5\r\nPORT=6=7\r\n") << Settings();
+    QTest::newRow("two keys in one line share the value")
+        << QByteArray("FlagOldConnect=TRUE\r\nNEXTNUMANAL=1FlagOldConnect=\r\n") << Settings();
+    QTest::newRow("LF endings") << QByteArray("WINDOWWIDTH=900\nWINDOWHEIGHT=700\n")
+                                << with([](Settings& s) {
+                                       s.WINDOWWIDTH = 900;
+                                       s.WINDOWHEIGHT = 700;
+                                   });
+    QTest::newRow("CR endings") << QByteArray("WINDOWWIDTH=900\rWINDOWHEIGHT=700\r")
+                                << with([](Settings& s) {
+                                       s.WINDOWWIDTH = 900;
+                                       s.WINDOWHEIGHT = 700;
+                                   });
+    QTest::newRow("no line end after the last line")
+        << QByteArray("PORT=1\r\nFlagOldConnect=TRUE") << with([](Settings& s) {
+               s.PORT = 1;
+               s.OldProtocol = true;
+           });
+    QTest::newRow("PORTPATH is not PORT")
+        << QByteArray("PORTPATH=/dev/ttyUSB0\r\n")
+        << with([](Settings& s) { s.PortPath = QStringLiteral("/dev/ttyUSB0"); });
+    QTest::newRow("PORT is not PORTPATH")
+        << QByteArray("PORT=7\r\n") << with([](Settings& s) { s.PORT = 7; });
+}
+
+void TestSettings::parse() {
+    QFETCH(QByteArray, text);
+    QFETCH(Settings, expected);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath("Corrodat.ini");
+    QVERIFY(writeFile(file, text));
+    Settings s;
+    QVERIFY(LoadSettings(file, s));
+    QCOMPARE(s, expected);
+}
+
+void TestSettings::defaultFileText() {
+    // A run without changes writes the defaults, eighteen keys in this order.
+    QCOMPARE(SettingsFileText(Settings()), QByteArray("FORMCOLOR=8103047\r\n"
+                                                      "GRIDCOLOR=8706451\r\n"
+                                                      "FONTCOLOR=1118223\r\n"
+                                                      "PROGRESSBARCOLOR=255\r\n"
+                                                      "WINDOWSTATE=0\r\n"
+                                                      "WINDOWTOP=5\r\n"
+                                                      "WINDOWHEIGHT=640\r\n"
+                                                      "WINDOWWIDTH=800\r\n"
+                                                      "WINDOWLEFT=5\r\n"
+                                                      "COLORNORM=8706451\r\n"
+                                                      "COLORERR=5859801\r\n"
+                                                      "COLORBACK=16577999\r\n"
+                                                      "COLORNEW=9362391\r\n"
+                                                      "COLORALL=255\r\n"
+                                                      "NEXTNUMANAL=0\r\n"
+                                                      "PORT=0\r\n"
+                                                      "FlagVirtualSpeed=FALSE\r\n"
+                                                      "FlagOldConnect=FALSE\r\n"));
+}
+
+void TestSettings::savedFileIsEighteenLinesInOrder() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath("Corrodat.ini");
+    const Settings s = nonDefault();
+    QString error;
+    QVERIFY2(SaveSettings(file, s, &error), qPrintable(error));
+
+    const QByteArray bytes = readAll(file);
+    QVERIFY(bytes.endsWith("\r\n"));
+    // Every LF belongs to a CR LF pair.
+    QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
+    QCOMPARE(bytes.count('\r'), bytes.count("\r\n"));
+    const QList<QByteArray> lines = bytes.left(bytes.size() - 2).split('\n');
+    const QList<QByteArray> expected = {"FORMCOLOR=255\r",         "GRIDCOLOR=-1\r",
+                                        "FONTCOLOR=16711680\r",    "PROGRESSBARCOLOR=65280\r",
+                                        "WINDOWSTATE=2\r",         "WINDOWTOP=-8\r",
+                                        "WINDOWHEIGHT=700\r",      "WINDOWWIDTH=1024\r",
+                                        "WINDOWLEFT=130\r",        "COLORNORM=1\r",
+                                        "COLORERR=-2147483648\r",  "COLORBACK=2147483647\r",
+                                        "COLORNEW=12345\r",        "COLORALL=0\r",
+                                        "NEXTNUMANAL=100042\r",    "PORT=17\r",
+                                        "FlagVirtualSpeed=TRUE\r", "FlagOldConnect=TRUE"};
+    QCOMPARE(lines, expected);
+
+    Settings back;
+    QVERIFY(LoadSettings(file, back));
+    QCOMPARE(back, s);
+}
+
+void TestSettings::portPathRoundTrip_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("device path") << QStringLiteral("/dev/ttyUSB0") << true;
+    QTest::newRow("with = and spaces") << QStringLiteral(" /dev/serial/by-id/a=b ") << true;
+    QTest::newRow("non-ASCII") << QStringLiteral("/dev/порт") << true;
+    // These could not be read back without changing other settings.
+    QTest::newRow("line break") << QStringLiteral("/dev/x\r\nPORT=9") << false;
+    QTest::newRow("holds a key") << QStringLiteral("/tmp/PORT=9") << false;
+    QTest::newRow("holds a flag key") << QStringLiteral("/tmp/FlagOldConnect=x") << false;
+}
+
+void TestSettings::portPathRoundTrip() {
+    QFETCH(QString, path);
+    QFETCH(bool, stored);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath("Corrodat.ini");
+    Settings s = nonDefault();
+    s.PortPath = path;
+    QString error;
+    QVERIFY2(SaveSettings(file, s, &error), qPrintable(error));
+
+    const QByteArray bytes = readAll(file);
+    Settings without = s;
+    without.PortPath.clear();
+    const QByteArray eighteen = SettingsFileText(without);
+    QCOMPARE(eighteen.count("\r\n"), 18);
+    // The eighteen lines stay first and unchanged; the path follows them.
+    if (stored)
+        QCOMPARE(bytes, eighteen + "PORTPATH=" + path.toUtf8() + "\r\n");
+    else
+        QCOMPARE(bytes, eighteen);
+
+    Settings back;
+    QVERIFY(LoadSettings(file, back));
+    QCOMPARE(back, stored ? s : without);
+}
+
+void TestSettings::placement_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<WindowPlacement::State>("state");
+    QTest::addColumn<bool>("applyGeometry");
+    QTest::addColumn<QRect>("geometry");
+
+    const QSize fullHd(1920, 1080);
+    QTest::newRow("no file") << QByteArray() << fullHd << WindowPlacement::Normal << true
+                             << QRect(5, 5, 800, 640);
+    QTest::newRow("normal with geometry")
+        << QByteArray("WINDOWSTATE=0\r\nWINDOWTOP=20\r\nWINDOWLEFT=30\r\n"
+                      "WINDOWWIDTH=1000\r\nWINDOWHEIGHT=700\r\n")
+        << fullHd << WindowPlacement::Normal << true << QRect(30, 20, 1000, 700);
+    QTest::newRow("maximised: stored size not applied")
+        << QByteArray("WINDOWSTATE=1\r\nWINDOWTOP=20\r\nWINDOWLEFT=30\r\n") << fullHd
+        << WindowPlacement::Maximized << false << QRect();
+    QTest::newRow("taller than the screen") << QByteArray("WINDOWHEIGHT=2000\r\n") << fullHd
+                                            << WindowPlacement::Maximized << false << QRect();
+    QTest::newRow("wider than the screen")
+        << QByteArray("WINDOWSTATE=2\r\nWINDOWWIDTH=1921\r\n") << fullHd
+        << WindowPlacement::Maximized << false << QRect();
+    QTest::newRow("exactly the screen size")
+        << QByteArray("WINDOWWIDTH=1920\r\nWINDOWHEIGHT=1080\r\n") << fullHd
+        << WindowPlacement::Normal << true << QRect(5, 5, 1920, 1080);
+    QTest::newRow("minimised") << QByteArray("WINDOWSTATE=2\r\n") << fullHd
+                               << WindowPlacement::Minimized << false << QRect();
+    QTest::newRow("unknown state: normal, no geometry")
+        << QByteArray("WINDOWSTATE=7\r\nWINDOWTOP=20\r\n") << fullHd << WindowPlacement::Normal
+        << false << QRect();
+    QTest::newRow("default size on a small screen")
+        << QByteArray() << QSize(640, 480) << WindowPlacement::Maximized << false << QRect();
+}
+
+void TestSettings::placement() {
+    QFETCH(QByteArray, file);
+    QFETCH(QSize, screen);
+    QFETCH(WindowPlacement::State, state);
+    QFETCH(bool, applyGeometry);
+    QFETCH(QRect, geometry);
+
+    Settings s;
+    ParseSettingsText(file, s);
+    const WindowPlacement p = ComputePlacement(s, screen);
+    QCOMPARE(p.state, state);
+    QCOMPARE(p.applyGeometry, applyGeometry);
+    if (applyGeometry) QCOMPARE(p.geometry, geometry);
+}
+
+void TestSettings::maximisedWindowReopensMaximised() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath("Corrodat.ini");
+    Settings s;
+    s.WINDOWSTATE = WindowStateCode(true, false);
+    s.WINDOWTOP = 100;
+    QVERIFY(SaveSettings(file, s));
+    QVERIFY(readAll(file).contains("\r\nWINDOWSTATE=1\r\n"));
+
+    Settings back;
+    QVERIFY(LoadSettings(file, back));
+    const WindowPlacement p = ComputePlacement(back, QSize(1920, 1080));
+    QCOMPARE(p.state, WindowPlacement::Maximized);
+    QVERIFY(!p.applyGeometry);
+
+    // A minimised or full-screen window is written as 2, a normal one as 0.
+    QCOMPARE(WindowStateCode(false, false), 2);
+    QCOMPARE(WindowStateCode(false, true), 0);
+}
+
+void TestSettings::saveFailureKeepsOldFile_data() {
+    QTest::addColumn<QString>("target"); // relative to the test directory
+    QTest::addColumn<QString>("keeper"); // an existing file that must stay as it was
+    QTest::newRow("missing directory") << "missing/Corrodat.ini"
+                                       << "other.ini";
+    QTest::newRow("target is a directory") << "Corrodat.ini"
+                                           << "Corrodat.ini/inside.txt";
+    QTest::newRow("parent is a file") << "other.ini/Corrodat.ini"
+                                      << "other.ini";
+}
+
+void TestSettings::saveFailureKeepsOldFile() {
+    QFETCH(QString, target);
+    QFETCH(QString, keeper);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString keeperPath = dir.filePath(keeper);
+    QVERIFY(QDir().mkpath(QFileInfo(keeperPath).path()));
+    const QByteArray old = "FORMCOLOR=1\r\n";
+    QVERIFY(writeFile(keeperPath, old));
+
+    QString error;
+    QVERIFY(!SaveSettings(dir.filePath(target), nonDefault(), &error));
+    QVERIFY(error.contains(QStringLiteral("Corrodat.ini")));
+    QVERIFY(error.size() > QStringLiteral("Corrodat.ini").size() + 10);
+    QCOMPARE(readAll(keeperPath), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(),
+             QFileInfo(dir.filePath("other.ini")).isFile() ? 1 : 0);
+}
+
+void TestSettings::saveReplacesExistingFile() {
+    // An older, longer file is replaced whole, not overwritten in place.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath("Corrodat.ini");
+    QVERIFY(writeFile(file, QByteArray(4096, 'x')));
+    QVERIFY(SaveSettings(file, Settings()));
+    QCOMPARE(readAll(file), SettingsFileText(Settings()));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"

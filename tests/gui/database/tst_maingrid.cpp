@@ -1,0 +1,364 @@
+// The main table in the main window: painting, hints, selection, clicks,
+// the two right-click menus, the column layout and the note editor.
+
+#include "app/mainu.h"
+#include "database/feditu.h"
+#include "database/maingridu.h"
+#include "kit/ButtonPaintBox.h"
+#include "kit/PanelPB.h"
+#include "kit/colorref.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+TIndicatorRecord makeRecord(uint32_t id, const QList<int>& corroded) {
+    TIndicatorRecord r;
+    r.setId(id);
+    r.setMadeYear(11);
+    r.setElementCount(5);
+    r.setInitDate({12, 1, 1});
+    r.setDates(0, {12, 1, 1});
+    for (int k : corroded)
+        r.setDates(k, {uint8_t(12 + k), 1, 1});
+    return r;
+}
+
+} // namespace
+
+class TestMainGrid : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void startsEmptyAndUnnumbered();
+    void rowColours();
+    void hints_data();
+    void hints();
+    void clickAndKeyboardTexts();
+    void rightClickMenus_data();
+    void rightClickMenus();
+    void layoutFollowsResize();
+    void recordCommandsEnabled();
+    void selectFirstRowAndClear();
+    void noteEditor();
+    void noteEditorCancel();
+    void renderFilledTable();
+
+private:
+    void fillSample();
+    QPoint cellCentre(int row, int column) const;
+    QColor pixel(int row, int column) const;
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<AppState> state_;
+    std::unique_ptr<TMain> w_;
+};
+
+void TestMainGrid::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    state_ = std::make_unique<AppState>();
+    state_->paths = Paths::fromDirectory(dir_->path());
+    w_ = std::make_unique<TMain>(*state_, CommandLine{});
+    w_->show();
+    w_->resize(1005, 612 + w_->menuBar()->sizeHint().height());
+    QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+}
+
+void TestMainGrid::cleanup() {
+    w_.reset();
+    state_.reset();
+    dir_.reset();
+}
+
+// Rows (by Id): 12 zero wear, 99 no manufacture date, 700 partial,
+// 5000 a hole, 345678 full.
+void TestMainGrid::fillSample() {
+    state_->db.slot(1) = makeRecord(700, {1, 2});
+    state_->db.slot(1).setNote(QStringLiteral("Узел 7"));
+    state_->db.slot(2) = makeRecord(12, {});
+    state_->db.slot(3) = makeRecord(345678, {1, 2, 3, 4});
+    state_->db.slot(4) = makeRecord(5000, {2});
+    state_->db.slot(5) = makeRecord(99, {});
+    state_->db.slot(5).setMadeYear(0);
+    state_->db.slot(5).setInitDate({});
+    state_->FillTable();
+    QCoreApplication::processEvents();
+}
+
+QPoint TestMainGrid::cellCentre(int row, int column) const {
+    const QTableView* v = w_->StringGrid1;
+    return QPoint(v->columnViewportPosition(column) + v->columnWidth(column) / 2,
+                  v->rowViewportPosition(row - 1) + v->rowHeight(row - 1) / 2);
+}
+
+// A point of the cell's background, right of its text and clear of lines.
+QColor TestMainGrid::pixel(int row, int column) const {
+    QTableView* v = w_->StringGrid1;
+    const QImage img = v->viewport()->grab().toImage();
+    const qreal dpr = img.devicePixelRatio();
+    const QPoint p(v->columnViewportPosition(column) + v->columnWidth(column) - 4,
+                   v->rowViewportPosition(row - 1) + 2);
+    return img.pixelColor(QPoint(int(p.x() * dpr), int(p.y() * dpr)));
+}
+
+void TestMainGrid::startsEmptyAndUnnumbered() {
+    const QAbstractItemModel* m = w_->StringGrid1->model();
+    QCOMPARE(m->rowCount(), 5000);
+    QCOMPARE(m->columnCount(), 7);
+    QVERIFY(m->index(0, 0).data().toString().isEmpty());
+    state_->FillTable();
+    QCOMPARE(m->index(0, 0).data().toString(), QStringLiteral(" 1"));
+    QCOMPARE(m->index(4999, 0).data().toString(), QStringLiteral(" 5000"));
+    QCOMPARE(w_->StringGrid1->rowHeight(0), 26);
+    QCOMPARE(w_->StringGrid1->font().pixelSize(), 15);
+}
+
+void TestMainGrid::rowColours() {
+    fillSample();
+    const Settings& s = state_->settings;
+    // Row 1 holds the cursor from the start: blue.
+    QCOMPARE(pixel(1, 5), colorFromBgr(bgr::Blue));
+    QCOMPARE(pixel(2, 5), colorFromBgr(quint32(s.COLORBACK))); // 99, no manufacture date
+    QCOMPARE(pixel(3, 5), colorFromBgr(quint32(s.COLORNORM))); // 700
+    QCOMPARE(pixel(4, 5), colorFromBgr(quint32(s.COLORERR)));  // 5000
+    QCOMPARE(pixel(5, 5), colorFromBgr(quint32(s.COLORALL)));  // 345678
+    QCOMPARE(pixel(6, 5), colorFromBgr(quint32(s.COLORBACK)));
+    // The fixed column stays sky blue, in the selected row too.
+    QCOMPARE(pixel(1, 0), colorFromBgr(0xF0CAA6));
+    QCOMPARE(pixel(3, 0), colorFromBgr(0xF0CAA6));
+    // Moving the cursor repaints: row 1 takes its own colour (12, zero wear).
+    w_->StringGrid1->selectRow(2);
+    QCoreApplication::processEvents();
+    QCOMPARE(pixel(1, 5), colorFromBgr(quint32(s.COLORNEW)));
+    QCOMPARE(pixel(3, 5), colorFromBgr(bgr::Blue));
+    // A changed colour setting shows at the next paint.
+    state_->settings.COLORERR = 0x00FF00;
+    QCOMPARE(pixel(4, 5), QColor(0, 255, 0));
+}
+
+void TestMainGrid::hints_data() {
+    QTest::addColumn<bool>("title");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("title of column 4")
+        << true << 4 << QStringLiteral("Колонка 5 - Толщина стенки защищаемой трубы");
+    QTest::newRow("cell of column 1")
+        << false << 1 << QStringLiteral("Колонка 2 - Идентификационный номер индикатора");
+    QTest::newRow("row numbers") << false << 0 << QStringLiteral("Колонка 1 - Порядковый номер");
+}
+
+void TestMainGrid::hints() {
+    QFETCH(bool, title);
+    QFETCH(int, column);
+    QFETCH(QString, hint);
+    QTableView* v = w_->StringGrid1;
+    const int x = v->columnViewportPosition(column) + v->columnWidth(column) / 2;
+    if (title)
+        QTest::mouseMove(v->horizontalHeader()->viewport(), QPoint(x, 10));
+    else
+        QTest::mouseMove(v->viewport(), QPoint(x, 40));
+    QTRY_COMPARE(w_->PanelPB3->caption(), hint);
+}
+
+void TestMainGrid::clickAndKeyboardTexts() {
+    fillSample();
+    QTableView* v = w_->StringGrid1;
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, cellCentre(3, 2));
+    QCOMPARE(state_->table.CurrentRecord, 1);
+    QCOMPARE(w_->PanelPB4->caption(), QStringLiteral("700  Узел 7"));
+    QCOMPARE(v->currentIndex().row(), 2);
+    QVERIFY(v->selectionModel()->isRowSelected(2, QModelIndex()));
+
+    QTest::keyClick(v, Qt::Key_Down);
+    QCOMPARE(state_->table.CurrentRecord, 4);
+    QCOMPARE(w_->PanelPB4->caption(), QStringLiteral("4  5000  "));
+    QTest::keyClick(v, Qt::Key_Down);
+    QTest::keyClick(v, Qt::Key_Down);
+    QCOMPARE(state_->table.CurrentRecord, 0);
+    QCOMPARE(w_->PanelPB4->caption(), QStringLiteral("6  0  "));
+
+    // Enter and double click leave the selection as it is (the graph
+    // window is not there yet).
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, cellCentre(3, 2));
+    QTest::keyClick(v, Qt::Key_Return);
+    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, cellCentre(3, 2));
+    QTest::mouseRelease(v->viewport(), Qt::LeftButton, {}, cellCentre(3, 2));
+    QCOMPARE(state_->table.CurrentRecord, 1);
+    QCOMPARE(v->currentIndex().row(), 2);
+    QCOMPARE(w_->PanelPB4->caption(), QStringLiteral("700  Узел 7"));
+}
+
+void TestMainGrid::rightClickMenus_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("recordMenu");
+    QTest::newRow("first record after deletions") << 1 << true;
+    QTest::newRow("last record") << 2 << true;
+    QTest::newRow("below the last record") << 3 << false;
+    QTest::newRow("title row") << 0 << false;
+}
+
+void TestMainGrid::rightClickMenus() {
+    QFETCH(int, row);
+    QFETCH(bool, recordMenu);
+    for (int s = 1; s <= 4; ++s)
+        state_->db.slot(s) = makeRecord(uint32_t(100 * s), {});
+    // The first two deleted: free slots before the rest.
+    for (int s : {1, 2}) {
+        state_->db.slot(s).setId(0);
+        state_->db.slot(s).setMadeYear(0);
+    }
+    state_->FillTable();
+    QTableView* v = w_->StringGrid1;
+    QWidget* target = row == 0 ? v->horizontalHeader()->viewport() : v->viewport();
+    const QPoint pos = row == 0 ? QPoint(100, 10) : cellCentre(row, 1);
+    QTest::mousePress(target, Qt::RightButton, {}, pos);
+    QMenu* shown = recordMenu ? w_->PopupMenu1 : w_->PopupMenu2;
+    QMenu* other = recordMenu ? w_->PopupMenu2 : w_->PopupMenu1;
+    QTRY_VERIFY(shown->isVisible());
+    QVERIFY(!other->isVisible());
+    QCOMPARE(state_->table.CurrentRecord, state_->table.RowIndex(row));
+    shown->close();
+    QTest::mouseRelease(target, Qt::RightButton, {}, pos);
+}
+
+void TestMainGrid::layoutFollowsResize() {
+    QTableView* v = w_->StringGrid1;
+    const QFontMetrics fm(v->font());
+    auto check = [&] {
+        std::array<int, 7> widths{};
+        for (int c = 0; c < 7; ++c)
+            widths[size_t(c)] = fm.horizontalAdvance(MainTable::ColumnTitle(c));
+        const ColumnLayout l =
+            MainTable::LayoutColumns(v->width(), widths, fm.horizontalAdvance(QLatin1Char(' ')));
+        for (int c = 0; c < 7; ++c) {
+            QCOMPARE(v->columnWidth(c), l.widths[size_t(c)]);
+            QCOMPARE(v->model()->headerData(c, Qt::Horizontal).toString(), l.titles[size_t(c)]);
+        }
+    };
+    QCOMPARE(v->columnWidth(0), 50);
+    check();
+    QVERIFY(v->model()->headerData(6, Qt::Horizontal).toString().startsWith(QStringLiteral("   ")));
+    w_->resize(1300, 700);
+    QCoreApplication::processEvents();
+    check();
+    QCOMPARE(v->columnViewportPosition(6) + v->columnWidth(6), v->width() - 22);
+}
+
+void TestMainGrid::recordCommandsEnabled() {
+    for (int n : {4, 5, 6, 8})
+        QVERIFY2(w_->menuItem(n)->isEnabled(), qPrintable(QString::number(n)));
+}
+
+void TestMainGrid::selectFirstRowAndClear() {
+    fillSample();
+    QTableView* v = w_->StringGrid1;
+    v->selectRow(3);
+    state_->SelectFirstRow();
+    QCOMPARE(v->currentIndex().row(), 0);
+    QCOMPARE(state_->table.CurrentRecord, 2); // Id 12
+    QCOMPARE(w_->PanelPB4->caption(), QStringLiteral("1  12  "));
+    // "Очистить окно" of the record menu empties the table through the hook.
+    w_->menuItem(83)->trigger();
+    QVERIFY(v->model()->index(0, 1).data().toString().isEmpty());
+    QCOMPARE(v->model()->index(0, 0).data().toString(), QStringLiteral(" 1"));
+}
+
+void TestMainGrid::noteEditor() {
+    fillSample();
+    TFedit* f = w_->Fedit;
+    state_->table.CurrentRecord = 1;
+    QVERIFY(f->prepare());
+    QCOMPARE(w_->PanelPB4->caption(), QStringLiteral("Редактирование текста"));
+    QCOMPARE(f->Edit1->text(), QStringLiteral("Узел 7"));
+    QCOMPARE(f->Label3->text(), QStringLiteral("10"));
+    // No help viewer is connected: its button is off, not silently dead.
+    QVERIFY(!f->ButtonPaintBox1->isEnabled());
+    QVERIFY(f->ButtonPaintBox3->isEnabled());
+    // The warning ends before the counter.
+    QVERIFY(f->Label1->geometry().right() < f->Label3->geometry().left());
+    f->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f));
+
+    f->Edit1->setText(QString(60, QChar(0x0416)));
+    QCOMPARE(f->Label3->text(), QStringLiteral("120"));
+    QCOMPARE(f->Label3->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    // The warning turns red and blinks once a second.
+    f->Timer1Timer();
+    const QString first = f->Label1->text();
+    f->Timer1Timer();
+    const QString second = f->Label1->text();
+    QCOMPARE(f->Label1->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    QVERIFY(first.isEmpty() != second.isEmpty());
+    QVERIFY(first == QStringLiteral("Длина текста не должна превышать 103 символов!") ||
+            second == QStringLiteral("Длина текста не должна превышать 103 символов!"));
+    const QString out = QStringLiteral(CORRODAT_TEST_OUT);
+    QDir().mkpath(out);
+    QVERIFY(f->grab().save(out + QStringLiteral("/note-editor.png")));
+
+    // Enter saves the first 51 letters and closes the editor.
+    QTest::keyClick(f->Edit1, Qt::Key_Return);
+    QVERIFY(!f->isVisible());
+    QCOMPARE(f->result(), int(QDialog::Accepted));
+    QCOMPARE(state_->db.slot(1).Note(), QString(51, QChar(0x0416)));
+    QCOMPARE(state_->table.cell(3, 6), QStringLiteral(" ") + QString(51, QChar(0x0416)));
+    QVERIFY(!state_->db.DbModified);
+
+    // A text that fits: black counter, steady black warning.
+    QVERIFY(f->prepare());
+    QCOMPARE(f->Label3->text(), QStringLiteral("102"));
+    QCOMPARE(f->Label3->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+    f->Timer1Timer();
+    f->Timer1Timer();
+    QCOMPARE(f->Label1->text(), QStringLiteral("Длина текста не должна превышать 103 символов!"));
+    QCOMPARE(f->Label1->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+}
+
+void TestMainGrid::noteEditorCancel() {
+    fillSample();
+    TFedit* f = w_->Fedit;
+    state_->table.CurrentRecord = 5; // Id 99: not initialised
+    QVERIFY(!f->prepare());
+    state_->table.CurrentRecord = 1;
+    QVERIFY(f->prepare());
+    f->show();
+    f->Edit1->setText(QStringLiteral("новый текст"));
+    f->ButtonPaintBox2Click();
+    QVERIFY(!f->isVisible());
+    QCOMPARE(state_->db.slot(1).Note(), QStringLiteral("Узел 7"));
+}
+
+void TestMainGrid::renderFilledTable() {
+    for (int s = 1; s <= 40; ++s) {
+        QList<int> corroded;
+        for (int k = 1; k <= s % 5; ++k)
+            corroded << k;
+        TIndicatorRecord r = makeRecord(uint32_t(1000 + 37 * s), corroded);
+        if (s % 7 == 0) r.setDates(2, {}); // a hole
+        r.setMonolithic(uint8_t(s % 2));
+        if (s % 3 != 0) r.setWallThickness(5.5 + s);
+        if (s % 4 != 0) r.setSourceSerialNo(1200 + s);
+        if (s % 2 == 0) r.setNote(QStringLiteral("Колодец %1, участок трубопровода").arg(s));
+        state_->db.slot(s) = r;
+    }
+    state_->FillTable();
+    QTableView* v = w_->StringGrid1;
+    v->selectRow(2);
+    state_->table.SelectCell(state_->db, 3, *w_);
+    QTest::mouseMove(v->horizontalHeader()->viewport(),
+                     QPoint(v->columnViewportPosition(4) + 5, 8));
+    QTRY_VERIFY(w_->PanelPB3->caption().startsWith(QStringLiteral("Колонка 5")));
+    const QString out = QStringLiteral(CORRODAT_TEST_OUT);
+    QDir().mkpath(out);
+    QVERIFY(w_->grab().save(out + QStringLiteral("/main-table.png")));
+}
+
+QTEST_MAIN(TestMainGrid)
+#include "tst_maingrid.moc"

@@ -1,0 +1,578 @@
+#include "kit/ButtonPaintBox.h"
+#include "kit/EQColorPanel.h"
+#include "kit/EQProgressBar.h"
+#include "kit/PanelPB.h"
+#include "kit/colorref.h"
+#include "kit/gradient.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+const QColor kRed(255, 0, 0), kGreen(0, 255, 0), kBlue(0, 0, 255);
+
+// Channel of the gradient rule, computed here on its own: trunc(a + (b-a)*w/m).
+// The tiny bias keeps values that are whole numbers in exact arithmetic from
+// falling just below them in floating point.
+int refChannel(int a, int b, int w, int m) {
+    return int(std::trunc(a + (b - a) * (double(w) / m) + 1e-9));
+}
+
+QColor refMix(const QColor& a, const QColor& b, int w, int m) {
+    return QColor(refChannel(a.red(), b.red(), w, m), refChannel(a.green(), b.green(), w, m),
+                  refChannel(a.blue(), b.blue(), w, m));
+}
+
+// Colour along a 3-stop gradient of `length` with first segment length `s`:
+// the first segment covers 0..s, the second s..length-1 (it overwrites s).
+QColor refThreeStop(int length, int s, int offset) {
+    if (offset < s) return refMix(kRed, kGreen, offset, s);
+    int m = length - s - 1;
+    if (m == 0) m = 1;
+    return refMix(kGreen, kBlue, offset - s, m);
+}
+
+QImage grabImage(QWidget& w) {
+    return w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Counts paint events of one widget as they happen.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
+void sendEnter(QWidget* w) {
+    QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), w->mapToGlobal(QPointF(3, 3)));
+    QApplication::sendEvent(w, &enter);
+}
+
+void plainLooks(TKitButton& b, const QColor& leave, const QColor& enter, const QColor& press) {
+    for (auto [p, c] : {std::pair{b.paramLeave(), leave}, std::pair{b.paramEnter(), enter},
+                        std::pair{b.paramPress(), press}}) {
+        p->setColors(1);
+        p->setColor1(c);
+        p->setBevelWidth(0);
+    }
+}
+
+} // namespace
+
+class TestWidgets : public QObject {
+    Q_OBJECT
+private slots:
+    void colorRef_data();
+    void colorRef();
+    void gradientPixels_data();
+    void gradientPixels();
+    void gradientOnPanel();
+    void gradientNeedsTwoStops_data();
+    void gradientNeedsTwoStops();
+    void gradientStaysInsideRect();
+    void plainFillOutOfRange_data();
+    void plainFillOutOfRange();
+    void runtimeRecolour();
+    void defaults();
+    void panelModeKeepsLook();
+    void buttonShowsPressedLookThenClicks();
+    void enterKeyClicksFocusedPanel_data();
+    void enterKeyClicksFocusedPanel();
+    void destroyedDuringPause();
+    void disabledTextIsGrey();
+    void paintBoxRoundedFrame();
+    void panelCaptionRepaintsAtOnce();
+    void progressClampsAndFills();
+    void progressBarEnd_data();
+    void progressBarEnd();
+    void progressRepaintsOnlyOnChange();
+    void screenshot();
+};
+
+void TestWidgets::colorRef_data() {
+    QTest::addColumn<quint32>("bgr");
+    QTest::addColumn<QColor>("color");
+    QTest::newRow("red in low byte") << quint32(0x0000FF) << QColor(255, 0, 0);
+    QTest::newRow("blue in third byte") << quint32(0xFF0000) << QColor(0, 0, 255);
+    QTest::newRow("message kind 0") << quint32(0xFBFAC6) << QColor(0xC6, 0xFA, 0xFB);
+    QTest::newRow("top byte ignored") << quint32(0x7F102030) << QColor(0x30, 0x20, 0x10);
+}
+
+void TestWidgets::colorRef() {
+    QFETCH(quint32, bgr);
+    QFETCH(QColor, color);
+    QCOMPARE(colorFromBgr(bgr), color);
+    QCOMPARE(bgrFromColor(color), bgr & 0xFFFFFF);
+}
+
+void TestWidgets::gradientPixels_data() {
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("horizontal");
+    QTest::addColumn<int>("segment"); // length of the first segment, by hand
+    QTest::newRow("104 left to right") << 104 << true << 52;
+    QTest::newRow("105: 52.5 rounds to even 52") << 105 << true << 52;
+    QTest::newRow("5: 2.5 rounds to even 2") << 5 << true << 2;
+    QTest::newRow("7: 3.5 rounds to even 4") << 7 << true << 4;
+    QTest::newRow("24 top to bottom") << 24 << false << 12;
+}
+
+void TestWidgets::gradientPixels() {
+    QFETCH(int, length);
+    QFETCH(bool, horizontal);
+    QFETCH(int, segment);
+    const QSize size = horizontal ? QSize(length, 6) : QSize(6, length);
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(Qt::magenta);
+    {
+        QPainter p(&img);
+        GradientFill(p, img.rect(), horizontal, {kRed, kGreen, kBlue});
+    }
+    for (int i = 0; i < length; ++i) {
+        const QColor expected = refThreeStop(length, segment, i);
+        for (int across = 0; across < 6; ++across) {
+            const QPoint at = horizontal ? QPoint(i, across) : QPoint(across, i);
+            if (img.pixelColor(at) != expected)
+                QFAIL(qPrintable(QStringLiteral("offset %1: got %2, expected %3")
+                                     .arg(i)
+                                     .arg(img.pixelColor(at).name(), expected.name())));
+        }
+    }
+    // The stops themselves: start, the shared line, end.
+    const auto at = [&](int i) { return img.pixelColor(horizontal ? QPoint(i, 0) : QPoint(0, i)); };
+    QCOMPARE(at(0), kRed);
+    QCOMPARE(at(segment), kGreen);
+    QCOMPARE(at(length - 1), kBlue);
+}
+
+void TestWidgets::gradientOnPanel() {
+    // The 104-pixel example on a real control: first segment 0..52, second 52..103.
+    TPanelPB panel;
+    panel.resize(104, 24);
+    panel.setPen(QPen(Qt::NoPen));
+    panel.setCaption(QStringLiteral(" "));
+    panel.setGradHor(true);
+    panel.setColors(3);
+    panel.setColorGrad(1, kRed);
+    panel.setColorGrad(2, kGreen);
+    panel.setColorGrad(3, kBlue);
+    const QImage img = grabImage(panel);
+    QCOMPARE(img.size(), QSize(104, 24));
+    QCOMPARE(img.pixelColor(0, 12), kRed);
+    QCOMPARE(img.pixelColor(26, 12), QColor(127, 127, 0)); // 255 * (1 - 26/52), truncated
+    QCOMPARE(img.pixelColor(51, 12), refMix(kRed, kGreen, 51, 52));
+    QCOMPARE(img.pixelColor(52, 12), kGreen);
+    QCOMPARE(img.pixelColor(53, 12), refMix(kGreen, kBlue, 1, 51));
+    QCOMPARE(img.pixelColor(78, 12), refMix(kGreen, kBlue, 26, 51));
+    QCOMPARE(img.pixelColor(103, 12), kBlue);
+    QCOMPARE(img.pixelColor(78, 0), img.pixelColor(78, 23)); // one colour per column
+}
+
+void TestWidgets::gradientNeedsTwoStops_data() {
+    QTest::addColumn<int>("stops");
+    QTest::newRow("none") << 0;
+    QTest::newRow("one") << 1;
+}
+
+void TestWidgets::gradientNeedsTwoStops() {
+    QFETCH(int, stops);
+    QImage img(10, 10, QImage::Format_RGB32);
+    QPainter p(&img);
+    const std::vector<QColor> colors(size_t(stops), kRed);
+    try {
+        GradientFill(p, img.rect(), true, colors);
+        QFAIL("no error raised");
+    } catch (const std::runtime_error& e) {
+        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Ошибка смешения цветов."));
+    }
+}
+
+void TestWidgets::gradientStaysInsideRect() {
+    // 6 pixels over 4 stops: segments of round(1.5) = 2 run one line past the
+    // end; nothing outside the rectangle may change.
+    QImage img(12, 4, QImage::Format_RGB32);
+    img.fill(Qt::magenta);
+    {
+        QPainter p(&img);
+        GradientFill(p, QRect(2, 0, 6, 4), true, {kRed, kGreen, kBlue, kRed});
+    }
+    for (int x : {0, 1, 8, 9, 10, 11})
+        QCOMPARE(img.pixelColor(x, 1), QColor(Qt::magenta));
+    QCOMPARE(img.pixelColor(2, 1), kRed);
+    QCOMPARE(img.pixelColor(4, 1), kGreen);
+    QCOMPARE(img.pixelColor(6, 1), kBlue);
+}
+
+void TestWidgets::plainFillOutOfRange_data() {
+    QTest::addColumn<int>("colors");
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("0") << 0 << true;
+    QTest::newRow("1") << 1 << true;
+    QTest::newRow("2") << 2 << false;
+    QTest::newRow("6") << 6 << false;
+    QTest::newRow("7") << 7 << true;
+}
+
+void TestWidgets::plainFillOutOfRange() {
+    QFETCH(int, colors);
+    QFETCH(bool, plain);
+    const QColor c1(10, 120, 200);
+
+    TPanelPB strip;
+    strip.setPen(QPen(Qt::NoPen));
+    strip.setCaption(QStringLiteral(" "));
+    strip.setColors(colors);
+    strip.setColorGrad(1, c1);
+
+    TEQColorPanel panel;
+    panel.setText(QStringLiteral(" "));
+    panel.paramLeave()->setBevelWidth(0);
+    panel.paramLeave()->setColors(colors);
+    panel.paramLeave()->setColor1(c1);
+
+    TEQProgressBar bar;
+    bar.setPosition(100);
+    bar.gradient()->setColors(colors);
+    bar.gradient()->setColor(1, c1);
+
+    for (QWidget* w : {static_cast<QWidget*>(&strip), static_cast<QWidget*>(&panel)}) {
+        const QImage img = grabImage(*w);
+        bool allC1 = true;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                allC1 = allC1 && img.pixelColor(x, y) == c1;
+        QCOMPARE(allC1, plain);
+    }
+    const QImage img = grabImage(bar);
+    bool barC1 = true;
+    for (int y = 5; y < 19; ++y)
+        for (int x = 5; x < 251; ++x)
+            barC1 = barC1 && img.pixelColor(x, y) == c1;
+    QCOMPARE(barC1, plain);
+}
+
+void TestWidgets::runtimeRecolour() {
+    TEQColorPanel panel;
+    panel.setPanelMode(pmPanel);
+    plainLooks(panel, kRed, kGreen, kBlue);
+    QCOMPARE(grabImage(panel).pixelColor(50, 12), kRed);
+    panel.paramLeave()->setColor1(kGreen);
+    QCOMPARE(grabImage(panel).pixelColor(50, 12), kGreen);
+}
+
+void TestWidgets::defaults() {
+    TEQColorPanel panel;
+    QCOMPARE(panel.size(), QSize(104, 24));
+    QCOMPARE(int(panel.delayPress()), 50);
+    QCOMPARE(int(panel.radius()), 0);
+    QCOMPARE(panel.panelMode(), pmButton);
+    QCOMPARE(panel.focusPolicy(), Qt::StrongFocus);
+    QCOMPARE(bgrFromColor(panel.paramLeave()->bevelColor()), 0xFF0000u);
+    QCOMPARE(bgrFromColor(panel.paramLeave()->color1()), 0x808080u);
+    QCOMPARE(bgrFromColor(panel.paramLeave()->color2()), 0xFFFFFFu);
+    QCOMPARE(bgrFromColor(panel.paramLeave()->color6()), 0x808080u);
+    QCOMPARE(bgrFromColor(panel.paramEnter()->bevelColor()), 0xFF00FFu);
+    QCOMPARE(bgrFromColor(panel.paramEnter()->color1()), 0xFFFFFFu);
+    QCOMPARE(bgrFromColor(panel.paramPress()->color1()), 0x0000FFu);
+    QCOMPARE(bgrFromColor(panel.paramPress()->color2()), 0x808080u);
+    QCOMPARE(panel.paramLeave()->colors(), 3);
+    QCOMPARE(panel.paramLeave()->gradHor(), false);
+    QCOMPARE(panel.paramLeave()->font().pointSize(), 8);
+
+    panel.setObjectName(QStringLiteral("EQColorPanel3"));
+    QCOMPARE(panel.displayText(), QStringLiteral("EQColorPanel3"));
+    panel.setText(QStringLiteral("Ok"));
+    QCOMPARE(panel.displayText(), QStringLiteral("Ok"));
+
+    TPanelPB strip;
+    QCOMPARE(strip.size(), QSize(104, 24));
+    QCOMPARE(strip.aligment(), paCenter);
+    QCOMPARE(strip.colors(), 3);
+    QCOMPARE(bgrFromColor(strip.pen().color()), 0xFF0000u);
+    QCOMPARE(strip.pen().width(), 1);
+
+    TEQProgressBar bar;
+    QCOMPARE(bar.size(), QSize(256, 24));
+    QCOMPARE(bar.maximum(), 100u);
+    QCOMPARE(bar.minimum(), 0u);
+    QCOMPARE(bar.margin(), 5);
+    QCOMPARE(bgrFromColor(bar.brushBackground().color()), 0xC0C0C0u);
+    QCOMPARE(bgrFromColor(bar.brushGradient().color()), 0xFFFFFFu);
+}
+
+void TestWidgets::panelModeKeepsLook() {
+    // The same events on a static panel and on a button: only the button
+    // changes its look and clicks.
+    for (TPanelMode mode : {pmPanel, pmButton}) {
+        TEQColorPanel panel;
+        panel.setPanelMode(mode);
+        panel.setDelayPress(1);
+        panel.setText(QStringLiteral(" "));
+        plainLooks(panel, kRed, kGreen, kBlue);
+        QSignalSpy clicks(&panel, &TEQColorPanel::clicked);
+
+        sendEnter(&panel);
+        QCOMPARE(grabImage(panel).pixelColor(50, 12), mode == pmPanel ? kRed : kGreen);
+        QTest::mousePress(&panel, Qt::LeftButton, {}, QPoint(50, 12));
+        QCOMPARE(grabImage(panel).pixelColor(50, 12), mode == pmPanel ? kRed : kBlue);
+        QTest::mouseRelease(&panel, Qt::LeftButton, {}, QPoint(50, 12));
+        if (mode == pmButton) {
+            QVERIFY(clicks.wait(5000));
+        } else {
+            QTest::qWait(30); // well past the 1 ms pause: a click would have come
+            QCOMPARE(clicks.count(), 0);
+            QCOMPARE(panel.state(), TKitButton::Normal);
+            QCOMPARE(panel.focusPolicy(), Qt::NoFocus);
+        }
+    }
+}
+
+void TestWidgets::buttonShowsPressedLookThenClicks() {
+    TEQColorPanel panel;
+    panel.setDelayPress(40);
+    plainLooks(panel, kRed, kGreen, kBlue);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QSignalSpy clicks(&panel, &TEQColorPanel::clicked);
+
+    QTest::mouseMove(&panel, QPoint(50, 12));
+    QTRY_COMPARE(panel.state(), TKitButton::MouseOver);
+    QTest::mousePress(&panel, Qt::LeftButton, {}, QPoint(50, 12));
+    // The pressed look is up and the click is still to come.
+    QCOMPARE(panel.state(), TKitButton::Pressed);
+    QCOMPARE(grabImage(panel).pixelColor(50, 12), kBlue);
+    QCOMPARE(clicks.count(), 0);
+    QTest::mouseRelease(&panel, Qt::LeftButton, {}, QPoint(50, 12));
+    // A second press during the pause is not a second click.
+    QTest::mousePress(&panel, Qt::LeftButton, {}, QPoint(50, 12));
+    QVERIFY(clicks.wait(5000));
+    QCOMPARE(panel.state(), TKitButton::MouseOver);
+    QTest::qWait(100);
+    QCOMPARE(clicks.count(), 1);
+}
+
+void TestWidgets::enterKeyClicksFocusedPanel_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("button");
+    QTest::addColumn<int>("expectedClicks");
+    QTest::newRow("Return on a button") << int(Qt::Key_Return) << true << 1;
+    QTest::newRow("keypad Enter on a button") << int(Qt::Key_Enter) << true << 1;
+    QTest::newRow("Space does not press") << int(Qt::Key_Space) << true << 0;
+    QTest::newRow("Return on a static panel") << int(Qt::Key_Return) << false << 0;
+}
+
+void TestWidgets::enterKeyClicksFocusedPanel() {
+    QFETCH(int, key);
+    QFETCH(bool, button);
+    QFETCH(int, expectedClicks);
+    QWidget owner;
+    auto* panel = new TEQColorPanel(&owner);
+    panel->setDelayPress(1);
+    panel->setPanelMode(button ? pmButton : pmPanel);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    panel->setFocus();
+    QSignalSpy clicks(panel, &TEQColorPanel::clicked);
+    QSignalSpy keys(panel, &TEQColorPanel::keyDown);
+    QTest::keyClick(panel, Qt::Key(key));
+    if (expectedClicks) {
+        QVERIFY(clicks.wait(5000));
+    } else {
+        QTest::qWait(30);
+    }
+    QCOMPARE(clicks.count(), expectedClicks);
+    QCOMPARE(keys.count(), 1);
+    QCOMPARE(keys.at(0).at(0).toInt(), key);
+}
+
+void TestWidgets::destroyedDuringPause() {
+    QPointer<TEQColorPanel> panel = new TEQColorPanel;
+    panel->setDelayPress(20);
+    int clicks = 0;
+    QObject::connect(panel, &TEQColorPanel::clicked, [&clicks] { ++clicks; });
+    panel->press();
+    QVERIFY(panel->isPressing());
+    delete panel.data();
+    QTest::qWait(60);
+    QCOMPARE(clicks, 0);
+}
+
+void TestWidgets::disabledTextIsGrey() {
+    TEQColorPanel panel;
+    panel.resize(104, 40);
+    plainLooks(panel, Qt::white, Qt::white, Qt::white);
+    QFont f = panel.paramLeave()->font();
+    f.setPixelSize(30);
+    f.setBold(true);
+    panel.paramLeave()->setFont(f);
+    panel.setText(QStringLiteral("HH"));
+    const auto darkest = [&panel] {
+        const QImage img = grabImage(panel);
+        int best = 255 * 3 + 1;
+        QColor found;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.red() + c.green() + c.blue() < best) {
+                    best = c.red() + c.green() + c.blue();
+                    found = c;
+                }
+            }
+        return found;
+    };
+    QCOMPARE(darkest(), QColor(Qt::black));
+    panel.setEnabled(false);
+    QCOMPARE(darkest(), QColor(0x80, 0x80, 0x80));
+}
+
+void TestWidgets::paintBoxRoundedFrame() {
+    TButtonPaintBox box;
+    box.setCaption(QStringLiteral(" "));
+    plainLooks(box, kRed, kGreen, kGreen);
+    box.paramLeave()->setBevelWidth(2);
+    box.paramLeave()->setBevelColor(kBlue);
+    QCOMPARE(box.focusPolicy(), Qt::NoFocus);
+    QCOMPARE(grabImage(box).pixelColor(0, 0), kBlue);
+    QCOMPARE(grabImage(box).pixelColor(50, 1), kBlue);
+    box.setRadius(8);
+    const QImage img = grabImage(box);
+    QCOMPARE(img.pixelColor(0, 0), kRed); // the corner is cut off
+    QCOMPARE(img.pixelColor(50, 1), kBlue);
+    QCOMPARE(img.pixelColor(50, 12), kRed);
+
+    QSignalSpy clicks(&box, &TButtonPaintBox::clicked);
+    box.setDelayPress(1);
+    QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(50, 12));
+    QVERIFY(clicks.wait(5000));
+}
+
+void TestWidgets::panelCaptionRepaintsAtOnce() {
+    TPanelPB strip;
+    strip.resize(300, 24);
+    strip.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&strip));
+    QCoreApplication::processEvents();
+    PaintCounter paints(&strip);
+    // No event processing between the call and the check: the paint must
+    // have happened inside setCaption.
+    strip.setCaption(QStringLiteral("Поиск анализатора..."));
+    QCOMPARE(paints.count, 1);
+    strip.setCaption(QStringLiteral("Поиск анализатора..."));
+    QCOMPARE(paints.count, 1);
+    strip.setCaption(QString());
+    QCOMPARE(paints.count, 2);
+}
+
+void TestWidgets::progressClampsAndFills() {
+    TEQProgressBar bar;
+    bar.gradient()->setColors(1);
+    bar.gradient()->setColor(1, kRed);
+    bar.setMaximum(32767);
+    bar.setPosition(40000);
+    QCOMPARE(bar.position(), 32767u);
+    QCOMPARE(bar.barEnd(), 251);
+    const QImage img = grabImage(bar);
+    for (int x = 5; x < 251; ++x)
+        QCOMPARE(img.pixelColor(x, 12), kRed);
+    QCOMPARE(img.pixelColor(251, 12), QColor(0xC0, 0xC0, 0xC0));
+    QCOMPARE(img.pixelColor(100, 4), QColor(0xC0, 0xC0, 0xC0));
+
+    // Lowering Max pulls Position down with it.
+    bar.setMaximum(1000);
+    QCOMPARE(bar.position(), 1000u);
+    bar.setMinimum(10);
+    bar.setPosition(3);
+    QCOMPARE(bar.position(), 10u);
+}
+
+void TestWidgets::progressBarEnd_data() {
+    QTest::addColumn<quint32>("max");
+    QTest::addColumn<quint32>("position");
+    QTest::addColumn<int>("end"); // exclusive right edge of the bar, on a 256-wide bar
+    QTest::newRow("empty") << 100u << 0u << 5;
+    QTest::newRow("1%: trunc(2.46)") << 100u << 1u << 7;
+    QTest::newRow("half") << 100u << 50u << 128;
+    QTest::newRow("99%: trunc(243.54)") << 100u << 99u << 248;
+    QTest::newRow("16384 of 32767") << 32767u << 16384u << 128;
+    QTest::newRow("full") << 100u << 100u << 251;
+    QTest::newRow("Max 0 draws nothing") << 0u << 0u << 5;
+}
+
+void TestWidgets::progressBarEnd() {
+    QFETCH(quint32, max);
+    QFETCH(quint32, position);
+    QFETCH(int, end);
+    TEQProgressBar bar;
+    bar.gradient()->setColors(1);
+    bar.gradient()->setColor(1, kRed);
+    bar.setMaximum(max);
+    bar.setPosition(position);
+    QCOMPARE(bar.barEnd(), end);
+    const QImage img = grabImage(bar);
+    for (int x = 5; x < 251; ++x)
+        QCOMPARE(img.pixelColor(x, 12), x < end ? kRed : QColor(Qt::white));
+}
+
+void TestWidgets::progressRepaintsOnlyOnChange() {
+    TEQProgressBar bar;
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    QCoreApplication::processEvents();
+    PaintCounter paints(&bar);
+    bar.setPosition(30);
+    QCOMPARE(paints.count, 1);
+    bar.setPosition(30);
+    QCOMPARE(paints.count, 1);
+    bar.setPosition(500); // clamped to 100
+    QCOMPARE(paints.count, 2);
+    QCOMPARE(bar.position(), 100u);
+}
+
+void TestWidgets::screenshot() {
+    // The kit with its default looks, for a person to look at.
+    QWidget sheet;
+    sheet.resize(400, 150);
+    TEQColorPanel normal(&sheet), over(&sheet), pressed(&sheet);
+    normal.setText(QStringLiteral("Обычная"));
+    over.setText(QStringLiteral("Под мышью"));
+    pressed.setText(QStringLiteral("Нажата"));
+    normal.move(8, 8);
+    over.move(120, 8);
+    pressed.move(232, 8);
+    sendEnter(&over);
+    sendEnter(&pressed);
+    pressed.setDelayPress(10000);
+    pressed.press();
+    TButtonPaintBox rounded(&sheet);
+    rounded.setRadius(8);
+    rounded.setCaption(QStringLiteral("Круглая"));
+    rounded.move(8, 40);
+    TPanelPB strip(&sheet);
+    strip.resize(300, 24);
+    strip.move(8, 72);
+    strip.setAligment(paLeft);
+    strip.setCaption(QStringLiteral("COM3: анализатор найден"));
+    TEQProgressBar bar(&sheet);
+    bar.move(8, 104);
+    bar.gradient()->setColor(2, Qt::red);
+    bar.setVisibleText(true);
+    bar.setOutTextAsPosition(true);
+    bar.setPosition(60);
+    QCOMPARE(pressed.state(), TKitButton::Pressed);
+    const QImage img = grabImage(sheet);
+    const QString dir = QStringLiteral(CORRODAT_TEST_OUT);
+    QVERIFY(QDir().mkpath(dir));
+    QVERIFY(img.save(dir + QStringLiteral("/widgets_kit.png")));
+}
+
+QTEST_MAIN(TestWidgets)
+#include "tst_widgets.moc"

@@ -1,0 +1,131 @@
+// The serial link's windows: the search window driven by a real search on
+// the virtual clock, the port list with the state of each port, and the
+// port panel adapter.
+#include "serialrig_helper.h"
+
+#include "serial/comlistu.h"
+#include "serial/findportu.h"
+#include "serial/portpanelu.h"
+
+#include "kit/PanelPB.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+class TestSerialWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void findPortLooks();
+    void findPortFollowsTheSearch();
+    void portListShowsStates();
+    void portListMarksOwnPort();
+    void portListEmpty();
+    void portPanelAdapter();
+};
+
+void TestSerialWindows::findPortLooks() {
+    TFindPort w;
+    QCOMPARE(w.windowTitle(), QStringLiteral("Поиск порта"));
+    QCOMPARE(w.size(), QSize(401, 61));
+    QCOMPARE(w.minimumSize(), w.maximumSize());
+    w.setSearchText(QStringLiteral("Поиск порта ..."), PanelColour::Red);
+    QCOMPARE(w.text(), QStringLiteral("Поиск порта ..."));
+    QCOMPARE(w.PanelPB1->pen().color(), QColor(255, 0, 0));
+    QCOMPARE(w.PanelPB1->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    w.showSearch();
+    QVERIFY(w.isVisible());
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    QVERIFY(screen);
+    // Centred on the screen (a window frame may shift it by a few pixels).
+    const QPoint offset = w.frameGeometry().center() - screen->availableGeometry().center();
+    QVERIFY2(offset.manhattanLength() <= 6,
+             qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    QDir().mkpath(QStringLiteral(CORRODAT_TEST_OUT));
+    w.grab().save(QStringLiteral(CORRODAT_TEST_OUT "/findport.png"));
+    w.hideSearch();
+    QVERIFY(!w.isVisible());
+}
+
+void TestSerialWindows::findPortFollowsTheSearch() {
+    SerialRig rig;
+    TFindPort w;
+    QStringList seen;
+    rig.ex.setSearchView(&w);
+    // Watch the window from the device's side: while the analyzer is asked,
+    // the window names the port being checked and is on the screen.
+    rig.device.replies[34] = [&](const QByteArray&) {
+        seen << (w.isVisible() ? QStringLiteral("visible ") : QStringLiteral("hidden ")) + w.text();
+        return QByteArray::fromHex("00000200");
+    };
+    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QCOMPARE(seen.first(), QStringLiteral("visible Проверка порта COM3"));
+    QCOMPARE(w.text(), QStringLiteral("АДЗМ №512  на порте COM3 найден"));
+    QCOMPARE(w.colour(), PanelColour::Green);
+    QCOMPARE(w.PanelPB1->pen().color(), QColor(0, 128, 0));
+    QCOMPARE(w.PanelPB1->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    QVERIFY(!w.isVisible());
+}
+
+void TestSerialWindows::portListShowsStates() {
+    SerialRig rig;
+    rig.port(QStringLiteral("COM2"))->setOpenRefusal(OpenFailure::Busy);
+    rig.port(QStringLiteral("COM3"))->setOpenRefusal(OpenFailure::Denied);
+    TForm1 w;
+    QCOMPARE(w.windowTitle(), QStringLiteral("Последовательные порты"));
+    QCOMPARE(w.size(), QSize(296, 348));
+    QCOMPARE(w.Button1->text(), QStringLiteral("Закрыть"));
+    w.fillFrom(rig.driver);
+    const QStringList lines = w.Memo1->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.mid(0, 4), (QStringList{QStringLiteral("COM1 - свободен"),
+                                           QStringLiteral("COM2 - занят другой программой"),
+                                           QStringLiteral("COM3 - нет прав доступа"), QString()}));
+    QCOMPARE(lines.size(), 5);
+    QVERIFY(lines[4].contains(QStringLiteral("COM3")));
+    // The list the search walks was refreshed.
+    QCOMPARE(rig.driver.KnownPorts.size(), 3);
+
+    w.show();
+    QVERIFY(w.isVisible());
+    QDir().mkpath(QStringLiteral(CORRODAT_TEST_OUT));
+    w.grab().save(QStringLiteral(CORRODAT_TEST_OUT "/portlist.png"));
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    QVERIFY(!w.isVisible());
+}
+
+void TestSerialWindows::portListMarksOwnPort() {
+    SerialRig rig;
+    QVERIFY(rig.connect());
+    TForm1 w;
+    w.fillFrom(rig.driver);
+    QVERIFY(w.Memo1->toPlainText().contains(QStringLiteral("COM3 - открыт программой")));
+    QVERIFY(rig.driver.PortOpen); // looking does not disturb the open port
+}
+
+void TestSerialWindows::portListEmpty() {
+    SerialRig rig(QStringList{}, QString());
+    TForm1 w;
+    w.fillFrom(rig.driver);
+    QCOMPARE(w.Memo1->toPlainText(), QString());
+}
+
+void TestSerialWindows::portPanelAdapter() {
+    QLabel label;
+    WidgetPortPanel panel(&label);
+    panel.setPortCaption(QStringLiteral("/dev/ttyUSB0"));
+    panel.setPortColour(PanelColour::Teal);
+    QCOMPARE(label.text(), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(label.palette().color(QPalette::WindowText), QColor(0, 128, 128));
+
+    // A widget with a Caption property takes the caption there.
+    QWidget w;
+    w.setProperty("Caption", QString());
+    WidgetPortPanel other(&w);
+    other.setPortCaption(QStringLiteral("COM3"));
+    QCOMPARE(w.property("Caption").toString(), QStringLiteral("COM3"));
+}
+
+QTEST_MAIN(TestSerialWindows)
+#include "tst_serialwindows.moc"
