@@ -1,8 +1,8 @@
 #include "analyzer/pagereads.h"
 
-#include "protocol/errorcodes.h"
 #include "analyzer/pages.h"
 #include "operator.h"
+#include "protocol/errorcodes.h"
 #include "protocol/exchange.h"
 
 #include <algorithm>
@@ -10,7 +10,6 @@
 namespace {
 using DeviceMemory::PageCount;
 using DeviceMemory::PageSize;
-constexpr int ErrorInData = 254; // "Ошибка в данных."
 
 int& lastError(Exchange& ex) {
     return ex.driver().errors().LastError;
@@ -33,7 +32,7 @@ bool ReadUsedPages(Exchange& ex) {
                                                "памяти %2. Данные не считаны.")
                                     .arg(n)
                                     .arg(PageCount));
-        lastError(ex) = ErrorInData;
+        lastError(ex) = ErrorCode::DataError;
         return false;
     }
     std::fill(ex.RxBuf.begin(), ex.RxBuf.end(), uint8_t(0));

@@ -2,10 +2,11 @@
 
 #include "analyzer/analyzerops.h"
 #include "analyzer/pages.h"
-#include "state/appstate.h"
-#include "operator.h"
 #include "database/indicatordb.h"
+#include "operator.h"
+#include "protocol/errorcodes.h"
 #include "protocol/exchange.h"
+#include "state/appstate.h"
 
 #include <optional>
 
@@ -16,7 +17,6 @@ namespace {
 constexpr int StagePauseMs = 1000;
 constexpr int UpdateSearchPauseMs = 2000;
 constexpr int LastPage = DeviceMemory::PageCount - 1;
-constexpr int NotFoundCode = 1;
 
 // Command 29: the identification number stored in a page (reply bytes 1-3).
 bool readPageId(Exchange& ex, int page) {
@@ -108,7 +108,7 @@ WriteBackResult WriteRecordToDevice(const IndicatorDb& db, int slot, Exchange& e
 
 bool UpdateDevicePage(const IndicatorDb& db, int slot, Exchange& ex, Operator& op) {
     if (!IndicatorDb::validSlot(slot)) {
-        lastError(ex) = NotFoundCode;
+        lastError(ex) = ErrorCode::Unknown;
         return false;
     }
     const TIndicatorRecord& record = db.slot(slot);
@@ -130,7 +130,7 @@ bool UpdateDevicePage(const IndicatorDb& db, int slot, Exchange& ex, Operator& o
     }
     op.status(QStringLiteral("Запись данных в анализатор ..."));
     if (!found) {
-        lastError(ex) = NotFoundCode;
+        lastError(ex) = ErrorCode::Unknown;
         return false;
     }
 
@@ -141,7 +141,7 @@ bool UpdateDevicePage(const IndicatorDb& db, int slot, Exchange& ex, Operator& o
             if (!send(ex, 21, high(address), low(address), b, 4, 100, 100)) return false;
             // Not a write the analyzer knows: the page is as it was.
             if (!ex.CommandKnown(false)) {
-                lastError(ex) = NotFoundCode;
+                lastError(ex) = ErrorCode::Unknown;
                 return false;
             }
             ++address;

@@ -1,8 +1,9 @@
 #include "database/dbfiles.h"
 
-#include "state/appstate.h"
-#include "operator.h"
 #include "database/dbimage.h"
+#include "operator.h"
+#include "protocol/errorcodes.h"
+#include "state/appstate.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,8 +11,6 @@
 namespace dbfiles {
 
 namespace {
-
-constexpr int FileNotFoundCode = 32;
 
 // Which of the two files an operation works on, with its own texts.
 struct FileKind {
@@ -128,7 +127,7 @@ SaveOutcome saveTo(AppState& state, Operator& op, const FileKind& kind, bool sho
     if (!anyFilled) {
         op.message(QString(), QStringLiteral("База данных пуста. Вывод в файл невозможен!"),
                    msg::Error, msg::Ok);
-        state.errors.LastError = 1;
+        state.errors.LastError = ErrorCode::Unknown;
         return SaveOutcome::Empty;
     }
 
@@ -136,12 +135,12 @@ SaveOutcome saveTo(AppState& state, Operator& op, const FileKind& kind, bool sho
     // of corrodat-cli waiting.
     const DataFolderLockScope lock(state.dataLock, state.paths.DbFileName);
     if (!lock.ok()) {
-        state.errors.LastError = 1;
+        state.errors.LastError = ErrorCode::Unknown;
         showLockFailure(op, fileName, lock.reason());
         return SaveOutcome::Failed;
     }
     if (kind.tracked && changedSinceSeen(state, fileName)) {
-        state.errors.LastError = 1;
+        state.errors.LastError = ErrorCode::Unknown;
         op.message(QString(),
                    QStringLiteral("Файл ") + shownName(fileName) +
                        QStringLiteral(" изменён другой программой после загрузки.$Сохранение "
@@ -153,7 +152,7 @@ SaveOutcome saveTo(AppState& state, Operator& op, const FileKind& kind, bool sho
     const QByteArray image = state.db.toFileImage();
     QString reason;
     if (!WriteDatabaseImage(fileName, image, &reason)) {
-        state.errors.LastError = 1; // nothing was saved
+        state.errors.LastError = ErrorCode::Unknown; // nothing was saved
         showWriteFailure(op, fileName, reason, existed);
         return SaveOutcome::Failed;
     }
@@ -165,7 +164,7 @@ SaveOutcome saveTo(AppState& state, Operator& op, const FileKind& kind, bool sho
 bool clearFile(AppState& state, Operator& op, const FileKind& kind) {
     const QString fileName = state.paths.*kind.name;
     if (!QFileInfo::exists(fileName)) {
-        state.errors.LastError = FileNotFoundCode;
+        state.errors.LastError = ErrorCode::FileNotFound;
         state.errors.ShowLastError(op);
         return true;
     }

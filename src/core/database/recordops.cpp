@@ -1,8 +1,9 @@
 #include "database/recordops.h"
 
 #include "analysis/numfmt.h"
-#include "state/appstate.h"
 #include "operator.h"
+#include "protocol/errorcodes.h"
+#include "state/appstate.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -11,7 +12,6 @@
 namespace recordops {
 
 namespace {
-constexpr int DigitError = 20; // "Ошибка цифрового символа."
 
 QStringView skipLeadingSpaces(const QString& text) {
     QStringView v(text);
@@ -69,7 +69,7 @@ void FindIndicator(AppState& state, Operator& op) {
     if (!answer || answer->isEmpty()) return;
     const std::optional<uint64_t> number = ParseUnsigned(*answer);
     if (!number) {
-        state.errors.LastError = DigitError;
+        state.errors.LastError = ErrorCode::DigitError;
         state.errors.ShowLastError(op);
         return;
     }
@@ -99,7 +99,7 @@ void SetWallThickness(AppState& state, Operator& op) {
     if (answer.isEmpty()) return;
     const std::optional<double> value = ParseReal(answer);
     if (!value) {
-        state.errors.LastError = DigitError;
+        state.errors.LastError = ErrorCode::DigitError;
         state.errors.ShowLastError(op);
         return;
     }

@@ -1,7 +1,7 @@
 #include "link/serialdriver.h"
 
-#include "protocol/errorcodes.h"
 #include "operator.h"
+#include "protocol/errorcodes.h"
 
 #include <QByteArray>
 
@@ -10,16 +10,6 @@
 namespace {
 const char* const CloseFailedText = "Ошибка закрытия порта!";
 
-enum Code : int {
-    NotReadyToSend = 2,
-    NoLink = 6,
-    SetupCommError = 10,
-    GetStateError = 11,
-    BuildStateError = 12,
-    SetStateError = 13,
-    SystemError = 26,
-    OpenError = 75,
-};
 } // namespace
 
 SerialDriver::SerialDriver(SerialLink& link, Clock& clock, ErrorState& errors, Operator& op,
@@ -65,7 +55,7 @@ bool SerialDriver::OpenPort(const QString& name) {
     errors_.LastError = 0;
     if (link_.isOpen() && !PortOpen) link_.close(); // a handle left from a failed configuration
     if (!link_.open(name)) {
-        errors_.LastError = OpenError;
+        errors_.LastError = ErrorCode::OpenPort;
         PortOpen = false;
         return false;
     }
@@ -78,24 +68,24 @@ bool SerialDriver::ConfigurePort() {
     errors_.LastError = 0;
     bool ok = true;
     if (!link_.setQueueSizes(ReceiveQueueSize, TransmitQueueSize)) {
-        errors_.LastError = SetupCommError;
+        errors_.LastError = ErrorCode::SetupComm;
         ok = false;
     }
     if (!link_.readLineState()) {
-        errors_.LastError = GetStateError;
+        errors_.LastError = ErrorCode::GetCommState;
         ok = false;
     }
     LineConfig config;
     const bool built = ParseLineDescription(
         QStringLiteral("baud=") + QString::number(BaudRate) + LineSettings, &config);
     if (!built) {
-        errors_.LastError = BuildStateError;
+        errors_.LastError = ErrorCode::BuildCommDcb;
         ok = false;
     }
     // Without a new description the current state is applied unchanged,
     // which cannot fail.
     if (built && !link_.applyLineConfig(config)) {
-        errors_.LastError = SetStateError;
+        errors_.LastError = ErrorCode::SetCommState;
         ok = false;
     }
     // No read or write time-outs to set on the port (code 14 cannot
@@ -114,7 +104,7 @@ bool SerialDriver::EnsurePortOpen() {
     }
     link_.close();
     PortOpen = false;
-    errors_.LastError = OpenError;
+    errors_.LastError = ErrorCode::OpenPort;
     return false;
 }
 
@@ -145,7 +135,7 @@ quint32 SerialDriver::OutQueueCount() const {
 
 void SerialDriver::systemErrorReport() {
     errors_.setSystemError(link_.systemError());
-    errors_.LastError = SystemError;
+    errors_.LastError = ErrorCode::System;
 }
 
 SerialDriver::WriteResult SerialDriver::WritePort(const uint8_t* bytes, int count) {
@@ -155,7 +145,7 @@ SerialDriver::WriteResult SerialDriver::WritePort(const uint8_t* bytes, int coun
 
     if (!waitFor(QueueWaitMs, [this] { return OutQueueCount() == 0; })) {
         if (link_.portGone()) return WriteResult::PortGone;
-        errors_.LastError = NotReadyToSend;
+        errors_.LastError = ErrorCode::NotReadyToSend;
         return WriteResult::Failed;
     }
     if (link_.write(block) != count) {
@@ -166,7 +156,7 @@ SerialDriver::WriteResult SerialDriver::WritePort(const uint8_t* bytes, int coun
     if (!waitFor(DrainAfterWriteMs, [this] { return OutQueueCount() == 0; })) {
         if (link_.portGone()) return WriteResult::PortGone;
         if (cancelled()) return WriteResult::Failed;
-        errors_.LastError = NotReadyToSend;
+        errors_.LastError = ErrorCode::NotReadyToSend;
         errors_.ShowLastErrorBox(op_, 0);
         return WriteResult::Failed;
     }
@@ -178,7 +168,7 @@ SerialDriver::ReadResult SerialDriver::ReadPort(uint8_t* buffer, int count) {
     if (count <= 0) return ReadResult::Read;
     if (!waitFor(QueueWaitMs, [&] { return InQueueCount() >= quint32(count); })) {
         if (link_.portGone()) return ReadResult::PortGone;
-        errors_.LastError = NoLink;
+        errors_.LastError = ErrorCode::NoLink;
         return ReadResult::Failed;
     }
     const QByteArray data = link_.read(count);

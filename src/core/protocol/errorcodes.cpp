@@ -173,9 +173,6 @@ const DeviceError kDeviceErrors[] = {
     {26, 90, "26 - команда адаптером не опознана"},
 };
 
-constexpr int kSystemErrorCode = 26;
-constexpr int kUnknownErrorCode = 1;
-
 } // namespace
 
 void ErrorState::fill() {
@@ -195,9 +192,9 @@ QString ErrorState::text(int code) const {
 
 void ErrorState::setSystemError(int systemErrorNumber) {
     // "$" is the message dialog's line break: the number stands on a line of its own.
-    ErrorTexts[kSystemErrorCode] =
+    ErrorTexts[ErrorCode::System] =
         QStringLiteral("System [") + QString::number(systemErrorNumber) + QStringLiteral("]$");
-    LastError = kSystemErrorCode;
+    LastError = ErrorCode::System;
 }
 
 void ErrorState::ShowLastError(Operator& op) {
@@ -219,12 +216,12 @@ void ErrorState::ShowLastErrorBox(Operator& op, int level) {
 bool ErrorState::DeviceErrorToCode(const uint8_t* reply, int length, Operator& op) {
     // Without its status byte a reply cannot be taken for a success.
     if (reply == nullptr || length < 2) {
-        LastError = kUnknownErrorCode;
+        LastError = ErrorCode::Unknown;
         ShowLastError(op);
         return false;
     }
     if (reply[1] <= 128) return true;
-    int code = kUnknownErrorCode;
+    int code = ErrorCode::Unknown;
     if (length >= 4) {
         for (const auto& e : kDeviceErrors) {
             if (e.deviceNumber == reply[3]) {

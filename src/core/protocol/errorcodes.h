@@ -9,6 +9,25 @@
 
 class Operator;
 
+// The codes the program raises itself, by what they mean; their texts are in
+// the table (ErrorState::text), which stays the one place for texts.
+namespace ErrorCode {
+constexpr int None = 0;
+constexpr int Unknown = 1; // "Номер ошибки не определен."; also: nothing was written
+constexpr int NotReadyToSend = 2; // "Устройство не готово для приема."
+constexpr int NoLink = 6;         // "Нет связи через СОМ порт."
+constexpr int SetupComm = 10;
+constexpr int GetCommState = 11;
+constexpr int BuildCommDcb = 12;
+constexpr int SetCommState = 13;
+constexpr int DigitError = 20; // "Ошибка цифрового символа."
+constexpr int System = 26;     // "System [n]$" after a failed system read or write
+constexpr int FileNotFound = 32;
+constexpr int OpenPort = 75; // "Ошибка открытия порта."
+constexpr int NoAnalyzer = 86; // " Ошибка открытия порта или устройство не готово."
+constexpr int DataError = 254; // "Ошибка в данных."
+} // namespace ErrorCode
+
 class ErrorState {
 public:
     static constexpr int TableSize = 400;

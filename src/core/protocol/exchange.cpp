@@ -1,7 +1,7 @@
 #include "protocol/exchange.h"
 
-#include "protocol/errorcodes.h"
 #include "operator.h"
+#include "protocol/errorcodes.h"
 #include "state/settings.h"
 
 #include <QDateTime>
@@ -10,7 +10,6 @@
 #include <algorithm>
 
 namespace {
-enum Code : int { NotReadyToSend = 2, NoLink = 6, NoAnalyzer = 86 };
 
 const char* const IdentificationText = "CORRODAT FOR MVR V16.10.01";
 const int IdentifyTimeoutMs = 50;
@@ -51,7 +50,7 @@ bool Exchange::enter() {
     // Commands are disabled while an exchange runs; one that still gets
     // here must not be taken for answered.
     qWarning("Exchange: a request was refused while another one was running");
-    if (lastError() == 0) lastError() = NotReadyToSend;
+    if (lastError() == 0) lastError() = ErrorCode::NotReadyToSend;
     return false;
 }
 
@@ -64,7 +63,7 @@ void Exchange::resume() {
 }
 
 bool Exchange::failCancelled() {
-    if (lastError() == 0) lastError() = NoLink;
+    if (lastError() == 0) lastError() = ErrorCode::NoLink;
     dropPort(false);
     return false;
 }
@@ -132,7 +131,7 @@ bool Exchange::sendImpl(uint8_t command, uint8_t p1, uint8_t p2, uint8_t p3, int
             // The search may already have shown its error (the serial
             // number request failed) and cleared the code; the request was
             // not answered all the same.
-            if (lastError() == 0) lastError() = NoAnalyzer;
+            if (lastError() == 0) lastError() = ErrorCode::NoAnalyzer;
             return false;
         }
     }
@@ -159,7 +158,7 @@ bool Exchange::transact(int replyLength, int sendTimeout, int silenceTimeout) {
     // Send phase.
     if (!driver_.waitFor(qMax(sendTimeout, 0), [this] { return driver_.OutQueueCount() == 0; })) {
         if (driver_.cancelled()) return failCancelled();
-        lastError() = NotReadyToSend;
+        lastError() = ErrorCode::NotReadyToSend;
         return false;
     }
     lastError() = 0;
@@ -171,7 +170,7 @@ bool Exchange::transact(int replyLength, int sendTimeout, int silenceTimeout) {
     const auto written = driver_.WritePort(TxBuf.data(), int(TxBuf.size()));
     if (driver_.cancelled()) return failCancelled();
     if (written == SerialDriver::WriteResult::PortGone) {
-        lastError() = NotReadyToSend;
+        lastError() = ErrorCode::NotReadyToSend;
         logLine(QStringLiteral("! port lost while writing, error 2"));
         dropPort(true);
         return false;
@@ -191,7 +190,7 @@ bool Exchange::transact(int replyLength, int sendTimeout, int silenceTimeout) {
         });
         if (driver_.cancelled()) return failCancelled();
         if (lost()) {
-            lastError() = NoLink;
+            lastError() = ErrorCode::NoLink;
             logLine(QStringLiteral("! port lost while reading, error 6"));
             dropPort(link.portGone() || !driver_.PortOpen);
             return false;
@@ -199,7 +198,7 @@ bool Exchange::transact(int replyLength, int sendTimeout, int silenceTimeout) {
         seen = driver_.InQueueCount();
         if (seen < quint32(replyLength) && clock.now() >= windowEnd) {
             if (seen == windowStart) {
-                lastError() = NoLink;
+                lastError() = ErrorCode::NoLink;
                 if (log_) {
                     const QByteArray partial = link.read(seen);
                     logBytes(
@@ -227,7 +226,7 @@ bool Exchange::transact(int replyLength, int sendTimeout, int silenceTimeout) {
 
     const auto read = driver_.ReadPort(RxBuf.data(), replyLength);
     if (read == SerialDriver::ReadResult::PortGone) {
-        lastError() = NoLink;
+        lastError() = ErrorCode::NoLink;
         dropPort(true);
         return false;
     }
@@ -281,7 +280,7 @@ void Exchange::findDeviceImpl() {
         if (driver_.cancelled())
             failCancelled();
         else
-            lastError() = NoAnalyzer;
+            lastError() = ErrorCode::NoAnalyzer;
         hideSearch();
         return;
     }
