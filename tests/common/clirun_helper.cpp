@@ -1,15 +1,15 @@
 #include "clirun_helper.h"
 
 #include "analyzer/download.h"
-#include "state/appstate.h"
 #include "database/dbimage.h"
 #include "database/indicatordb.h"
 #include "emulator/analyzeremulator.h"
-#include "scriptedoperator.h"
 #include "link/clock.h"
 #include "link/emulatedlink.h"
-#include "protocol/exchange.h"
 #include "link/serialdriver.h"
+#include "protocol/exchange.h"
+#include "scriptedoperator.h"
+#include "state/appstate.h"
 
 #include <QFile>
 
@@ -68,21 +68,6 @@ bool writeDb(const QString& dir, const IndicatorDb& db) {
     QString why;
     return dbfiles::WriteDatabaseImage(dir + QStringLiteral("/Corrodat.Fbd"), db.toFileImage(),
                                        &why);
-}
-
-TIndicatorRecord plate(uint32_t id, int n, uint16_t t, TDate3 init, const QList<TDate3>& dates) {
-    TIndicatorRecord r;
-    r.setId(id);
-    r.setMadeYear(11);
-    r.setMadeMonth(6);
-    r.setMadeDay(1);
-    r.setElementCount(uint8_t(n));
-    r.setElementThickness(t);
-    r.setInitDate(init);
-    r.setDates(0, init);
-    for (int i = 0; i < dates.size(); ++i)
-        r.setDates(i + 1, dates[i]);
-    return r;
 }
 
 IndicatorDb coreDownload(quint32 seed, bool oldProtocol, IndicatorDb db, int answer) {

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "database/indicatorrecord.h"
+#include "recordbuilder.h"
 
 #include <QList>
 
@@ -41,10 +41,6 @@ CliRun finishCli(QProcess& p, int timeoutMs = 120000);
 QByteArray readFile(const QString& path);
 // Writes `db` as dir/Corrodat.Fbd.
 bool writeDb(const QString& dir, const IndicatorDb& db);
-
-// An indicator made in June 2011 with `n` elements of thickness `t`,
-// initialised on `init`, its elements corroded on `dates` in order.
-TIndicatorRecord plate(uint32_t id, int n, uint16_t t, TDate3 init, const QList<TDate3>& dates);
 
 // The core's own download from an emulated analyzer of seed `seed`, on
 // virtual time, merged into `db` with `answer` to the outdated-data question:

@@ -3,6 +3,8 @@
 #include "analysis/numfmt.h"
 #include "scriptedoperator.h"
 
+#include "recordbuilder.h"
+
 #include <QtTest>
 #include <cmath>
 #include <limits>
@@ -18,18 +20,7 @@ constexpr TDate3 jan1(int yearByte) {
 // A plate-type record; dates[i] is the date of working element i + 1 (an
 // empty triple leaves the element intact).
 TIndicatorRecord plate(int n, uint16_t t, TDate3 init, const QList<TDate3>& dates) {
-    TIndicatorRecord r;
-    r.setId(4711);
-    r.setMadeYear(11);
-    r.setMadeMonth(6);
-    r.setMadeDay(1);
-    r.setElementCount(uint8_t(n));
-    r.setElementThickness(t);
-    r.setInitDate(init);
-    r.setDates(0, init);
-    for (int i = 0; i < dates.size(); ++i)
-        r.setDates(i + 1, dates[i]);
-    return r;
+    return plate(4711, n, t, init, dates);
 }
 
 TIndicatorRecord mono(int n, uint16_t t1, uint16_t t2, TDate3 init, const QList<TDate3>& dates) {

@@ -3,7 +3,9 @@
 #include "database/maintable.h"
 #include "scriptedoperator.h"
 
+#include "recordbuilder.h"
 #include <QRandomGenerator>
+
 #include <QtTest>
 
 #include <algorithm>
@@ -14,20 +16,8 @@ Q_DECLARE_METATYPE(TIndicatorRecord)
 
 namespace {
 
-// A filled record: manufactured, initialised on 1/01/2012, N elements of
-// which the listed ones corroded on 1 January of 2013, 2014, ...
 TIndicatorRecord makeRecord(uint32_t id, int n, const QList<int>& corroded = {}) {
-    TIndicatorRecord r;
-    r.setId(id);
-    r.setMadeYear(11);
-    r.setMadeMonth(6);
-    r.setMadeDay(1);
-    r.setElementCount(uint8_t(n));
-    r.setInitDate({12, 1, 1});
-    r.setDates(0, {12, 1, 1});
-    for (int k : corroded)
-        r.setDates(k, {uint8_t(12 + k), 1, 1});
-    return r;
+    return initialisedRecord(id, n, corroded);
 }
 
 QString idCell(uint32_t id) {

@@ -1,19 +1,15 @@
-#include "state/appstate.h"
 #include "database/recordops.h"
 #include "scriptedoperator.h"
+#include "state/appstate.h"
+
+#include "recordbuilder.h"
 
 #include <QtTest>
 
 namespace {
 
 TIndicatorRecord makeRecord(uint32_t id) {
-    TIndicatorRecord r;
-    r.setId(id);
-    r.setMadeYear(11);
-    r.setElementCount(5);
-    r.setInitDate({12, 1, 1});
-    r.setDates(0, {12, 1, 1});
-    return r;
+    return initialisedRecord(id, 5);
 }
 
 // Remembers the preset texts of the input boxes as well.

@@ -8,6 +8,7 @@
 #include "kit/PanelPB.h"
 #include "kit/colorref.h"
 
+#include "recordbuilder.h"
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,20 +16,13 @@
 #include <QMenuBar>
 #include <QTableView>
 #include <QTemporaryDir>
+
 #include <QtTest>
 
 namespace {
 
 TIndicatorRecord makeRecord(uint32_t id, const QList<int>& corroded) {
-    TIndicatorRecord r;
-    r.setId(id);
-    r.setMadeYear(11);
-    r.setElementCount(5);
-    r.setInitDate({12, 1, 1});
-    r.setDates(0, {12, 1, 1});
-    for (int k : corroded)
-        r.setDates(k, {uint8_t(12 + k), 1, 1});
-    return r;
+    return initialisedRecord(id, 5, corroded);
 }
 
 } // namespace
