@@ -5,7 +5,7 @@
 
 #include "state/appstate.h"
 #include "operator.h"
-#include "database/maingridu.h"
+#include "database/recordtableview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
 
     QTableView view;
     view.resize(969, 531);
-    TMainGrid grid(&view, state, op);
+    RecordTableView grid(&view, state, op);
     grid.FillTable();
     grid.LayoutColumns();
     view.show();
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     std::sort(ms.begin(), ms.end());
     std::printf("Paint of the visible table (%dx%d, %d rows visible): median %.3f ms "
                 "(min %.3f, max %.3f, %d runs; target < 16 ms)\n",
-                viewport->width(), viewport->height(), viewport->height() / TMainGrid::RowHeight,
+                viewport->width(), viewport->height(), viewport->height() / RecordTableView::RowHeight,
                 ms[ms.size() / 2], ms.front(), ms.back(), Runs);
     return 0;
 }

@@ -66,10 +66,9 @@ struct DownloadReport {
 // received during the bulk read.
 DownloadReport DownloadAndMerge(AppState& state, Exchange& ex, Operator& op);
 
-// "Считать данные из анализатора" (MenuItem21, MenuItem62): the download,
+// "Считать данные из анализатора" (main menu and load menu): the download,
 // then a pending code is shown; without one DbModified is set. Refused while
 // another analyzer operation runs.
 void MenuDownload(AppState& state, Exchange& ex, Operator& op);
-// "Загрузить базу данных и считать данные из анализатора" (MenuItem24,
-// MenuItem63): the database file, then MenuDownload.
+// "Загрузить базу данных и считать данные из анализатора": the database file, then MenuDownload.
 void MenuLoadAndDownload(AppState& state, Exchange& ex, Operator& op);

@@ -39,9 +39,9 @@ enum class ClearResult { Cleared, Declined, Failed };
 // cannot be cleared and names it. Shows its own errors.
 ClearResult ClearDeviceMemory(Exchange& ex, Operator& op);
 
-// "Переписать данные в анализатор" (MenuItem9) for the table's CurrentRecord,
+// "Переписать данные в анализатор" for the table's CurrentRecord,
 // then a pending code is shown. Refused while another analyzer operation runs.
 void MenuWriteRecord(AppState& state, Exchange& ex, Operator& op);
-// "Удалить данные из памяти анализатора" (MenuItem25). Refused while another
+// "Удалить данные из памяти анализатора". Refused while another
 // analyzer operation runs.
 void MenuClearDeviceMemory(Exchange& ex, Operator& op);

@@ -42,13 +42,13 @@ SaveOutcome WriteDatabaseFile(AppState& state, const QString& fileName, QString*
 int ConfirmExit(AppState& state, Operator& op, const std::function<void()>& writeSettings);
 
 // File menu commands: the operation followed by its status text.
-void MenuSaveDatabase(AppState& state, Operator& op);      // MenuItem2
-void MenuLoadDatabase(AppState& state, Operator& op);      // MenuItem3, MenuItem61
-void MenuSaveArchive(AppState& state, Operator& op);       // MenuItem40
-void MenuRestoreArchive(AppState& state, Operator& op);    // MenuItem41
-void MenuClearDatabaseFile(AppState& state, Operator& op); // MenuItem43
-void MenuClearArchiveFile(AppState& state, Operator& op);  // MenuItem44
-// MenuItem24, MenuItem63: load the database, then run the analyzer download.
+void MenuSaveDatabase(AppState& state, Operator& op);
+void MenuLoadDatabase(AppState& state, Operator& op);
+void MenuSaveArchive(AppState& state, Operator& op);
+void MenuRestoreArchive(AppState& state, Operator& op);
+void MenuClearDatabaseFile(AppState& state, Operator& op);
+void MenuClearArchiveFile(AppState& state, Operator& op);
+// Load the database, then run the analyzer download.
 void MenuLoadAndDownload(AppState& state, Operator& op, const std::function<void()>& download);
 
 } // namespace dbfiles

@@ -24,8 +24,8 @@ enum class RowColour {
 
 // The menu a right click on a row opens.
 enum class TablePopup {
-    Record, // PopupMenu1: the row shows an initialised indicator
-    Load,   // PopupMenu2: load and read commands
+    Record, // the record menu: the row shows an initialised indicator
+    Load,   // the load menu: load and read commands
 };
 
 // Column widths and the (space-centred) title texts for a grid width.

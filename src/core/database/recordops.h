@@ -13,14 +13,14 @@ class Operator;
 
 namespace recordops {
 
-// "Найти индикатор" (MenuItem4): asks for a number and selects its row.
+// "Найти индикатор": asks for a number and selects its row.
 void FindIndicator(AppState& state, Operator& op);
-// "Задать толщину стенки трубы" (MenuItem5), for CurrentRecord.
+// "Задать толщину стенки трубы", for CurrentRecord.
 void SetWallThickness(AppState& state, Operator& op);
-// "Удалить запись" (MenuItem8), for CurrentRecord, after a confirmation.
+// "Удалить запись", for CurrentRecord, after a confirmation.
 void DeleteRecord(AppState& state, Operator& op);
 
-// "Редактировать текстовую информацию" (MenuItem6): the slot whose note the
+// "Редактировать текстовую информацию": the slot whose note the
 // editor opens on (the status line says so), or 0 when CurrentRecord is none
 // or not initialised: then nothing happens.
 int BeginEditNote(AppState& state, Operator& op);

@@ -1,7 +1,7 @@
 // Program entry: single instance, data directory, the windows, the loop.
 
+#include "app/mainwindow.h"
 #include "state/appstate.h"
-#include "app/mainu.h"
 #include "state/startup.h"
 
 #include <QApplication>
@@ -35,12 +35,12 @@ int main(int argc, char** argv) {
     }
 
     AppState state;
-    state.paths = Paths::fromDirectory(Paths::chooseDataDir(
-        options.dataDir, QCoreApplication::applicationDirPath(),
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
+    state.paths = Paths::fromDirectory(
+        Paths::chooseDataDir(options.dataDir, QCoreApplication::applicationDirPath(),
+                             QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
 
-    TMain main(state, options);
-    QObject::connect(&main, &TMain::programEnds, &app, &QCoreApplication::exit,
+    MainWindow main(state, options);
+    QObject::connect(&main, &MainWindow::programEnds, &app, &QCoreApplication::exit,
                      Qt::QueuedConnection);
     main.show();
     return app.exec();

@@ -7,10 +7,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
-TKitButton::TKitButton(QWidget* parent)
-    : QWidget(parent), paramLeave_(new TParameters(this)), paramEnter_(new TParameters(this)),
-      paramPress_(new TParameters(this)), pressTimer_(this) {
-    // Normal look: the TParameters defaults (blue frame, grey-white-grey).
+KitButton::KitButton(QWidget* parent)
+    : QWidget(parent), paramLeave_(new KitParameters(this)), paramEnter_(new KitParameters(this)),
+      paramPress_(new KitParameters(this)), pressTimer_(this) {
+    // Normal look: the KitParameters defaults (blue frame, grey-white-grey).
     paramEnter_->setBevelColor(colorFromBgr(bgr::Fuchsia));
     paramEnter_->setColor1(colorFromBgr(bgr::White));
     paramEnter_->setColor2(colorFromBgr(bgr::Grey));
@@ -19,19 +19,19 @@ TKitButton::TKitButton(QWidget* parent)
     paramPress_->setColor1(colorFromBgr(bgr::Red));
     paramPress_->setColor2(colorFromBgr(bgr::Grey));
     paramPress_->setColor3(colorFromBgr(bgr::Red));
-    for (TParameters* p : {paramLeave_, paramEnter_, paramPress_})
-        connect(p, &TParameters::changed, this, [this, p] {
+    for (KitParameters* p : {paramLeave_, paramEnter_, paramPress_})
+        connect(p, &KitParameters::changed, this, [this, p] {
             if (p == param(state_)) setCursor(p->cursor());
             update();
         });
 
     pressTimer_.setSingleShot(true);
-    connect(&pressTimer_, &QTimer::timeout, this, &TKitButton::finishPress);
+    connect(&pressTimer_, &QTimer::timeout, this, &KitButton::finishPress);
     setCursor(paramLeave_->cursor());
     resize(104, 24);
 }
 
-TParameters* TKitButton::param(State s) const {
+KitParameters* KitButton::param(State s) const {
     switch (s) {
     case MouseOver:
         return paramEnter_;
@@ -43,14 +43,14 @@ TParameters* TKitButton::param(State s) const {
     return paramLeave_;
 }
 
-void TKitButton::setRadius(int r) {
+void KitButton::setRadius(int r) {
     const quint8 v = quint8(qBound(0, r, 255));
     if (v == radius_) return;
     radius_ = v;
     update();
 }
 
-void TKitButton::setState(State s) {
+void KitButton::setState(State s) {
     if (!actsAsButton()) s = Normal;
     if (s == state_) return;
     state_ = s;
@@ -58,7 +58,7 @@ void TKitButton::setState(State s) {
     update();
 }
 
-void TKitButton::press() {
+void KitButton::press() {
     if (!actsAsButton() || pressTimer_.isActive()) return;
     setState(Pressed);
     // Shown at once: the click that follows may keep the thread busy.
@@ -66,23 +66,23 @@ void TKitButton::press() {
     pressTimer_.start(delayPress_);
 }
 
-void TKitButton::finishPress() {
+void KitButton::finishPress() {
     setState(underMouse() ? MouseOver : Normal);
     repaint();
     emit clicked();
 }
 
-void TKitButton::enterEvent(QEnterEvent* event) {
+void KitButton::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
     if (!pressTimer_.isActive()) setState(MouseOver);
 }
 
-void TKitButton::leaveEvent(QEvent* event) {
+void KitButton::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     setState(Normal);
 }
 
-void TKitButton::mousePressEvent(QMouseEvent* event) {
+void KitButton::mousePressEvent(QMouseEvent* event) {
     if (!actsAsButton()) {
         QWidget::mousePressEvent(event);
         return;
@@ -91,9 +91,9 @@ void TKitButton::mousePressEvent(QMouseEvent* event) {
     press();
 }
 
-void TKitButton::paintFace(QPainter& painter, const QString& text, Qt::Alignment align,
-                           bool rounded) const {
-    const TParameters& p = *param(state_);
+void KitButton::paintFace(QPainter& painter, const QString& text, Qt::Alignment align,
+                          bool rounded) const {
+    const KitParameters& p = *param(state_);
     const QRect all = rect();
     FillBackground(painter, all, p.stops(), p.colors(), p.gradHor());
 

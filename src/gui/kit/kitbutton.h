@@ -1,5 +1,5 @@
 #pragma once
-// What the two gradient buttons of the kit (TEQColorPanel, TButtonPaintBox)
+// What the two gradient buttons of the kit (GradientButton, PaintedButton)
 // have in common: three looks (normal, mouse over, pressed), the press pause
 // and the painting of a face.
 
@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
-class TKitButton : public QWidget {
+class KitButton : public QWidget {
     Q_OBJECT
     Q_PROPERTY(int DelayPress READ delayPress WRITE setDelayPress)
     Q_PROPERTY(int Radius READ radius WRITE setRadius)
@@ -16,13 +16,13 @@ class TKitButton : public QWidget {
 public:
     enum State : int { Normal = 0, MouseOver = 1, Pressed = 2 };
 
-    explicit TKitButton(QWidget* parent = nullptr);
+    explicit KitButton(QWidget* parent = nullptr);
 
     // Looks of the three states; changing them repaints the control.
-    TParameters* paramLeave() const { return paramLeave_; }
-    TParameters* paramEnter() const { return paramEnter_; }
-    TParameters* paramPress() const { return paramPress_; }
-    TParameters* param(State s) const;
+    KitParameters* paramLeave() const { return paramLeave_; }
+    KitParameters* paramEnter() const { return paramEnter_; }
+    KitParameters* paramPress() const { return paramPress_; }
+    KitParameters* param(State s) const;
 
     // Milliseconds the pressed look stays before clicked() is emitted.
     quint16 delayPress() const { return delayPress_; }
@@ -48,7 +48,7 @@ protected:
     // Whether mouse and key presses act (false for a static panel).
     virtual bool actsAsButton() const { return true; }
     // Frame width for a look.
-    virtual int frameWidth(const TParameters& p) const { return p.bevelWidth(); }
+    virtual int frameWidth(const KitParameters& p) const { return p.bevelWidth(); }
 
     void setState(State s);
     // Paints background, text and frame of the current state.
@@ -61,9 +61,9 @@ protected:
 private:
     void finishPress();
 
-    TParameters* paramLeave_;
-    TParameters* paramEnter_;
-    TParameters* paramPress_;
+    KitParameters* paramLeave_;
+    KitParameters* paramEnter_;
+    KitParameters* paramPress_;
     quint16 delayPress_ = 50;
     quint8 radius_ = 0;
     State state_ = Normal;

@@ -2,7 +2,7 @@
 
 #include "kit/colorref.h"
 
-TParameters::TParameters(QObject* parent)
+KitParameters::KitParameters(QObject* parent)
     : QObject(parent), bevelColor_(colorFromBgr(bgr::Blue)), font_(QStringLiteral("Tahoma")),
       fontColor_(colorFromBgr(bgr::Black)) {
     stops_.fill(colorFromBgr(bgr::Grey));
@@ -10,54 +10,54 @@ TParameters::TParameters(QObject* parent)
     font_.setPointSize(8);
 }
 
-QColor TParameters::color(int i) const {
+QColor KitParameters::color(int i) const {
     if (i < 1 || i > 6) return QColor();
     return stops_[size_t(i - 1)];
 }
 
-void TParameters::setColor(int i, const QColor& c) {
+void KitParameters::setColor(int i, const QColor& c) {
     if (i < 1 || i > 6 || stops_[size_t(i - 1)] == c) return;
     stops_[size_t(i - 1)] = c;
     emit changed();
 }
 
-void TParameters::setColors(int n) {
+void KitParameters::setColors(int n) {
     if (colors_ == n) return;
     colors_ = n;
     emit changed();
 }
 
-void TParameters::setCursor(Qt::CursorShape shape) {
+void KitParameters::setCursor(Qt::CursorShape shape) {
     if (cursor_ == shape) return;
     cursor_ = shape;
     emit changed();
 }
 
-void TParameters::setBevelColor(const QColor& c) {
+void KitParameters::setBevelColor(const QColor& c) {
     if (bevelColor_ == c) return;
     bevelColor_ = c;
     emit changed();
 }
 
-void TParameters::setBevelWidth(int w) {
+void KitParameters::setBevelWidth(int w) {
     if (bevelWidth_ == w) return;
     bevelWidth_ = w;
     emit changed();
 }
 
-void TParameters::setFont(const QFont& f) {
+void KitParameters::setFont(const QFont& f) {
     if (font_ == f) return;
     font_ = f;
     emit changed();
 }
 
-void TParameters::setFontColor(const QColor& c) {
+void KitParameters::setFontColor(const QColor& c) {
     if (fontColor_ == c) return;
     fontColor_ = c;
     emit changed();
 }
 
-void TParameters::setGradHor(bool on) {
+void KitParameters::setGradHor(bool on) {
     if (gradHor_ == on) return;
     gradHor_ = on;
     emit changed();

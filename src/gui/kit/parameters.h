@@ -1,5 +1,5 @@
 #pragma once
-// TParameters: the look of one state of a kit button (normal, mouse over,
+// KitParameters: the look of one state of a kit button (normal, mouse over,
 // pressed): gradient stops, their count and direction, cursor, frame and font.
 // A change emits changed() so the owning control repaints with the new look.
 
@@ -9,7 +9,7 @@
 
 #include <array>
 
-class TParameters : public QObject {
+class KitParameters : public QObject {
     Q_OBJECT
     Q_PROPERTY(QColor Color1 READ color1 WRITE setColor1 NOTIFY changed)
     Q_PROPERTY(QColor Color2 READ color2 WRITE setColor2 NOTIFY changed)
@@ -28,7 +28,7 @@ class TParameters : public QObject {
 public:
     // Defaults: three stops (grey, white, grey; the rest grey), arrow cursor,
     // top-to-bottom, "Tahoma" 8 pt black, a one-pixel blue frame.
-    explicit TParameters(QObject* parent = nullptr);
+    explicit KitParameters(QObject* parent = nullptr);
 
     // Stop i, 1..6 (other indexes: invalid colour / ignored).
     QColor color(int i) const;

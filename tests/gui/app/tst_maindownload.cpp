@@ -5,12 +5,12 @@
 // window after the download under the build folder.
 
 #include "analyzer/pages.h"
-#include "app/EQMessageDlgU.h"
-#include "app/mainu.h"
+#include "app/mainwindow.h"
+#include "app/messagedialog.h"
+#include "kit/gradientbutton.h"
+#include "kit/gradientlabel.h"
+#include "kit/gradientprogressbar.h"
 #include "protocol/analyzerconnection.h"
-#include "kit/EQColorPanel.h"
-#include "kit/EQProgressBar.h"
-#include "kit/PanelPB.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,7 +40,7 @@ private:
     void tick() {
         if (stopped_) return;
         QTimer::singleShot(20, this, [this] { tick(); });
-        auto* dlg = qobject_cast<TEQMessageDlgF*>(QApplication::activeModalWidget());
+        auto* dlg = qobject_cast<MessageDialog*>(QApplication::activeModalWidget());
         if (!dlg || !dlg->isVisible()) return;
         texts << dlg->lines().join(QString());
         const int b = buttons.isEmpty() ? -1 : buttons.takeFirst();
@@ -73,7 +73,7 @@ private slots:
 
 private:
     // Runs the download of the demo analyzer through the menu.
-    void download(TMain& w);
+    void download(MainWindow& w);
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<AppState> state_;
 };
@@ -90,7 +90,7 @@ void TestMainDownload::cleanup() {
     dir_.reset();
 }
 
-void TestMainDownload::download(TMain& w) {
+void TestMainDownload::download(MainWindow& w) {
     w.exchange().LastPort = QStringLiteral("DEMO");
     w.menuItem(21)->trigger();
 }
@@ -98,7 +98,7 @@ void TestMainDownload::download(TMain& w) {
 void TestMainDownload::downloadFillsTheTable() {
     CommandLine cl;
     cl.demo = true;
-    TMain w(*state_, cl);
+    MainWindow w(*state_, cl);
     w.resize(1005, 640);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -117,9 +117,9 @@ void TestMainDownload::downloadFillsTheTable() {
         sawBusy = true;
         for (int n : {21, 24, 25, 62, 63, 9})
             sawEnabledWhileBusy |= w.menuItem(n)->isEnabled();
-        w.MenuItem62Click(); // refused: nothing happens
-        if (w.EQProgressBar1->maximum() == quint32(pages * 64))
-            highest = qMax(highest, w.EQProgressBar1->position());
+        w.downloadFromLoadMenu(); // refused: nothing happens
+        if (w.progressBar->maximum() == quint32(pages * 64))
+            highest = qMax(highest, w.progressBar->position());
     });
     probe.start();
     download(w);
@@ -128,11 +128,11 @@ void TestMainDownload::downloadFillsTheTable() {
     QVERIFY(sawBusy);
     QVERIFY(!sawEnabledWhileBusy);
     QVERIFY(highest > 0);
-    QCOMPARE(w.PanelPB4->caption(), QStringLiteral("Загрузка данных завершена."));
+    QCOMPARE(w.statusPanel->caption(), QStringLiteral("Загрузка данных завершена."));
     QCOMPARE(state_->table.filledRows(), pages);
     QVERIFY(state_->db.DbModified);
     QCOMPARE(state_->errors.LastError, 0);
-    QCOMPARE(w.EQProgressBar1->position(), 0u);
+    QCOMPARE(w.progressBar->position(), 0u);
     for (int n : {21, 24, 25, 62, 63, 9})
         QVERIFY(w.menuItem(n)->isEnabled());
     // The demo analyzer's serial number is in the table's column 5.
@@ -147,7 +147,7 @@ void TestMainDownload::downloadFillsTheTable() {
 void TestMainDownload::writeBackThroughTheDialogs() {
     CommandLine cl;
     cl.demo = true;
-    TMain w(*state_, cl);
+    MainWindow w(*state_, cl);
     download(w);
     QCOMPARE(state_->errors.LastError, 0);
 
@@ -174,7 +174,7 @@ void TestMainDownload::writeBackThroughTheDialogs() {
         answers.texts,
         QStringList({QStringLiteral("Данные ДЗМ с указанным номером уже имеются в анализаторе."),
                      QStringLiteral("Вы хотите обновить данные?")}));
-    QCOMPARE(w.PanelPB4->caption(), QStringLiteral("Завершено"));
+    QCOMPARE(w.statusPanel->caption(), QStringLiteral("Завершено"));
     QCOMPARE(demo.page(page), RecordToPage(state_->db.slot(slot)));
     QCOMPARE(state_->errors.LastError, 0);
 }
@@ -182,7 +182,7 @@ void TestMainDownload::writeBackThroughTheDialogs() {
 void TestMainDownload::clearingAsksFirst() {
     CommandLine cl;
     cl.demo = true;
-    TMain w(*state_, cl);
+    MainWindow w(*state_, cl);
     const QByteArray before = w.analyzer().demoAnalyzer()->memory();
     DialogAnswers answers;
     answers.buttons = {-1}; // the first question closed
@@ -200,7 +200,7 @@ void TestMainDownload::clearingAsksFirst() {
 void TestMainDownload::closingDuringADownload() {
     CommandLine cl;
     cl.demo = true;
-    TMain w(*state_, cl);
+    MainWindow w(*state_, cl);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     state_->db.DbModified = true; // so that closing asks
@@ -231,7 +231,7 @@ void TestMainDownload::closingDuringADownload() {
     QCOMPARE(state_->errors.LastError, 0);
     // Staying: the next download runs to its end.
     download(w);
-    QCOMPARE(w.PanelPB4->caption(), QStringLiteral("Загрузка данных завершена."));
+    QCOMPARE(w.statusPanel->caption(), QStringLiteral("Загрузка данных завершена."));
 }
 
 QTEST_MAIN(TestMainDownload)

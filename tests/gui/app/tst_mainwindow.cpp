@@ -1,5 +1,5 @@
-#include "app/mainu.h"
-#include "kit/PanelPB.h"
+#include "app/mainwindow.h"
+#include "kit/gradientlabel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,35 +39,35 @@ void TestMainWindow::cleanup() {
 }
 
 void TestMainWindow::sizePanelFollowsResize() {
-    TMain w(*state_, CommandLine{});
+    MainWindow w(*state_, CommandLine{});
     w.show();
     w.resize(1005, 612);
     QCoreApplication::processEvents();
-    QCOMPARE(w.PanelPB2->caption(), QStringLiteral("1005:612"));
+    QCOMPARE(w.sizePanel->caption(), QStringLiteral("1005:612"));
     // The last panel reaches the right border.
-    QCOMPARE(w.PanelPB4->geometry().right(), w.width() - 1);
+    QCOMPARE(w.statusPanel->geometry().right(), w.width() - 1);
     w.resize(1200, 700);
     QCoreApplication::processEvents();
-    QCOMPARE(w.PanelPB2->caption(), QStringLiteral("1200:700"));
-    QCOMPARE(w.PanelPB4->geometry().right(), w.width() - 1);
+    QCOMPARE(w.sizePanel->caption(), QStringLiteral("1200:700"));
+    QCOMPARE(w.statusPanel->geometry().right(), w.width() - 1);
 }
 
 void TestMainWindow::rendersDesignSize() {
-    TMain w(*state_, CommandLine{});
+    MainWindow w(*state_, CommandLine{});
     w.show();
     w.resize(1005, 612 + w.menuBar()->sizeHint().height());
     QCoreApplication::processEvents();
     QCOMPARE(w.centralWidget()->size(), QSize(1005, 612));
     // The anchored controls keep their design places at the design size.
-    QCOMPARE(w.StringGrid1->geometry(), QRect(16, 16, 969, 531));
-    QCOMPARE(w.PanelPB3->geometry(), QRect(278, 587, 342, 24));
+    QCOMPARE(w.recordTable->geometry(), QRect(16, 16, 969, 531));
+    QCOMPARE(w.hintPanel->geometry(), QRect(278, 587, 342, 24));
     const QString out = QStringLiteral(CORRODAT_TEST_OUT);
     QDir().mkpath(out);
     QVERIFY(w.grab().save(out + QStringLiteral("/main-window.png")));
 }
 
 void TestMainWindow::serviceItemsAppearAfterAccess() {
-    TMain w(*state_, CommandLine{});
+    MainWindow w(*state_, CommandLine{});
     const QList<int> service{30, 19, 20, 27, 28, 31, 80};
     for (int n : service)
         QVERIFY2(!w.menuItem(n)->isVisible(), qPrintable(QString::number(n)));
@@ -79,7 +79,7 @@ void TestMainWindow::serviceItemsAppearAfterAccess() {
 }
 
 void TestMainWindow::closingWithoutDownloadWritesSettings() {
-    TMain w(*state_, CommandLine{});
+    MainWindow w(*state_, CommandLine{});
     w.show();
     QCoreApplication::processEvents();
     QVERIFY(!QFile::exists(state_->paths.SettingsFileName));
@@ -96,20 +96,20 @@ void TestMainWindow::settingsFileAppliedAtStart() {
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("FlagVirtualSpeed=true\r\nFlagOldConnect=TRUE\r\nFORMCOLOR=255\r\n");
     f.close();
-    TMain w(*state_, CommandLine{});
+    MainWindow w(*state_, CommandLine{});
     QVERIFY(w.menuItem(60)->isChecked());
     QVERIFY(w.menuItem(88)->isChecked());
     QCOMPARE(w.centralWidget()->palette().color(QPalette::Window), QColor(255, 0, 0));
     // Toggling the option reports it in the status line.
     w.menuItem(60)->trigger();
     QVERIFY(!state_->settings.FlagVirtualSpeed);
-    QCOMPARE(w.PanelPB4->caption(), QStringLiteral("Расчет виртуальной скорости запрещен"));
+    QCOMPARE(w.statusPanel->caption(), QStringLiteral("Расчет виртуальной скорости запрещен"));
 }
 
 void TestMainWindow::tableTextColourCommand() {
-    TMain w(*state_, CommandLine{});
+    MainWindow w(*state_, CommandLine{});
     w.show();
-    const QColor gridBefore = w.StringGrid1->palette().color(QPalette::Base);
+    const QColor gridBefore = w.recordTable->palette().color(QPalette::Base);
     // Answer the colour dialog with red once it is up.
     QTimer answer;
     answer.setInterval(10);
@@ -123,8 +123,8 @@ void TestMainWindow::tableTextColourCommand() {
     answer.start();
     w.menuItem(49)->trigger();
     QCOMPARE(state_->settings.FONTCOLOR, 255);
-    QCOMPARE(w.StringGrid1->palette().color(QPalette::Text), QColor(Qt::red));
-    QCOMPARE(w.StringGrid1->palette().color(QPalette::Base), gridBefore);
+    QCOMPARE(w.recordTable->palette().color(QPalette::Text), QColor(Qt::red));
+    QCOMPARE(w.recordTable->palette().color(QPalette::Base), gridBefore);
     QVERIFY(w.close());
     QFile f(state_->paths.SettingsFileName);
     QVERIFY(f.open(QIODevice::ReadOnly));

@@ -2,8 +2,8 @@
 // save dialog (filter, default extension, overwrite question, cancel) and
 // the export behind it, driven through the real dialogs.
 
-#include "app/EQMessageDlgU.h"
-#include "app/mainu.h"
+#include "app/mainwindow.h"
+#include "app/messagedialog.h"
 #include "app/messagelayout.h"
 #include "workbook_helper.h"
 
@@ -69,8 +69,8 @@ struct Shown {
 
 // A step that notes the program's message and closes it.
 ModalScript::Step noteMessage(QList<Shown>& shown) {
-    return {"TEQMessageDlgF", [&shown](QWidget* w) {
-                auto* dlg = static_cast<TEQMessageDlgF*>(w);
+    return {"MessageDialog", [&shown](QWidget* w) {
+                auto* dlg = static_cast<MessageDialog*>(w);
                 shown << Shown{dlg->windowTitle(), dlg->lines().join(QString())};
                 dlg->reject();
             }};
@@ -114,7 +114,7 @@ void TestExportMenu::loadRecords() {
 }
 
 void TestExportMenu::notLoadedWarns() {
-    TMain w(*state_, CommandLine{});
+    MainWindow w(*state_, CommandLine{});
     QVERIFY(w.menuItem(90)->isEnabled());
     QCOMPARE(w.menuItem(90)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
     QList<Shown> shown;
@@ -131,7 +131,7 @@ void TestExportMenu::notLoadedWarns() {
 }
 
 void TestExportMenu::exportsThroughTheDialog() {
-    TMain w(*state_, CommandLine{});
+    MainWindow w(*state_, CommandLine{});
     loadRecords();
     w.menuItem(60)->trigger(); // the virtual calculation on, as the user sets it
     QVERIFY(state_->settings.FlagVirtualSpeed);
@@ -181,7 +181,7 @@ void TestExportMenu::exportsThroughTheDialog() {
 }
 
 void TestExportMenu::cancelWritesNothing() {
-    TMain w(*state_, CommandLine{});
+    MainWindow w(*state_, CommandLine{});
     loadRecords();
     const QStringList before = QDir(dir_->path()).entryList(QDir::Files);
     ModalScript script;
@@ -195,7 +195,7 @@ void TestExportMenu::cancelWritesNothing() {
 }
 
 void TestExportMenu::existingFileAskedBeforeReplacing() {
-    TMain w(*state_, CommandLine{});
+    MainWindow w(*state_, CommandLine{});
     loadRecords();
     const QString existing = dir_->filePath(QStringLiteral("old.xml"));
     {

@@ -1,11 +1,11 @@
 // The link to the analyzer in the main window: the demo port, the port
-// panel, the presence check on Timer3, commands off during an exchange, the
+// panel, the presence check on portCheckTimer, commands off during an exchange, the
 // old-protocol option and the last port in the settings.
-#include "app/mainu.h"
+#include "app/mainwindow.h"
+#include "kit/gradientlabel.h"
 #include "protocol/analyzerconnection.h"
-#include "serial/comlistu.h"
-#include "serial/findportu.h"
-#include "kit/PanelPB.h"
+#include "serial/portlistdialog.h"
+#include "serial/portsearchdialog.h"
 
 #include <QAction>
 #include <QMenu>
@@ -45,21 +45,21 @@ void TestMainSerial::cleanup() {
 void TestMainSerial::demoPortAnswersAndPanelShowsIt() {
     CommandLine cl;
     cl.demo = true;
-    TMain w(*state_, cl);
+    MainWindow w(*state_, cl);
     Exchange& ex = w.exchange();
     ex.LastPort = QStringLiteral("DEMO");
     QVERIFY(ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
-    QCOMPARE(w.PanelPB1->caption(), QStringLiteral("DEMO"));
-    QVERIFY(!w.FindPort->isVisible());
+    QCOMPARE(w.portPanel->caption(), QStringLiteral("DEMO"));
+    QVERIFY(!w.portSearchDialog->isVisible());
 
     // The timer's check keeps the port while it is there (panel text blue).
-    QMetaObject::invokeMethod(&w, "Timer3Timer");
+    QMetaObject::invokeMethod(&w, "checkPortPresent");
     QVERIFY(w.analyzer().driver().PortOpen);
-    QCOMPARE(w.PanelPB1->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QCOMPARE(w.portPanel->palette().color(QPalette::WindowText), QColor(0, 0, 255));
 }
 
 void TestMainSerial::commandsOffDuringExchange() {
-    TMain w(*state_, CommandLine{});
+    MainWindow w(*state_, CommandLine{});
     QAction* download = w.menuItem(21)->menu() ? nullptr : w.menuItem(21);
     QVERIFY(download);
     QMenu* analyzerMenu = qobject_cast<QMenu*>(download->parent());
@@ -88,7 +88,7 @@ void TestMainSerial::commandsOffDuringExchange() {
 }
 
 void TestMainSerial::oldProtocolOption() {
-    TMain w(*state_, CommandLine{});
+    MainWindow w(*state_, CommandLine{});
     QVERIFY(!w.exchange().OldProtocol);
     w.menuItem(88)->trigger();
     QVERIFY(w.exchange().OldProtocol);
@@ -109,7 +109,7 @@ void TestMainSerial::lastPortGoesToSettings() {
     QFETCH(QString, port);
     QFETCH(int, PORT);
     QFETCH(QString, PortPath);
-    TMain w(*state_, CommandLine{});
+    MainWindow w(*state_, CommandLine{});
     state_->settings.PORT = 4; // a COM number another reader of the file relies on
     w.exchange().LastPort = port;
     const Settings s = w.currentSettings();
@@ -120,14 +120,15 @@ void TestMainSerial::lastPortGoesToSettings() {
 void TestMainSerial::portListWindow() {
     CommandLine cl;
     cl.demo = true;
-    TMain w(*state_, cl);
+    MainWindow w(*state_, cl);
     QTimer::singleShot(0, this, [&] {
-        QVERIFY(w.Form1->isVisible());
-        QVERIFY(w.Form1->Memo1->toPlainText().contains(QStringLiteral("DEMO - свободен")));
-        w.Form1->accept();
+        QVERIFY(w.portListDialog->isVisible());
+        QVERIFY(
+            w.portListDialog->portList->toPlainText().contains(QStringLiteral("DEMO - свободен")));
+        w.portListDialog->accept();
     });
     w.menuItem(23)->trigger();
-    QVERIFY(!w.Form1->isVisible());
+    QVERIFY(!w.portListDialog->isVisible());
 }
 
 void TestMainSerial::lastPortFromSettingsFile() {
@@ -136,7 +137,7 @@ void TestMainSerial::lastPortFromSettingsFile() {
     saved.PortPath = QStringLiteral("/dev/ttyACM0");
     saved.OldProtocol = true;
     QVERIFY(SaveSettings(state_->paths.SettingsFileName, saved));
-    TMain w(*state_, CommandLine{});
+    MainWindow w(*state_, CommandLine{});
     QCOMPARE(w.exchange().LastPort, QStringLiteral("/dev/ttyACM0"));
     QVERIFY(w.exchange().OldProtocol);
 }

@@ -3,11 +3,11 @@
 // port panel adapter.
 #include "serialrig_helper.h"
 
-#include "serial/comlistu.h"
-#include "serial/findportu.h"
-#include "serial/portpanelu.h"
+#include "serial/portlistdialog.h"
+#include "serial/portsearchdialog.h"
+#include "serial/widgetportpanel.h"
 
-#include "kit/PanelPB.h"
+#include "kit/gradientlabel.h"
 
 #include <QDir>
 #include <QLabel>
@@ -27,14 +27,14 @@ private slots:
 };
 
 void TestSerialWindows::findPortLooks() {
-    TFindPort w;
+    PortSearchDialog w;
     QCOMPARE(w.windowTitle(), QStringLiteral("Поиск порта"));
     QCOMPARE(w.size(), QSize(401, 61));
     QCOMPARE(w.minimumSize(), w.maximumSize());
     w.setSearchText(QStringLiteral("Поиск порта ..."), PanelColour::Red);
     QCOMPARE(w.text(), QStringLiteral("Поиск порта ..."));
-    QCOMPARE(w.PanelPB1->pen().color(), QColor(255, 0, 0));
-    QCOMPARE(w.PanelPB1->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    QCOMPARE(w.searchPanel->pen().color(), QColor(255, 0, 0));
+    QCOMPARE(w.searchPanel->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     w.showSearch();
     QVERIFY(w.isVisible());
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -51,7 +51,7 @@ void TestSerialWindows::findPortLooks() {
 
 void TestSerialWindows::findPortFollowsTheSearch() {
     SerialRig rig;
-    TFindPort w;
+    PortSearchDialog w;
     QStringList seen;
     rig.ex.setSearchView(&w);
     // Watch the window from the device's side: while the analyzer is asked,
@@ -64,8 +64,8 @@ void TestSerialWindows::findPortFollowsTheSearch() {
     QCOMPARE(seen.first(), QStringLiteral("visible Проверка порта COM3"));
     QCOMPARE(w.text(), QStringLiteral("АДЗМ №512  на порте COM3 найден"));
     QCOMPARE(w.colour(), PanelColour::Green);
-    QCOMPARE(w.PanelPB1->pen().color(), QColor(0, 128, 0));
-    QCOMPARE(w.PanelPB1->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    QCOMPARE(w.searchPanel->pen().color(), QColor(0, 128, 0));
+    QCOMPARE(w.searchPanel->palette().color(QPalette::WindowText), QColor(0, 128, 0));
     QVERIFY(!w.isVisible());
 }
 
@@ -73,12 +73,12 @@ void TestSerialWindows::portListShowsStates() {
     SerialRig rig;
     rig.port(QStringLiteral("COM2"))->setOpenRefusal(OpenFailure::Busy);
     rig.port(QStringLiteral("COM3"))->setOpenRefusal(OpenFailure::Denied);
-    TForm1 w;
+    PortListDialog w;
     QCOMPARE(w.windowTitle(), QStringLiteral("Последовательные порты"));
     QCOMPARE(w.size(), QSize(296, 348));
-    QCOMPARE(w.Button1->text(), QStringLiteral("Закрыть"));
+    QCOMPARE(w.closeButton->text(), QStringLiteral("Закрыть"));
     w.fillFrom(rig.driver);
-    const QStringList lines = w.Memo1->toPlainText().split(QLatin1Char('\n'));
+    const QStringList lines = w.portList->toPlainText().split(QLatin1Char('\n'));
     QCOMPARE(lines.mid(0, 4), (QStringList{QStringLiteral("COM1 - свободен"),
                                            QStringLiteral("COM2 - занят другой программой"),
                                            QStringLiteral("COM3 - нет прав доступа"), QString()}));
@@ -91,24 +91,24 @@ void TestSerialWindows::portListShowsStates() {
     QVERIFY(w.isVisible());
     QDir().mkpath(QStringLiteral(CORRODAT_TEST_OUT));
     w.grab().save(QStringLiteral(CORRODAT_TEST_OUT "/portlist.png"));
-    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    QTest::mouseClick(w.closeButton, Qt::LeftButton);
     QVERIFY(!w.isVisible());
 }
 
 void TestSerialWindows::portListMarksOwnPort() {
     SerialRig rig;
     QVERIFY(rig.connect());
-    TForm1 w;
+    PortListDialog w;
     w.fillFrom(rig.driver);
-    QVERIFY(w.Memo1->toPlainText().contains(QStringLiteral("COM3 - открыт программой")));
+    QVERIFY(w.portList->toPlainText().contains(QStringLiteral("COM3 - открыт программой")));
     QVERIFY(rig.driver.PortOpen); // looking does not disturb the open port
 }
 
 void TestSerialWindows::portListEmpty() {
     SerialRig rig(QStringList{}, QString());
-    TForm1 w;
+    PortListDialog w;
     w.fillFrom(rig.driver);
-    QCOMPARE(w.Memo1->toPlainText(), QString());
+    QCOMPARE(w.portList->toPlainText(), QString());
 }
 
 void TestSerialWindows::portPanelAdapter() {

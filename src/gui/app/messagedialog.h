@@ -1,5 +1,5 @@
 #pragma once
-// TEQMessageDlgF: the one message dialog of the program. It is coloured by
+// MessageDialog: the one message dialog of the program. It is coloured by
 // the kind of message, shows the kind's icon, breaks the text into lines at
 // its markers ("$", else "!", else "?"), sizes itself to text and buttons,
 // centres itself on the screen and returns the button pressed (0: closed).
@@ -13,14 +13,14 @@
 #include <array>
 
 class QLabel;
-class TEQColorPanel;
+class GradientButton;
 
-class TEQMessageDlgF : public QDialog {
+class MessageDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TEQMessageDlgF(QWidget* parent = nullptr);
-    ~TEQMessageDlgF() override;
+    explicit MessageDialog(QWidget* parent = nullptr);
+    ~MessageDialog() override;
 
     // Shows the message modally and returns the answer (msg::Result: the
     // pressed button's result, 0 when the window was closed), which also stays
@@ -47,14 +47,14 @@ public:
     int widest() const { return widest_; }
     int lineHeight() const { return lineHeight_; }
     const msgdlg::Geometry& layout() const { return geometry_; }
-    // Button i in layout order (0 Ok ... 5 Retry, 6 Ingnore): EQColorPanel1..7.
-    TEQColorPanel* button(int i) const { return buttons_.at(size_t(i)); }
+    // Button i in layout order (0 Ok ... 5 Retry, 6 Ingnore).
+    GradientButton* button(int i) const { return buttons_.at(size_t(i)); }
     // Icon of a kind (0..3) in set 1 or 2.
     QLabel* icon(int set, int kind) const { return icons_.at(size_t(set - 1)).at(size_t(kind)); }
     QWidget* textBox() const { return textBox_; }
 
     // The program's dialog: the first one created that still exists, or null.
-    static TEQMessageDlgF* programDialog();
+    static MessageDialog* programDialog();
 
 public slots:
     void done(int r) override;
@@ -63,7 +63,7 @@ private:
     void EQColorPanelClick(int index);
 
     std::array<std::array<QLabel*, msgdlg::KindCount>, 2> icons_{};
-    std::array<TEQColorPanel*, msgdlg::ButtonCount> buttons_{};
+    std::array<GradientButton*, msgdlg::ButtonCount> buttons_{};
     QWidget* textBox_ = nullptr;
     QStringList lines_;
     int widest_ = 0;

@@ -1,7 +1,7 @@
-#include "app/EQMessageDlgU.h"
+#include "app/messagedialog.h"
 
-#include "kit/EQColorPanel.h"
 #include "kit/colorref.h"
+#include "kit/gradientbutton.h"
 
 #include <QIcon>
 #include <QLabel>
@@ -14,8 +14,8 @@
 
 namespace {
 
-QPointer<TEQMessageDlgF>& programDialogSlot() {
-    static QPointer<TEQMessageDlgF> dialog;
+QPointer<MessageDialog>& programDialogSlot() {
+    static QPointer<MessageDialog> dialog;
     return dialog;
 }
 
@@ -44,12 +44,12 @@ private:
     int lineHeight_ = 0;
 };
 
-void styleButton(TEQColorPanel* b) {
+void styleButton(GradientButton* b) {
     QFont f = b->font();
     f.setPixelSize(11);
     f.setBold(true);
     struct Look {
-        TParameters* p;
+        KitParameters* p;
         quint32 c1, c2, c3, text;
     };
     for (const Look& l : {Look{b->paramLeave(), bgr::White, bgr::Blue, bgr::Red, bgr::White},
@@ -70,7 +70,7 @@ void styleButton(TEQColorPanel* b) {
 
 } // namespace
 
-TEQMessageDlgF::TEQMessageDlgF(QWidget* parent)
+MessageDialog::MessageDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("EQMessageDlgF"));
@@ -109,11 +109,11 @@ TEQMessageDlgF::TEQMessageDlgF(QWidget* parent)
     textBox_ = box;
 
     for (int i = 0; i < msgdlg::ButtonCount; ++i) {
-        auto* b = new TEQColorPanel(this);
+        auto* b = new GradientButton(this);
         b->setObjectName(QStringLiteral("EQColorPanel%1").arg(i + 1));
         b->setText(QString::fromLatin1(msgdlg::Buttons[size_t(i)].text));
         styleButton(b);
-        connect(b, &TEQColorPanel::clicked, this, [this, i] { EQColorPanelClick(i); });
+        connect(b, &GradientButton::clicked, this, [this, i] { EQColorPanelClick(i); });
         buttons_[size_t(i)] = b;
     }
 
@@ -125,17 +125,17 @@ TEQMessageDlgF::TEQMessageDlgF(QWidget* parent)
     if (!programDialogSlot()) programDialogSlot() = this;
 }
 
-TEQMessageDlgF::~TEQMessageDlgF() = default;
+MessageDialog::~MessageDialog() = default;
 
-TEQMessageDlgF* TEQMessageDlgF::programDialog() {
+MessageDialog* MessageDialog::programDialog() {
     return programDialogSlot().data();
 }
 
-void TEQMessageDlgF::selectIconSet(int set) {
+void MessageDialog::selectIconSet(int set) {
     iconSet_ = set == 2 ? 1 : 0;
 }
 
-void TEQMessageDlgF::prepare(const QString& suffix, const QString& text, int kind, int buttons) {
+void MessageDialog::prepare(const QString& suffix, const QString& text, int kind, int buttons) {
     const QFontMetrics fm(font());
     lines_ = msgdlg::SplitMessageLines(text);
     widest_ = 0;
@@ -165,9 +165,9 @@ void TEQMessageDlgF::prepare(const QString& suffix, const QString& text, int kin
         label->show();
     }
 
-    TEQColorPanel* first = nullptr;
+    GradientButton* first = nullptr;
     for (size_t i = 0; i < buttons_.size(); ++i) {
-        TEQColorPanel* b = buttons_[i];
+        GradientButton* b = buttons_[i];
         const int x = geometry_.buttonX[i];
         b->setVisible(x >= 0);
         if (x < 0) continue;
@@ -182,11 +182,10 @@ void TEQMessageDlgF::prepare(const QString& suffix, const QString& text, int kin
     if (first) first->setFocus();
 }
 
-int TEQMessageDlgF::EQMessageDlg(const QString& suffix, const QString& text, int kind,
-                                 int buttons) {
+int MessageDialog::EQMessageDlg(const QString& suffix, const QString& text, int kind, int buttons) {
     if (isVisible()) {
         // Already showing a message: this one must not replace it.
-        TEQMessageDlgF extra(parentWidget());
+        MessageDialog extra(parentWidget());
         extra.selectIconSet(iconSet());
         dialogResult_ = extra.EQMessageDlg(suffix, text, kind, buttons);
         return dialogResult_;
@@ -196,7 +195,7 @@ int TEQMessageDlgF::EQMessageDlg(const QString& suffix, const QString& text, int
     return dialogResult_;
 }
 
-void TEQMessageDlgF::EQColorPanelClick(int index) {
+void MessageDialog::EQColorPanelClick(int index) {
     // A click whose press pause outlived the window changes nothing.
     if (!isVisible()) return;
     dialogResult_ = msgdlg::Buttons[size_t(index)].result;
@@ -204,14 +203,14 @@ void TEQMessageDlgF::EQColorPanelClick(int index) {
     done(QDialog::Accepted);
 }
 
-void TEQMessageDlgF::done(int r) {
+void MessageDialog::done(int r) {
     if (!pressed_) dialogResult_ = 0;
     QDialog::done(r);
 }
 
 int EQMessageDlg(const QString& suffix, const QString& text, int kind, int buttons) {
-    if (TEQMessageDlgF* dialog = TEQMessageDlgF::programDialog())
+    if (MessageDialog* dialog = MessageDialog::programDialog())
         return dialog->EQMessageDlg(suffix, text, kind, buttons);
-    TEQMessageDlgF dialog;
+    MessageDialog dialog;
     return dialog.EQMessageDlg(suffix, text, kind, buttons);
 }

@@ -1,4 +1,4 @@
-#include "database/exceldialogu.h"
+#include "database/exportfiledialog.h"
 
 #include <QFileDialog>
 

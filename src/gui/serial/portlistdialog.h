@@ -1,5 +1,5 @@
 #pragma once
-// TForm1: the list of serial ports ("Последовательные порты"), each with
+// PortListDialog: the list of serial ports ("Последовательные порты"), each with
 // whether it can be opened now and, for a port refused for lack of rights,
 // a hint on how to get them.
 
@@ -12,10 +12,10 @@ class QPlainTextEdit;
 class QPushButton;
 class SerialDriver;
 
-class TForm1 : public QDialog {
+class PortListDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    explicit PortListDialog(QWidget* parent = nullptr);
 
     // Fills the memo: one line per port, then the hints.
     void fill(const QStringList& names, const QList<PortAccess>& access);
@@ -25,6 +25,6 @@ public:
     // The menu command: fills from the driver and shows the window modally.
     void showPorts(SerialDriver& driver);
 
-    QPlainTextEdit* Memo1 = nullptr;
-    QPushButton* Button1 = nullptr;
+    QPlainTextEdit* portList = nullptr;
+    QPushButton* closeButton = nullptr;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// TPanelPB: a text strip with a gradient background and a frame, used for
+// GradientLabel: a text strip with a gradient background and a frame, used for
 // captions and status lines. A new caption is painted at once, so a status
 // line shows while the UI thread is busy with a long exchange.
 
@@ -13,14 +13,14 @@ enum class TPanelAligment { paLeft, paCenter };
 constexpr TPanelAligment paLeft = TPanelAligment::paLeft;
 constexpr TPanelAligment paCenter = TPanelAligment::paCenter;
 
-class TPanelPB : public QWidget {
+class GradientLabel : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ caption WRITE setCaption)
     Q_PROPERTY(int Colors READ colors WRITE setColors)
     Q_PROPERTY(bool GradHor READ gradHor WRITE setGradHor)
 
 public:
-    explicit TPanelPB(QWidget* parent = nullptr);
+    explicit GradientLabel(QWidget* parent = nullptr);
 
     // Empty shows objectName(). A changed caption is repainted immediately.
     QString caption() const { return caption_; }

@@ -1,9 +1,9 @@
-#include "kit/ButtonPaintBox.h"
-#include "kit/EQColorPanel.h"
-#include "kit/EQProgressBar.h"
-#include "kit/PanelPB.h"
 #include "kit/colorref.h"
 #include "kit/gradient.h"
+#include "kit/gradientbutton.h"
+#include "kit/gradientlabel.h"
+#include "kit/gradientprogressbar.h"
+#include "kit/paintedbutton.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -58,7 +58,7 @@ void sendEnter(QWidget* w) {
     QApplication::sendEvent(w, &enter);
 }
 
-void plainLooks(TKitButton& b, const QColor& leave, const QColor& enter, const QColor& press) {
+void plainLooks(KitButton& b, const QColor& leave, const QColor& enter, const QColor& press) {
     for (auto [p, c] : {std::pair{b.paramLeave(), leave}, std::pair{b.paramEnter(), enter},
                         std::pair{b.paramPress(), press}}) {
         p->setColors(1);
@@ -156,7 +156,7 @@ void TestWidgets::gradientPixels() {
 
 void TestWidgets::gradientOnPanel() {
     // The 104-pixel example on a real control: first segment 0..52, second 52..103.
-    TPanelPB panel;
+    GradientLabel panel;
     panel.resize(104, 24);
     panel.setPen(QPen(Qt::NoPen));
     panel.setCaption(QStringLiteral(" "));
@@ -227,19 +227,19 @@ void TestWidgets::plainFillOutOfRange() {
     QFETCH(bool, plain);
     const QColor c1(10, 120, 200);
 
-    TPanelPB strip;
+    GradientLabel strip;
     strip.setPen(QPen(Qt::NoPen));
     strip.setCaption(QStringLiteral(" "));
     strip.setColors(colors);
     strip.setColorGrad(1, c1);
 
-    TEQColorPanel panel;
+    GradientButton panel;
     panel.setText(QStringLiteral(" "));
     panel.paramLeave()->setBevelWidth(0);
     panel.paramLeave()->setColors(colors);
     panel.paramLeave()->setColor1(c1);
 
-    TEQProgressBar bar;
+    GradientProgressBar bar;
     bar.setPosition(100);
     bar.gradient()->setColors(colors);
     bar.gradient()->setColor(1, c1);
@@ -261,7 +261,7 @@ void TestWidgets::plainFillOutOfRange() {
 }
 
 void TestWidgets::runtimeRecolour() {
-    TEQColorPanel panel;
+    GradientButton panel;
     panel.setPanelMode(pmPanel);
     plainLooks(panel, kRed, kGreen, kBlue);
     QCOMPARE(grabImage(panel).pixelColor(50, 12), kRed);
@@ -270,7 +270,7 @@ void TestWidgets::runtimeRecolour() {
 }
 
 void TestWidgets::defaults() {
-    TEQColorPanel panel;
+    GradientButton panel;
     QCOMPARE(panel.size(), QSize(104, 24));
     QCOMPARE(int(panel.delayPress()), 50);
     QCOMPARE(int(panel.radius()), 0);
@@ -288,19 +288,19 @@ void TestWidgets::defaults() {
     QCOMPARE(panel.paramLeave()->gradHor(), false);
     QCOMPARE(panel.paramLeave()->font().pointSize(), 8);
 
-    panel.setObjectName(QStringLiteral("EQColorPanel3"));
-    QCOMPARE(panel.displayText(), QStringLiteral("EQColorPanel3"));
+    panel.setObjectName(QStringLiteral("saveButton"));
+    QCOMPARE(panel.displayText(), QStringLiteral("saveButton"));
     panel.setText(QStringLiteral("Ok"));
     QCOMPARE(panel.displayText(), QStringLiteral("Ok"));
 
-    TPanelPB strip;
+    GradientLabel strip;
     QCOMPARE(strip.size(), QSize(104, 24));
     QCOMPARE(strip.aligment(), paCenter);
     QCOMPARE(strip.colors(), 3);
     QCOMPARE(bgrFromColor(strip.pen().color()), 0xFF0000u);
     QCOMPARE(strip.pen().width(), 1);
 
-    TEQProgressBar bar;
+    GradientProgressBar bar;
     QCOMPARE(bar.size(), QSize(256, 24));
     QCOMPARE(bar.maximum(), 100u);
     QCOMPARE(bar.minimum(), 0u);
@@ -313,12 +313,12 @@ void TestWidgets::panelModeKeepsLook() {
     // The same events on a static panel and on a button: only the button
     // changes its look and clicks.
     for (TPanelMode mode : {pmPanel, pmButton}) {
-        TEQColorPanel panel;
+        GradientButton panel;
         panel.setPanelMode(mode);
         panel.setDelayPress(1);
         panel.setText(QStringLiteral(" "));
         plainLooks(panel, kRed, kGreen, kBlue);
-        QSignalSpy clicks(&panel, &TEQColorPanel::clicked);
+        QSignalSpy clicks(&panel, &GradientButton::clicked);
 
         sendEnter(&panel);
         QCOMPARE(grabImage(panel).pixelColor(50, 12), mode == pmPanel ? kRed : kGreen);
@@ -330,32 +330,32 @@ void TestWidgets::panelModeKeepsLook() {
         } else {
             QTest::qWait(30); // well past the 1 ms pause: a click would have come
             QCOMPARE(clicks.count(), 0);
-            QCOMPARE(panel.state(), TKitButton::Normal);
+            QCOMPARE(panel.state(), KitButton::Normal);
             QCOMPARE(panel.focusPolicy(), Qt::NoFocus);
         }
     }
 }
 
 void TestWidgets::buttonShowsPressedLookThenClicks() {
-    TEQColorPanel panel;
+    GradientButton panel;
     panel.setDelayPress(40);
     plainLooks(panel, kRed, kGreen, kBlue);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    QSignalSpy clicks(&panel, &TEQColorPanel::clicked);
+    QSignalSpy clicks(&panel, &GradientButton::clicked);
 
     QTest::mouseMove(&panel, QPoint(50, 12));
-    QTRY_COMPARE(panel.state(), TKitButton::MouseOver);
+    QTRY_COMPARE(panel.state(), KitButton::MouseOver);
     QTest::mousePress(&panel, Qt::LeftButton, {}, QPoint(50, 12));
     // The pressed look is up and the click is still to come.
-    QCOMPARE(panel.state(), TKitButton::Pressed);
+    QCOMPARE(panel.state(), KitButton::Pressed);
     QCOMPARE(grabImage(panel).pixelColor(50, 12), kBlue);
     QCOMPARE(clicks.count(), 0);
     QTest::mouseRelease(&panel, Qt::LeftButton, {}, QPoint(50, 12));
     // A second press during the pause is not a second click.
     QTest::mousePress(&panel, Qt::LeftButton, {}, QPoint(50, 12));
     QVERIFY(clicks.wait(5000));
-    QCOMPARE(panel.state(), TKitButton::MouseOver);
+    QCOMPARE(panel.state(), KitButton::MouseOver);
     QTest::qWait(100);
     QCOMPARE(clicks.count(), 1);
 }
@@ -375,14 +375,14 @@ void TestWidgets::enterKeyClicksFocusedPanel() {
     QFETCH(bool, button);
     QFETCH(int, expectedClicks);
     QWidget owner;
-    auto* panel = new TEQColorPanel(&owner);
+    auto* panel = new GradientButton(&owner);
     panel->setDelayPress(1);
     panel->setPanelMode(button ? pmButton : pmPanel);
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
     panel->setFocus();
-    QSignalSpy clicks(panel, &TEQColorPanel::clicked);
-    QSignalSpy keys(panel, &TEQColorPanel::keyDown);
+    QSignalSpy clicks(panel, &GradientButton::clicked);
+    QSignalSpy keys(panel, &GradientButton::keyDown);
     QTest::keyClick(panel, Qt::Key(key));
     if (expectedClicks) {
         QVERIFY(clicks.wait(5000));
@@ -395,10 +395,10 @@ void TestWidgets::enterKeyClicksFocusedPanel() {
 }
 
 void TestWidgets::destroyedDuringPause() {
-    QPointer<TEQColorPanel> panel = new TEQColorPanel;
+    QPointer<GradientButton> panel = new GradientButton;
     panel->setDelayPress(20);
     int clicks = 0;
-    QObject::connect(panel, &TEQColorPanel::clicked, [&clicks] { ++clicks; });
+    QObject::connect(panel, &GradientButton::clicked, [&clicks] { ++clicks; });
     panel->press();
     QVERIFY(panel->isPressing());
     delete panel.data();
@@ -407,7 +407,7 @@ void TestWidgets::destroyedDuringPause() {
 }
 
 void TestWidgets::disabledTextIsGrey() {
-    TEQColorPanel panel;
+    GradientButton panel;
     panel.resize(104, 40);
     plainLooks(panel, Qt::white, Qt::white, Qt::white);
     QFont f = panel.paramLeave()->font();
@@ -435,7 +435,7 @@ void TestWidgets::disabledTextIsGrey() {
 }
 
 void TestWidgets::paintBoxRoundedFrame() {
-    TButtonPaintBox box;
+    PaintedButton box;
     box.setCaption(QStringLiteral(" "));
     plainLooks(box, kRed, kGreen, kGreen);
     box.paramLeave()->setBevelWidth(2);
@@ -449,14 +449,14 @@ void TestWidgets::paintBoxRoundedFrame() {
     QCOMPARE(img.pixelColor(50, 1), kBlue);
     QCOMPARE(img.pixelColor(50, 12), kRed);
 
-    QSignalSpy clicks(&box, &TButtonPaintBox::clicked);
+    QSignalSpy clicks(&box, &PaintedButton::clicked);
     box.setDelayPress(1);
     QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(50, 12));
     QVERIFY(clicks.wait(5000));
 }
 
 void TestWidgets::panelCaptionRepaintsAtOnce() {
-    TPanelPB strip;
+    GradientLabel strip;
     strip.resize(300, 24);
     strip.show();
     QVERIFY(QTest::qWaitForWindowExposed(&strip));
@@ -473,7 +473,7 @@ void TestWidgets::panelCaptionRepaintsAtOnce() {
 }
 
 void TestWidgets::progressClampsAndFills() {
-    TEQProgressBar bar;
+    GradientProgressBar bar;
     bar.gradient()->setColors(1);
     bar.gradient()->setColor(1, kRed);
     bar.setMaximum(32767);
@@ -511,7 +511,7 @@ void TestWidgets::progressBarEnd() {
     QFETCH(quint32, max);
     QFETCH(quint32, position);
     QFETCH(int, end);
-    TEQProgressBar bar;
+    GradientProgressBar bar;
     bar.gradient()->setColors(1);
     bar.gradient()->setColor(1, kRed);
     bar.setMaximum(max);
@@ -523,7 +523,7 @@ void TestWidgets::progressBarEnd() {
 }
 
 void TestWidgets::progressRepaintsOnlyOnChange() {
-    TEQProgressBar bar;
+    GradientProgressBar bar;
     bar.show();
     QVERIFY(QTest::qWaitForWindowExposed(&bar));
     QCoreApplication::processEvents();
@@ -541,7 +541,7 @@ void TestWidgets::screenshot() {
     // The kit with its default looks, for a person to look at.
     QWidget sheet;
     sheet.resize(400, 150);
-    TEQColorPanel normal(&sheet), over(&sheet), pressed(&sheet);
+    GradientButton normal(&sheet), over(&sheet), pressed(&sheet);
     normal.setText(QStringLiteral("Обычная"));
     over.setText(QStringLiteral("Под мышью"));
     pressed.setText(QStringLiteral("Нажата"));
@@ -552,22 +552,22 @@ void TestWidgets::screenshot() {
     sendEnter(&pressed);
     pressed.setDelayPress(10000);
     pressed.press();
-    TButtonPaintBox rounded(&sheet);
+    PaintedButton rounded(&sheet);
     rounded.setRadius(8);
     rounded.setCaption(QStringLiteral("Круглая"));
     rounded.move(8, 40);
-    TPanelPB strip(&sheet);
+    GradientLabel strip(&sheet);
     strip.resize(300, 24);
     strip.move(8, 72);
     strip.setAligment(paLeft);
     strip.setCaption(QStringLiteral("COM3: анализатор найден"));
-    TEQProgressBar bar(&sheet);
+    GradientProgressBar bar(&sheet);
     bar.move(8, 104);
     bar.gradient()->setColor(2, Qt::red);
     bar.setVisibleText(true);
     bar.setOutTextAsPosition(true);
     bar.setPosition(60);
-    QCOMPARE(pressed.state(), TKitButton::Pressed);
+    QCOMPARE(pressed.state(), KitButton::Pressed);
     const QImage img = grabImage(sheet);
     const QString dir = QStringLiteral(CORRODAT_TEST_OUT);
     QVERIFY(QDir().mkpath(dir));
@@ -575,4 +575,4 @@ void TestWidgets::screenshot() {
 }
 
 QTEST_MAIN(TestWidgets)
-#include "tst_widgets.moc"
+#include "tst_kit.moc"

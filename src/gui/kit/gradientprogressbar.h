@@ -1,5 +1,5 @@
 #pragma once
-// TEQProgressBar: the progress bar whose bar is a gradient. A new Position is
+// GradientProgressBar: the progress bar whose bar is a gradient. A new Position is
 // painted at once (long exchanges move it while the UI thread is busy).
 
 #include <QBrush>
@@ -10,14 +10,14 @@
 #include <array>
 
 // Colours of the bar.
-class TEQProgressBarGradient : public QObject {
+class ProgressBarGradient : public QObject {
     Q_OBJECT
     Q_PROPERTY(int Colors READ colors WRITE setColors NOTIFY changed)
     Q_PROPERTY(bool Horizont READ horizont WRITE setHorizont NOTIFY changed)
 
 public:
     // Three stops grey, white, grey (the rest grey), top to bottom.
-    explicit TEQProgressBarGradient(QObject* parent = nullptr);
+    explicit ProgressBarGradient(QObject* parent = nullptr);
 
     // Stop i, 1..6.
     QColor color(int i) const;
@@ -41,7 +41,7 @@ private:
 
 enum class TEQProgressbarOrientation { eqpbHorizontal, eqpbVertical };
 
-class TEQProgressBar : public QWidget {
+class GradientProgressBar : public QWidget {
     Q_OBJECT
     Q_PROPERTY(quint32 Max READ maximum WRITE setMaximum)
     Q_PROPERTY(quint32 Min READ minimum WRITE setMinimum)
@@ -51,7 +51,7 @@ class TEQProgressBar : public QWidget {
     Q_PROPERTY(bool OutTextAsPosition READ outTextAsPosition WRITE setOutTextAsPosition)
 
 public:
-    explicit TEQProgressBar(QWidget* parent = nullptr);
+    explicit GradientProgressBar(QWidget* parent = nullptr);
 
     // The range. Max 0 paints no bar. Position is pulled into a changed range.
     quint32 maximum() const { return max_; }
@@ -63,7 +63,7 @@ public:
     quint32 position() const { return position_; }
     void setPosition(quint32 position);
 
-    TEQProgressBarGradient* gradient() const { return gradient_; }
+    ProgressBarGradient* gradient() const { return gradient_; }
 
     bool visibleText() const { return visibleText_; }
     void setVisibleText(bool on);
@@ -98,7 +98,7 @@ private:
     quint32 max_ = 100;
     quint32 min_ = 0;
     quint32 position_ = 0;
-    TEQProgressBarGradient* gradient_;
+    ProgressBarGradient* gradient_;
     bool visibleText_ = false;
     QString text_;
     bool outTextAsPosition_ = false;

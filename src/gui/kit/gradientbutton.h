@@ -1,5 +1,5 @@
 #pragma once
-// TEQColorPanel: the program's gradient button, or a static coloured panel.
+// GradientButton: the program's gradient button, or a static coloured panel.
 // Three looks (ParamLeave normal, ParamEnter mouse over, ParamPress pressed);
 // a press shows the pressed look for DelayPress ms before clicked().
 // A button takes keyboard focus; Enter presses it.
@@ -10,13 +10,13 @@ enum class TPanelMode { pmPanel, pmButton };
 constexpr TPanelMode pmPanel = TPanelMode::pmPanel;
 constexpr TPanelMode pmButton = TPanelMode::pmButton;
 
-class TEQColorPanel : public TKitButton {
+class GradientButton : public KitButton {
     Q_OBJECT
     Q_PROPERTY(QString Text READ text WRITE setText)
     Q_PROPERTY(int CommonBevel READ commonBevel WRITE setCommonBevel)
 
 public:
-    explicit TEQColorPanel(QWidget* parent = nullptr);
+    explicit GradientButton(QWidget* parent = nullptr);
 
     // The text painted on the control; empty shows objectName(). Setting it
     // schedules a repaint (no immediate one).
@@ -45,7 +45,7 @@ signals:
 
 protected:
     bool actsAsButton() const override { return mode_ == pmButton; }
-    int frameWidth(const TParameters& p) const override;
+    int frameWidth(const KitParameters& p) const override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -1,5 +1,5 @@
 #pragma once
-// TFindPort: the small window shown while the analyzer is searched for on
+// PortSearchDialog: the small window shown while the analyzer is searched for on
 // the serial ports. It holds one text panel whose font and frame take the
 // colour the search gives (blue opening, red searching, green found).
 
@@ -7,12 +7,12 @@
 
 #include <QDialog>
 
-class TPanelPB;
+class GradientLabel;
 
-class TFindPort : public QDialog, public SearchView {
+class PortSearchDialog : public QDialog, public SearchView {
     Q_OBJECT
 public:
-    explicit TFindPort(QWidget* parent = nullptr);
+    explicit PortSearchDialog(QWidget* parent = nullptr);
 
     // SearchView
     void setSearchText(const QString& text, PanelColour colour) override;
@@ -22,7 +22,7 @@ public:
     QString text() const;
     PanelColour colour() const { return colour_; }
 
-    TPanelPB* PanelPB1 = nullptr;
+    GradientLabel* searchPanel = nullptr;
 
 private:
     PanelColour colour_ = PanelColour::Blue;

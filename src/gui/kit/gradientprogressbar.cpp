@@ -1,4 +1,4 @@
-#include "kit/EQProgressBar.h"
+#include "kit/gradientprogressbar.h"
 
 #include "kit/colorref.h"
 #include "kit/gradient.h"
@@ -6,96 +6,96 @@
 #include <QImage>
 #include <QPainter>
 
-TEQProgressBarGradient::TEQProgressBarGradient(QObject* parent) : QObject(parent) {
+ProgressBarGradient::ProgressBarGradient(QObject* parent) : QObject(parent) {
     stops_.fill(colorFromBgr(bgr::Grey));
     stops_[1] = colorFromBgr(bgr::White);
 }
 
-QColor TEQProgressBarGradient::color(int i) const {
+QColor ProgressBarGradient::color(int i) const {
     if (i < 1 || i > 6) return QColor();
     return stops_[size_t(i - 1)];
 }
 
-void TEQProgressBarGradient::setColor(int i, const QColor& c) {
+void ProgressBarGradient::setColor(int i, const QColor& c) {
     if (i < 1 || i > 6 || stops_[size_t(i - 1)] == c) return;
     stops_[size_t(i - 1)] = c;
     emit changed();
 }
 
-void TEQProgressBarGradient::setColors(int n) {
+void ProgressBarGradient::setColors(int n) {
     if (n == colors_) return;
     colors_ = n;
     emit changed();
 }
 
-void TEQProgressBarGradient::setHorizont(bool on) {
+void ProgressBarGradient::setHorizont(bool on) {
     if (on == horizont_) return;
     horizont_ = on;
     emit changed();
 }
 
-TEQProgressBar::TEQProgressBar(QWidget* parent)
-    : QWidget(parent), gradient_(new TEQProgressBarGradient(this)),
+GradientProgressBar::GradientProgressBar(QWidget* parent)
+    : QWidget(parent), gradient_(new ProgressBarGradient(this)),
       brushBackground_(colorFromBgr(bgr::Silver)), brushGradient_(colorFromBgr(bgr::White)) {
-    connect(gradient_, &TEQProgressBarGradient::changed, this, qOverload<>(&QWidget::update));
+    connect(gradient_, &ProgressBarGradient::changed, this, qOverload<>(&QWidget::update));
     resize(256, 24);
 }
 
-void TEQProgressBar::setMaximum(quint32 max) {
+void GradientProgressBar::setMaximum(quint32 max) {
     if (max == max_) return;
     max_ = max;
     if (position_ > max_) position_ = max_;
     update();
 }
 
-void TEQProgressBar::setMinimum(quint32 min) {
+void GradientProgressBar::setMinimum(quint32 min) {
     if (min == min_) return;
     min_ = min;
     if (position_ < min_ && min_ <= max_) position_ = min_;
     update();
 }
 
-void TEQProgressBar::setPosition(quint32 position) {
+void GradientProgressBar::setPosition(quint32 position) {
     if (position == position_) return;
     position_ = qMin(qMax(position, min_), max_);
     repaint();
 }
 
-void TEQProgressBar::setVisibleText(bool on) {
+void GradientProgressBar::setVisibleText(bool on) {
     if (on == visibleText_) return;
     visibleText_ = on;
     update();
 }
 
-void TEQProgressBar::setText(const QString& text) {
+void GradientProgressBar::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
     update();
 }
 
-void TEQProgressBar::setOutTextAsPosition(bool on) {
+void GradientProgressBar::setOutTextAsPosition(bool on) {
     if (on == outTextAsPosition_) return;
     outTextAsPosition_ = on;
     update();
 }
 
-void TEQProgressBar::setMargin(int margin) {
+void GradientProgressBar::setMargin(int margin) {
     if (margin == margin_) return;
     margin_ = margin;
     update();
 }
 
-void TEQProgressBar::setBrushBackground(const QBrush& brush) {
+void GradientProgressBar::setBrushBackground(const QBrush& brush) {
     brushBackground_ = brush;
     update();
 }
 
-void TEQProgressBar::setBrushGradient(const QBrush& brush) {
+void GradientProgressBar::setBrushGradient(const QBrush& brush) {
     brushGradient_ = brush;
     update();
 }
 
-int TEQProgressBar::barEnd() const {
+int GradientProgressBar::barEnd() const {
     const qint64 inner = qint64(width()) - 2 * qint64(margin_);
     if (max_ == 0 || inner <= 0) return margin_;
     const quint64 pos = qMin(position_, max_);
@@ -106,7 +106,7 @@ int TEQProgressBar::barEnd() const {
     return int(margin_ + qMin(length, inner));
 }
 
-void TEQProgressBar::paintEvent(QPaintEvent*) {
+void GradientProgressBar::paintEvent(QPaintEvent*) {
     // Drawn off-screen and copied in one go so the bar does not flicker while
     // it moves quickly.
     const qreal dpr = devicePixelRatioF();

@@ -1,5 +1,5 @@
 #pragma once
-// StringGrid1, the main table of the main window: a QTableView over a model
+// recordTable, the main table of the main window: a QTableView over a model
 // of the core's MainTable. The view paints what the core computed (texts,
 // row colour classes, layout) and passes the mouse and keyboard to it.
 
@@ -16,10 +16,10 @@ class QMenu;
 class QTableView;
 
 // The 5000 x 7 cells of the table.
-class TMainGridModel : public QAbstractTableModel {
+class RecordTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit TMainGridModel(AppState& state, QObject* parent = nullptr);
+    explicit RecordTableModel(AppState& state, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -39,10 +39,10 @@ private:
 
 // Paints one cell: the fixed column sky blue, the selected row blue with
 // white text, other rows in the colour of their class.
-class TMainGridDelegate : public QStyledItemDelegate {
+class RecordTableDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    explicit TMainGridDelegate(AppState& state, QObject* parent = nullptr);
+    explicit RecordTableDelegate(AppState& state, QObject* parent = nullptr);
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
 
@@ -51,25 +51,25 @@ private:
 };
 
 // The title row, sky blue like the fixed column.
-class TMainGridHeader : public QHeaderView {
+class RecordTableHeader : public QHeaderView {
     Q_OBJECT
 public:
-    explicit TMainGridHeader(QWidget* parent = nullptr);
+    explicit RecordTableHeader(QWidget* parent = nullptr);
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 };
 
-// Sets up StringGrid1 and carries its events to the core table.
-class TMainGrid : public QObject {
+// Sets up recordTable and carries its events to the core table.
+class RecordTableView : public QObject {
     Q_OBJECT
 public:
     static constexpr int RowHeight = 26;
 
-    TMainGrid(QTableView* view, AppState& state, Operator& op, QObject* parent = nullptr);
-    ~TMainGrid() override;
+    RecordTableView(QTableView* view, AppState& state, Operator& op, QObject* parent = nullptr);
+    ~RecordTableView() override;
 
-    TMainGridModel* model() const { return model_; }
+    RecordTableModel* model() const { return model_; }
     QTableView* view() const { return view_; }
 
     // FillTable of the core, then the repaint.
@@ -79,11 +79,11 @@ public:
     // Moves the cursor to the first data row (selecting it as the user would).
     void SelectFirstRow();
 
-    // Where the column hints go (PanelPB3).
+    // Where the column hints go (hintPanel).
     std::function<void(const QString&)> showHint;
     // The record menu and the load menu for a right click.
-    QMenu* PopupMenu1 = nullptr;
-    QMenu* PopupMenu2 = nullptr;
+    QMenu* recordMenu = nullptr;
+    QMenu* loadMenu = nullptr;
     // Double click and Enter on a row (the graph window); nothing when unset.
     std::function<void()> openRecord;
 
@@ -94,17 +94,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void StringGrid1SelectCell(int row);
-    void StringGrid1MouseDown(int row, Qt::MouseButton button, const QPoint& globalPos);
-    void StringGrid1MouseMove(int column);
+    void selectCell(int row);
+    void mouseDown(int row, Qt::MouseButton button, const QPoint& globalPos);
+    void mouseMove(int column);
     // Moves the cursor without telling the core (it already knows).
     void moveCursor(int row);
 
     QTableView* view_;
     AppState& state_;
     Operator& op_;
-    TMainGridModel* model_;
-    TMainGridHeader* header_;
+    RecordTableModel* model_;
+    RecordTableHeader* header_;
     QWidget* cells_ = nullptr;  // the view's viewport
     QWidget* titles_ = nullptr; // the title row's viewport
     bool moving_ = false;

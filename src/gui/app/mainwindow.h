@@ -2,8 +2,8 @@
 // The main window: menus, status panels, progress bar, the table frame, the
 // three timers, and the Operator through which the core talks to the user.
 
-#include "state/appstate.h"
 #include "operator.h"
+#include "state/appstate.h"
 #include "state/startup.h"
 
 #include <QHash>
@@ -17,21 +17,21 @@ class QFrame;
 class QMenu;
 class QTableView;
 class QTimer;
-class TEQColorPanel;
-class TEQMessageDlgF;
-class TEQProgressBar;
-class TFedit;
-class TFindPort;
-class TForm1;
-class TMainGrid;
-class TPanelPB;
+class GradientButton;
+class MessageDialog;
+class GradientProgressBar;
+class NoteEditorDialog;
+class PortSearchDialog;
+class PortListDialog;
+class RecordTableView;
+class GradientLabel;
 class WidgetPortPanel;
 
-class TMain : public QMainWindow, public Operator {
+class MainWindow : public QMainWindow, public Operator {
     Q_OBJECT
 public:
-    TMain(AppState& state, const CommandLine& options, QWidget* parent = nullptr);
-    ~TMain() override;
+    MainWindow(AppState& state, const CommandLine& options, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Operator
     int message(const QString& suffix, const QString& text, int kind, int buttons) override;
@@ -43,23 +43,23 @@ public:
 
     // Named parts of the window, for the other windows and for tests.
     QAction* menuItem(int number) const { return items_.value(number); }
-    TPanelPB* PanelPB1 = nullptr;
-    TPanelPB* PanelPB2 = nullptr;
-    TPanelPB* PanelPB3 = nullptr;
-    TPanelPB* PanelPB4 = nullptr;
-    TEQProgressBar* EQProgressBar1 = nullptr;
-    TEQColorPanel* EQColorPanel1 = nullptr;
-    QTableView* StringGrid1 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QMenu* PopupMenu2 = nullptr;
-    QTimer* Timer1 = nullptr;
-    QTimer* Timer2 = nullptr;
-    QTimer* Timer3 = nullptr;
-    TMainGrid* Grid = nullptr; // carries StringGrid1's events to the table
-    TFedit* Fedit = nullptr;   // the note editor
-    TEQMessageDlgF* messageDialog() const { return dialog_; }
-    TForm1* Form1 = nullptr;       // the list of serial ports
-    TFindPort* FindPort = nullptr; // the port search window
+    GradientLabel* portPanel = nullptr;
+    GradientLabel* sizePanel = nullptr;
+    GradientLabel* hintPanel = nullptr;
+    GradientLabel* statusPanel = nullptr;
+    GradientProgressBar* progressBar = nullptr;
+    GradientButton* exitButton = nullptr;
+    QTableView* recordTable = nullptr;
+    QMenu* recordMenu = nullptr;
+    QMenu* loadMenu = nullptr;
+    QTimer* programFileTimer = nullptr;
+    QTimer* accessTimer = nullptr;
+    QTimer* portCheckTimer = nullptr;
+    RecordTableView* recordView = nullptr;  // carries recordTable's events to the table
+    NoteEditorDialog* noteEditor = nullptr; // the note editor
+    MessageDialog* messageDialog() const { return dialog_; }
+    PortListDialog* portListDialog = nullptr;     // the list of serial ports
+    PortSearchDialog* portSearchDialog = nullptr; // the port search window
 
     // The link to the analyzer; every analyzer command goes through it.
     AnalyzerConnection& analyzer() { return *analyzer_; }
@@ -70,17 +70,17 @@ public:
     // The settings as they stand, window placement included.
     Settings currentSettings() const;
     // Runs the unsaved-data question; true when the program may end.
-    bool ConfirmExitAndSave();
+    bool confirmExitAndSave();
     // "Создать таблицу Excel": the save dialog, then the spreadsheet export.
-    void MenuItem90Click();
+    void exportSpreadsheet();
     // Reading the analyzer into the database (the Анализатор menu and the
     // load menu), writing the current record back, clearing the analyzer.
-    void MenuItem21Click();
-    void MenuItem62Click();
-    void MenuItem24Click();
-    void MenuItem63Click();
-    void MenuItem9Click();
-    void MenuItem25Click();
+    void downloadFromAnalyzer();
+    void downloadFromLoadMenu();
+    void loadAndDownload();
+    void loadAndDownloadFromLoadMenu();
+    void writeRecordToAnalyzer();
+    void clearAnalyzerMemory();
 
 signals:
     // The program is to end with this exit code (the entry connects it to the
@@ -92,9 +92,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private slots:
-    void Timer1Timer();
-    void Timer2Timer();
-    void Timer3Timer();
+    void checkProgramFile();
+    void showServiceCommands();
+    void checkPortPresent();
 
 private:
     void buildMenus();
@@ -111,14 +111,14 @@ private:
     void setupAnalyzer();
     // Commands that talk to the analyzer are off while an exchange runs.
     void analyzerBusy(bool busy);
-    void MenuItem23Click();
+    void showPortList();
 
     AppState& state_;
     CommandLine options_;
     QHash<int, QAction*> items_;
     QWidget* client_ = nullptr;
-    QFrame* Bevel1 = nullptr;
-    TEQMessageDlgF* dialog_ = nullptr;
+    QFrame* tableFrame = nullptr;
+    MessageDialog* dialog_ = nullptr;
     bool exitConfirmed_ = false;
     QMenu* analyzerMenu_ = nullptr;
     QHash<QAction*, bool> enabledBeforeBusy_;

@@ -1,48 +1,48 @@
-#include "serial/findportu.h"
+#include "serial/portsearchdialog.h"
 
-#include "kit/PanelPB.h"
 #include "kit/colorref.h"
+#include "kit/gradientlabel.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
 
-TFindPort::TFindPort(QWidget* parent) : QDialog(parent) {
+PortSearchDialog::PortSearchDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FindPort"));
     setWindowTitle(QStringLiteral("Поиск порта"));
     setFixedSize(401, 61);
     setModal(false);
 
-    PanelPB1 = new TPanelPB(this);
-    PanelPB1->setObjectName(QStringLiteral("PanelPB1"));
-    QFont f = PanelPB1->font();
+    searchPanel = new GradientLabel(this);
+    searchPanel->setObjectName(QStringLiteral("searchPanel"));
+    QFont f = searchPanel->font();
     f.setBold(true);
-    PanelPB1->setFont(f);
+    searchPanel->setFont(f);
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(4, 4, 4, 4);
-    lay->addWidget(PanelPB1);
+    lay->addWidget(searchPanel);
     setSearchText(QStringLiteral(" "), PanelColour::Blue);
 }
 
-void TFindPort::setSearchText(const QString& text, PanelColour colour) {
+void PortSearchDialog::setSearchText(const QString& text, PanelColour colour) {
     colour_ = colour;
     const QColor c = colorFromBgr(PanelColourValue(colour));
-    QPalette p = PanelPB1->palette();
+    QPalette p = searchPanel->palette();
     p.setColor(QPalette::WindowText, c);
-    PanelPB1->setPalette(p);
-    QPen pen = PanelPB1->pen();
+    searchPanel->setPalette(p);
+    QPen pen = searchPanel->pen();
     pen.setColor(c);
     pen.setWidth(2);
-    PanelPB1->setPen(pen);
-    PanelPB1->setCaption(text);
-    if (isVisible()) PanelPB1->repaint();
+    searchPanel->setPen(pen);
+    searchPanel->setCaption(text);
+    if (isVisible()) searchPanel->repaint();
 }
 
-QString TFindPort::text() const {
-    return PanelPB1->caption();
+QString PortSearchDialog::text() const {
+    return searchPanel->caption();
 }
 
-void TFindPort::showSearch() {
+void PortSearchDialog::showSearch() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (parentWidget() && parentWidget()->screen()) screen = parentWidget()->screen();
     if (screen) {
@@ -54,6 +54,6 @@ void TFindPort::showSearch() {
     repaint();
 }
 
-void TFindPort::hideSearch() {
+void PortSearchDialog::hideSearch() {
     hide();
 }

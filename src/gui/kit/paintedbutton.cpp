@@ -1,18 +1,18 @@
-#include "kit/ButtonPaintBox.h"
+#include "kit/paintedbutton.h"
 
 #include <QPainter>
 
-TButtonPaintBox::TButtonPaintBox(QWidget* parent) : TKitButton(parent) {
+PaintedButton::PaintedButton(QWidget* parent) : KitButton(parent) {
     setFocusPolicy(Qt::NoFocus);
 }
 
-void TButtonPaintBox::setCaption(const QString& caption) {
+void PaintedButton::setCaption(const QString& caption) {
     if (caption == caption_) return;
     caption_ = caption;
     update();
 }
 
-void TButtonPaintBox::paintEvent(QPaintEvent*) {
+void PaintedButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintFace(painter, displayText(), Qt::AlignHCenter, true);
 }

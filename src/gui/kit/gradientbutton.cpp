@@ -1,19 +1,19 @@
-#include "kit/EQColorPanel.h"
+#include "kit/gradientbutton.h"
 
 #include <QKeyEvent>
 #include <QPainter>
 
-TEQColorPanel::TEQColorPanel(QWidget* parent) : TKitButton(parent) {
+GradientButton::GradientButton(QWidget* parent) : KitButton(parent) {
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void TEQColorPanel::setText(const QString& text) {
+void GradientButton::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
     update();
 }
 
-void TEQColorPanel::setPanelMode(TPanelMode mode) {
+void GradientButton::setPanelMode(TPanelMode mode) {
     if (mode == mode_) return;
     mode_ = mode;
     setFocusPolicy(mode == pmButton ? Qt::StrongFocus : Qt::NoFocus);
@@ -21,28 +21,28 @@ void TEQColorPanel::setPanelMode(TPanelMode mode) {
     update();
 }
 
-void TEQColorPanel::setCommonBevel(int width) {
+void GradientButton::setCommonBevel(int width) {
     if (width == commonBevel_) return;
     commonBevel_ = width;
     update();
 }
 
-void TEQColorPanel::setAlignment(Qt::Alignment a) {
+void GradientButton::setAlignment(Qt::Alignment a) {
     if (a == alignment_) return;
     alignment_ = a;
     update();
 }
 
-int TEQColorPanel::frameWidth(const TParameters& p) const {
+int GradientButton::frameWidth(const KitParameters& p) const {
     return commonBevel_ != 0 ? commonBevel_ : p.bevelWidth();
 }
 
-void TEQColorPanel::paintEvent(QPaintEvent*) {
+void GradientButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintFace(painter, displayText(), alignment_, false);
 }
 
-void TEQColorPanel::keyPressEvent(QKeyEvent* event) {
+void GradientButton::keyPressEvent(QKeyEvent* event) {
     emit keyDown(event->key(), event->modifiers());
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && actsAsButton() && isEnabled()) {

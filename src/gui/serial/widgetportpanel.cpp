@@ -1,4 +1,4 @@
-#include "serial/portpanelu.h"
+#include "serial/widgetportpanel.h"
 
 #include <QLabel>
 #include <QVariant>

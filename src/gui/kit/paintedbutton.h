@@ -1,16 +1,16 @@
 #pragma once
-// TButtonPaintBox: the gradient button as a plain painted box: the same three
-// looks and press pause as TEQColorPanel, mouse only (it never takes focus),
+// PaintedButton: the gradient button as a plain painted box: the same three
+// looks and press pause as GradientButton, mouse only (it never takes focus),
 // text centred, the frame rounded when Radius is non-zero.
 
 #include "kit/kitbutton.h"
 
-class TButtonPaintBox : public TKitButton {
+class PaintedButton : public KitButton {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ caption WRITE setCaption)
 
 public:
-    explicit TButtonPaintBox(QWidget* parent = nullptr);
+    explicit PaintedButton(QWidget* parent = nullptr);
 
     // Empty shows objectName().
     QString caption() const { return caption_; }

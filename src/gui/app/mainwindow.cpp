@@ -1,22 +1,22 @@
-#include "app/mainu.h"
+#include "app/mainwindow.h"
 
 #include "analyzer/download.h"
 #include "analyzer/writeback.h"
-#include "app/EQMessageDlgU.h"
+#include "app/messagedialog.h"
 #include "database/dbfiles.h"
-#include "database/feditu.h"
-#include "database/maingridu.h"
+#include "database/exportfiledialog.h"
+#include "database/noteeditordialog.h"
 #include "database/recordops.h"
-#include "database/exceldialogu.h"
-#include "reports/exceltable.h"
-#include "protocol/analyzerconnection.h"
-#include "serial/comlistu.h"
-#include "serial/findportu.h"
-#include "serial/portpanelu.h"
-#include "kit/EQColorPanel.h"
-#include "kit/EQProgressBar.h"
-#include "kit/PanelPB.h"
+#include "database/recordtableview.h"
 #include "kit/colorref.h"
+#include "kit/gradientbutton.h"
+#include "kit/gradientlabel.h"
+#include "kit/gradientprogressbar.h"
+#include "protocol/analyzerconnection.h"
+#include "reports/exceltable.h"
+#include "serial/portlistdialog.h"
+#include "serial/portsearchdialog.h"
+#include "serial/widgetportpanel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -52,19 +52,19 @@ constexpr quint32 CustomColours[20] = {0x000000, 0x000080, 0x008000, 0x008080, 0
                                        0xFFFFFF, 0xC0DCC0, 0xF0CAA6, 0xF0FBFF, 0xA4A0A0};
 } // namespace
 
-TMain::TMain(AppState& state, const CommandLine& options, QWidget* parent)
+MainWindow::MainWindow(AppState& state, const CommandLine& options, QWidget* parent)
     : QMainWindow(parent), state_(state), options_(options) {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(QStringLiteral("Анализатор ДЗМ 12.10.30"));
 
-    dialog_ = new TEQMessageDlgF(this);
+    dialog_ = new MessageDialog(this);
     dialog_->selectIconSet(2);
 
     buildClientArea();
     buildMenus();
     buildTable();
 
-    EQProgressBar1->setPosition(0);
+    progressBar->setPosition(0);
     state_.db.clearAll();
     state_.errors.LastError = 0;
 
@@ -77,45 +77,45 @@ TMain::TMain(AppState& state, const CommandLine& options, QWidget* parent)
     menuItem(88)->setChecked(state_.settings.OldProtocol);
     placeWindow();
 
-    PanelPB3->setCaption(QStringLiteral(" "));
-    PanelPB4->setCaption(QStringLiteral(" "));
-    PanelPB1->setCaption(QStringLiteral(" "));
+    hintPanel->setCaption(QStringLiteral(" "));
+    statusPanel->setCaption(QStringLiteral(" "));
+    portPanel->setCaption(QStringLiteral(" "));
     setupAnalyzer();
     for (const QString& w : settingsWarnings)
         status(w);
 
-    Timer1 = new QTimer(this);
-    Timer2 = new QTimer(this);
-    Timer3 = new QTimer(this);
-    for (QTimer* t : {Timer1, Timer2, Timer3})
+    programFileTimer = new QTimer(this);
+    accessTimer = new QTimer(this);
+    portCheckTimer = new QTimer(this);
+    for (QTimer* t : {programFileTimer, accessTimer, portCheckTimer})
         t->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &TMain::Timer1Timer);
-    connect(Timer2, &QTimer::timeout, this, &TMain::Timer2Timer);
-    connect(Timer3, &QTimer::timeout, this, &TMain::Timer3Timer);
-    Timer1->start();
-    Timer2->start();
-    Timer3->start();
+    connect(programFileTimer, &QTimer::timeout, this, &MainWindow::checkProgramFile);
+    connect(accessTimer, &QTimer::timeout, this, &MainWindow::showServiceCommands);
+    connect(portCheckTimer, &QTimer::timeout, this, &MainWindow::checkPortPresent);
+    programFileTimer->start();
+    accessTimer->start();
+    portCheckTimer->start();
 }
 
-TMain::~TMain() {
+MainWindow::~MainWindow() {
     // The hooks point into this window.
     state_.FillTable = [] {};
     state_.SelectFirstRow = [] {};
 }
 
-void TMain::buildTable() {
-    Grid = new TMainGrid(StringGrid1, state_, *this, this);
-    Grid->showHint = [this](const QString& hint) { PanelPB3->setCaption(hint); };
-    Grid->PopupMenu1 = PopupMenu1;
-    Grid->PopupMenu2 = PopupMenu2;
-    state_.FillTable = [this] { Grid->FillTable(); };
-    state_.SelectFirstRow = [this] { Grid->SelectFirstRow(); };
+void MainWindow::buildTable() {
+    recordView = new RecordTableView(recordTable, state_, *this, this);
+    recordView->showHint = [this](const QString& hint) { hintPanel->setCaption(hint); };
+    recordView->recordMenu = recordMenu;
+    recordView->loadMenu = loadMenu;
+    state_.FillTable = [this] { recordView->FillTable(); };
+    state_.SelectFirstRow = [this] { recordView->SelectFirstRow(); };
 
-    Fedit = new TFedit(state_, *this, this);
+    noteEditor = new NoteEditorDialog(state_, *this, this);
     const std::pair<int, std::function<void()>> commands[] = {
         {4, [this] { recordops::FindIndicator(state_, *this); }},
         {5, [this] { recordops::SetWallThickness(state_, *this); }},
-        {6, [this] { Fedit->MenuItem6Click(); }},
+        {6, [this] { noteEditor->editNote(); }},
         {8, [this] { recordops::DeleteRecord(state_, *this); }},
     };
     for (const auto& [number, command] : commands) {
@@ -124,13 +124,13 @@ void TMain::buildTable() {
     }
 }
 
-Exchange& TMain::exchange() {
+Exchange& MainWindow::exchange() {
     return analyzer_->exchange();
 }
 
-void TMain::setupAnalyzer() {
-    Form1 = new TForm1(this);
-    FindPort = new TFindPort(this);
+void MainWindow::setupAnalyzer() {
+    portListDialog = new PortListDialog(this);
+    portSearchDialog = new PortSearchDialog(this);
     AnalyzerConnection::Options o;
     o.ports = options_.ports;
     o.demo = options_.demo;
@@ -140,16 +140,16 @@ void TMain::setupAnalyzer() {
         status(QStringLiteral("Журнал обмена не открыт: ") + analyzer_->logError());
     for (const QString& w : analyzer_->warnings())
         status(w);
-    portPanel_ = std::make_unique<WidgetPortPanel>(PanelPB1);
+    portPanel_ = std::make_unique<WidgetPortPanel>(portPanel);
     Exchange& ex = analyzer_->exchange();
-    ex.setSearchView(FindPort);
+    ex.setSearchView(portSearchDialog);
     ex.setPortPanel(portPanel_.get());
     ex.LastPort = LastPortFromSettings(state_.settings);
     ex.OldProtocol = state_.settings.OldProtocol;
-    connect(&ex, &Exchange::busyChanged, this, &TMain::analyzerBusy);
+    connect(&ex, &Exchange::busyChanged, this, &MainWindow::analyzerBusy);
 }
 
-void TMain::analyzerBusy(bool busy) {
+void MainWindow::analyzerBusy(bool busy) {
     // Off while the analyzer works: every other analyzer command, and every
     // command that changes or writes the database. The event loop runs during
     // the exchange, and a download or write-back in progress holds slots of
@@ -179,70 +179,70 @@ void TMain::analyzerBusy(bool busy) {
     }
 }
 
-void TMain::MenuItem23Click() {
-    Form1->showPorts(analyzer_->driver());
+void MainWindow::showPortList() {
+    portListDialog->showPorts(analyzer_->driver());
 }
 
-void TMain::MenuItem21Click() {
+void MainWindow::downloadFromAnalyzer() {
     repaint();
     MenuDownload(state_, exchange(), *this);
 }
 
-void TMain::MenuItem62Click() {
+void MainWindow::downloadFromLoadMenu() {
     MenuDownload(state_, exchange(), *this);
 }
 
-void TMain::MenuItem24Click() {
+void MainWindow::loadAndDownload() {
     MenuLoadAndDownload(state_, exchange(), *this);
 }
 
-void TMain::MenuItem63Click() {
+void MainWindow::loadAndDownloadFromLoadMenu() {
     MenuLoadAndDownload(state_, exchange(), *this);
 }
 
-void TMain::MenuItem9Click() {
+void MainWindow::writeRecordToAnalyzer() {
     MenuWriteRecord(state_, exchange(), *this);
 }
 
-void TMain::MenuItem25Click() {
+void MainWindow::clearAnalyzerMemory() {
     MenuClearDeviceMemory(exchange(), *this);
 }
 
-void TMain::buildClientArea() {
+void MainWindow::buildClientArea() {
     client_ = new QWidget(this);
     client_->setObjectName(QStringLiteral("ClientArea"));
     client_->setAutoFillBackground(true);
     setCentralWidget(client_);
 
-    Bevel1 = new QFrame(client_);
-    Bevel1->setObjectName(QStringLiteral("Bevel1"));
-    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    tableFrame = new QFrame(client_);
+    tableFrame->setObjectName(QStringLiteral("tableFrame"));
+    tableFrame->setFrameStyle(QFrame::Box | QFrame::Sunken);
 
-    StringGrid1 = new QTableView(client_);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    recordTable = new QTableView(client_);
+    recordTable->setObjectName(QStringLiteral("recordTable"));
+    recordTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    recordTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    recordTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    recordTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    recordTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    recordTable->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    EQProgressBar1 = new TEQProgressBar(client_);
-    EQProgressBar1->setObjectName(QStringLiteral("EQProgressBar1"));
-    EQProgressBar1->setMinimum(0);
-    EQProgressBar1->setMaximum(100);
+    progressBar = new GradientProgressBar(client_);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setMinimum(0);
+    progressBar->setMaximum(100);
 
-    EQColorPanel1 = new TEQColorPanel(client_);
-    EQColorPanel1->setObjectName(QStringLiteral("EQColorPanel1"));
-    EQColorPanel1->setText(QStringLiteral("Выход"));
-    connect(EQColorPanel1, &TEQColorPanel::clicked, this, &QWidget::close);
+    exitButton = new GradientButton(client_);
+    exitButton->setObjectName(QStringLiteral("exitButton"));
+    exitButton->setText(QStringLiteral("Выход"));
+    connect(exitButton, &GradientButton::clicked, this, &QWidget::close);
 
     QFont panelFont(QStringLiteral("Sans Serif"));
     panelFont.setPixelSize(11);
     panelFont.setBold(true);
-    TPanelPB** panels[] = {&PanelPB1, &PanelPB2, &PanelPB3, &PanelPB4};
+    GradientLabel** panels[] = {&portPanel, &sizePanel, &hintPanel, &statusPanel};
     for (int i = 0; i < 4; ++i) {
-        auto* p = new TPanelPB(client_);
+        auto* p = new GradientLabel(client_);
         p->setObjectName(QStringLiteral("PanelPB%1").arg(i + 1));
         p->setFont(panelFont);
         *panels[i] = p;
@@ -250,24 +250,24 @@ void TMain::buildClientArea() {
     resize(DesignWidth, DesignHeight);
 }
 
-void TMain::layoutClientArea() {
+void MainWindow::layoutClientArea() {
     const int w = client_->width();
     const int h = client_->height();
     const int dw = w - DesignWidth;
     const int dh = h - DesignHeight;
-    Bevel1->setGeometry(8, 8, 986 + dw, 547 + dh);
-    StringGrid1->setGeometry(16, 16, 969 + dw, 531 + dh);
-    EQProgressBar1->setGeometry(8, 559 + dh, 880 + dw, 24);
-    EQColorPanel1->setGeometry(896 + dw, 559 + dh, 98, 24);
-    PanelPB1->setGeometry(1, 587 + dh, 128, 24);
-    PanelPB2->setGeometry(129, 587 + dh, 149, 24);
-    PanelPB3->setGeometry(278, 587 + dh, 342, 24);
+    tableFrame->setGeometry(8, 8, 986 + dw, 547 + dh);
+    recordTable->setGeometry(16, 16, 969 + dw, 531 + dh);
+    progressBar->setGeometry(8, 559 + dh, 880 + dw, 24);
+    exitButton->setGeometry(896 + dw, 559 + dh, 98, 24);
+    portPanel->setGeometry(1, 587 + dh, 128, 24);
+    sizePanel->setGeometry(129, 587 + dh, 149, 24);
+    hintPanel->setGeometry(278, 587 + dh, 342, 24);
     // The last panel reaches the right border.
-    PanelPB4->setGeometry(620, 587 + dh, qMax(0, width() - 620), 24);
+    statusPanel->setGeometry(620, 587 + dh, qMax(0, width() - 620), 24);
 }
 
-QAction* TMain::addItem(QMenu* menu, int number, const QString& caption,
-                        const QKeySequence& shortcut, bool enabled) {
+QAction* MainWindow::addItem(QMenu* menu, int number, const QString& caption,
+                             const QKeySequence& shortcut, bool enabled) {
     auto* a = menu->addAction(caption);
     a->setObjectName(QStringLiteral("MenuItem%1").arg(number));
     if (!shortcut.isEmpty()) a->setShortcut(shortcut);
@@ -276,7 +276,7 @@ QAction* TMain::addItem(QMenu* menu, int number, const QString& caption,
     return a;
 }
 
-void TMain::buildMenus() {
+void MainWindow::buildMenus() {
     QMenuBar* bar = menuBar();
     auto close = [this] { this->close(); };
 
@@ -299,7 +299,7 @@ void TMain::buildMenus() {
             [this] { dbfiles::ClearMemory(state_); });
     connect(addItem(file, 90, QStringLiteral("Создать таблицу Excel"),
                     QKeySequence(Qt::CTRL | Qt::Key_X), true),
-            &QAction::triggered, this, &TMain::MenuItem90Click);
+            &QAction::triggered, this, &MainWindow::exportSpreadsheet);
     connect(addItem(file, 11, QStringLiteral("Выход"), {}, true), &QAction::triggered, this, close);
 
     // Анализатор
@@ -307,11 +307,11 @@ void TMain::buildMenus() {
     analyzerMenu_ = dev;
     connect(addItem(dev, 21, QStringLiteral("Считать данные из анализатора"),
                     QKeySequence(Qt::CTRL | Qt::Key_L), true),
-            &QAction::triggered, this, &TMain::MenuItem21Click);
+            &QAction::triggered, this, &MainWindow::downloadFromAnalyzer);
     connect(addItem(dev, 24,
                     QStringLiteral("Загрузить базу данных и считать данные из анализатора"), {},
                     true),
-            &QAction::triggered, this, &TMain::MenuItem24Click);
+            &QAction::triggered, this, &MainWindow::loadAndDownload);
     addItem(dev, 84, QStringLiteral("Считать служебную информацию"));
     addItem(dev, 89, QStringLiteral("Дамп памяти анализатора"), QKeySequence(Qt::CTRL | Qt::Key_D));
     addItem(dev, 82, QStringLiteral("Номер версии ПО"));
@@ -322,7 +322,7 @@ void TMain::buildMenus() {
     addItem(dev, 32, QStringLiteral("Карта памяти анализатора"),
             QKeySequence(Qt::CTRL | Qt::Key_M));
     connect(addItem(dev, 25, QStringLiteral("Удалить данные из памяти анализатора"), {}, true),
-            &QAction::triggered, this, &TMain::MenuItem25Click);
+            &QAction::triggered, this, &MainWindow::clearAnalyzerMemory);
     addItem(dev, 80, QStringLiteral("Установить выходные параметры анализатора"),
             QKeySequence(Qt::ALT | Qt::Key_P));
     addItem(dev, 30, QStringLiteral("Записать номер анализатора"));
@@ -379,7 +379,7 @@ void TMain::buildMenus() {
     colourItem(52, QStringLiteral("Фон незаполненной строки"), &Settings::COLORBACK, true);
     addItem(colours, 50, QStringLiteral("Справка"));
     connect(addItem(opts, 23, QStringLiteral("Список СОМ портов"), {}, true), &QAction::triggered,
-            this, &TMain::MenuItem23Click);
+            this, &MainWindow::showPortList);
     QAction* oldProtocol = addItem(opts, 88, QStringLiteral("Старый протокол обмена"), {}, true);
     oldProtocol->setCheckable(true);
     connect(oldProtocol, &QAction::triggered, this, [this](bool on) {
@@ -391,55 +391,55 @@ void TMain::buildMenus() {
     QMenu* help = bar->addMenu(QStringLiteral("Справка"));
     addItem(help, 39, QStringLiteral("Справка"), QKeySequence(Qt::Key_F1));
     connect(addItem(help, 22, QStringLiteral("О программе"), {}, true), &QAction::triggered, this,
-            &TMain::showAbout);
+            &MainWindow::showAbout);
     connect(addItem(help, 55, QStringLiteral("Переменные окружения"), {}, true),
-            &QAction::triggered, this, &TMain::showPaths);
+            &QAction::triggered, this, &MainWindow::showPaths);
 
     // The record menu (a row with an indicator) and the load menu (an empty row).
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    addItem(PopupMenu1, 4, QStringLiteral("Найти индикатор"));
-    addItem(PopupMenu1, 5, QStringLiteral("Задать толщину стенки трубы"));
-    addItem(PopupMenu1, 6, QStringLiteral("Редактировать текстовую информацию"));
-    addItem(PopupMenu1, 7, QStringLiteral("Показать график с реальным расчетом"));
-    addItem(PopupMenu1, 75, QStringLiteral("Показать график с виртуальным расчетом"));
-    addItem(PopupMenu1, 8, QStringLiteral("Удалить запись"));
-    connect(addItem(PopupMenu1, 9, QStringLiteral("Переписать данные в анализатор"), {}, true),
-            &QAction::triggered, this, &TMain::MenuItem9Click);
-    addItem(PopupMenu1, 56, QStringLiteral("Считать индивидуальные данные"));
-    addItem(PopupMenu1, 45, QStringLiteral("Справка"));
-    connect(addItem(PopupMenu1, 83, QStringLiteral("Очистить окно"), {}, true), &QAction::triggered,
+    recordMenu = new QMenu(this);
+    recordMenu->setObjectName(QStringLiteral("recordMenu"));
+    addItem(recordMenu, 4, QStringLiteral("Найти индикатор"));
+    addItem(recordMenu, 5, QStringLiteral("Задать толщину стенки трубы"));
+    addItem(recordMenu, 6, QStringLiteral("Редактировать текстовую информацию"));
+    addItem(recordMenu, 7, QStringLiteral("Показать график с реальным расчетом"));
+    addItem(recordMenu, 75, QStringLiteral("Показать график с виртуальным расчетом"));
+    addItem(recordMenu, 8, QStringLiteral("Удалить запись"));
+    connect(addItem(recordMenu, 9, QStringLiteral("Переписать данные в анализатор"), {}, true),
+            &QAction::triggered, this, &MainWindow::writeRecordToAnalyzer);
+    addItem(recordMenu, 56, QStringLiteral("Считать индивидуальные данные"));
+    addItem(recordMenu, 45, QStringLiteral("Справка"));
+    connect(addItem(recordMenu, 83, QStringLiteral("Очистить окно"), {}, true), &QAction::triggered,
             this, [this] { dbfiles::ClearMemory(state_); });
-    connect(addItem(PopupMenu1, 69, QStringLiteral("Выйти из программы"), {}, true),
+    connect(addItem(recordMenu, 69, QStringLiteral("Выйти из программы"), {}, true),
             &QAction::triggered, this, close);
 
-    PopupMenu2 = new QMenu(this);
-    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    connect(addItem(PopupMenu2, 61, QStringLiteral("Загрузить базу данных"), {}, true),
+    loadMenu = new QMenu(this);
+    loadMenu->setObjectName(QStringLiteral("loadMenu"));
+    connect(addItem(loadMenu, 61, QStringLiteral("Загрузить базу данных"), {}, true),
             &QAction::triggered, this, [this] { dbfiles::MenuLoadDatabase(state_, *this); });
-    connect(addItem(PopupMenu2, 62, QStringLiteral("Считать данные из анализатора"), {}, true),
-            &QAction::triggered, this, &TMain::MenuItem62Click);
-    connect(addItem(PopupMenu2, 63,
+    connect(addItem(loadMenu, 62, QStringLiteral("Считать данные из анализатора"), {}, true),
+            &QAction::triggered, this, &MainWindow::downloadFromLoadMenu);
+    connect(addItem(loadMenu, 63,
                     QStringLiteral("Загрузить базу данных и считать данные из анализатора"), {},
                     true),
-            &QAction::triggered, this, &TMain::MenuItem63Click);
-    addItem(PopupMenu2, 67, QStringLiteral("Открыть справку"));
-    connect(addItem(PopupMenu2, 65, QStringLiteral("Выйти из программы"), {}, true),
+            &QAction::triggered, this, &MainWindow::loadAndDownloadFromLoadMenu);
+    addItem(loadMenu, 67, QStringLiteral("Открыть справку"));
+    connect(addItem(loadMenu, 65, QStringLiteral("Выйти из программы"), {}, true),
             &QAction::triggered, this, close);
 }
 
-void TMain::applyColours() {
+void MainWindow::applyColours() {
     QPalette p = client_->palette();
     p.setColor(QPalette::Window, colorFromBgr(static_cast<quint32>(state_.settings.FORMCOLOR)));
     client_->setPalette(p);
-    QPalette g = StringGrid1->palette();
+    QPalette g = recordTable->palette();
     g.setColor(QPalette::Base, colorFromBgr(static_cast<quint32>(state_.settings.GRIDCOLOR)));
     g.setColor(QPalette::Text, colorFromBgr(static_cast<quint32>(state_.settings.FONTCOLOR)));
-    StringGrid1->setPalette(g);
-    StringGrid1->viewport()->update();
+    recordTable->setPalette(g);
+    recordTable->viewport()->update();
 }
 
-void TMain::chooseColour(int32_t& colour, bool repaintTable) {
+void MainWindow::chooseColour(int32_t& colour, bool repaintTable) {
     for (int i = 0; i < 20; ++i) {
         const QColor c = colorFromBgr(CustomColours[i]);
         // The dialog holds 16 custom colours; the last four go to the end of
@@ -453,10 +453,10 @@ void TMain::chooseColour(int32_t& colour, bool repaintTable) {
     if (!chosen.isValid()) return;
     colour = static_cast<int32_t>(bgrFromColor(chosen));
     applyColours();
-    if (repaintTable) StringGrid1->viewport()->update();
+    if (repaintTable) recordTable->viewport()->update();
 }
 
-void TMain::placeWindow() {
+void MainWindow::placeWindow() {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QSize avail = screen ? screen->availableGeometry().size() : QSize(1920, 1080);
     const WindowPlacement wp = ComputePlacement(state_.settings, avail);
@@ -467,7 +467,7 @@ void TMain::placeWindow() {
         setWindowState(Qt::WindowMinimized);
 }
 
-Settings TMain::currentSettings() const {
+Settings MainWindow::currentSettings() const {
     Settings s = state_.settings;
     const Qt::WindowStates ws = windowState();
     s.WINDOWSTATE =
@@ -482,7 +482,7 @@ Settings TMain::currentSettings() const {
     return s;
 }
 
-void TMain::saveSettingsNow() {
+void MainWindow::saveSettingsNow() {
     QString why;
     if (!SaveSettings(state_.paths.SettingsFileName, currentSettings(), &why))
         message(QString(),
@@ -491,12 +491,12 @@ void TMain::saveSettingsNow() {
                 msg::Error, msg::Ok);
 }
 
-bool TMain::ConfirmExitAndSave() {
+bool MainWindow::confirmExitAndSave() {
     const int r = dbfiles::ConfirmExit(state_, *this, [this] { saveSettingsNow(); });
     return r != msg::ResCancel;
 }
 
-void TMain::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     if (analyzer_ && analyzer_->exchange().busy()) {
         // End the running exchange first; the window closes once it is over.
         closeAfterExchange_ = true;
@@ -506,7 +506,7 @@ void TMain::closeEvent(QCloseEvent* event) {
         return;
     }
     windingDown_ = false;
-    if (exitConfirmed_ || ConfirmExitAndSave()) {
+    if (exitConfirmed_ || confirmExitAndSave()) {
         exitConfirmed_ = true;
         event->accept();
         emit programEnds(0);
@@ -516,15 +516,15 @@ void TMain::closeEvent(QCloseEvent* event) {
     }
 }
 
-void TMain::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     layoutClientArea();
-    if (Grid) Grid->LayoutColumns();
-    PanelPB2->setCaption(QStringLiteral("%1:%2").arg(width()).arg(height()));
+    if (recordView) recordView->LayoutColumns();
+    sizePanel->setCaption(QStringLiteral("%1:%2").arg(width()).arg(height()));
 }
 
-void TMain::Timer1Timer() {
-    Timer1->stop();
+void MainWindow::checkProgramFile() {
+    programFileTimer->stop();
     const QFileInfo program(QCoreApplication::applicationFilePath());
     if (program.exists() && !(program.permissions() & QFileDevice::WriteOwner)) {
         message(QString(),
@@ -536,33 +536,33 @@ void TMain::Timer1Timer() {
     }
 }
 
-void TMain::Timer2Timer() {
-    Timer2->stop();
+void MainWindow::showServiceCommands() {
+    accessTimer->stop();
     if (state_.AccessGranted)
         for (int n : {30, 19, 20, 27, 28, 31, 80})
             menuItem(n)->setVisible(true);
-    Timer2->start();
+    accessTimer->start();
 }
 
-void TMain::Timer3Timer() {
+void MainWindow::checkPortPresent() {
     if (!analyzer_->exchange().Searching) analyzer_->exchange().CheckPortPresent();
 }
 
-void TMain::MenuItem90Click() {
+void MainWindow::exportSpreadsheet() {
     if (!reports::CanExportTable(state_.db, *this)) return;
     const QString fileName = ChooseExcelFile(this);
     if (!fileName.isEmpty()) reports::ExportTable(state_, fileName, *this);
 }
 
-int TMain::message(const QString& suffix, const QString& text, int kind, int buttons) {
+int MainWindow::message(const QString& suffix, const QString& text, int kind, int buttons) {
     // The operation that the closing window cancelled fails with "no link";
     // telling the user so before the exit question would be false.
     if (windingDown_ && kind == msg::Error) return msg::ResOk;
     return dialog_->EQMessageDlg(suffix, text, kind, buttons);
 }
 
-std::optional<QString> TMain::input(const QString& caption, const QString& prompt,
-                                    const QString& preset, bool masked) {
+std::optional<QString> MainWindow::input(const QString& caption, const QString& prompt,
+                                         const QString& preset, bool masked) {
     bool ok = false;
     const QString v = QInputDialog::getText(
         this, caption, prompt, masked ? QLineEdit::Password : QLineEdit::Normal, preset, &ok);
@@ -570,24 +570,24 @@ std::optional<QString> TMain::input(const QString& caption, const QString& promp
     return v;
 }
 
-void TMain::status(const QString& text) {
-    PanelPB4->setCaption(text);
+void MainWindow::status(const QString& text) {
+    statusPanel->setCaption(text);
 }
 
-void TMain::progress(int position, int maximum) {
-    if (maximum > 0 && static_cast<int>(EQProgressBar1->maximum()) != maximum)
-        EQProgressBar1->setMaximum(static_cast<quint32>(maximum));
-    EQProgressBar1->setPosition(static_cast<quint32>(qMax(0, position)));
+void MainWindow::progress(int position, int maximum) {
+    if (maximum > 0 && static_cast<int>(progressBar->maximum()) != maximum)
+        progressBar->setMaximum(static_cast<quint32>(maximum));
+    progressBar->setPosition(static_cast<quint32>(qMax(0, position)));
 }
 
-void TMain::standardBox(const QString& text, int level) {
+void MainWindow::standardBox(const QString& text, int level) {
     if (level == 0)
         QMessageBox::critical(this, QString(), text);
     else
         QMessageBox::warning(this, QString(), text);
 }
 
-void TMain::showAbout() {
+void MainWindow::showAbout() {
     QDialog box(this);
     box.setObjectName(QStringLiteral("AboutBox"));
     box.setWindowTitle(QStringLiteral("О программе"));
@@ -604,7 +604,7 @@ void TMain::showAbout() {
     box.exec();
 }
 
-void TMain::showPaths() {
+void MainWindow::showPaths() {
     QDialog box(this);
     box.setObjectName(QStringLiteral("EnvF"));
     box.setWindowTitle(QStringLiteral("Переменные окружения"));

@@ -1,8 +1,8 @@
-#include "app/EQMessageDlgU.h"
+#include "app/messagedialog.h"
 #include "app/messagelayout.h"
-#include "operator.h"
-#include "kit/EQColorPanel.h"
 #include "kit/colorref.h"
+#include "kit/gradientbutton.h"
+#include "operator.h"
 
 #include <QDir>
 #include <QLabel>
@@ -12,13 +12,13 @@ namespace {
 
 // Presses `target` as soon as the dialog's modal loop runs. A dialog that
 // nobody ends is rejected after a while, so a failing test cannot hang.
-void pressWhenShown(TEQMessageDlgF& dlg, QWidget* target) {
+void pressWhenShown(MessageDialog& dlg, QWidget* target) {
     QTimer::singleShot(0, target,
                        [target] { QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(60, 12)); });
     QTimer::singleShot(10000, &dlg, [&dlg] { dlg.reject(); });
 }
 
-QList<QLabel*> visibleIcons(const TEQMessageDlgF& dlg) {
+QList<QLabel*> visibleIcons(const MessageDialog& dlg) {
     QList<QLabel*> shown;
     for (int set = 1; set <= 2; ++set)
         for (int kind = 0; kind < 4; ++kind)
@@ -26,7 +26,7 @@ QList<QLabel*> visibleIcons(const TEQMessageDlgF& dlg) {
     return shown;
 }
 
-QList<int> visibleButtonIndexes(const TEQMessageDlgF& dlg) {
+QList<int> visibleButtonIndexes(const MessageDialog& dlg) {
     QList<int> shown;
     for (int i = 0; i < 7; ++i)
         if (!dlg.button(i)->isHidden()) shown << i;
@@ -172,7 +172,7 @@ void TestMessageDlg::kinds() {
     QFETCH(QString, caption);
     QFETCH(quint32, color);
     QFETCH(QPoint, iconPos);
-    TEQMessageDlgF dlg;
+    MessageDialog dlg;
     dlg.prepare(suffix, QStringLiteral("Текст"), kind, msg::Ok);
     QCOMPARE(dlg.windowTitle(), caption);
     QCOMPARE(bgrFromColor(dlg.palette().color(QPalette::Window)), color);
@@ -186,7 +186,7 @@ void TestMessageDlg::kinds() {
 }
 
 void TestMessageDlg::kindOutOfRangeKeepsCaption() {
-    TEQMessageDlgF dlg;
+    MessageDialog dlg;
     dlg.prepare(QString(), QStringLiteral("Внимание"), msg::Warning, msg::Ok);
     for (int kind : {4, -1}) {
         dlg.prepare(QStringLiteral("7"), QStringLiteral("Текст"), kind, msg::Ok);
@@ -198,7 +198,7 @@ void TestMessageDlg::kindOutOfRangeKeepsCaption() {
 }
 
 void TestMessageDlg::secondIconSet() {
-    TEQMessageDlgF dlg;
+    MessageDialog dlg;
     dlg.selectIconSet(2);
     QCOMPARE(dlg.iconSet(), 2);
     dlg.prepare(QString(), QStringLiteral("Ошибка"), msg::Error, msg::Ok);
@@ -227,7 +227,7 @@ void TestMessageDlg::dialogLayout() {
     QFETCH(int, buttons);
     QFETCH(int, lineCount);
     QFETCH(QStringList, shown);
-    TEQMessageDlgF dlg;
+    MessageDialog dlg;
     dlg.prepare(QString(), text, msg::Warning, buttons);
     QCOMPARE(dlg.lines().size(), lineCount);
 
@@ -248,18 +248,18 @@ void TestMessageDlg::dialogLayout() {
     }
     QCOMPARE(dlg.textBox()->geometry(), QRect(56, 8, widest, fm.height() * lineCount));
 
-    QList<TEQColorPanel*> visible;
+    QList<GradientButton*> visible;
     for (int i : visibleButtonIndexes(dlg))
         visible << dlg.button(i);
     std::sort(visible.begin(), visible.end(),
-              [](TEQColorPanel* a, TEQColorPanel* b) { return a->x() < b->x(); });
+              [](GradientButton* a, GradientButton* b) { return a->x() < b->x(); });
     QStringList captions;
-    for (TEQColorPanel* b : visible)
+    for (GradientButton* b : visible)
         captions << b->text();
     QCOMPARE(captions, shown);
 
     int previousRight = -1;
-    for (TEQColorPanel* b : visible) {
+    for (GradientButton* b : visible) {
         const QRect r = b->geometry();
         QCOMPARE(r.size(), QSize(120, 24));
         QCOMPARE(r.top(), size.height() - 34);
@@ -295,9 +295,9 @@ void TestMessageDlg::buttonResults() {
     QFETCH(int, buttons);
     QFETCH(QString, caption);
     QFETCH(int, result);
-    TEQMessageDlgF dlg;
+    MessageDialog dlg;
     dlg.prepare(QString(), QStringLiteral("Вопрос"), msg::Confirmation, buttons);
-    TEQColorPanel* target = nullptr;
+    GradientButton* target = nullptr;
     for (int i : visibleButtonIndexes(dlg))
         if (dlg.button(i)->text() == caption) target = dlg.button(i);
     QVERIFY(target);
@@ -312,7 +312,7 @@ void TestMessageDlg::buttonResults() {
 }
 
 void TestMessageDlg::closeBoxGivesZero() {
-    TEQMessageDlgF dlg;
+    MessageDialog dlg;
     pressWhenShown(dlg, dlg.button(1));
     QCOMPARE(dlg.EQMessageDlg(QString(), QStringLiteral("Выйти?"), msg::Warning, msg::YesNoCancel),
              2);
@@ -326,7 +326,7 @@ void TestMessageDlg::closeBoxGivesZero() {
 }
 
 void TestMessageDlg::enterPressesFirstButton() {
-    TEQMessageDlgF dlg;
+    MessageDialog dlg;
     QTimer::singleShot(0, &dlg, [&dlg] {
         // Yes is the first button shown and has the focus.
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
@@ -343,13 +343,13 @@ void TestMessageDlg::enterPressesFirstButton() {
 void TestMessageDlg::messageOverOpenDialog() {
     // A second message while the first is open gets its own window; the
     // first one keeps its text and still answers.
-    TEQMessageDlgF dlg;
+    MessageDialog dlg;
     int inner = -1;
     QStringList outerLinesDuring;
     QTimer::singleShot(0, &dlg, [&] {
         QTimer::singleShot(0, &dlg, [&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* other = qobject_cast<TEQMessageDlgF*>(w);
+                auto* other = qobject_cast<MessageDialog*>(w);
                 if (other && other != &dlg && other->isVisible())
                     QTest::mouseClick(other->button(0), Qt::LeftButton, {}, QPoint(60, 12));
             }
@@ -367,11 +367,11 @@ void TestMessageDlg::messageOverOpenDialog() {
 }
 
 void TestMessageDlg::freeFunctionUsesProgramDialog() {
-    TEQMessageDlgF dlg;
-    QCOMPARE(TEQMessageDlgF::programDialog(), &dlg);
+    MessageDialog dlg;
+    QCOMPARE(MessageDialog::programDialog(), &dlg);
     {
-        TEQMessageDlgF another;
-        QCOMPARE(TEQMessageDlgF::programDialog(), &dlg);
+        MessageDialog another;
+        QCOMPARE(MessageDialog::programDialog(), &dlg);
     }
     pressWhenShown(dlg, dlg.button(0));
     QCOMPARE(EQMessageDlg(QString(), QStringLiteral("Готово."), msg::Information, msg::Ok), 1);
@@ -399,7 +399,7 @@ void TestMessageDlg::screenshots() {
          {}},
         {"messagedlg_info_ok", QStringLiteral("Готово."), msg::Information, msg::Ok, {}},
     };
-    TEQMessageDlgF dlg;
+    MessageDialog dlg;
     dlg.selectIconSet(2);
     for (const Shot& s : shots) {
         dlg.prepare(s.suffix, s.text, s.kind, s.buttons);
@@ -413,4 +413,4 @@ void TestMessageDlg::screenshots() {
 }
 
 QTEST_MAIN(TestMessageDlg)
-#include "tst_messagedlg.moc"
+#include "tst_messagedialog.moc"

@@ -1,29 +1,29 @@
-#include "serial/comlistu.h"
+#include "serial/portlistdialog.h"
 
 #include "link/serialdriver.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-TForm1::TForm1(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("Form1"));
+PortListDialog::PortListDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("PortList"));
     setWindowTitle(QStringLiteral("Последовательные порты"));
     setFixedSize(296, 348);
 
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setGeometry(8, 8, 280, 296);
+    portList = new QPlainTextEdit(this);
+    portList->setObjectName(QStringLiteral("portList"));
+    portList->setReadOnly(true);
+    portList->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    portList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    portList->setGeometry(8, 8, 280, 296);
 
-    Button1 = new QPushButton(QStringLiteral("Закрыть"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(108, 312, 80, 28);
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    closeButton = new QPushButton(QStringLiteral("Закрыть"), this);
+    closeButton->setObjectName(QStringLiteral("closeButton"));
+    closeButton->setGeometry(108, 312, 80, 28);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void TForm1::fill(const QStringList& names, const QList<PortAccess>& access) {
+void PortListDialog::fill(const QStringList& names, const QList<PortAccess>& access) {
     QStringList lines;
     QStringList hints;
     for (int i = 0; i < names.size(); ++i) {
@@ -33,10 +33,10 @@ void TForm1::fill(const QStringList& names, const QList<PortAccess>& access) {
         if (!a.hint.isEmpty() && !hints.contains(a.hint)) hints << a.hint;
     }
     if (!hints.isEmpty()) lines << QString() << hints;
-    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+    portList->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
-void TForm1::fillFrom(SerialDriver& driver) {
+void PortListDialog::fillFrom(SerialDriver& driver) {
     driver.RefreshPortList();
     const QString own = driver.link().openPortName();
     QList<PortAccess> access;
@@ -52,7 +52,7 @@ void TForm1::fillFrom(SerialDriver& driver) {
     fill(driver.KnownPorts, access);
 }
 
-void TForm1::showPorts(SerialDriver& driver) {
+void PortListDialog::showPorts(SerialDriver& driver) {
     fillFrom(driver);
     exec();
 }

@@ -1,58 +1,58 @@
-#include "kit/PanelPB.h"
+#include "kit/gradientlabel.h"
 
 #include "kit/colorref.h"
 #include "kit/gradient.h"
 
 #include <QPainter>
 
-TPanelPB::TPanelPB(QWidget* parent) : QWidget(parent) {
+GradientLabel::GradientLabel(QWidget* parent) : QWidget(parent) {
     grad_.fill(colorFromBgr(bgr::Grey));
     grad_[1] = colorFromBgr(bgr::White);
     pen_ = QPen(colorFromBgr(bgr::Blue), 1, Qt::SolidLine);
     resize(104, 24);
 }
 
-void TPanelPB::setCaption(const QString& caption) {
+void GradientLabel::setCaption(const QString& caption) {
     if (caption == caption_) return;
     caption_ = caption;
     repaint();
 }
 
-QColor TPanelPB::colorGrad(int i) const {
+QColor GradientLabel::colorGrad(int i) const {
     if (i < 1 || i > 6) return QColor();
     return grad_[size_t(i - 1)];
 }
 
-void TPanelPB::setColorGrad(int i, const QColor& c) {
+void GradientLabel::setColorGrad(int i, const QColor& c) {
     if (i < 1 || i > 6 || grad_[size_t(i - 1)] == c) return;
     grad_[size_t(i - 1)] = c;
     update();
 }
 
-void TPanelPB::setColors(int n) {
+void GradientLabel::setColors(int n) {
     if (n == colors_) return;
     colors_ = n;
     update();
 }
 
-void TPanelPB::setGradHor(bool on) {
+void GradientLabel::setGradHor(bool on) {
     if (on == gradHor_) return;
     gradHor_ = on;
     update();
 }
 
-void TPanelPB::setAligment(TPanelAligment a) {
+void GradientLabel::setAligment(TPanelAligment a) {
     if (a == aligment_) return;
     aligment_ = a;
     update();
 }
 
-void TPanelPB::setPen(const QPen& pen) {
+void GradientLabel::setPen(const QPen& pen) {
     pen_ = pen;
     update();
 }
 
-void TPanelPB::paintEvent(QPaintEvent*) {
+void GradientLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect all = rect();
     FillBackground(painter, all, grad_, colors_, gradHor_);

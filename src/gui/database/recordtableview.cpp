@@ -1,8 +1,8 @@
-#include "database/maingridu.h"
+#include "database/recordtableview.h"
 
-#include "state/appstate.h"
-#include "operator.h"
 #include "kit/colorref.h"
+#include "operator.h"
+#include "state/appstate.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -44,26 +44,26 @@ void drawCellText(QPainter* painter, const QRect& rect, const QString& text) {
 
 // ---------------------------------------------------------------- model
 
-TMainGridModel::TMainGridModel(AppState& state, QObject* parent)
+RecordTableModel::RecordTableModel(AppState& state, QObject* parent)
     : QAbstractTableModel(parent), state_(state) {
     for (int c = 0; c < MainTable::ColumnCount; ++c)
         titles_[size_t(c)] = MainTable::ColumnTitle(c);
 }
 
-int TMainGridModel::rowCount(const QModelIndex& parent) const {
+int RecordTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : MainTable::RowCount;
 }
 
-int TMainGridModel::columnCount(const QModelIndex& parent) const {
+int RecordTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : MainTable::ColumnCount;
 }
 
-QVariant TMainGridModel::data(const QModelIndex& index, int role) const {
+QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || role != Qt::DisplayRole) return QVariant();
     return state_.table.cell(index.row() + 1, index.column());
 }
 
-QVariant TMainGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole) return QVariant();
     if (orientation == Qt::Horizontal && section >= 0 && section < MainTable::ColumnCount)
         return titles_[size_t(section)];
@@ -71,14 +71,14 @@ QVariant TMainGridModel::headerData(int section, Qt::Orientation orientation, in
     return QVariant();
 }
 
-void TMainGridModel::FillTable() {
+void RecordTableModel::FillTable() {
     state_.table.FillTable(state_.db);
     // The row count never changes: a repaint keeps the cursor where it is.
     emit dataChanged(index(0, 0), index(MainTable::RowCount - 1, MainTable::ColumnCount - 1),
                      {Qt::DisplayRole});
 }
 
-void TMainGridModel::setTitles(const std::array<QString, 7>& titles) {
+void RecordTableModel::setTitles(const std::array<QString, 7>& titles) {
     if (titles == titles_) return;
     titles_ = titles;
     emit headerDataChanged(Qt::Horizontal, 0, MainTable::ColumnCount - 1);
@@ -86,11 +86,11 @@ void TMainGridModel::setTitles(const std::array<QString, 7>& titles) {
 
 // ------------------------------------------------------------- delegate
 
-TMainGridDelegate::TMainGridDelegate(AppState& state, QObject* parent)
+RecordTableDelegate::RecordTableDelegate(AppState& state, QObject* parent)
     : QStyledItemDelegate(parent), state_(state) {}
 
-void TMainGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                              const QModelIndex& index) const {
+void RecordTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
     const int row = index.row() + 1;
     const int column = index.column();
     QColor brush;
@@ -110,9 +110,9 @@ void TMainGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
 // --------------------------------------------------------------- header
 
-TMainGridHeader::TMainGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+RecordTableHeader::RecordTableHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
 
-void TMainGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+void RecordTableHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     painter->save();
     painter->fillRect(rect, colorFromBgr(SkyBlue));
     // Grid lines like those between the data cells.
@@ -127,13 +127,13 @@ void TMainGridHeader::paintSection(QPainter* painter, const QRect& rect, int log
 
 // ----------------------------------------------------------------- grid
 
-TMainGrid::TMainGrid(QTableView* view, AppState& state, Operator& op, QObject* parent)
+RecordTableView::RecordTableView(QTableView* view, AppState& state, Operator& op, QObject* parent)
     : QObject(parent), view_(view), state_(state), op_(op) {
-    model_ = new TMainGridModel(state_, this);
-    header_ = new TMainGridHeader(view_);
+    model_ = new RecordTableModel(state_, this);
+    header_ = new RecordTableHeader(view_);
     view_->setHorizontalHeader(header_);
     view_->setModel(model_);
-    view_->setItemDelegate(new TMainGridDelegate(state_, this));
+    view_->setItemDelegate(new RecordTableDelegate(state_, this));
 
     view_->setFont(gridFont());
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -169,7 +169,7 @@ TMainGrid::TMainGrid(QTableView* view, AppState& state, Operator& op, QObject* p
 
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
-                if (!moving_ && current.isValid()) StringGrid1SelectCell(current.row() + 1);
+                if (!moving_ && current.isValid()) selectCell(current.row() + 1);
             });
 
     // The cursor starts on the first data row; nothing is selected for the
@@ -180,22 +180,22 @@ TMainGrid::TMainGrid(QTableView* view, AppState& state, Operator& op, QObject* p
     LayoutColumns();
 }
 
-TMainGrid::~TMainGrid() {
+RecordTableView::~RecordTableView() {
     state_.table.onSelectRow = nullptr;
 }
 
-QFont TMainGrid::gridFont() {
+QFont RecordTableView::gridFont() {
     QFont f(QStringLiteral("Arial"));
     f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(15);
     return f;
 }
 
-void TMainGrid::FillTable() {
+void RecordTableView::FillTable() {
     model_->FillTable();
 }
 
-void TMainGrid::LayoutColumns() {
+void RecordTableView::LayoutColumns() {
     const QFontMetrics fm(view_->font());
     std::array<int, 7> widths{};
     for (int c = 0; c < MainTable::ColumnCount; ++c)
@@ -207,11 +207,11 @@ void TMainGrid::LayoutColumns() {
     model_->setTitles(l.titles);
 }
 
-void TMainGrid::SelectFirstRow() {
+void RecordTableView::SelectFirstRow() {
     state_.table.SelectRow(state_.db, 1, op_);
 }
 
-void TMainGrid::moveCursor(int row) {
+void RecordTableView::moveCursor(int row) {
     if (row < 1 || row > MainTable::RowCount) return;
     moving_ = true;
     const QModelIndex index = model_->index(row - 1, qMax(0, view_->currentIndex().column()));
@@ -220,11 +220,11 @@ void TMainGrid::moveCursor(int row) {
     moving_ = false;
 }
 
-void TMainGrid::StringGrid1SelectCell(int row) {
+void RecordTableView::selectCell(int row) {
     state_.table.SelectCell(state_.db, row, op_);
 }
 
-void TMainGrid::StringGrid1MouseDown(int row, Qt::MouseButton button, const QPoint& globalPos) {
+void RecordTableView::mouseDown(int row, Qt::MouseButton button, const QPoint& globalPos) {
     if (row >= 1) {
         view_->setFocus(Qt::MouseFocusReason);
         const QModelIndex index = model_->index(row - 1, qMax(0, view_->currentIndex().column()));
@@ -234,15 +234,15 @@ void TMainGrid::StringGrid1MouseDown(int row, Qt::MouseButton button, const QPoi
     state_.table.MouseDown(state_.db, row, op_);
     if (button != Qt::RightButton) return;
     QMenu* menu =
-        state_.table.popupFor(state_.db, row) == TablePopup::Record ? PopupMenu1 : PopupMenu2;
+        state_.table.popupFor(state_.db, row) == TablePopup::Record ? recordMenu : loadMenu;
     if (menu) menu->popup(globalPos);
 }
 
-void TMainGrid::StringGrid1MouseMove(int column) {
+void RecordTableView::mouseMove(int column) {
     if (showHint) showHint(MainTable::ColumnHint(column));
 }
 
-bool TMainGrid::eventFilter(QObject* watched, QEvent* event) {
+bool RecordTableView::eventFilter(QObject* watched, QEvent* event) {
     // Only pointers are compared here: events also come while the view is
     // being destroyed.
     const bool onCells = watched == cells_;
@@ -252,7 +252,7 @@ bool TMainGrid::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseMove: {
             const auto* e = static_cast<QMouseEvent*>(event);
             const int x = e->position().toPoint().x();
-            StringGrid1MouseMove(onCells ? view_->columnAt(x) : header_->logicalIndexAt(x));
+            mouseMove(onCells ? view_->columnAt(x) : header_->logicalIndexAt(x));
             return false;
         }
         case QEvent::MouseButtonPress: {
@@ -264,7 +264,7 @@ bool TMainGrid::eventFilter(QObject* watched, QEvent* event) {
                 if (r < 0) return true; // below the last row: no cell
                 row = r + 1;
             }
-            StringGrid1MouseDown(row, e->button(), e->globalPosition().toPoint());
+            mouseDown(row, e->button(), e->globalPosition().toPoint());
             return true;
         }
         case QEvent::MouseButtonDblClick:

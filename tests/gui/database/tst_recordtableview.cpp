@@ -1,12 +1,12 @@
 // The main table in the main window: painting, hints, selection, clicks,
 // the two right-click menus, the column layout and the note editor.
 
-#include "app/mainu.h"
-#include "database/feditu.h"
-#include "database/maingridu.h"
-#include "kit/ButtonPaintBox.h"
-#include "kit/PanelPB.h"
+#include "app/mainwindow.h"
+#include "database/noteeditordialog.h"
+#include "database/recordtableview.h"
 #include "kit/colorref.h"
+#include "kit/gradientlabel.h"
+#include "kit/paintedbutton.h"
 
 #include "recordbuilder.h"
 #include <QAction>
@@ -27,7 +27,7 @@ TIndicatorRecord makeRecord(uint32_t id, const QList<int>& corroded) {
 
 } // namespace
 
-class TestMainGrid : public QObject {
+class TestRecordTableView : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -53,20 +53,20 @@ private:
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<AppState> state_;
-    std::unique_ptr<TMain> w_;
+    std::unique_ptr<MainWindow> w_;
 };
 
-void TestMainGrid::init() {
+void TestRecordTableView::init() {
     dir_ = std::make_unique<QTemporaryDir>();
     state_ = std::make_unique<AppState>();
     state_->paths = Paths::fromDirectory(dir_->path());
-    w_ = std::make_unique<TMain>(*state_, CommandLine{});
+    w_ = std::make_unique<MainWindow>(*state_, CommandLine{});
     w_->show();
     w_->resize(1005, 612 + w_->menuBar()->sizeHint().height());
     QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
 }
 
-void TestMainGrid::cleanup() {
+void TestRecordTableView::cleanup() {
     w_.reset();
     state_.reset();
     dir_.reset();
@@ -74,7 +74,7 @@ void TestMainGrid::cleanup() {
 
 // Rows (by Id): 12 zero wear, 99 no manufacture date, 700 partial,
 // 5000 a hole, 345678 full.
-void TestMainGrid::fillSample() {
+void TestRecordTableView::fillSample() {
     state_->db.slot(1) = makeRecord(700, {1, 2});
     state_->db.slot(1).setNote(QStringLiteral("Узел 7"));
     state_->db.slot(2) = makeRecord(12, {});
@@ -87,15 +87,15 @@ void TestMainGrid::fillSample() {
     QCoreApplication::processEvents();
 }
 
-QPoint TestMainGrid::cellCentre(int row, int column) const {
-    const QTableView* v = w_->StringGrid1;
+QPoint TestRecordTableView::cellCentre(int row, int column) const {
+    const QTableView* v = w_->recordTable;
     return QPoint(v->columnViewportPosition(column) + v->columnWidth(column) / 2,
                   v->rowViewportPosition(row - 1) + v->rowHeight(row - 1) / 2);
 }
 
 // A point of the cell's background, right of its text and clear of lines.
-QColor TestMainGrid::pixel(int row, int column) const {
-    QTableView* v = w_->StringGrid1;
+QColor TestRecordTableView::pixel(int row, int column) const {
+    QTableView* v = w_->recordTable;
     const QImage img = v->viewport()->grab().toImage();
     const qreal dpr = img.devicePixelRatio();
     const QPoint p(v->columnViewportPosition(column) + v->columnWidth(column) - 4,
@@ -103,19 +103,19 @@ QColor TestMainGrid::pixel(int row, int column) const {
     return img.pixelColor(QPoint(int(p.x() * dpr), int(p.y() * dpr)));
 }
 
-void TestMainGrid::startsEmptyAndUnnumbered() {
-    const QAbstractItemModel* m = w_->StringGrid1->model();
+void TestRecordTableView::startsEmptyAndUnnumbered() {
+    const QAbstractItemModel* m = w_->recordTable->model();
     QCOMPARE(m->rowCount(), 5000);
     QCOMPARE(m->columnCount(), 7);
     QVERIFY(m->index(0, 0).data().toString().isEmpty());
     state_->FillTable();
     QCOMPARE(m->index(0, 0).data().toString(), QStringLiteral(" 1"));
     QCOMPARE(m->index(4999, 0).data().toString(), QStringLiteral(" 5000"));
-    QCOMPARE(w_->StringGrid1->rowHeight(0), 26);
-    QCOMPARE(w_->StringGrid1->font().pixelSize(), 15);
+    QCOMPARE(w_->recordTable->rowHeight(0), 26);
+    QCOMPARE(w_->recordTable->font().pixelSize(), 15);
 }
 
-void TestMainGrid::rowColours() {
+void TestRecordTableView::rowColours() {
     fillSample();
     const Settings& s = state_->settings;
     // Row 1 holds the cursor from the start: blue.
@@ -129,7 +129,7 @@ void TestMainGrid::rowColours() {
     QCOMPARE(pixel(1, 0), colorFromBgr(0xF0CAA6));
     QCOMPARE(pixel(3, 0), colorFromBgr(0xF0CAA6));
     // Moving the cursor repaints: row 1 takes its own colour (12, zero wear).
-    w_->StringGrid1->selectRow(2);
+    w_->recordTable->selectRow(2);
     QCoreApplication::processEvents();
     QCOMPARE(pixel(1, 5), colorFromBgr(quint32(s.COLORNEW)));
     QCOMPARE(pixel(3, 5), colorFromBgr(bgr::Blue));
@@ -138,7 +138,7 @@ void TestMainGrid::rowColours() {
     QCOMPARE(pixel(4, 5), QColor(0, 255, 0));
 }
 
-void TestMainGrid::hints_data() {
+void TestRecordTableView::hints_data() {
     QTest::addColumn<bool>("title");
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("hint");
@@ -149,35 +149,35 @@ void TestMainGrid::hints_data() {
     QTest::newRow("row numbers") << false << 0 << QStringLiteral("Колонка 1 - Порядковый номер");
 }
 
-void TestMainGrid::hints() {
+void TestRecordTableView::hints() {
     QFETCH(bool, title);
     QFETCH(int, column);
     QFETCH(QString, hint);
-    QTableView* v = w_->StringGrid1;
+    QTableView* v = w_->recordTable;
     const int x = v->columnViewportPosition(column) + v->columnWidth(column) / 2;
     if (title)
         QTest::mouseMove(v->horizontalHeader()->viewport(), QPoint(x, 10));
     else
         QTest::mouseMove(v->viewport(), QPoint(x, 40));
-    QTRY_COMPARE(w_->PanelPB3->caption(), hint);
+    QTRY_COMPARE(w_->hintPanel->caption(), hint);
 }
 
-void TestMainGrid::clickAndKeyboardTexts() {
+void TestRecordTableView::clickAndKeyboardTexts() {
     fillSample();
-    QTableView* v = w_->StringGrid1;
+    QTableView* v = w_->recordTable;
     QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, cellCentre(3, 2));
     QCOMPARE(state_->table.CurrentRecord, 1);
-    QCOMPARE(w_->PanelPB4->caption(), QStringLiteral("700  Узел 7"));
+    QCOMPARE(w_->statusPanel->caption(), QStringLiteral("700  Узел 7"));
     QCOMPARE(v->currentIndex().row(), 2);
     QVERIFY(v->selectionModel()->isRowSelected(2, QModelIndex()));
 
     QTest::keyClick(v, Qt::Key_Down);
     QCOMPARE(state_->table.CurrentRecord, 4);
-    QCOMPARE(w_->PanelPB4->caption(), QStringLiteral("4  5000  "));
+    QCOMPARE(w_->statusPanel->caption(), QStringLiteral("4  5000  "));
     QTest::keyClick(v, Qt::Key_Down);
     QTest::keyClick(v, Qt::Key_Down);
     QCOMPARE(state_->table.CurrentRecord, 0);
-    QCOMPARE(w_->PanelPB4->caption(), QStringLiteral("6  0  "));
+    QCOMPARE(w_->statusPanel->caption(), QStringLiteral("6  0  "));
 
     // Enter and double click leave the selection as it is (the graph
     // window is not there yet).
@@ -187,10 +187,10 @@ void TestMainGrid::clickAndKeyboardTexts() {
     QTest::mouseRelease(v->viewport(), Qt::LeftButton, {}, cellCentre(3, 2));
     QCOMPARE(state_->table.CurrentRecord, 1);
     QCOMPARE(v->currentIndex().row(), 2);
-    QCOMPARE(w_->PanelPB4->caption(), QStringLiteral("700  Узел 7"));
+    QCOMPARE(w_->statusPanel->caption(), QStringLiteral("700  Узел 7"));
 }
 
-void TestMainGrid::rightClickMenus_data() {
+void TestRecordTableView::rightClickMenus_data() {
     QTest::addColumn<int>("row");
     QTest::addColumn<bool>("recordMenu");
     QTest::newRow("first record after deletions") << 1 << true;
@@ -199,7 +199,7 @@ void TestMainGrid::rightClickMenus_data() {
     QTest::newRow("title row") << 0 << false;
 }
 
-void TestMainGrid::rightClickMenus() {
+void TestRecordTableView::rightClickMenus() {
     QFETCH(int, row);
     QFETCH(bool, recordMenu);
     for (int s = 1; s <= 4; ++s)
@@ -210,12 +210,12 @@ void TestMainGrid::rightClickMenus() {
         state_->db.slot(s).setMadeYear(0);
     }
     state_->FillTable();
-    QTableView* v = w_->StringGrid1;
+    QTableView* v = w_->recordTable;
     QWidget* target = row == 0 ? v->horizontalHeader()->viewport() : v->viewport();
     const QPoint pos = row == 0 ? QPoint(100, 10) : cellCentre(row, 1);
     QTest::mousePress(target, Qt::RightButton, {}, pos);
-    QMenu* shown = recordMenu ? w_->PopupMenu1 : w_->PopupMenu2;
-    QMenu* other = recordMenu ? w_->PopupMenu2 : w_->PopupMenu1;
+    QMenu* shown = recordMenu ? w_->recordMenu : w_->loadMenu;
+    QMenu* other = recordMenu ? w_->loadMenu : w_->recordMenu;
     QTRY_VERIFY(shown->isVisible());
     QVERIFY(!other->isVisible());
     QCOMPARE(state_->table.CurrentRecord, state_->table.RowIndex(row));
@@ -223,8 +223,8 @@ void TestMainGrid::rightClickMenus() {
     QTest::mouseRelease(target, Qt::RightButton, {}, pos);
 }
 
-void TestMainGrid::layoutFollowsResize() {
-    QTableView* v = w_->StringGrid1;
+void TestRecordTableView::layoutFollowsResize() {
+    QTableView* v = w_->recordTable;
     const QFontMetrics fm(v->font());
     auto check = [&] {
         std::array<int, 7> widths{};
@@ -246,50 +246,50 @@ void TestMainGrid::layoutFollowsResize() {
     QCOMPARE(v->columnViewportPosition(6) + v->columnWidth(6), v->width() - 22);
 }
 
-void TestMainGrid::recordCommandsEnabled() {
+void TestRecordTableView::recordCommandsEnabled() {
     for (int n : {4, 5, 6, 8})
         QVERIFY2(w_->menuItem(n)->isEnabled(), qPrintable(QString::number(n)));
 }
 
-void TestMainGrid::selectFirstRowAndClear() {
+void TestRecordTableView::selectFirstRowAndClear() {
     fillSample();
-    QTableView* v = w_->StringGrid1;
+    QTableView* v = w_->recordTable;
     v->selectRow(3);
     state_->SelectFirstRow();
     QCOMPARE(v->currentIndex().row(), 0);
     QCOMPARE(state_->table.CurrentRecord, 2); // Id 12
-    QCOMPARE(w_->PanelPB4->caption(), QStringLiteral("1  12  "));
+    QCOMPARE(w_->statusPanel->caption(), QStringLiteral("1  12  "));
     // "Очистить окно" of the record menu empties the table through the hook.
     w_->menuItem(83)->trigger();
     QVERIFY(v->model()->index(0, 1).data().toString().isEmpty());
     QCOMPARE(v->model()->index(0, 0).data().toString(), QStringLiteral(" 1"));
 }
 
-void TestMainGrid::noteEditor() {
+void TestRecordTableView::noteEditor() {
     fillSample();
-    TFedit* f = w_->Fedit;
+    NoteEditorDialog* f = w_->noteEditor;
     state_->table.CurrentRecord = 1;
     QVERIFY(f->prepare());
-    QCOMPARE(w_->PanelPB4->caption(), QStringLiteral("Редактирование текста"));
-    QCOMPARE(f->Edit1->text(), QStringLiteral("Узел 7"));
-    QCOMPARE(f->Label3->text(), QStringLiteral("10"));
+    QCOMPARE(w_->statusPanel->caption(), QStringLiteral("Редактирование текста"));
+    QCOMPARE(f->noteEdit->text(), QStringLiteral("Узел 7"));
+    QCOMPARE(f->lengthLabel->text(), QStringLiteral("10"));
     // No help viewer is connected: its button is off, not silently dead.
-    QVERIFY(!f->ButtonPaintBox1->isEnabled());
-    QVERIFY(f->ButtonPaintBox3->isEnabled());
+    QVERIFY(!f->helpButton->isEnabled());
+    QVERIFY(f->saveButton->isEnabled());
     // The warning ends before the counter.
-    QVERIFY(f->Label1->geometry().right() < f->Label3->geometry().left());
+    QVERIFY(f->warningLabel->geometry().right() < f->lengthLabel->geometry().left());
     f->show();
     QVERIFY(QTest::qWaitForWindowExposed(f));
 
-    f->Edit1->setText(QString(60, QChar(0x0416)));
-    QCOMPARE(f->Label3->text(), QStringLiteral("120"));
-    QCOMPARE(f->Label3->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    f->noteEdit->setText(QString(60, QChar(0x0416)));
+    QCOMPARE(f->lengthLabel->text(), QStringLiteral("120"));
+    QCOMPARE(f->lengthLabel->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     // The warning turns red and blinks once a second.
-    f->Timer1Timer();
-    const QString first = f->Label1->text();
-    f->Timer1Timer();
-    const QString second = f->Label1->text();
-    QCOMPARE(f->Label1->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    f->blink();
+    const QString first = f->warningLabel->text();
+    f->blink();
+    const QString second = f->warningLabel->text();
+    QCOMPARE(f->warningLabel->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     QVERIFY(first.isEmpty() != second.isEmpty());
     QVERIFY(first == QStringLiteral("Длина текста не должна превышать 103 символов!") ||
             second == QStringLiteral("Длина текста не должна превышать 103 символов!"));
@@ -298,7 +298,7 @@ void TestMainGrid::noteEditor() {
     QVERIFY(f->grab().save(out + QStringLiteral("/note-editor.png")));
 
     // Enter saves the first 51 letters and closes the editor.
-    QTest::keyClick(f->Edit1, Qt::Key_Return);
+    QTest::keyClick(f->noteEdit, Qt::Key_Return);
     QVERIFY(!f->isVisible());
     QCOMPARE(f->result(), int(QDialog::Accepted));
     QCOMPARE(state_->db.slot(1).Note(), QString(51, QChar(0x0416)));
@@ -307,29 +307,30 @@ void TestMainGrid::noteEditor() {
 
     // A text that fits: black counter, steady black warning.
     QVERIFY(f->prepare());
-    QCOMPARE(f->Label3->text(), QStringLiteral("102"));
-    QCOMPARE(f->Label3->palette().color(QPalette::WindowText), QColor(0, 0, 0));
-    f->Timer1Timer();
-    f->Timer1Timer();
-    QCOMPARE(f->Label1->text(), QStringLiteral("Длина текста не должна превышать 103 символов!"));
-    QCOMPARE(f->Label1->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+    QCOMPARE(f->lengthLabel->text(), QStringLiteral("102"));
+    QCOMPARE(f->lengthLabel->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+    f->blink();
+    f->blink();
+    QCOMPARE(f->warningLabel->text(),
+             QStringLiteral("Длина текста не должна превышать 103 символов!"));
+    QCOMPARE(f->warningLabel->palette().color(QPalette::WindowText), QColor(0, 0, 0));
 }
 
-void TestMainGrid::noteEditorCancel() {
+void TestRecordTableView::noteEditorCancel() {
     fillSample();
-    TFedit* f = w_->Fedit;
+    NoteEditorDialog* f = w_->noteEditor;
     state_->table.CurrentRecord = 5; // Id 99: not initialised
     QVERIFY(!f->prepare());
     state_->table.CurrentRecord = 1;
     QVERIFY(f->prepare());
     f->show();
-    f->Edit1->setText(QStringLiteral("новый текст"));
-    f->ButtonPaintBox2Click();
+    f->noteEdit->setText(QStringLiteral("новый текст"));
+    f->cancel();
     QVERIFY(!f->isVisible());
     QCOMPARE(state_->db.slot(1).Note(), QStringLiteral("Узел 7"));
 }
 
-void TestMainGrid::renderFilledTable() {
+void TestRecordTableView::renderFilledTable() {
     for (int s = 1; s <= 40; ++s) {
         QList<int> corroded;
         for (int k = 1; k <= s % 5; ++k)
@@ -343,16 +344,16 @@ void TestMainGrid::renderFilledTable() {
         state_->db.slot(s) = r;
     }
     state_->FillTable();
-    QTableView* v = w_->StringGrid1;
+    QTableView* v = w_->recordTable;
     v->selectRow(2);
     state_->table.SelectCell(state_->db, 3, *w_);
     QTest::mouseMove(v->horizontalHeader()->viewport(),
                      QPoint(v->columnViewportPosition(4) + 5, 8));
-    QTRY_VERIFY(w_->PanelPB3->caption().startsWith(QStringLiteral("Колонка 5")));
+    QTRY_VERIFY(w_->hintPanel->caption().startsWith(QStringLiteral("Колонка 5")));
     const QString out = QStringLiteral(CORRODAT_TEST_OUT);
     QDir().mkpath(out);
     QVERIFY(w_->grab().save(out + QStringLiteral("/main-table.png")));
 }
 
-QTEST_MAIN(TestMainGrid)
-#include "tst_maingrid.moc"
+QTEST_MAIN(TestRecordTableView)
+#include "tst_recordtableview.moc"
