@@ -54,7 +54,7 @@ constexpr quint32 CustomColours[20] = {0x000000, 0x000080, 0x008000, 0x008080, 0
 
 MainWindow::MainWindow(AppState& state, const CommandLine& options, QWidget* parent)
     : QMainWindow(parent), state_(state), options_(options) {
-    setObjectName(QStringLiteral("Main"));
+    setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Анализатор ДЗМ 12.10.30"));
 
     dialog_ = new MessageDialog(this);
@@ -73,8 +73,8 @@ MainWindow::MainWindow(AppState& state, const CommandLine& options, QWidget* par
     QStringList settingsWarnings;
     LoadSettings(state_.paths.SettingsFileName, state_.settings, &settingsWarnings);
     applyColours();
-    menuItem(60)->setChecked(state_.settings.FlagVirtualSpeed);
-    menuItem(88)->setChecked(state_.settings.OldProtocol);
+    actions.virtualSpeed->setChecked(state_.settings.FlagVirtualSpeed);
+    actions.oldProtocol->setChecked(state_.settings.OldProtocol);
     placeWindow();
 
     hintPanel->setCaption(QStringLiteral(" "));
@@ -112,15 +112,15 @@ void MainWindow::buildTable() {
     state_.SelectFirstRow = [this] { recordView->SelectFirstRow(); };
 
     noteEditor = new NoteEditorDialog(state_, *this, this);
-    const std::pair<int, std::function<void()>> commands[] = {
-        {4, [this] { recordops::FindIndicator(state_, *this); }},
-        {5, [this] { recordops::SetWallThickness(state_, *this); }},
-        {6, [this] { noteEditor->editNote(); }},
-        {8, [this] { recordops::DeleteRecord(state_, *this); }},
+    const std::pair<QAction*, std::function<void()>> commands[] = {
+        {actions.findIndicator, [this] { recordops::FindIndicator(state_, *this); }},
+        {actions.setWallThickness, [this] { recordops::SetWallThickness(state_, *this); }},
+        {actions.editNote, [this] { noteEditor->editNote(); }},
+        {actions.deleteRecord, [this] { recordops::DeleteRecord(state_, *this); }},
     };
-    for (const auto& [number, command] : commands) {
-        menuItem(number)->setEnabled(true);
-        connect(menuItem(number), &QAction::triggered, this, command);
+    for (const auto& [action, command] : commands) {
+        action->setEnabled(true);
+        connect(action, &QAction::triggered, this, command);
     }
 }
 
@@ -154,19 +154,23 @@ void MainWindow::analyzerBusy(bool busy) {
     // command that changes or writes the database. The event loop runs during
     // the exchange, and a download or write-back in progress holds slots of
     // the database it found when it began.
-    QList<QAction*> actions{analyzerMenu_->menuAction(), menuItem(23)};
-    const int others[] = {
-        9, 21, 24, 25, 56, 62, 63, 88,         // the analyzer
-        2, 3,  40, 41, 43, 44, 17, 83, 61, 90, // files and memory
-        4, 5,  6,  8,                          // the record's own commands
-    };
-    for (int n : others)
-        actions << menuItem(n);
+    const MainWindowActions& a = actions;
+    const QList<QAction*> commands{
+        analyzerMenu_->menuAction(), a.portList,
+        // the analyzer
+        a.writeRecordToAnalyzer, a.download, a.loadAndDownload, a.clearAnalyzerMemory,
+        a.readIndividualData, a.downloadFromLoadMenu, a.loadAndDownloadFromLoadMenu, a.oldProtocol,
+        // files and memory
+        a.saveDatabase, a.openDatabase, a.saveArchive, a.restoreArchive, a.clearDatabaseFile,
+        a.clearArchiveFile, a.clearWindow, a.recordClearWindow, a.loadDatabaseFromLoadMenu,
+        a.exportSpreadsheet,
+        // the record's own commands
+        a.findIndicator, a.setWallThickness, a.editNote, a.deleteRecord};
     if (busy) {
         enabledBeforeBusy_.clear();
-        for (QAction* a : actions) {
-            enabledBeforeBusy_.insert(a, a->isEnabled());
-            a->setEnabled(false);
+        for (QAction* c : commands) {
+            enabledBeforeBusy_.insert(c, c->isEnabled());
+            c->setEnabled(false);
         }
         return;
     }
@@ -240,10 +244,11 @@ void MainWindow::buildClientArea() {
     QFont panelFont(QStringLiteral("Sans Serif"));
     panelFont.setPixelSize(11);
     panelFont.setBold(true);
+    const char* const panelNames[] = {"portPanel", "sizePanel", "hintPanel", "statusPanel"};
     GradientLabel** panels[] = {&portPanel, &sizePanel, &hintPanel, &statusPanel};
     for (int i = 0; i < 4; ++i) {
         auto* p = new GradientLabel(client_);
-        p->setObjectName(QStringLiteral("PanelPB%1").arg(i + 1));
+        p->setObjectName(QLatin1String(panelNames[i]));
         p->setFont(panelFont);
         *panels[i] = p;
     }
@@ -266,14 +271,13 @@ void MainWindow::layoutClientArea() {
     statusPanel->setGeometry(620, 587 + dh, qMax(0, width() - 620), 24);
 }
 
-QAction* MainWindow::addItem(QMenu* menu, int number, const QString& caption,
-                             const QKeySequence& shortcut, bool enabled) {
-    auto* a = menu->addAction(caption);
-    a->setObjectName(QStringLiteral("MenuItem%1").arg(number));
-    if (!shortcut.isEmpty()) a->setShortcut(shortcut);
-    a->setEnabled(enabled);
-    items_.insert(number, a);
-    return a;
+QAction* MainWindow::addItem(QMenu* menu, QAction*& action, const char* name,
+                             const QString& caption, const QKeySequence& shortcut, bool enabled) {
+    action = menu->addAction(caption);
+    action->setObjectName(QLatin1String(name));
+    if (!shortcut.isEmpty()) action->setShortcut(shortcut);
+    action->setEnabled(enabled);
+    return action;
 }
 
 void MainWindow::buildMenus() {
@@ -282,75 +286,98 @@ void MainWindow::buildMenus() {
 
     // Файл
     QMenu* file = bar->addMenu(QStringLiteral("Файл"));
-    connect(addItem(file, 2, QStringLiteral("Сохранить базу данных в файле"), {}, true),
+    connect(addItem(file, actions.saveDatabase, "saveDatabase",
+                    QStringLiteral("Сохранить базу данных в файле"), {}, true),
             &QAction::triggered, this, [this] { dbfiles::MenuSaveDatabase(state_, *this); });
-    connect(addItem(file, 3, QStringLiteral("Открыть файл базы данных"),
-                    QKeySequence(Qt::CTRL | Qt::Key_O), true),
+    connect(addItem(file, actions.openDatabase, "openDatabase",
+                    QStringLiteral("Открыть файл базы данных"), QKeySequence(Qt::CTRL | Qt::Key_O),
+                    true),
             &QAction::triggered, this, [this] { dbfiles::MenuLoadDatabase(state_, *this); });
-    connect(addItem(file, 40, QStringLiteral("Создать/обновить архив"), {}, true),
+    connect(addItem(file, actions.saveArchive, "saveArchive",
+                    QStringLiteral("Создать/обновить архив"), {}, true),
             &QAction::triggered, this, [this] { dbfiles::MenuSaveArchive(state_, *this); });
-    connect(addItem(file, 41, QStringLiteral("Восстановить базу данных из архива"), {}, true),
+    connect(addItem(file, actions.restoreArchive, "restoreArchive",
+                    QStringLiteral("Восстановить базу данных из архива"), {}, true),
             &QAction::triggered, this, [this] { dbfiles::MenuRestoreArchive(state_, *this); });
-    connect(addItem(file, 43, QStringLiteral("Очистить базу данных"), {}, true),
+    connect(addItem(file, actions.clearDatabaseFile, "clearDatabaseFile",
+                    QStringLiteral("Очистить базу данных"), {}, true),
             &QAction::triggered, this, [this] { dbfiles::MenuClearDatabaseFile(state_, *this); });
-    connect(addItem(file, 44, QStringLiteral("Очистить архив базы данных"), {}, true),
+    connect(addItem(file, actions.clearArchiveFile, "clearArchiveFile",
+                    QStringLiteral("Очистить архив базы данных"), {}, true),
             &QAction::triggered, this, [this] { dbfiles::MenuClearArchiveFile(state_, *this); });
-    connect(addItem(file, 17, QStringLiteral("Очистить окно"), {}, true), &QAction::triggered, this,
-            [this] { dbfiles::ClearMemory(state_); });
-    connect(addItem(file, 90, QStringLiteral("Создать таблицу Excel"),
-                    QKeySequence(Qt::CTRL | Qt::Key_X), true),
+    connect(addItem(file, actions.clearWindow, "clearWindow", QStringLiteral("Очистить окно"), {},
+                    true),
+            &QAction::triggered, this, [this] { dbfiles::ClearMemory(state_); });
+    connect(addItem(file, actions.exportSpreadsheet, "exportSpreadsheet",
+                    QStringLiteral("Создать таблицу Excel"), QKeySequence(Qt::CTRL | Qt::Key_X),
+                    true),
             &QAction::triggered, this, &MainWindow::exportSpreadsheet);
-    connect(addItem(file, 11, QStringLiteral("Выход"), {}, true), &QAction::triggered, this, close);
+    connect(addItem(file, actions.exit, "exit", QStringLiteral("Выход"), {}, true),
+            &QAction::triggered, this, close);
 
     // Анализатор
     QMenu* dev = bar->addMenu(QStringLiteral("Анализатор"));
     analyzerMenu_ = dev;
-    connect(addItem(dev, 21, QStringLiteral("Считать данные из анализатора"),
+    connect(addItem(dev, actions.download, "download",
+                    QStringLiteral("Считать данные из анализатора"),
                     QKeySequence(Qt::CTRL | Qt::Key_L), true),
             &QAction::triggered, this, &MainWindow::downloadFromAnalyzer);
-    connect(addItem(dev, 24,
+    connect(addItem(dev, actions.loadAndDownload, "loadAndDownload",
                     QStringLiteral("Загрузить базу данных и считать данные из анализатора"), {},
                     true),
             &QAction::triggered, this, &MainWindow::loadAndDownload);
-    addItem(dev, 84, QStringLiteral("Считать служебную информацию"));
-    addItem(dev, 89, QStringLiteral("Дамп памяти анализатора"), QKeySequence(Qt::CTRL | Qt::Key_D));
-    addItem(dev, 82, QStringLiteral("Номер версии ПО"));
-    addItem(dev, 26, QStringLiteral("Установка времени и даты"));
-    addItem(dev, 18, QStringLiteral("Считать номер анализатора"),
-            QKeySequence(Qt::CTRL | Qt::Key_N));
-    addItem(dev, 33, QStringLiteral("Чтение/удаление данных индикатора"));
-    addItem(dev, 32, QStringLiteral("Карта памяти анализатора"),
+    addItem(dev, actions.readServiceInformation, "readServiceInformation",
+            QStringLiteral("Считать служебную информацию"));
+    addItem(dev, actions.memoryDump, "memoryDump", QStringLiteral("Дамп памяти анализатора"),
+            QKeySequence(Qt::CTRL | Qt::Key_D));
+    addItem(dev, actions.firmwareVersion, "firmwareVersion", QStringLiteral("Номер версии ПО"));
+    addItem(dev, actions.setDateTime, "setDateTime", QStringLiteral("Установка времени и даты"));
+    addItem(dev, actions.readSerialNumber, "readSerialNumber",
+            QStringLiteral("Считать номер анализатора"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    addItem(dev, actions.readDeletePage, "readDeletePage",
+            QStringLiteral("Чтение/удаление данных индикатора"));
+    addItem(dev, actions.memoryMap, "memoryMap", QStringLiteral("Карта памяти анализатора"),
             QKeySequence(Qt::CTRL | Qt::Key_M));
-    connect(addItem(dev, 25, QStringLiteral("Удалить данные из памяти анализатора"), {}, true),
+    connect(addItem(dev, actions.clearAnalyzerMemory, "clearAnalyzerMemory",
+                    QStringLiteral("Удалить данные из памяти анализатора"), {}, true),
             &QAction::triggered, this, &MainWindow::clearAnalyzerMemory);
-    addItem(dev, 80, QStringLiteral("Установить выходные параметры анализатора"),
+    addItem(dev, actions.outputParameters, "outputParameters",
+            QStringLiteral("Установить выходные параметры анализатора"),
             QKeySequence(Qt::ALT | Qt::Key_P));
-    addItem(dev, 30, QStringLiteral("Записать номер анализатора"));
-    addItem(dev, 19, QStringLiteral("Считать опорное"));
-    addItem(dev, 20, QStringLiteral("Считать время коррекции"));
-    addItem(dev, 27, QStringLiteral("Установить время коррекции"));
-    addItem(dev, 28, QStringLiteral("Установить опорное"));
+    addItem(dev, actions.writeSerialNumber, "writeSerialNumber",
+            QStringLiteral("Записать номер анализатора"));
+    addItem(dev, actions.readReference, "readReference", QStringLiteral("Считать опорное"));
+    addItem(dev, actions.readCorrectionTime, "readCorrectionTime",
+            QStringLiteral("Считать время коррекции"));
+    addItem(dev, actions.setCorrectionTime, "setCorrectionTime",
+            QStringLiteral("Установить время коррекции"));
+    addItem(dev, actions.setReference, "setReference", QStringLiteral("Установить опорное"));
     QMenu* virt =
         dev->addMenu(QStringLiteral("Расчет виртуальной скорости коррозии в анализаторе"));
-    addItem(virt, 72, QStringLiteral("Установить"));
-    addItem(virt, 73, QStringLiteral("Отменить"));
-    addItem(virt, 74, QStringLiteral("Проверить"));
+    addItem(virt, actions.virtualModeSet, "virtualModeSet", QStringLiteral("Установить"));
+    addItem(virt, actions.virtualModeCancel, "virtualModeCancel", QStringLiteral("Отменить"));
+    addItem(virt, actions.virtualModeCheck, "virtualModeCheck", QStringLiteral("Проверить"));
     QMenu* clock = dev->addMenu(QStringLiteral("Индикация параметров часовой микросхемы"));
-    addItem(clock, 77, QStringLiteral("Установить"));
-    addItem(clock, 78, QStringLiteral("Отменить"));
-    addItem(clock, 79, QStringLiteral("Проверить"));
-    addItem(dev, 29, QStringLiteral("Ввести пароль доступа"), QKeySequence(Qt::CTRL | Qt::Key_P));
-    addItem(dev, 31, QStringLiteral("Программирование ДЗМ"), QKeySequence(Qt::CTRL | Qt::Key_I));
-    addItem(dev, 81, QStringLiteral("Сброс инициализации ДЗМ"));
-    addItem(dev, 86, QStringLiteral("Режим конфигурирования ОРЛИМ"));
+    addItem(clock, actions.clockModeSet, "clockModeSet", QStringLiteral("Установить"));
+    addItem(clock, actions.clockModeCancel, "clockModeCancel", QStringLiteral("Отменить"));
+    addItem(clock, actions.clockModeCheck, "clockModeCheck", QStringLiteral("Проверить"));
+    addItem(dev, actions.enterAccessCode, "enterAccessCode",
+            QStringLiteral("Ввести пароль доступа"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    addItem(dev, actions.programIndicator, "programIndicator",
+            QStringLiteral("Программирование ДЗМ"), QKeySequence(Qt::CTRL | Qt::Key_I));
+    addItem(dev, actions.resetIndicator, "resetIndicator",
+            QStringLiteral("Сброс инициализации ДЗМ"));
+    addItem(dev, actions.servicingDeviceConfiguration, "servicingDeviceConfiguration",
+            QStringLiteral("Режим конфигурирования ОРЛИМ"));
     // Service commands appear once the access code was accepted.
-    for (int n : {80, 30, 19, 20, 27, 28, 31})
-        menuItem(n)->setVisible(false);
+    for (QAction* a : actions.serviceCommands())
+        a->setVisible(false);
 
     // Опции
     QMenu* opts = bar->addMenu(QStringLiteral("Опции"));
     QAction* virtualSpeed =
-        addItem(opts, 60, QStringLiteral("Расчет виртуальной скорости коррозии"), {}, true);
+        addItem(opts, actions.virtualSpeed, "virtualSpeed",
+                QStringLiteral("Расчет виртуальной скорости коррозии"), {}, true);
     virtualSpeed->setCheckable(true);
     connect(virtualSpeed, &QAction::triggered, this, [this](bool on) {
         state_.settings.FlagVirtualSpeed = on;
@@ -359,28 +386,37 @@ void MainWindow::buildMenus() {
         update();
     });
     QMenu* colours = opts->addMenu(QStringLiteral("Установка цветов"));
-    auto colourItem = [&](int number, const QString& caption, int32_t Settings::*field,
-                          bool repaintTable) {
+    auto colourItem = [&](QAction*& action, const char* name, const QString& caption,
+                          int32_t Settings::*field, bool repaintTable) {
         connect(
-            addItem(colours, number, caption, {}, true), &QAction::triggered, this,
+            addItem(colours, action, name, caption, {}, true), &QAction::triggered, this,
             [this, field, repaintTable] { chooseColour(state_.settings.*field, repaintTable); });
     };
-    colourItem(47, QStringLiteral("Окна программы"), &Settings::FORMCOLOR, false);
-    colourItem(48, QStringLiteral("Фона таблицы"), &Settings::GRIDCOLOR, false);
-    menuItem(48)->setVisible(false);
-    colourItem(49, QStringLiteral("Текста таблицы"), &Settings::FONTCOLOR, false);
-    colourItem(53, QStringLiteral("Фон строки индикатора с нулевым износом"), &Settings::COLORNEW,
+    colourItem(actions.windowColour, "windowColour", QStringLiteral("Окна программы"),
+               &Settings::FORMCOLOR, false);
+    colourItem(actions.tableBackgroundColour, "tableBackgroundColour",
+               QStringLiteral("Фона таблицы"), &Settings::GRIDCOLOR, false);
+    actions.tableBackgroundColour->setVisible(false);
+    colourItem(actions.tableTextColour, "tableTextColour", QStringLiteral("Текста таблицы"),
+               &Settings::FONTCOLOR, false);
+    colourItem(actions.newRowColour, "newRowColour",
+               QStringLiteral("Фон строки индикатора с нулевым износом"), &Settings::COLORNEW,
                true);
-    colourItem(58, QStringLiteral("Фон строки индикатора с полным износом"), &Settings::COLORALL,
+    colourItem(actions.wornOutRowColour, "wornOutRowColour",
+               QStringLiteral("Фон строки индикатора с полным износом"), &Settings::COLORALL, true);
+    colourItem(actions.partlyWornRowColour, "partlyWornRowColour",
+               QStringLiteral("Фон строки индикатора с частичным износом"), &Settings::COLORNORM,
                true);
-    colourItem(57, QStringLiteral("Фон строки индикатора с частичным износом"),
-               &Settings::COLORNORM, true);
-    colourItem(59, QStringLiteral("Фон строки индикатора с ошибками"), &Settings::COLORERR, true);
-    colourItem(52, QStringLiteral("Фон незаполненной строки"), &Settings::COLORBACK, true);
-    addItem(colours, 50, QStringLiteral("Справка"));
-    connect(addItem(opts, 23, QStringLiteral("Список СОМ портов"), {}, true), &QAction::triggered,
-            this, &MainWindow::showPortList);
-    QAction* oldProtocol = addItem(opts, 88, QStringLiteral("Старый протокол обмена"), {}, true);
+    colourItem(actions.faultyRowColour, "faultyRowColour",
+               QStringLiteral("Фон строки индикатора с ошибками"), &Settings::COLORERR, true);
+    colourItem(actions.emptyRowColour, "emptyRowColour", QStringLiteral("Фон незаполненной строки"),
+               &Settings::COLORBACK, true);
+    addItem(colours, actions.coloursHelp, "coloursHelp", QStringLiteral("Справка"));
+    connect(
+        addItem(opts, actions.portList, "portList", QStringLiteral("Список СОМ портов"), {}, true),
+        &QAction::triggered, this, &MainWindow::showPortList);
+    QAction* oldProtocol = addItem(opts, actions.oldProtocol, "oldProtocol",
+                                   QStringLiteral("Старый протокол обмена"), {}, true);
     oldProtocol->setCheckable(true);
     connect(oldProtocol, &QAction::triggered, this, [this](bool on) {
         state_.settings.OldProtocol = on;
@@ -389,42 +425,53 @@ void MainWindow::buildMenus() {
 
     // Справка
     QMenu* help = bar->addMenu(QStringLiteral("Справка"));
-    addItem(help, 39, QStringLiteral("Справка"), QKeySequence(Qt::Key_F1));
-    connect(addItem(help, 22, QStringLiteral("О программе"), {}, true), &QAction::triggered, this,
-            &MainWindow::showAbout);
-    connect(addItem(help, 55, QStringLiteral("Переменные окружения"), {}, true),
+    addItem(help, actions.help, "help", QStringLiteral("Справка"), QKeySequence(Qt::Key_F1));
+    connect(addItem(help, actions.about, "about", QStringLiteral("О программе"), {}, true),
+            &QAction::triggered, this, &MainWindow::showAbout);
+    connect(addItem(help, actions.paths, "paths", QStringLiteral("Переменные окружения"), {}, true),
             &QAction::triggered, this, &MainWindow::showPaths);
 
     // The record menu (a row with an indicator) and the load menu (an empty row).
     recordMenu = new QMenu(this);
     recordMenu->setObjectName(QStringLiteral("recordMenu"));
-    addItem(recordMenu, 4, QStringLiteral("Найти индикатор"));
-    addItem(recordMenu, 5, QStringLiteral("Задать толщину стенки трубы"));
-    addItem(recordMenu, 6, QStringLiteral("Редактировать текстовую информацию"));
-    addItem(recordMenu, 7, QStringLiteral("Показать график с реальным расчетом"));
-    addItem(recordMenu, 75, QStringLiteral("Показать график с виртуальным расчетом"));
-    addItem(recordMenu, 8, QStringLiteral("Удалить запись"));
-    connect(addItem(recordMenu, 9, QStringLiteral("Переписать данные в анализатор"), {}, true),
+    addItem(recordMenu, actions.findIndicator, "findIndicator", QStringLiteral("Найти индикатор"));
+    addItem(recordMenu, actions.setWallThickness, "setWallThickness",
+            QStringLiteral("Задать толщину стенки трубы"));
+    addItem(recordMenu, actions.editNote, "editNote",
+            QStringLiteral("Редактировать текстовую информацию"));
+    addItem(recordMenu, actions.realChart, "realChart",
+            QStringLiteral("Показать график с реальным расчетом"));
+    addItem(recordMenu, actions.virtualChart, "virtualChart",
+            QStringLiteral("Показать график с виртуальным расчетом"));
+    addItem(recordMenu, actions.deleteRecord, "deleteRecord", QStringLiteral("Удалить запись"));
+    connect(addItem(recordMenu, actions.writeRecordToAnalyzer, "writeRecordToAnalyzer",
+                    QStringLiteral("Переписать данные в анализатор"), {}, true),
             &QAction::triggered, this, &MainWindow::writeRecordToAnalyzer);
-    addItem(recordMenu, 56, QStringLiteral("Считать индивидуальные данные"));
-    addItem(recordMenu, 45, QStringLiteral("Справка"));
-    connect(addItem(recordMenu, 83, QStringLiteral("Очистить окно"), {}, true), &QAction::triggered,
-            this, [this] { dbfiles::ClearMemory(state_); });
-    connect(addItem(recordMenu, 69, QStringLiteral("Выйти из программы"), {}, true),
+    addItem(recordMenu, actions.readIndividualData, "readIndividualData",
+            QStringLiteral("Считать индивидуальные данные"));
+    addItem(recordMenu, actions.recordHelp, "recordHelp", QStringLiteral("Справка"));
+    connect(addItem(recordMenu, actions.recordClearWindow, "recordClearWindow",
+                    QStringLiteral("Очистить окно"), {}, true),
+            &QAction::triggered, this, [this] { dbfiles::ClearMemory(state_); });
+    connect(addItem(recordMenu, actions.recordExit, "recordExit",
+                    QStringLiteral("Выйти из программы"), {}, true),
             &QAction::triggered, this, close);
 
     loadMenu = new QMenu(this);
     loadMenu->setObjectName(QStringLiteral("loadMenu"));
-    connect(addItem(loadMenu, 61, QStringLiteral("Загрузить базу данных"), {}, true),
+    connect(addItem(loadMenu, actions.loadDatabaseFromLoadMenu, "loadDatabaseFromLoadMenu",
+                    QStringLiteral("Загрузить базу данных"), {}, true),
             &QAction::triggered, this, [this] { dbfiles::MenuLoadDatabase(state_, *this); });
-    connect(addItem(loadMenu, 62, QStringLiteral("Считать данные из анализатора"), {}, true),
+    connect(addItem(loadMenu, actions.downloadFromLoadMenu, "downloadFromLoadMenu",
+                    QStringLiteral("Считать данные из анализатора"), {}, true),
             &QAction::triggered, this, &MainWindow::downloadFromLoadMenu);
-    connect(addItem(loadMenu, 63,
+    connect(addItem(loadMenu, actions.loadAndDownloadFromLoadMenu, "loadAndDownloadFromLoadMenu",
                     QStringLiteral("Загрузить базу данных и считать данные из анализатора"), {},
                     true),
             &QAction::triggered, this, &MainWindow::loadAndDownloadFromLoadMenu);
-    addItem(loadMenu, 67, QStringLiteral("Открыть справку"));
-    connect(addItem(loadMenu, 65, QStringLiteral("Выйти из программы"), {}, true),
+    addItem(loadMenu, actions.loadMenuHelp, "loadMenuHelp", QStringLiteral("Открыть справку"));
+    connect(addItem(loadMenu, actions.loadMenuExit, "loadMenuExit",
+                    QStringLiteral("Выйти из программы"), {}, true),
             &QAction::triggered, this, close);
 }
 
@@ -539,8 +586,8 @@ void MainWindow::checkProgramFile() {
 void MainWindow::showServiceCommands() {
     accessTimer->stop();
     if (state_.AccessGranted)
-        for (int n : {30, 19, 20, 27, 28, 31, 80})
-            menuItem(n)->setVisible(true);
+        for (QAction* a : actions.serviceCommands())
+            a->setVisible(true);
     accessTimer->start();
 }
 
@@ -558,7 +605,7 @@ int MainWindow::message(const QString& suffix, const QString& text, int kind, in
     // The operation that the closing window cancelled fails with "no link";
     // telling the user so before the exit question would be false.
     if (windingDown_ && kind == msg::Error) return msg::ResOk;
-    return dialog_->EQMessageDlg(suffix, text, kind, buttons);
+    return dialog_->showMessage(suffix, text, kind, buttons);
 }
 
 std::optional<QString> MainWindow::input(const QString& caption, const QString& prompt,
@@ -606,7 +653,7 @@ void MainWindow::showAbout() {
 
 void MainWindow::showPaths() {
     QDialog box(this);
-    box.setObjectName(QStringLiteral("EnvF"));
+    box.setObjectName(QStringLiteral("PathsDialog"));
     box.setWindowTitle(QStringLiteral("Переменные окружения"));
     auto* form = new QFormLayout(&box);
     const Paths& p = state_.paths;

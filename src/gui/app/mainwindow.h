@@ -27,6 +27,83 @@ class RecordTableView;
 class GradientLabel;
 class WidgetPortPanel;
 
+// The commands of the menus, the record menu (a row with an indicator) and
+// the load menu (an empty row).
+struct MainWindowActions {
+    QAction* saveDatabase = nullptr;
+    QAction* openDatabase = nullptr;
+    QAction* saveArchive = nullptr;
+    QAction* restoreArchive = nullptr;
+    QAction* clearDatabaseFile = nullptr;
+    QAction* clearArchiveFile = nullptr;
+    QAction* clearWindow = nullptr;
+    QAction* exportSpreadsheet = nullptr;
+    QAction* exit = nullptr;
+    QAction* download = nullptr;
+    QAction* loadAndDownload = nullptr;
+    QAction* readServiceInformation = nullptr;
+    QAction* memoryDump = nullptr;
+    QAction* firmwareVersion = nullptr;
+    QAction* setDateTime = nullptr;
+    QAction* readSerialNumber = nullptr;
+    QAction* readDeletePage = nullptr;
+    QAction* memoryMap = nullptr;
+    QAction* clearAnalyzerMemory = nullptr;
+    QAction* outputParameters = nullptr;
+    QAction* writeSerialNumber = nullptr;
+    QAction* readReference = nullptr;
+    QAction* readCorrectionTime = nullptr;
+    QAction* setCorrectionTime = nullptr;
+    QAction* setReference = nullptr;
+    QAction* virtualModeSet = nullptr;
+    QAction* virtualModeCancel = nullptr;
+    QAction* virtualModeCheck = nullptr;
+    QAction* clockModeSet = nullptr;
+    QAction* clockModeCancel = nullptr;
+    QAction* clockModeCheck = nullptr;
+    QAction* enterAccessCode = nullptr;
+    QAction* programIndicator = nullptr;
+    QAction* resetIndicator = nullptr;
+    QAction* servicingDeviceConfiguration = nullptr;
+    QAction* virtualSpeed = nullptr;
+    QAction* windowColour = nullptr;
+    QAction* tableBackgroundColour = nullptr;
+    QAction* tableTextColour = nullptr;
+    QAction* newRowColour = nullptr;
+    QAction* wornOutRowColour = nullptr;
+    QAction* partlyWornRowColour = nullptr;
+    QAction* faultyRowColour = nullptr;
+    QAction* emptyRowColour = nullptr;
+    QAction* coloursHelp = nullptr;
+    QAction* portList = nullptr;
+    QAction* oldProtocol = nullptr;
+    QAction* help = nullptr;
+    QAction* about = nullptr;
+    QAction* paths = nullptr;
+    QAction* findIndicator = nullptr;
+    QAction* setWallThickness = nullptr;
+    QAction* editNote = nullptr;
+    QAction* realChart = nullptr;
+    QAction* virtualChart = nullptr;
+    QAction* deleteRecord = nullptr;
+    QAction* writeRecordToAnalyzer = nullptr;
+    QAction* readIndividualData = nullptr;
+    QAction* recordHelp = nullptr;
+    QAction* recordClearWindow = nullptr;
+    QAction* recordExit = nullptr;
+    QAction* loadDatabaseFromLoadMenu = nullptr;
+    QAction* downloadFromLoadMenu = nullptr;
+    QAction* loadAndDownloadFromLoadMenu = nullptr;
+    QAction* loadMenuHelp = nullptr;
+    QAction* loadMenuExit = nullptr;
+
+    // Shown once the access code has been accepted.
+    QList<QAction*> serviceCommands() const {
+        return {outputParameters,  writeSerialNumber, readReference,   readCorrectionTime,
+                setCorrectionTime, setReference,      programIndicator};
+    }
+};
+
 class MainWindow : public QMainWindow, public Operator {
     Q_OBJECT
 public:
@@ -42,7 +119,7 @@ public:
     void standardBox(const QString& text, int level) override;
 
     // Named parts of the window, for the other windows and for tests.
-    QAction* menuItem(int number) const { return items_.value(number); }
+    MainWindowActions actions;
     GradientLabel* portPanel = nullptr;
     GradientLabel* sizePanel = nullptr;
     GradientLabel* hintPanel = nullptr;
@@ -102,7 +179,7 @@ private:
     void buildTable();
     void layoutClientArea();
     void placeWindow();
-    QAction* addItem(QMenu* menu, int number, const QString& caption,
+    QAction* addItem(QMenu* menu, QAction*& action, const char* name, const QString& caption,
                      const QKeySequence& shortcut = {}, bool enabled = false);
     void chooseColour(int32_t& colour, bool repaintTable);
     void saveSettingsNow();
@@ -115,7 +192,6 @@ private:
 
     AppState& state_;
     CommandLine options_;
-    QHash<int, QAction*> items_;
     QWidget* client_ = nullptr;
     QFrame* tableFrame = nullptr;
     MessageDialog* dialog_ = nullptr;

@@ -73,7 +73,7 @@ void styleButton(GradientButton* b) {
 MessageDialog::MessageDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
-    setObjectName(QStringLiteral("EQMessageDlgF"));
+    setObjectName(QStringLiteral("MessageDialog"));
     QFont f = font();
     f.setBold(true);
     setFont(f);
@@ -94,7 +94,7 @@ MessageDialog::MessageDialog(QWidget* parent)
                 set == 0 ? fallback
                          : QIcon::fromTheme(QString::fromLatin1(themed[size_t(kind)]), fallback);
             auto* label = new QLabel(this);
-            label->setObjectName(QStringLiteral("Image%1").arg(imageNo++));
+            label->setObjectName(QStringLiteral("icon%1").arg(imageNo++));
             label->setFixedSize(msgdlg::IconSize, msgdlg::IconSize);
             label->setAlignment(Qt::AlignCenter);
             label->setPixmap(icon.pixmap(msgdlg::IconSize, msgdlg::IconSize));
@@ -104,13 +104,13 @@ MessageDialog::MessageDialog(QWidget* parent)
     }
 
     auto* box = new MessageTextBox(this);
-    box->setObjectName(QStringLiteral("PaintBox1"));
+    box->setObjectName(QStringLiteral("textBox"));
     box->move(msgdlg::TextLeft, msgdlg::TextTop);
     textBox_ = box;
 
     for (int i = 0; i < msgdlg::ButtonCount; ++i) {
         auto* b = new GradientButton(this);
-        b->setObjectName(QStringLiteral("EQColorPanel%1").arg(i + 1));
+        b->setObjectName(QStringLiteral("button%1").arg(i + 1));
         b->setText(QString::fromLatin1(msgdlg::Buttons[size_t(i)].text));
         styleButton(b);
         connect(b, &GradientButton::clicked, this, [this, i] { EQColorPanelClick(i); });
@@ -182,12 +182,12 @@ void MessageDialog::prepare(const QString& suffix, const QString& text, int kind
     if (first) first->setFocus();
 }
 
-int MessageDialog::EQMessageDlg(const QString& suffix, const QString& text, int kind, int buttons) {
+int MessageDialog::showMessage(const QString& suffix, const QString& text, int kind, int buttons) {
     if (isVisible()) {
         // Already showing a message: this one must not replace it.
         MessageDialog extra(parentWidget());
         extra.selectIconSet(iconSet());
-        dialogResult_ = extra.EQMessageDlg(suffix, text, kind, buttons);
+        dialogResult_ = extra.showMessage(suffix, text, kind, buttons);
         return dialogResult_;
     }
     prepare(suffix, text, kind, buttons);
@@ -208,9 +208,9 @@ void MessageDialog::done(int r) {
     QDialog::done(r);
 }
 
-int EQMessageDlg(const QString& suffix, const QString& text, int kind, int buttons) {
+int showMessage(const QString& suffix, const QString& text, int kind, int buttons) {
     if (MessageDialog* dialog = MessageDialog::programDialog())
-        return dialog->EQMessageDlg(suffix, text, kind, buttons);
+        return dialog->showMessage(suffix, text, kind, buttons);
     MessageDialog dialog;
-    return dialog.EQMessageDlg(suffix, text, kind, buttons);
+    return dialog.showMessage(suffix, text, kind, buttons);
 }

@@ -28,9 +28,9 @@ public:
     // suffix is used by Error only ("Error [suffix]"); buttons is a bit set
     // (msg::Button). Called while the dialog is already open (a timer's
     // message over a question), the message gets a window of its own.
-    int EQMessageDlg(const QString& suffix, const QString& text, int kind, int buttons);
+    int showMessage(const QString& suffix, const QString& text, int kind, int buttons);
 
-    // Everything EQMessageDlg does before showing: lines, sizes, caption,
+    // Everything showMessage does before showing: lines, sizes, caption,
     // colour, icon, buttons, position; resets DialogResult to 0.
     void prepare(const QString& suffix, const QString& text, int kind, int buttons);
 
@@ -76,4 +76,4 @@ private:
 
 // Shows a message through the program's dialog (a temporary one when the
 // program has none) and returns the answer.
-int EQMessageDlg(const QString& suffix, const QString& text, int kind, int buttons);
+int showMessage(const QString& suffix, const QString& text, int kind, int buttons);

@@ -24,7 +24,7 @@ void setTextColour(QLabel* label, quint32 bgrColour) {
 
 NoteEditorDialog::NoteEditorDialog(AppState& state, Operator& op, QWidget* parent)
     : QDialog(parent), state_(state), op_(op) {
-    setObjectName(QStringLiteral("Fedit"));
+    setObjectName(QStringLiteral("NoteEditorDialog"));
     setWindowTitle(QStringLiteral("Редактирование текстовой информации"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 PortSearchDialog::PortSearchDialog(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("FindPort"));
+    setObjectName(QStringLiteral("PortSearchDialog"));
     setWindowTitle(QStringLiteral("Поиск порта"));
     setFixedSize(401, 61);
     setModal(false);

@@ -92,7 +92,7 @@ void TestMainDownload::cleanup() {
 
 void TestMainDownload::download(MainWindow& w) {
     w.exchange().LastPort = QStringLiteral("DEMO");
-    w.menuItem(21)->trigger();
+    w.actions.download->trigger();
 }
 
 void TestMainDownload::downloadFillsTheTable() {
@@ -102,8 +102,11 @@ void TestMainDownload::downloadFillsTheTable() {
     w.resize(1005, 640);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    for (int n : {21, 24, 25, 62, 63, 9})
-        QVERIFY2(w.menuItem(n)->isEnabled(), qPrintable(QString::number(n)));
+    for (QAction* a :
+         QList<QAction*>{w.actions.download, w.actions.loadAndDownload,
+                         w.actions.clearAnalyzerMemory, w.actions.downloadFromLoadMenu,
+                         w.actions.loadAndDownloadFromLoadMenu, w.actions.writeRecordToAnalyzer})
+        QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
 
     // While the download runs: the commands are off, a second download is
     // refused, and the bar follows the bytes of the used pages.
@@ -115,8 +118,11 @@ void TestMainDownload::downloadFillsTheTable() {
     connect(&probe, &QTimer::timeout, this, [&] {
         if (!w.exchange().busy()) return;
         sawBusy = true;
-        for (int n : {21, 24, 25, 62, 63, 9})
-            sawEnabledWhileBusy |= w.menuItem(n)->isEnabled();
+        for (QAction* a : QList<QAction*>{
+                 w.actions.download, w.actions.loadAndDownload, w.actions.clearAnalyzerMemory,
+                 w.actions.downloadFromLoadMenu, w.actions.loadAndDownloadFromLoadMenu,
+                 w.actions.writeRecordToAnalyzer})
+            sawEnabledWhileBusy |= a->isEnabled();
         w.downloadFromLoadMenu(); // refused: nothing happens
         if (w.progressBar->maximum() == quint32(pages * 64))
             highest = qMax(highest, w.progressBar->position());
@@ -133,8 +139,11 @@ void TestMainDownload::downloadFillsTheTable() {
     QVERIFY(state_->db.DbModified);
     QCOMPARE(state_->errors.LastError, 0);
     QCOMPARE(w.progressBar->position(), 0u);
-    for (int n : {21, 24, 25, 62, 63, 9})
-        QVERIFY(w.menuItem(n)->isEnabled());
+    for (QAction* a :
+         QList<QAction*>{w.actions.download, w.actions.loadAndDownload,
+                         w.actions.clearAnalyzerMemory, w.actions.downloadFromLoadMenu,
+                         w.actions.loadAndDownloadFromLoadMenu, w.actions.writeRecordToAnalyzer})
+        QVERIFY(a->isEnabled());
     // The demo analyzer's serial number is in the table's column 5.
     QCOMPARE(state_->table.cell(1, 5).trimmed(),
              QString::number(w.analyzer().demoAnalyzer()->serialNumber()));
@@ -167,7 +176,7 @@ void TestMainDownload::writeBackThroughTheDialogs() {
     DialogAnswers answers;
     answers.buttons = {0, 0}; // Ok to the notice, Ok to the question
     answers.start();
-    w.menuItem(9)->trigger();
+    w.actions.writeRecordToAnalyzer->trigger();
     answers.stop();
 
     QCOMPARE(
@@ -187,7 +196,7 @@ void TestMainDownload::clearingAsksFirst() {
     DialogAnswers answers;
     answers.buttons = {-1}; // the first question closed
     answers.start();
-    w.menuItem(25)->trigger();
+    w.actions.clearAnalyzerMemory->trigger();
     answers.stop();
     QCOMPARE(answers.texts, QStringList{QStringLiteral("Очистка памяти анализатора! Вы уверены?")});
     QCOMPARE(w.analyzer().demoAnalyzer()->memory(), before);

@@ -68,14 +68,17 @@ void TestMainWindow::rendersDesignSize() {
 
 void TestMainWindow::serviceItemsAppearAfterAccess() {
     MainWindow w(*state_, CommandLine{});
-    const QList<int> service{30, 19, 20, 27, 28, 31, 80};
-    for (int n : service)
-        QVERIFY2(!w.menuItem(n)->isVisible(), qPrintable(QString::number(n)));
+    const QList<QAction*> service{w.actions.writeSerialNumber,  w.actions.readReference,
+                                  w.actions.readCorrectionTime, w.actions.setCorrectionTime,
+                                  w.actions.setReference,       w.actions.programIndicator,
+                                  w.actions.outputParameters};
+    for (QAction* a : service)
+        QVERIFY2(!a->isVisible(), qPrintable(a->objectName()));
     state_->AccessGranted = true;
-    QTRY_VERIFY_WITH_TIMEOUT(w.menuItem(80)->isVisible(), 3000);
-    for (int n : service)
-        QVERIFY2(w.menuItem(n)->isVisible(), qPrintable(QString::number(n)));
-    QVERIFY(!w.menuItem(48)->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(w.actions.outputParameters->isVisible(), 3000);
+    for (QAction* a : service)
+        QVERIFY2(a->isVisible(), qPrintable(a->objectName()));
+    QVERIFY(!w.actions.tableBackgroundColour->isVisible());
 }
 
 void TestMainWindow::closingWithoutDownloadWritesSettings() {
@@ -97,11 +100,11 @@ void TestMainWindow::settingsFileAppliedAtStart() {
     f.write("FlagVirtualSpeed=true\r\nFlagOldConnect=TRUE\r\nFORMCOLOR=255\r\n");
     f.close();
     MainWindow w(*state_, CommandLine{});
-    QVERIFY(w.menuItem(60)->isChecked());
-    QVERIFY(w.menuItem(88)->isChecked());
+    QVERIFY(w.actions.virtualSpeed->isChecked());
+    QVERIFY(w.actions.oldProtocol->isChecked());
     QCOMPARE(w.centralWidget()->palette().color(QPalette::Window), QColor(255, 0, 0));
     // Toggling the option reports it in the status line.
-    w.menuItem(60)->trigger();
+    w.actions.virtualSpeed->trigger();
     QVERIFY(!state_->settings.FlagVirtualSpeed);
     QCOMPARE(w.statusPanel->caption(), QStringLiteral("Расчет виртуальной скорости запрещен"));
 }
@@ -121,7 +124,7 @@ void TestMainWindow::tableTextColourCommand() {
         }
     });
     answer.start();
-    w.menuItem(49)->trigger();
+    w.actions.tableTextColour->trigger();
     QCOMPARE(state_->settings.FONTCOLOR, 255);
     QCOMPARE(w.recordTable->palette().color(QPalette::Text), QColor(Qt::red));
     QCOMPARE(w.recordTable->palette().color(QPalette::Base), gridBefore);

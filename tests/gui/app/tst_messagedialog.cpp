@@ -305,7 +305,7 @@ void TestMessageDlg::buttonResults() {
     QCOMPARE(int(target->delayPress()), 50);
 
     pressWhenShown(dlg, target);
-    QCOMPARE(dlg.EQMessageDlg(QString(), QStringLiteral("Вопрос"), msg::Confirmation, buttons),
+    QCOMPARE(dlg.showMessage(QString(), QStringLiteral("Вопрос"), msg::Confirmation, buttons),
              result);
     QCOMPARE(dlg.DialogResult(), result);
     QVERIFY(!dlg.isVisible());
@@ -314,15 +314,15 @@ void TestMessageDlg::buttonResults() {
 void TestMessageDlg::closeBoxGivesZero() {
     MessageDialog dlg;
     pressWhenShown(dlg, dlg.button(1));
-    QCOMPARE(dlg.EQMessageDlg(QString(), QStringLiteral("Выйти?"), msg::Warning, msg::YesNoCancel),
+    QCOMPARE(dlg.showMessage(QString(), QStringLiteral("Выйти?"), msg::Warning, msg::YesNoCancel),
              2);
     QTimer::singleShot(0, &dlg, [&dlg] { dlg.close(); });
-    QCOMPARE(dlg.EQMessageDlg(QString(), QStringLiteral("Выйти?"), msg::Warning, msg::YesNoCancel),
+    QCOMPARE(dlg.showMessage(QString(), QStringLiteral("Выйти?"), msg::Warning, msg::YesNoCancel),
              0);
     QCOMPARE(dlg.DialogResult(), 0);
     // A dialog without buttons ends only this way.
     QTimer::singleShot(0, &dlg, [&dlg] { dlg.close(); });
-    QCOMPARE(dlg.EQMessageDlg(QString(), QStringLiteral("Ждите"), msg::Information, 0), 0);
+    QCOMPARE(dlg.showMessage(QString(), QStringLiteral("Ждите"), msg::Information, 0), 0);
 }
 
 void TestMessageDlg::enterPressesFirstButton() {
@@ -336,7 +336,7 @@ void TestMessageDlg::enterPressesFirstButton() {
     });
     QTimer::singleShot(10000, &dlg, [&dlg] { dlg.reject(); });
     QCOMPARE(
-        dlg.EQMessageDlg(QString(), QStringLiteral("Сохранить?"), msg::Warning, msg::YesNoCancel),
+        dlg.showMessage(QString(), QStringLiteral("Сохранить?"), msg::Warning, msg::YesNoCancel),
         2);
 }
 
@@ -354,13 +354,13 @@ void TestMessageDlg::messageOverOpenDialog() {
                     QTest::mouseClick(other->button(0), Qt::LeftButton, {}, QPoint(60, 12));
             }
         });
-        inner = dlg.EQMessageDlg(QString(), QStringLiteral("Порт закрыт."), msg::Error, msg::Ok);
+        inner = dlg.showMessage(QString(), QStringLiteral("Порт закрыт."), msg::Error, msg::Ok);
         outerLinesDuring = dlg.lines();
         QTest::mouseClick(dlg.button(2), Qt::LeftButton, {}, QPoint(60, 12));
     });
     QTimer::singleShot(10000, &dlg, [&dlg] { dlg.reject(); });
-    QCOMPARE(dlg.EQMessageDlg(QString(), QStringLiteral("Продолжить?"), msg::Confirmation,
-                              msg::YesNoCancel),
+    QCOMPARE(dlg.showMessage(QString(), QStringLiteral("Продолжить?"), msg::Confirmation,
+                             msg::YesNoCancel),
              3);
     QCOMPARE(inner, 1);
     QCOMPARE(outerLinesDuring, QStringList{QStringLiteral("Продолжить?")});
@@ -374,7 +374,7 @@ void TestMessageDlg::freeFunctionUsesProgramDialog() {
         QCOMPARE(MessageDialog::programDialog(), &dlg);
     }
     pressWhenShown(dlg, dlg.button(0));
-    QCOMPARE(EQMessageDlg(QString(), QStringLiteral("Готово."), msg::Information, msg::Ok), 1);
+    QCOMPARE(showMessage(QString(), QStringLiteral("Готово."), msg::Information, msg::Ok), 1);
     QCOMPARE(dlg.DialogResult(), 1);
 }
 

@@ -115,13 +115,13 @@ void TestExportMenu::loadRecords() {
 
 void TestExportMenu::notLoadedWarns() {
     MainWindow w(*state_, CommandLine{});
-    QVERIFY(w.menuItem(90)->isEnabled());
-    QCOMPARE(w.menuItem(90)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
+    QVERIFY(w.actions.exportSpreadsheet->isEnabled());
+    QCOMPARE(w.actions.exportSpreadsheet->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
     QList<Shown> shown;
     ModalScript script;
     script.steps = {noteMessage(shown)};
     script.start();
-    w.menuItem(90)->trigger();
+    w.actions.exportSpreadsheet->trigger();
     script.stop();
     QCOMPARE(script.unexpected, QStringList{}); // no file dialog
     QCOMPARE(shown.size(), 1);
@@ -133,7 +133,7 @@ void TestExportMenu::notLoadedWarns() {
 void TestExportMenu::exportsThroughTheDialog() {
     MainWindow w(*state_, CommandLine{});
     loadRecords();
-    w.menuItem(60)->trigger(); // the virtual calculation on, as the user sets it
+    w.actions.virtualSpeed->trigger(); // the virtual calculation on, as the user sets it
     QVERIFY(state_->settings.FlagVirtualSpeed);
     state_->table.CurrentRecord = 2;
 
@@ -156,7 +156,7 @@ void TestExportMenu::exportsThroughTheDialog() {
          }},
         noteMessage(shown)};
     script.start();
-    w.menuItem(90)->trigger();
+    w.actions.exportSpreadsheet->trigger();
     script.stop();
     QCOMPARE(script.unexpected, QStringList{});
 
@@ -176,7 +176,7 @@ void TestExportMenu::exportsThroughTheDialog() {
 
     // The option, its check mark and the selected record are as before.
     QVERIFY(state_->settings.FlagVirtualSpeed);
-    QVERIFY(w.menuItem(60)->isChecked());
+    QVERIFY(w.actions.virtualSpeed->isChecked());
     QCOMPARE(state_->table.CurrentRecord, 2);
 }
 
@@ -187,7 +187,7 @@ void TestExportMenu::cancelWritesNothing() {
     ModalScript script;
     script.steps = {{"QFileDialog", [](QWidget* wd) { static_cast<QDialog*>(wd)->reject(); }}};
     script.start();
-    w.menuItem(90)->trigger();
+    w.actions.exportSpreadsheet->trigger();
     script.stop();
     QCOMPARE(script.done, 1);
     QCOMPARE(script.unexpected, QStringList{}); // and no message
@@ -219,7 +219,7 @@ void TestExportMenu::existingFileAskedBeforeReplacing() {
                      }},
                     {"QFileDialog", [](QWidget* wd) { static_cast<QDialog*>(wd)->reject(); }}};
     script.start();
-    w.menuItem(90)->trigger();
+    w.actions.exportSpreadsheet->trigger();
     script.stop();
     QCOMPARE(script.done, 3);
     QCOMPARE(script.unexpected, QStringList{});

@@ -247,8 +247,9 @@ void TestRecordTableView::layoutFollowsResize() {
 }
 
 void TestRecordTableView::recordCommandsEnabled() {
-    for (int n : {4, 5, 6, 8})
-        QVERIFY2(w_->menuItem(n)->isEnabled(), qPrintable(QString::number(n)));
+    for (QAction* a : QList<QAction*>{w_->actions.findIndicator, w_->actions.setWallThickness,
+                                      w_->actions.editNote, w_->actions.deleteRecord})
+        QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
 }
 
 void TestRecordTableView::selectFirstRowAndClear() {
@@ -260,7 +261,7 @@ void TestRecordTableView::selectFirstRowAndClear() {
     QCOMPARE(state_->table.CurrentRecord, 2); // Id 12
     QCOMPARE(w_->statusPanel->caption(), QStringLiteral("1  12  "));
     // "Очистить окно" of the record menu empties the table through the hook.
-    w_->menuItem(83)->trigger();
+    w_->actions.recordClearWindow->trigger();
     QVERIFY(v->model()->index(0, 1).data().toString().isEmpty());
     QCOMPARE(v->model()->index(0, 0).data().toString(), QStringLiteral(" 1"));
 }

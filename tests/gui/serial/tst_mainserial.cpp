@@ -60,40 +60,56 @@ void TestMainSerial::demoPortAnswersAndPanelShowsIt() {
 
 void TestMainSerial::commandsOffDuringExchange() {
     MainWindow w(*state_, CommandLine{});
-    QAction* download = w.menuItem(21)->menu() ? nullptr : w.menuItem(21);
+    QAction* download = w.actions.download->menu() ? nullptr : w.actions.download;
     QVERIFY(download);
     QMenu* analyzerMenu = qobject_cast<QMenu*>(download->parent());
     QVERIFY(analyzerMenu);
     QVERIFY(analyzerMenu->menuAction()->isEnabled());
-    QVERIFY(w.menuItem(23)->isEnabled());
+    QVERIFY(w.actions.portList->isEnabled());
     // Write-back, the option of the command set, and every command that
     // loads, clears, saves, exports or edits the database the running
     // operation works on.
-    const QList<int> others{9, 88, 2, 3, 40, 41, 43, 44, 17, 83, 61, 90, 4, 5, 6, 8};
-    QHash<int, bool> before;
-    for (int n : others)
-        before.insert(n, w.menuItem(n)->isEnabled());
-    QVERIFY(before.value(3) && before.value(43) && before.value(90));
+    const QList<QAction*> others{w.actions.writeRecordToAnalyzer,
+                                 w.actions.oldProtocol,
+                                 w.actions.saveDatabase,
+                                 w.actions.openDatabase,
+                                 w.actions.saveArchive,
+                                 w.actions.restoreArchive,
+                                 w.actions.clearDatabaseFile,
+                                 w.actions.clearArchiveFile,
+                                 w.actions.clearWindow,
+                                 w.actions.recordClearWindow,
+                                 w.actions.loadDatabaseFromLoadMenu,
+                                 w.actions.exportSpreadsheet,
+                                 w.actions.findIndicator,
+                                 w.actions.setWallThickness,
+                                 w.actions.editNote,
+                                 w.actions.deleteRecord};
+    QHash<QAction*, bool> before;
+    for (QAction* a : others)
+        before.insert(a, a->isEnabled());
+    QVERIFY(before.value(w.actions.openDatabase) && before.value(w.actions.clearDatabaseFile) &&
+            before.value(w.actions.exportSpreadsheet));
     {
         Exchange::BusyGuard busy(w.exchange());
         QVERIFY(!analyzerMenu->menuAction()->isEnabled());
-        QVERIFY(!w.menuItem(23)->isEnabled());
-        for (int n : others)
-            QVERIFY2(!w.menuItem(n)->isEnabled(), qPrintable(QString::number(n)));
+        QVERIFY(!w.actions.portList->isEnabled());
+        for (QAction* a : others)
+            QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
     }
     QVERIFY(analyzerMenu->menuAction()->isEnabled());
-    QVERIFY(w.menuItem(23)->isEnabled());
-    for (int n : others) // back as they were
-        QVERIFY2(w.menuItem(n)->isEnabled() == before.value(n), qPrintable(QString::number(n)));
+    QVERIFY(w.actions.portList->isEnabled());
+    for (QAction* a : others) // back as they were
+        QVERIFY2(a->isEnabled() == before.value(a), qPrintable(a->objectName()));
 }
 
 void TestMainSerial::oldProtocolOption() {
     MainWindow w(*state_, CommandLine{});
     QVERIFY(!w.exchange().OldProtocol);
-    w.menuItem(88)->trigger();
+    w.actions.oldProtocol->trigger();
     QVERIFY(w.exchange().OldProtocol);
     QVERIFY(!w.exchange().UseNewProtocol()); // decided without asking the analyzer
-    w.menuItem(88)->trigger();
+    w.actions.oldProtocol->trigger();
     QVERIFY(!w.exchange().OldProtocol);
 }
 
@@ -127,7 +143,7 @@ void TestMainSerial::portListWindow() {
             w.portListDialog->portList->toPlainText().contains(QStringLiteral("DEMO - свободен")));
         w.portListDialog->accept();
     });
-    w.menuItem(23)->trigger();
+    w.actions.portList->trigger();
     QVERIFY(!w.portListDialog->isVisible());
 }
 
