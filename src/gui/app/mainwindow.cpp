@@ -84,16 +84,12 @@ MainWindow::MainWindow(AppState& state, const CommandLine& options, QWidget* par
     for (const QString& w : settingsWarnings)
         status(w);
 
-    programFileTimer = new QTimer(this);
-    accessTimer = new QTimer(this);
+    // Once, as soon as the window runs: the program's own file must be writable.
+    QTimer::singleShot(1000, this, &MainWindow::checkProgramFile);
+    // The analyzer's port can vanish at any time (an adapter pulled out).
     portCheckTimer = new QTimer(this);
-    for (QTimer* t : {programFileTimer, accessTimer, portCheckTimer})
-        t->setInterval(1000);
-    connect(programFileTimer, &QTimer::timeout, this, &MainWindow::checkProgramFile);
-    connect(accessTimer, &QTimer::timeout, this, &MainWindow::showServiceCommands);
+    portCheckTimer->setInterval(1000);
     connect(portCheckTimer, &QTimer::timeout, this, &MainWindow::checkPortPresent);
-    programFileTimer->start();
-    accessTimer->start();
     portCheckTimer->start();
 }
 
@@ -571,7 +567,6 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void MainWindow::checkProgramFile() {
-    programFileTimer->stop();
     const QFileInfo program(QCoreApplication::applicationFilePath());
     if (program.exists() && !(program.permissions() & QFileDevice::WriteOwner)) {
         message(QString(),
@@ -583,12 +578,10 @@ void MainWindow::checkProgramFile() {
     }
 }
 
-void MainWindow::showServiceCommands() {
-    accessTimer->stop();
-    if (state_.AccessGranted)
-        for (QAction* a : actions.serviceCommands())
-            a->setVisible(true);
-    accessTimer->start();
+void MainWindow::setAccessGranted(bool granted) {
+    state_.AccessGranted = granted;
+    for (QAction* a : actions.serviceCommands())
+        a->setVisible(granted);
 }
 
 void MainWindow::checkPortPresent() {

@@ -129,8 +129,6 @@ public:
     QTableView* recordTable = nullptr;
     QMenu* recordMenu = nullptr;
     QMenu* loadMenu = nullptr;
-    QTimer* programFileTimer = nullptr;
-    QTimer* accessTimer = nullptr;
     QTimer* portCheckTimer = nullptr;
     RecordTableView* recordView = nullptr;  // carries recordTable's events to the table
     NoteEditorDialog* noteEditor = nullptr; // the note editor
@@ -146,6 +144,9 @@ public:
     void applyColours();
     // The settings as they stand, window placement included.
     Settings currentSettings() const;
+    // The access code was accepted (or access ends): the service commands
+    // show (or hide).
+    void setAccessGranted(bool granted);
     // Runs the unsaved-data question; true when the program may end.
     bool confirmExitAndSave();
     // "Создать таблицу Excel": the save dialog, then the spreadsheet export.
@@ -170,7 +171,6 @@ protected:
 
 private slots:
     void checkProgramFile();
-    void showServiceCommands();
     void checkPortPresent();
 
 private:

@@ -74,8 +74,8 @@ void TestMainWindow::serviceItemsAppearAfterAccess() {
                                   w.actions.outputParameters};
     for (QAction* a : service)
         QVERIFY2(!a->isVisible(), qPrintable(a->objectName()));
-    state_->AccessGranted = true;
-    QTRY_VERIFY_WITH_TIMEOUT(w.actions.outputParameters->isVisible(), 3000);
+    w.setAccessGranted(true);
+    QVERIFY(state_->AccessGranted);
     for (QAction* a : service)
         QVERIFY2(a->isVisible(), qPrintable(a->objectName()));
     QVERIFY(!w.actions.tableBackgroundColour->isVisible());
