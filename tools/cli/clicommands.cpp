@@ -19,7 +19,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstdio>
@@ -96,10 +95,7 @@ public:
     Session(const CliOptions& options, CliOperator& op) : o(options), op(op) {
         // The same data directory the program itself would take; only the
         // download, which writes the database, makes it when it is missing.
-        state.paths = Paths::fromDirectory(
-            Paths::chooseDataDir(o.dataDir, QCoreApplication::applicationDirPath(),
-                                 QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
-                                 o.command == Command::Download));
+        state.paths = Paths::forProgram(o.dataDir, o.command == Command::Download);
         state.FillTable = [this] { state.table.FillTable(state.db); };
         state.db.clearAll();
     }

@@ -1,6 +1,8 @@
 #include "state/paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
@@ -59,6 +61,12 @@ QString Paths::chooseDataDir(const QString& commandLineDir, const QString& progr
     if (canWriteIn(programDir)) return programDir;
     if (create) QDir().mkpath(userDataDir);
     return userDataDir;
+}
+
+Paths Paths::forProgram(const QString& commandLineDir, bool create) {
+    return fromDirectory(
+        chooseDataDir(commandLineDir, QCoreApplication::applicationDirPath(),
+                      QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), create));
 }
 
 QString Paths::folderProblem(const QString& dir) {

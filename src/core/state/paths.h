@@ -26,6 +26,11 @@ struct Paths {
     // or a memory image must never be written over them.
     bool isOwnFile(const QString& fileName) const;
 
+    // The paths of this run, for the program and corrodat-cli alike:
+    // chooseDataDir over the command line's folder, the running program's
+    // own folder and the per-user application data folder.
+    static Paths forProgram(const QString& commandLineDir, bool create);
+
     // Why the files in `dir` cannot be reached: missing, a file in its
     // place, a broken or looping link, no rights. Empty when they can.
     static QString folderProblem(const QString& dir);

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
-#include <QStandardPaths>
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -35,9 +34,7 @@ int main(int argc, char** argv) {
     }
 
     AppState state;
-    state.paths = Paths::fromDirectory(
-        Paths::chooseDataDir(options.dataDir, QCoreApplication::applicationDirPath(),
-                             QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
+    state.paths = Paths::forProgram(options.dataDir, true);
 
     MainWindow main(state, options);
     QObject::connect(&main, &MainWindow::programEnds, &app, &QCoreApplication::exit,
