@@ -278,8 +278,16 @@ QAction* MainWindow::addItem(QMenu* menu, QAction*& action, const char* name,
 
 void MainWindow::buildMenus() {
     QMenuBar* bar = menuBar();
-    auto close = [this] { this->close(); };
+    buildFileMenu(bar);
+    buildAnalyzerMenu(bar);
+    buildOptionsMenu(bar);
+    buildHelpMenu(bar);
+    buildRecordMenu();
+    buildLoadMenu();
+}
 
+void MainWindow::buildFileMenu(QMenuBar* bar) {
+    auto close = [this] { this->close(); };
     // Файл
     QMenu* file = bar->addMenu(QStringLiteral("Файл"));
     connect(addItem(file, actions.saveDatabase, "saveDatabase",
@@ -310,7 +318,9 @@ void MainWindow::buildMenus() {
             &QAction::triggered, this, &MainWindow::exportSpreadsheet);
     connect(addItem(file, actions.exit, "exit", QStringLiteral("Выход"), {}, true),
             &QAction::triggered, this, close);
+}
 
+void MainWindow::buildAnalyzerMenu(QMenuBar* bar) {
     // Анализатор
     QMenu* dev = bar->addMenu(QStringLiteral("Анализатор"));
     analyzerMenu_ = dev;
@@ -368,7 +378,9 @@ void MainWindow::buildMenus() {
     // Service commands appear once the access code was accepted.
     for (QAction* a : actions.serviceCommands())
         a->setVisible(false);
+}
 
+void MainWindow::buildOptionsMenu(QMenuBar* bar) {
     // Опции
     QMenu* opts = bar->addMenu(QStringLiteral("Опции"));
     QAction* virtualSpeed =
@@ -418,7 +430,9 @@ void MainWindow::buildMenus() {
         state_.settings.OldProtocol = on;
         if (analyzer_) analyzer_->exchange().OldProtocol = on;
     });
+}
 
+void MainWindow::buildHelpMenu(QMenuBar* bar) {
     // Справка
     QMenu* help = bar->addMenu(QStringLiteral("Справка"));
     addItem(help, actions.help, "help", QStringLiteral("Справка"), QKeySequence(Qt::Key_F1));
@@ -426,8 +440,10 @@ void MainWindow::buildMenus() {
             &QAction::triggered, this, &MainWindow::showAbout);
     connect(addItem(help, actions.paths, "paths", QStringLiteral("Переменные окружения"), {}, true),
             &QAction::triggered, this, &MainWindow::showPaths);
+}
 
-    // The record menu (a row with an indicator) and the load menu (an empty row).
+void MainWindow::buildRecordMenu() {
+    auto close = [this] { this->close(); };
     recordMenu = new QMenu(this);
     recordMenu->setObjectName(QStringLiteral("recordMenu"));
     addItem(recordMenu, actions.findIndicator, "findIndicator", QStringLiteral("Найти индикатор"));
@@ -452,7 +468,10 @@ void MainWindow::buildMenus() {
     connect(addItem(recordMenu, actions.recordExit, "recordExit",
                     QStringLiteral("Выйти из программы"), {}, true),
             &QAction::triggered, this, close);
+}
 
+void MainWindow::buildLoadMenu() {
+    auto close = [this] { this->close(); };
     loadMenu = new QMenu(this);
     loadMenu->setObjectName(QStringLiteral("loadMenu"));
     connect(addItem(loadMenu, actions.loadDatabaseFromLoadMenu, "loadDatabaseFromLoadMenu",

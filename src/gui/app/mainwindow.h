@@ -15,6 +15,7 @@ class Exchange;
 class QAction;
 class QFrame;
 class QMenu;
+class QMenuBar;
 class QTableView;
 class QTimer;
 class GradientButton;
@@ -175,6 +176,12 @@ private slots:
 
 private:
     void buildMenus();
+    void buildFileMenu(QMenuBar* bar);
+    void buildAnalyzerMenu(QMenuBar* bar);
+    void buildOptionsMenu(QMenuBar* bar);
+    void buildHelpMenu(QMenuBar* bar);
+    void buildRecordMenu(); // a row with an indicator
+    void buildLoadMenu();   // an empty row
     void buildClientArea();
     void buildTable();
     void layoutClientArea();
