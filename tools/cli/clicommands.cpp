@@ -6,12 +6,12 @@
 #include "analyzer/download.h"
 #include "analyzer/pagereads.h"
 #include "analyzer/pages.h"
-#include "state/appstate.h"
-#include "state/settings.h"
 #include "database/dbfiles.h"
 #include "files/atomicfile.h"
-#include "reports/exceltable.h"
 #include "protocol/analyzerconnection.h"
+#include "reports/exceltable.h"
+#include "state/appstate.h"
+#include "state/settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -172,32 +172,28 @@ public:
 
 // ---- table ----------------------------------------------------------------
 
-int runTable(Session& s) {
-    if (!s.loadDatabase()) return 1;
-    MainTable& t = s.state.table;
-    const IndicatorDb& db = s.state.db;
-
-    if (s.o.json) {
-        QJsonArray rows;
-        for (int row = 1; row <= t.filledRows(); ++row) {
-            const int slot = t.RowIndex(row);
-            QJsonObject r;
-            r.insert(QStringLiteral("row"), row);
-            r.insert(QStringLiteral("slot"), slot);
-            r.insert(QStringLiteral("id"), double(db.slot(slot).Id()));
-            r.insert(QStringLiteral("init"), t.cell(row, 2));
-            r.insert(QStringLiteral("process"), t.cell(row, 3));
-            r.insert(QStringLiteral("wall"), t.cell(row, 4));
-            r.insert(QStringLiteral("analyzer"), t.cell(row, 5));
-            r.insert(QStringLiteral("note"), t.cell(row, 6));
-            r.insert(QStringLiteral("colour"),
-                     QString::fromLatin1(colourName(t.rowColour(db, row))));
-            rows.append(r);
-        }
-        writeOut(QJsonDocument(rows).toJson(QJsonDocument::Indented));
-        return 0;
+// One JSON object a row that shows a record, in table order.
+void printJsonTable(MainTable& t, const IndicatorDb& db) {
+    QJsonArray rows;
+    for (int row = 1; row <= t.filledRows(); ++row) {
+        const int slot = t.RowIndex(row);
+        QJsonObject r;
+        r.insert(QStringLiteral("row"), row);
+        r.insert(QStringLiteral("slot"), slot);
+        r.insert(QStringLiteral("id"), double(db.slot(slot).Id()));
+        r.insert(QStringLiteral("init"), t.cell(row, 2));
+        r.insert(QStringLiteral("process"), t.cell(row, 3));
+        r.insert(QStringLiteral("wall"), t.cell(row, 4));
+        r.insert(QStringLiteral("analyzer"), t.cell(row, 5));
+        r.insert(QStringLiteral("note"), t.cell(row, 6));
+        r.insert(QStringLiteral("colour"), QString::fromLatin1(colourName(t.rowColour(db, row))));
+        rows.append(r);
     }
+    writeOut(QJsonDocument(rows).toJson(QJsonDocument::Indented));
+}
 
+// The columns aligned, the colour by name, the note last as typed.
+void printTextTable(MainTable& t, const IndicatorDb& db) {
     // Columns 0..6 of the table, then the colour; the note (free text) last.
     constexpr int Columns = 8;
     const std::array<int, Columns> source{0, 1, 2, 3, 4, 5, -1, 6};
@@ -243,6 +239,14 @@ int runTable(Session& s) {
         out += line + QLatin1Char('\n');
     }
     writeOut(out);
+}
+
+int runTable(Session& s) {
+    if (!s.loadDatabase()) return 1;
+    if (s.o.json)
+        printJsonTable(s.state.table, s.state.db);
+    else
+        printTextTable(s.state.table, s.state.db);
     return 0;
 }
 
