@@ -17,14 +17,14 @@
 //   simulator is looked for at ../tools/analyzer-sim/corrodat-analyzer-sim)
 
 #include "analyzer/download.h"
-#include "protocol/errorcodes.h"
 #include "analyzer/pages.h"
-#include "state/appstate.h"
+#include "emulator/analyzeremulator.h"
 #include "operator.h"
+#include "protocol/analyzerconnection.h"
+#include "protocol/errorcodes.h"
 #include "quietoperator.h"
 #include "simulatorrun.h"
-#include "emulator/analyzeremulator.h"
-#include "protocol/analyzerconnection.h"
+#include "state/appstate.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -125,7 +125,6 @@ int main(int argc, char** argv) {
     if (path.isEmpty()) return 1;
 
     AppState state;
-    state.FillTable = [&state] { state.table.FillTable(state.db); };
     QuietOperator op(msg::ResNo);
     AnalyzerConnection::Options options;
     options.ports << path;

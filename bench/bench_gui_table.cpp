@@ -3,9 +3,9 @@
 // median of many paints. Target: under 16 ms, one frame at 60 Hz.
 // Run with QT_QPA_PLATFORM=offscreen.
 
-#include "state/appstate.h"
-#include "operator.h"
 #include "database/recordtableview.h"
+#include "operator.h"
+#include "state/appstate.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
     QTableView view;
     view.resize(969, 531);
     RecordTableView grid(&view, state, op);
-    grid.FillTable();
+    state.tableObserver = &grid;
+    state.fillTable();
     grid.LayoutColumns();
     view.show();
     QCoreApplication::processEvents();
@@ -90,7 +91,8 @@ int main(int argc, char** argv) {
     std::sort(ms.begin(), ms.end());
     std::printf("Paint of the visible table (%dx%d, %d rows visible): median %.3f ms "
                 "(min %.3f, max %.3f, %d runs; target < 16 ms)\n",
-                viewport->width(), viewport->height(), viewport->height() / RecordTableView::RowHeight,
-                ms[ms.size() / 2], ms.front(), ms.back(), Runs);
+                viewport->width(), viewport->height(),
+                viewport->height() / RecordTableView::RowHeight, ms[ms.size() / 2], ms.front(),
+                ms.back(), Runs);
     return 0;
 }

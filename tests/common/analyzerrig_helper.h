@@ -6,14 +6,15 @@
 // this folder do not need it.
 
 #include "analyzer/pages.h"
-#include "state/appstate.h"
+#include "countingtableobserver.h"
 #include "emulator/analyzeremulator.h"
-#include "scriptedoperator.h"
 #include "link/clock.h"
 #include "link/emulatedlink.h"
-#include "protocol/exchange.h"
 #include "link/portrouter.h"
 #include "link/serialdriver.h"
+#include "protocol/exchange.h"
+#include "scriptedoperator.h"
+#include "state/appstate.h"
 
 #include <QList>
 #include <QPair>
@@ -63,11 +64,7 @@ struct AnalyzerRig {
         router.addLink(&link);
         driver.RefreshPortList();
         ex.LastPort = QStringLiteral("COM3");
-        state.FillTable = [this] {
-            ++fillTableCalls;
-            state.table.FillTable(state.db);
-        };
-        state.SelectFirstRow = [this] { ++selectFirstRowCalls; };
+        state.tableObserver = &table;
     }
 
     // Everything the analyzer answers passes here: requests are noted with
@@ -114,8 +111,7 @@ struct AnalyzerRig {
     QList<Request> requests;
     int silentFrom = 0;
     std::function<bool(const AnalyzerEmulator::Request&)> drop;
-    int fillTableCalls = 0;
-    int selectFirstRowCalls = 0;
+    CountingTableObserver table; // fills, firstRowSelections
 };
 
 // An indicator page: Id, N elements, the initialisation date and `corroded`

@@ -96,7 +96,6 @@ public:
         // The same data directory the program itself would take; only the
         // download, which writes the database, makes it when it is missing.
         state.paths = Paths::forProgram(o.dataDir, o.command == Command::Download);
-        state.FillTable = [this] { state.table.FillTable(state.db); };
         state.db.clearAll();
     }
     Session(const Session&) = delete;

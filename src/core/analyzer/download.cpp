@@ -4,11 +4,11 @@
 #include "analyzer/pagereads.h"
 #include "analyzer/pages.h"
 #include "analyzer/writeback.h"
-#include "state/appstate.h"
-#include "operator.h"
 #include "database/dbfiles.h"
 #include "database/indicatordb.h"
+#include "operator.h"
 #include "protocol/exchange.h"
+#include "state/appstate.h"
 
 #include <algorithm>
 #include <cstring>
@@ -156,9 +156,9 @@ DownloadReport DownloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
         return report;
     }
 
-    state.FillTable();
+    state.fillTable();
     ex.ProgressMode = 0;
-    state.SelectFirstRow();
+    state.selectFirstRow();
     // Last, so that selecting the first row does not hide it.
     op.status(QStringLiteral("Загрузка данных завершена."));
     report.completed = true;

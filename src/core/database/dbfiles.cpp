@@ -69,7 +69,7 @@ void remember(AppState& state, const QByteArray& image) {
 enum class LoadOutcome { Loaded, Missing, Refused };
 
 LoadOutcome loadFrom(AppState& state, Operator& op, const FileKind& kind) {
-    state.SelectFirstRow();
+    state.selectFirstRow();
     const QString fileName = state.paths.*kind.name;
     const ImageReadResult r = ReadDatabaseImage(fileName);
     switch (r.status) {
@@ -99,7 +99,7 @@ LoadOutcome loadFrom(AppState& state, Operator& op, const FileKind& kind) {
     const bool replaced = state.db.fromFileImage(r.image);
     Q_ASSERT(replaced); // the size was checked above
     Q_UNUSED(replaced);
-    state.FillTable();
+    state.fillTable();
     state.db.DbLoaded = true;
     return LoadOutcome::Loaded;
 }
@@ -239,7 +239,7 @@ bool ClearArchiveFile(AppState& state, Operator& op) {
 
 void ClearMemory(AppState& state) {
     state.db.ClearMemory();
-    state.FillTable();
+    state.fillTable();
 }
 
 SaveOutcome WriteDatabaseFile(AppState& state, const QString& fileName, QString* reason) {

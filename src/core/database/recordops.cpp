@@ -104,7 +104,7 @@ void SetWallThickness(AppState& state, Operator& op) {
         return;
     }
     r.setWallThickness(*value);
-    state.FillTable();
+    state.fillTable();
 }
 
 void DeleteRecord(AppState& state, Operator& op) {
@@ -119,7 +119,7 @@ void DeleteRecord(AppState& state, Operator& op) {
     r.setId(0);
     r.setMadeYear(0);
     r.setNoteLength(0);
-    state.FillTable();
+    state.fillTable();
 }
 
 int BeginEditNote(AppState& state, Operator& op) {
@@ -132,7 +132,7 @@ int BeginEditNote(AppState& state, Operator& op) {
 void SaveNote(AppState& state, int slot, const QString& text) {
     if (!IndicatorDb::validSlot(slot)) return;
     state.db.slot(slot).setNote(text);
-    state.FillTable();
+    state.fillTable();
 }
 
 } // namespace recordops

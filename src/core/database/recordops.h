@@ -2,7 +2,7 @@
 // The record menu's operations on single records: find an indicator by its
 // number, set the pipe wall thickness, edit the note, delete. They change
 // only memory: no file is written and DbModified is left alone; the table is
-// refilled through AppState::FillTable when something changed.
+// refilled through AppState::fillTable when something changed.
 
 #include <QString>
 #include <cstdint>

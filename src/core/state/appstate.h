@@ -3,15 +3,23 @@
 // paths, the database and its flags, the last error and its texts, the
 // settings, and the hooks by which core operations refresh the table.
 
-#include "protocol/errorcodes.h"
-#include "state/paths.h"
-#include "state/settings.h"
 #include "database/datalock.h"
 #include "database/dbimage.h"
 #include "database/indicatordb.h"
 #include "database/maintable.h"
+#include "protocol/errorcodes.h"
+#include "state/paths.h"
+#include "state/settings.h"
 
-#include <functional>
+// Whoever shows the main table (the main window's grid): told after the
+// table was built again from the records, and asked to move its current
+// row to the first data row.
+class TableObserver {
+public:
+    virtual ~TableObserver() = default;
+    virtual void tableFilled() = 0;
+    virtual void selectFirstRow() = 0;
+};
 
 struct AppState {
     Paths paths;
@@ -27,9 +35,18 @@ struct AppState {
     // Corrodat.Fbd as last read or written here; see dbfiles::SaveDatabase.
     dbfiles::FileBaseline dbFileSeen;
 
-    // Rebuild of the main table after the records changed; no-op until a
-    // table is attached.
-    std::function<void()> FillTable = [] {};
-    // Moves the table's current row to its first data row.
-    std::function<void()> SelectFirstRow = [] {};
+    // The window showing the table registers itself here and removes itself
+    // when it goes; null when nobody shows it.
+    TableObserver* tableObserver = nullptr;
+
+    // Builds the main table again after the records changed, then tells
+    // whoever shows it.
+    void fillTable() {
+        table.FillTable(db);
+        if (tableObserver) tableObserver->tableFilled();
+    }
+    // Moves the shown table's current row to its first data row.
+    void selectFirstRow() {
+        if (tableObserver) tableObserver->selectFirstRow();
+    }
 };

@@ -95,8 +95,7 @@ MainWindow::MainWindow(AppState& state, const CommandLine& options, QWidget* par
 
 MainWindow::~MainWindow() {
     // The hooks point into this window.
-    state_.FillTable = [] {};
-    state_.SelectFirstRow = [] {};
+    if (state_.tableObserver == recordView) state_.tableObserver = nullptr;
 }
 
 void MainWindow::buildTable() {
@@ -104,8 +103,7 @@ void MainWindow::buildTable() {
     recordView->showHint = [this](const QString& hint) { hintPanel->setCaption(hint); };
     recordView->recordMenu = recordMenu;
     recordView->loadMenu = loadMenu;
-    state_.FillTable = [this] { recordView->FillTable(); };
-    state_.SelectFirstRow = [this] { recordView->SelectFirstRow(); };
+    state_.tableObserver = recordView;
 
     noteEditor = new NoteEditorDialog(state_, *this, this);
     const std::pair<QAction*, std::function<void()>> commands[] = {

@@ -71,8 +71,7 @@ QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, 
     return QVariant();
 }
 
-void RecordTableModel::FillTable() {
-    state_.table.FillTable(state_.db);
+void RecordTableModel::refresh() {
     // The row count never changes: a repaint keeps the cursor where it is.
     emit dataChanged(index(0, 0), index(MainTable::RowCount - 1, MainTable::ColumnCount - 1),
                      {Qt::DisplayRole});
@@ -191,8 +190,8 @@ QFont RecordTableView::gridFont() {
     return f;
 }
 
-void RecordTableView::FillTable() {
-    model_->FillTable();
+void RecordTableView::tableFilled() {
+    model_->refresh();
 }
 
 void RecordTableView::LayoutColumns() {
@@ -207,7 +206,7 @@ void RecordTableView::LayoutColumns() {
     model_->setTitles(l.titles);
 }
 
-void RecordTableView::SelectFirstRow() {
+void RecordTableView::selectFirstRow() {
     state_.table.SelectRow(state_.db, 1, op_);
 }
 

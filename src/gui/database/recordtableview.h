@@ -10,7 +10,7 @@
 #include <array>
 #include <functional>
 
-struct AppState;
+#include "state/appstate.h"
 class Operator;
 class QMenu;
 class QTableView;
@@ -27,8 +27,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-    // Rebuilds the core table and repaints every cell.
-    void FillTable();
+    // Repaints every cell after the core table was built again.
+    void refresh();
     // Title texts (already centred with spaces).
     void setTitles(const std::array<QString, 7>& titles);
 
@@ -61,7 +61,7 @@ protected:
 };
 
 // Sets up recordTable and carries its events to the core table.
-class RecordTableView : public QObject {
+class RecordTableView : public QObject, public TableObserver {
     Q_OBJECT
 public:
     static constexpr int RowHeight = 26;
@@ -72,12 +72,12 @@ public:
     RecordTableModel* model() const { return model_; }
     QTableView* view() const { return view_; }
 
-    // FillTable of the core, then the repaint.
-    void FillTable();
+    // The core table was built again: repaint.
+    void tableFilled() override;
     // Column widths and titles for the grid's current width.
     void LayoutColumns();
     // Moves the cursor to the first data row (selecting it as the user would).
-    void SelectFirstRow();
+    void selectFirstRow() override;
 
     // Where the column hints go (hintPanel).
     std::function<void(const QString&)> showHint;

@@ -122,8 +122,8 @@ void TestDownload::readsIntoEmptyDatabase() {
     QVERIFY(rig.op.statuses.contains(serialText));
     QVERIFY(rig.op.statuses.indexOf(serialText) < rig.op.statuses.indexOf("Анализ данных"));
     QCOMPARE(rig.op.lastStatus(), Completed);
-    QCOMPARE(rig.fillTableCalls, 1);
-    QCOMPARE(rig.selectFirstRowCalls, 1);
+    QCOMPARE(rig.table.fills, 1);
+    QCOMPARE(rig.table.firstRowSelections, 1);
     QCOMPARE(rig.ex.ProgressMode, 0);
     QVERIFY(!rig.ex.busy());
     // One second of analysis after the read.
@@ -319,8 +319,8 @@ void TestDownload::databaseFull() {
     QCOMPARE(rig.op.messages.first().buttons, int(msg::Ok));
     // The download ends there: no rebuild, no completion text, the later
     // indicators are left in the analyzer; no error code, so DbModified is set.
-    QCOMPARE(rig.fillTableCalls, 0);
-    QCOMPARE(rig.selectFirstRowCalls, 0);
+    QCOMPARE(rig.table.fills, 0);
+    QCOMPARE(rig.table.firstRowSelections, 0);
     QVERIFY(!rig.op.statuses.contains(Completed));
     QCOMPARE(rig.state.errors.LastError, 0);
     QVERIFY(rig.state.db.DbModified);
@@ -453,7 +453,7 @@ void TestDownload::failures() {
     QCOMPARE(dbImage(rig.state), before);
     // Unsaved data of an earlier download stay flagged as unsaved.
     QCOMPARE(rig.state.db.DbModified, modifiedBefore);
-    QCOMPARE(rig.fillTableCalls, 0);
+    QCOMPARE(rig.table.fills, 0);
     QCOMPARE(rig.ex.ProgressMode, 0);
 }
 

@@ -1,7 +1,8 @@
-#include "state/appstate.h"
+#include "countingtableobserver.h"
 #include "database/dbfiles.h"
 #include "filesizelimit.h"
 #include "scriptedoperator.h"
+#include "state/appstate.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,13 +61,11 @@ struct Fixture {
     QTemporaryDir dir;
     AppState state;
     ScriptedOperator op;
-    int fillCalls = 0;
-    int selectCalls = 0;
+    CountingTableObserver table;
 
     Fixture() {
         state.paths = Paths::fromDirectory(dir.path());
-        state.FillTable = [this] { ++fillCalls; };
-        state.SelectFirstRow = [this] { ++selectCalls; };
+        state.tableObserver = &table;
     }
     Fixture(const Fixture&) = delete;
     Fixture& operator=(const Fixture&) = delete;
@@ -181,8 +180,8 @@ void TestDbFiles::loadMissingFileWarns() {
     QCOMPARE(f.state.db.toFileImage(), before);
     QVERIFY(!f.state.db.DbLoaded);
     QVERIFY(f.state.db.DbModified);
-    QCOMPARE(f.fillCalls, 0);
-    QCOMPARE(f.selectCalls, 1); // the current row goes to the top first
+    QCOMPARE(f.table.fills, 0);
+    QCOMPARE(f.table.firstRowSelections, 1); // the current row goes to the top first
 }
 
 void TestDbFiles::saveWithoutFileCreatesItWithoutQuestion() {
@@ -315,8 +314,8 @@ void TestDbFiles::saveAndLoadAreByteExact() {
     QCOMPARE(f.state.db.toFileImage(), saved);
     QVERIFY(f.state.db.DbLoaded);
     QCOMPARE(f.state.db.DbModified, modified);
-    QCOMPARE(f.fillCalls, 1);
-    QCOMPARE(f.selectCalls, 1);
+    QCOMPARE(f.table.fills, 1);
+    QCOMPARE(f.table.firstRowSelections, 1);
 }
 
 void TestDbFiles::badFileIsRefused_data() {
@@ -361,7 +360,7 @@ void TestDbFiles::badFileIsRefused() {
     QCOMPARE(f.state.db.toFileImage(), before);
     QCOMPARE(f.state.db.DbLoaded, loaded);
     QCOMPARE(f.state.db.DbModified, modified);
-    QCOMPARE(f.fillCalls, 0);
+    QCOMPARE(f.table.fills, 0);
 }
 
 void TestDbFiles::saveIntoRemovedFolderFails() {
@@ -517,7 +516,7 @@ void TestDbFiles::clearFile() {
     QCOMPARE(f.state.db.toFileImage(), memory);
     QVERIFY(f.state.db.DbLoaded);
     QVERIFY(f.state.db.DbModified);
-    QCOMPARE(f.fillCalls, 0);
+    QCOMPARE(f.table.fills, 0);
     QCOMPARE(f.dirEntries().size(), 1);
     if (!cleared) return;
 
@@ -538,7 +537,7 @@ void TestDbFiles::clearFile() {
     QVERIFY(!loader.state.db.hasFilledSlot());
     QCOMPARE(loader.state.db.FindFreeSlot(), 1);
     QCOMPARE(loader.state.db.toFileImage(), QByteArray(960000, '\0'));
-    QCOMPARE(loader.fillCalls, 1);
+    QCOMPARE(loader.table.fills, 1);
 }
 
 void TestDbFiles::clearMemoryFreesSlots() {
@@ -556,7 +555,7 @@ void TestDbFiles::clearMemoryFreesSlots() {
     QCOMPARE(f.state.db.toFileImage(), expected);
     QVERIFY(!f.state.db.DbLoaded);
     QVERIFY(f.state.db.DbModified);
-    QCOMPARE(f.fillCalls, 1);
+    QCOMPARE(f.table.fills, 1);
     QVERIFY(f.op.messages.isEmpty());
 }
 
@@ -821,7 +820,7 @@ void TestDbFiles::menuStatusAfterRefusedFile() {
     QCOMPARE(f.state.db.toFileImage(), before);
     QVERIFY(f.state.db.DbModified);
     QVERIFY(!f.state.db.DbLoaded);
-    QCOMPARE(f.fillCalls, 0);
+    QCOMPARE(f.table.fills, 0);
 }
 
 void TestDbFiles::saveOverAnotherProgramsFile_data() {

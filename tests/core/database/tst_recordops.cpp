@@ -2,6 +2,7 @@
 #include "scriptedoperator.h"
 #include "state/appstate.h"
 
+#include "countingtableobserver.h"
 #include "recordbuilder.h"
 
 #include <QtTest>
@@ -47,16 +48,13 @@ private slots:
 private:
     void fill(const QList<QPair<int, uint32_t>>& slotsAndIds);
     std::unique_ptr<AppState> state_;
-    int fills_ = 0;
+    CountingTableObserver table_;
 };
 
 void TestRecordOps::init() {
     state_ = std::make_unique<AppState>();
-    fills_ = 0;
-    state_->FillTable = [this] {
-        ++fills_;
-        state_->table.FillTable(state_->db);
-    };
+    table_ = CountingTableObserver();
+    state_->tableObserver = &table_;
 }
 
 void TestRecordOps::fill(const QList<QPair<int, uint32_t>>& slotsAndIds) {
@@ -134,7 +132,7 @@ void TestRecordOps::find() {
         if (kind == msg::Error) QCOMPARE(op.messages.last().suffix, QStringLiteral("20"));
     }
     QCOMPARE(state_->errors.LastError, 0);
-    QCOMPARE(fills_, 0);
+    QCOMPARE(table_.fills, 0);
     QVERIFY(!state_->db.DbModified);
 }
 
@@ -227,7 +225,7 @@ void TestRecordOps::thicknessWithoutRecordAsksNothing() {
     recordops::SetWallThickness(*state_, op);
     recordops::DeleteRecord(*state_, op);
     QVERIFY(op.messages.isEmpty());
-    QCOMPARE(fills_, 0);
+    QCOMPARE(table_.fills, 0);
 }
 
 void TestRecordOps::noteLength_data() {
@@ -256,7 +254,7 @@ void TestRecordOps::noteLength() {
     QCOMPARE(state_->db.slot(3).Note(), saved);
     QVERIFY(state_->db.slot(3).NoteLength() <= 103);
     QCOMPARE(state_->table.cell(1, 6), QStringLiteral(" ") + saved);
-    QCOMPARE(fills_, 1);
+    QCOMPARE(table_.fills, 1);
     QVERIFY(!state_->db.DbModified);
 }
 
@@ -333,7 +331,7 @@ void TestRecordOps::deleteRecord() {
         QCOMPARE(r.Id(), 700u);
         QCOMPARE(r.Note(), QStringLiteral("заметка"));
         QCOMPARE(state_->table.filledRows(), 3);
-        QCOMPARE(fills_, 0);
+        QCOMPARE(table_.fills, 0);
     }
     QVERIFY(!state_->db.DbModified);
 }

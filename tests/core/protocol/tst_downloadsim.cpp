@@ -2,14 +2,15 @@
 // analyzer emulator on a pseudo-terminal; the program's QSerialPort link,
 // driver and exchange read it on the real clock, and the database must hold
 // exactly the emulator's pages afterwards.
+#include "countingtableobserver.h"
 #include "simulator_helper.h"
 
 #include "analyzer/download.h"
 #include "analyzer/pages.h"
-#include "state/appstate.h"
 #include "emulator/analyzeremulator.h"
-#include "scriptedoperator.h"
 #include "protocol/analyzerconnection.h"
+#include "scriptedoperator.h"
+#include "state/appstate.h"
 
 #include <QtTest>
 
@@ -42,11 +43,8 @@ void TestDownloadSim::downloadMatchesTheAnalyzer() {
     expected.seed(quint32(seed));
 
     AppState state;
-    int fills = 0;
-    state.FillTable = [&] {
-        ++fills;
-        state.table.FillTable(state.db);
-    };
+    CountingTableObserver table;
+    state.tableObserver = &table;
     // A record the database knows already, with the user's fields.
     int firstUsed = 0;
     while (expected.page(firstUsed).isFree())
@@ -67,7 +65,7 @@ void TestDownloadSim::downloadMatchesTheAnalyzer() {
     QVERIFY2(op.messages.isEmpty(), qPrintable(op.texts().join(QLatin1Char('|'))));
     QCOMPARE(op.lastStatus(), QStringLiteral("Загрузка данных завершена."));
     QVERIFY(state.db.DbModified);
-    QCOMPARE(fills, 1);
+    QCOMPARE(table.fills, 1);
 
     // Every used page of the analyzer is one record; nothing else is there.
     int used = 0;

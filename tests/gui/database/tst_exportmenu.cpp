@@ -110,7 +110,7 @@ void TestExportMenu::loadRecords() {
     state_->db.slot(1) = plateRecord(700, 10, 100, {12, 1, 1}, {{13, 1, 1}, {14, 1, 1}});
     state_->db.slot(2) = plateRecord(12, 10, 100, {12, 1, 1}, {{13, 1, 1}});
     state_->db.DbLoaded = true;
-    state_->FillTable();
+    state_->fillTable();
 }
 
 void TestExportMenu::notLoadedWarns() {

@@ -83,7 +83,7 @@ void TestRecordTableView::fillSample() {
     state_->db.slot(5) = makeRecord(99, {});
     state_->db.slot(5).setMadeYear(0);
     state_->db.slot(5).setInitDate({});
-    state_->FillTable();
+    state_->fillTable();
     QCoreApplication::processEvents();
 }
 
@@ -108,7 +108,7 @@ void TestRecordTableView::startsEmptyAndUnnumbered() {
     QCOMPARE(m->rowCount(), 5000);
     QCOMPARE(m->columnCount(), 7);
     QVERIFY(m->index(0, 0).data().toString().isEmpty());
-    state_->FillTable();
+    state_->fillTable();
     QCOMPARE(m->index(0, 0).data().toString(), QStringLiteral(" 1"));
     QCOMPARE(m->index(4999, 0).data().toString(), QStringLiteral(" 5000"));
     QCOMPARE(w_->recordTable->rowHeight(0), 26);
@@ -209,7 +209,7 @@ void TestRecordTableView::rightClickMenus() {
         state_->db.slot(s).setId(0);
         state_->db.slot(s).setMadeYear(0);
     }
-    state_->FillTable();
+    state_->fillTable();
     QTableView* v = w_->recordTable;
     QWidget* target = row == 0 ? v->horizontalHeader()->viewport() : v->viewport();
     const QPoint pos = row == 0 ? QPoint(100, 10) : cellCentre(row, 1);
@@ -256,7 +256,7 @@ void TestRecordTableView::selectFirstRowAndClear() {
     fillSample();
     QTableView* v = w_->recordTable;
     v->selectRow(3);
-    state_->SelectFirstRow();
+    state_->selectFirstRow();
     QCOMPARE(v->currentIndex().row(), 0);
     QCOMPARE(state_->table.CurrentRecord, 2); // Id 12
     QCOMPARE(w_->statusPanel->caption(), QStringLiteral("1  12  "));
@@ -344,7 +344,7 @@ void TestRecordTableView::renderFilledTable() {
         if (s % 2 == 0) r.setNote(QStringLiteral("Колодец %1, участок трубопровода").arg(s));
         state_->db.slot(s) = r;
     }
-    state_->FillTable();
+    state_->fillTable();
     QTableView* v = w_->recordTable;
     v->selectRow(2);
     state_->table.SelectCell(state_->db, 3, *w_);
