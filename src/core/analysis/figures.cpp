@@ -28,7 +28,8 @@ void makeIdentityTexts(const TIndicatorRecord& rec, RecordFigures& r) {
     const bool mono = rec.Monolithic() != 0;
     r.texts.IdText = QString::number(rec.Id());
     r.texts.DesignText = mono ? QStringLiteral("M") : QStringLiteral("П");
-    r.texts.CountText = QStringLiteral("%1(%2)").arg(std::max(r.N - 1, 0)).arg(r.N);
+    r.texts.CountText =
+        QStringLiteral("%1(%2)").arg(std::max(r.elementCount - 1, 0)).arg(r.elementCount);
     if (mono)
         r.texts.ThicknessText = mm(rec.FirstElementThickness() / 1000.0, 5, 3) + QLatin1Char('/') +
                                 mm(rec.ThicknessStep() / 1000.0, 5, 3);
@@ -39,7 +40,7 @@ void makeIdentityTexts(const TIndicatorRecord& rec, RecordFigures& r) {
 
 // Element rates in micrometres per year (the speed chart).
 void computeElementRates(const TIndicatorRecord& rec, RecordFigures& r) {
-    const int N = r.N;
+    const int N = r.elementCount;
     const int32_t initDay = DayNumber(rec.InitDate());
     r.intervals.fill(RecordFigures::NoInterval);
     r.intervals[0] = 0;
@@ -79,8 +80,9 @@ void computeElementRates(const TIndicatorRecord& rec, RecordFigures& r) {
         }
     }
     // The virtual element cannot corrode faster than the last real one.
-    if (r.V >= 2 && r.elementRates[size_t(r.V)] > r.elementRates[size_t(r.V - 1)])
-        r.elementRates[size_t(r.V)] = r.elementRates[size_t(r.V - 1)];
+    if (r.virtualElement >= 2 &&
+        r.elementRates[size_t(r.virtualElement)] > r.elementRates[size_t(r.virtualElement - 1)])
+        r.elementRates[size_t(r.virtualElement)] = r.elementRates[size_t(r.virtualElement - 1)];
 }
 
 } // namespace
@@ -111,7 +113,7 @@ FiguresOutcome ComputeRecordFigures(FiguresSession& session, const TIndicatorRec
 
     // Without an initialisation date there is nothing to compute; the
     // previous figures stay, only the virtual element is gone.
-    out.V = -1;
+    out.virtualElement = -1;
     const TDate3 init = rec.InitDate();
     if (init.year == 0 || init.year > 100) {
         session.outcome = FiguresOutcome::NoInitDate;
@@ -121,13 +123,13 @@ FiguresOutcome ComputeRecordFigures(FiguresSession& session, const TIndicatorRec
     RecordFigures r;
     r.today = out.today;
     r.todayTitle = out.todayTitle;
-    r.N = rec.ElementCount();
+    r.elementCount = rec.ElementCount();
     r.monolithic = rec.Monolithic() != 0;
     makeIdentityTexts(rec, r);
 
     // The working arrays hold element indices 0..15; any other count would
     // index past them (and Dates[16] holds no date), so compute nothing.
-    const int N = r.N;
+    const int N = r.elementCount;
     if (N < 2 || N > RecordFigures::MaxElements) {
         op.message(QString(), kBadCount + QString::number(N), msg::Error, msg::Ok);
         r.texts.WearText = QStringLiteral("0");
@@ -151,9 +153,9 @@ FiguresOutcome ComputeRecordFigures(FiguresSession& session, const TIndicatorRec
     if (!r.allCorroded && options.FlagVirtualSpeed) {
         ++L;
         r.dates[size_t(L)] = today;
-        r.V = L;
+        r.virtualElement = L;
     }
-    r.L = L;
+    r.lastDated = L;
 
     // Cumulative depth. Summed in 32 bits: a 16-bit sum would wrap for thick
     // packages and report a package thinner than its own depth.
@@ -176,12 +178,12 @@ FiguresOutcome ComputeRecordFigures(FiguresSession& session, const TIndicatorRec
     }
 
     for (int k = 1; k < N; ++k)
-        if (hasDate(r.dates[size_t(k)])) ++r.D;
-    if (L != r.D) warn(op, kGaps);
+        if (hasDate(r.dates[size_t(k)])) ++r.datedCount;
+    if (L != r.datedCount) warn(op, kGaps);
 
     r.texts.PackageText = mm(r.packageMm, 6, 2);
     r.texts.DepthText = mm(r.depthMm, 6, 2);
-    r.texts.CorrodedText = QString::number(r.D);
+    r.texts.CorrodedText = QString::number(r.datedCount);
 
     // Relative wear from the exact micrometre sums, so that 12.5 % stays a
     // half and goes to the even neighbour.
@@ -197,7 +199,7 @@ FiguresOutcome ComputeRecordFigures(FiguresSession& session, const TIndicatorRec
     r.years = (int64_t(DayNumber(r.dates[size_t(L)])) - startDay) / 365.0;
     if (r.years < 0) warn(op, kBadElementData + QLatin1Char('!'));
 
-    if (r.years < 0.001 && r.D > 0) {
+    if (r.years < 0.001 && r.datedCount > 0) {
         // Corroded on the initialisation day: no finite rate.
         r.rateCase = RateCase::Unbounded;
         r.texts.RateText = QStringLiteral(">44");
@@ -243,7 +245,7 @@ FiguresOutcome ComputeRecordFigures(FiguresSession& session, const TIndicatorRec
 FiguresOutcome ComputeRecordFigures(FiguresSession& session, const IndicatorDb& db, int slot,
                                     const FiguresOptions& options, Operator& op) {
     if (!IndicatorDb::validSlot(slot)) {
-        session.figures.V = -1;
+        session.figures.virtualElement = -1;
         session.outcome = FiguresOutcome::InvalidSlot;
         return session.outcome;
     }

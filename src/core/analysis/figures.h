@@ -11,9 +11,9 @@
 //         show(session.figures);
 
 #include "analysis/dates.h"
-#include "operator.h"
 #include "database/indicatordb.h"
 #include "database/indicatorrecord.h"
+#include "operator.h"
 
 #include <QDate>
 #include <QString>
@@ -62,14 +62,14 @@ struct RecordFigures {
 
     FigureTexts texts;
 
-    int N = 0;                // ElementCount; working elements are 1..N-1
-    int L = 0;                // last dated index (after the virtual step)
-    int V = -1;               // the virtual element, -1 when there is none
-    int D = 0;                // dated working elements (the virtual one included)
+    int elementCount = 0;     // of the record; working elements are 1..elementCount-1
+    int lastDated = 0;        // last dated index (after the virtual step)
+    int virtualElement = -1;  // the virtual element, -1 when there is none
+    int datedCount = 0;       // dated working elements (the virtual one included)
     bool allCorroded = false; // every working element had a date before the virtual step
     bool monolithic = false;
 
-    // Dates[0..N-1] of the run's working copy, the virtual date included;
+    // Dates[0..elementCount-1] of the run's working copy, the virtual date included;
     // entries N..15 are empty. Dates[16] of the record is never read.
     std::array<TDate3, MaxElements> dates{};
 
@@ -90,7 +90,7 @@ struct RecordFigures {
     int estimateDays = 0;  // days from Dates[0] to today (RateCase::Estimate)
     bool noData = true;    // the charts get the no-data outcome
 
-    // Rates of elements 1..N-1 in micrometres per year (index 0 unused, 0);
+    // Rates of elements 1..elementCount-1 in micrometres per year (index 0 unused, 0);
     // set in RateCase::Mean only. Elements found corroded at one reading share
     // the rate of the interval in which they corroded together.
     std::array<double, MaxElements> elementRates{};
@@ -98,7 +98,7 @@ struct RecordFigures {
     // where an element has no complete date.
     std::array<uint32_t, MaxElements> intervals{};
 
-    // Chart times of Dates[k], k = 0..L (RateCase::Mean only): years since
+    // Chart times of Dates[k], k = 0..lastDated (RateCase::Mean only): years since
     // InitDate, and the same in whole days (= round(365 * time)). Entries
     // after L are 0. An empty date below L (a hole) yields the formula's value
     // for an empty date (day 365 of 2000), which is negative for any real

@@ -360,8 +360,8 @@ void TestFigures::figureTexts() {
                           t.PackageText, t.InitDateText, t.CorrodedText,
                           t.DepthText,   t.WearText,     t.RateText};
     QCOMPARE(got, texts);
-    QCOMPARE(session.figures.L, L);
-    QCOMPARE(session.figures.V, V);
+    QCOMPARE(session.figures.lastDated, L);
+    QCOMPARE(session.figures.virtualElement, V);
     QCOMPARE(session.figures.rateCase, RateCase::Mean);
     QVERIFY(!session.figures.noData);
     QCOMPARE(session.figures.wearWindowText(), texts[7] + QStringLiteral(" %"));
@@ -380,9 +380,9 @@ void TestFigures::allCorrodedVirtualEqualsReal() {
     ComputeRecordFigures(real, rec, options(false), op);
     ComputeRecordFigures(virt, rec, options(true), op);
     QVERIFY(op.messages.isEmpty());
-    QCOMPARE(virt.figures.V, -1);
+    QCOMPARE(virt.figures.virtualElement, -1);
     QVERIFY(virt.figures.allCorroded);
-    QCOMPARE(virt.figures.L, 3);
+    QCOMPARE(virt.figures.lastDated, 3);
     QCOMPARE(virt.figures.texts.WearText, QStringLiteral("100"));
     QCOMPARE(virt.figures.texts.DepthText, real.figures.texts.DepthText);
     QCOMPARE(virt.figures.texts.CorrodedText, real.figures.texts.CorrodedText);
@@ -514,8 +514,8 @@ void TestFigures::elementRates() {
     ComputeRecordFigures(session, record, options(virtualOn, today), op);
     const RecordFigures& f = session.figures;
     QCOMPARE(f.rateCase, RateCase::Mean);
-    QCOMPARE(f.L, int(rates.size()));
-    for (int k = 1; k <= f.L; ++k) {
+    QCOMPARE(f.lastDated, int(rates.size()));
+    for (int k = 1; k <= f.lastDated; ++k) {
         if (!qFuzzyCompare(f.elementRates[size_t(k)], rates[k - 1]))
             QFAIL(qPrintable(QStringLiteral("element %1: %2, expected %3")
                                  .arg(k)
@@ -587,12 +587,12 @@ void TestFigures::gapsWarnedOncePerRun() {
     // As the export does: the virtual run, then the real one; each run warns anew.
     ComputeRecordFigures(session, rec, options(true, QDate(2017, 1, 1)), op);
     QCOMPARE(shown(op), oneRun);
-    QCOMPARE(session.figures.V, 6);
+    QCOMPARE(session.figures.virtualElement, 6);
     QCOMPARE(session.figures.texts.CorrodedText, QStringLiteral("4"));
     op.messages.clear();
     ComputeRecordFigures(session, rec, options(false, QDate(2017, 1, 1)), op);
     QCOMPARE(shown(op), oneRun);
-    QCOMPARE(session.figures.L, 5);
+    QCOMPARE(session.figures.lastDated, 5);
     QCOMPARE(session.figures.texts.CorrodedText, QStringLiteral("3"));
 }
 
@@ -611,7 +611,7 @@ void TestFigures::noInitDateKeepsPreviousFigures() {
     FiguresSession session;
     ScriptedOperator op;
     ComputeRecordFigures(session, plate10(), options(true), op);
-    QCOMPARE(session.figures.V, 4);
+    QCOMPARE(session.figures.virtualElement, 4);
 
     TIndicatorRecord other = plate(5, 300, {uint8_t(yearByte), 1, 1}, {});
     other.setId(99);
@@ -622,10 +622,10 @@ void TestFigures::noInitDateKeepsPreviousFigures() {
         return;
     }
     QCOMPARE(outcome, FiguresOutcome::NoInitDate);
-    QCOMPARE(session.figures.V, -1);
+    QCOMPARE(session.figures.virtualElement, -1);
     QCOMPARE(session.figures.texts.IdText, QStringLiteral("4711"));
     QCOMPARE(session.figures.texts.WearText, QStringLiteral("44"));
-    QCOMPARE(session.figures.L, 4);
+    QCOMPARE(session.figures.lastDated, 4);
     QVERIFY(op.messages.isEmpty());
 }
 
@@ -668,8 +668,8 @@ void TestFigures::elementCountOutOfRange() {
         QVERIFY(f.texts.DepthText.isEmpty());
         QVERIFY(f.texts.PackageText.isEmpty());
         QVERIFY(f.texts.CorrodedText.isEmpty());
-        QCOMPARE(f.V, -1);
-        QCOMPARE(f.L, 0);
+        QCOMPARE(f.virtualElement, -1);
+        QCOMPARE(f.lastDated, 0);
         QCOMPARE(f.rateCase, RateCase::None);
         QVERIFY(f.noData);
     }
@@ -706,8 +706,8 @@ void TestFigures::identificationBytesNeverReadAsDate() {
     ComputeRecordFigures(b, tagged, options(virtualOn, QDate(2030, 1, 1)), opB);
     QVERIFY(opA.messages.isEmpty());
     QVERIFY(opB.messages.isEmpty());
-    QCOMPARE(b.figures.L, L);
-    QCOMPARE(b.figures.V, V);
+    QCOMPARE(b.figures.lastDated, L);
+    QCOMPARE(b.figures.virtualElement, V);
     QCOMPARE(b.figures.texts.CorrodedText, QString::number(L));
     QCOMPARE(b.figures.texts.CountText, QStringLiteral("15(16)"));
     QCOMPARE(b.figures.texts.WearText, a.figures.texts.WearText);
@@ -730,12 +730,12 @@ void TestFigures::databaseSlots() {
         QCOMPARE(ComputeRecordFigures(session, db, bad, options(false), op),
                  FiguresOutcome::InvalidSlot);
         QCOMPARE(session.figures.texts.RateText, before);
-        QCOMPARE(session.figures.V, -1);
+        QCOMPARE(session.figures.virtualElement, -1);
     }
     QVERIFY(op.messages.isEmpty());
     QCOMPARE(db.slot(7), plate10()); // the virtual date goes into a copy only
     ComputeRecordFigures(session, db, 7, options(true), op);
-    QCOMPARE(session.figures.V, 4);
+    QCOMPARE(session.figures.virtualElement, 4);
     QCOMPARE(db.slot(7), plate10());
 }
 
