@@ -17,14 +17,14 @@
 //   simulator is looked for at ../tools/analyzer-sim/corrodat-analyzer-sim)
 
 #include "analyzer/download.h"
-#include "protocol/errorcodes.h"
 #include "analyzer/pages.h"
-#include "state/appstate.h"
+#include "emulator/analyzeremulator.h"
 #include "operator.h"
+#include "protocol/analyzerconnection.h"
+#include "protocol/errorcodes.h"
 #include "quietoperator.h"
 #include "simulatorrun.h"
-#include "emulator/analyzeremulator.h"
-#include "protocol/analyzerconnection.h"
+#include "state/appstate.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     AnalyzerConnection link(state.errors, op, options);
     Exchange& ex = link.exchange();
     ex.LastPort = path;
-    if (!ex.SendCommand(34, 0, 0, 0, 4, 200, 200)) { // opens the port
+    if (!ex.send(Request::serialNumber())) { // opens the port
         std::fprintf(stderr, "no analyzer on %s (code %d)\n", qPrintable(path),
                      state.errors.LastError);
         return 1;

@@ -11,14 +11,14 @@
 //   bench_serial [runs] [simulator]   (default 3 runs; the simulator is
 //   looked for at ../tools/analyzer-sim/corrodat-analyzer-sim)
 
-#include "protocol/errorcodes.h"
 #include "analyzer/pagereads.h"
 #include "analyzer/pages.h"
+#include "emulator/analyzeremulator.h"
 #include "operator.h"
+#include "protocol/analyzerconnection.h"
+#include "protocol/errorcodes.h"
 #include "quietoperator.h"
 #include "simulatorrun.h"
-#include "emulator/analyzeremulator.h"
-#include "protocol/analyzerconnection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -109,11 +109,11 @@ int main(int argc, char** argv) {
     AnalyzerConnection link(errors, op, options);
     Exchange& ex = link.exchange();
     ex.LastPort = path;
-    if (!ex.SendCommand(34, 0, 0, 0, 4, 200, 200)) {
+    if (!ex.send(Request::serialNumber())) {
         std::fprintf(stderr, "no analyzer on %s (code %d)\n", qPrintable(path), errors.LastError);
         return 1;
     }
-    ex.SendCommand(64, 0, 0, 0, 4, 200, 200);
+    ex.send(Request::usedPageCount());
     const int used = ex.RxBuf[2] * 256 + ex.RxBuf[3];
 
     std::vector<Sample> image, pages;

@@ -6,14 +6,14 @@
 // this folder do not need it.
 
 #include "analyzer/pages.h"
-#include "state/appstate.h"
 #include "emulator/analyzeremulator.h"
-#include "scriptedoperator.h"
 #include "link/clock.h"
 #include "link/emulatedlink.h"
-#include "protocol/exchange.h"
 #include "link/portrouter.h"
 #include "link/serialdriver.h"
+#include "protocol/exchange.h"
+#include "scriptedoperator.h"
+#include "state/appstate.h"
 
 #include <QList>
 #include <QPair>
@@ -51,7 +51,7 @@ struct AnalyzerRig {
     struct Request {
         qint64 time = 0;
         AnalyzerEmulator::Request bytes{};
-        uint8_t command() const { return bytes[0]; }
+        Command command() const { return Command(bytes[0]); }
         int param16() const { return bytes[1] * 256 + bytes[2]; }
     };
 
@@ -86,14 +86,14 @@ struct AnalyzerRig {
     }
 
     // Requests with this command code, in order.
-    QList<Request> sent(uint8_t command) const {
+    QList<Request> sent(Command command) const {
         QList<Request> out;
         for (const Request& r : requests)
             if (r.command() == command) out << r;
         return out;
     }
-    QList<uint8_t> commandCodes() const {
-        QList<uint8_t> out;
+    QList<Command> commands() const {
+        QList<Command> out;
         for (const Request& r : requests)
             out << r.command();
         return out;

@@ -16,20 +16,11 @@ inline int& lastError(Exchange& ex) {
 // One request; true when it was answered. A request that failed without
 // leaving a code (it was already shown by the driver) still counts as failed
 // and leaves code 6, so no caller takes it for answered.
-inline bool send(Exchange& ex, uint8_t command, uint8_t p1, uint8_t p2, uint8_t p3, int replyLength,
-                 int sendTimeout, int silenceTimeout) {
-    const bool ok = ex.SendCommand(command, p1, p2, p3, replyLength, sendTimeout, silenceTimeout);
+inline bool send(Exchange& ex, const Request& request) {
+    const bool ok = ex.send(request);
     if (ok && lastError(ex) == 0) return true;
     if (lastError(ex) == 0) lastError(ex) = 6;
     return false;
-}
-
-// A page number as the two parameter bytes of a page command.
-inline uint8_t high(int v) {
-    return uint8_t((v >> 8) & 0xFF);
-}
-inline uint8_t low(int v) {
-    return uint8_t(v & 0xFF);
 }
 
 // A stage pause: the window keeps running, tests run it on virtual time;

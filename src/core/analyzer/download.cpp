@@ -4,11 +4,11 @@
 #include "analyzer/pagereads.h"
 #include "analyzer/pages.h"
 #include "analyzer/writeback.h"
-#include "state/appstate.h"
-#include "operator.h"
 #include "database/dbfiles.h"
 #include "database/indicatordb.h"
+#include "operator.h"
 #include "protocol/exchange.h"
+#include "state/appstate.h"
 
 #include <algorithm>
 #include <cstring>
@@ -109,7 +109,7 @@ DownloadReport DownloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
     Exchange::BusyGuard busy(ex);
     ProgressModeReset progressMode(ex);
 
-    if (!send(ex, 34, 0, 0, 0, 4, 200, 200)) {
+    if (!send(ex, Request::serialNumber())) {
         op.status(errorStatus(lastError(ex)));
         return report;
     }

@@ -18,9 +18,9 @@ constexpr int StagePauseMs = 1000;
 constexpr int UpdateSearchPauseMs = 2000;
 constexpr int LastPage = DeviceMemory::PageCount - 1;
 
-// Command 29: the identification number stored in a page (reply bytes 1-3).
+// The identification number stored in a page (reply bytes 1-3).
 bool readPageId(Exchange& ex, int page) {
-    return send(ex, 29, high(page), low(page), 0, 4, 200, 100);
+    return send(ex, Request::pageId(page));
 }
 
 } // namespace
@@ -87,20 +87,20 @@ WriteBackResult WriteRecordToDevice(const IndicatorDb& db, int slot, Exchange& e
     pause(ex, StagePauseMs);
     ex.SetProgress(0, TDevicePage::Size - 1);
     for (int i = 0; i < TDevicePage::Size; ++i) {
-        if (!send(ex, 22, 0, uint8_t(i), bytes.bytes()[size_t(i)], 4, 200, 100))
+        if (!send(ex, Request::pageBufferByte(i, bytes.bytes()[size_t(i)])))
             return WriteBackResult::Failed;
         // An analyzer that does not know the command has stored nothing.
         if (!ex.CommandKnown(true)) return WriteBackResult::NotRecognised;
         ex.SetProgress(i, TDevicePage::Size - 1);
     }
     ex.SetProgress(0, TDevicePage::Size - 1);
-    if (!send(ex, 24, high(page), low(page), 0, 4, 200, 100)) return WriteBackResult::Failed;
+    if (!send(ex, Request::storePageBuffer(page))) return WriteBackResult::Failed;
     if (!ex.CommandKnown(true)) return WriteBackResult::NotRecognised;
 
     if (newCommands && !update) {
         // The page now holds an indicator: mark it used in the occupancy table.
-        if (!send(ex, 62, 0, 0, 0, 4, 200, 100)) return WriteBackResult::Failed;
-        if (!send(ex, 65, high(page), low(page), 1, 4, 200, 200)) return WriteBackResult::Failed;
+        if (!send(ex, Request::beforeMarkUsed())) return WriteBackResult::Failed;
+        if (!send(ex, Request::markPage(page, true))) return WriteBackResult::Failed;
     }
     op.status(QStringLiteral("Завершено"));
     return WriteBackResult::Written;
@@ -138,7 +138,7 @@ bool UpdateDevicePage(const IndicatorDb& db, int slot, Exchange& ex, Operator& o
     for (int k = 0; k < TDevicePage::DateCount - 1; ++k) {
         const TDate3 d = record.Dates(k);
         for (const uint8_t b : {d.year, d.month, d.day}) {
-            if (!send(ex, 21, high(address), low(address), b, 4, 100, 100)) return false;
+            if (!send(ex, Request::writeByte(address, b))) return false;
             // Not a write the analyzer knows: the page is as it was.
             if (!ex.CommandKnown(false)) {
                 lastError(ex) = ErrorCode::Unknown;
@@ -169,7 +169,7 @@ ClearResult ClearDeviceMemory(Exchange& ex, Operator& op) {
     const auto notCleared = [&ex] { return ex.RxBuf[2] == 255 && ex.RxBuf[3] == 255; };
 
     op.status(QStringLiteral("Очистка памяти."));
-    if (!send(ex, 14, 0, 0, 0, 4, 100, 100)) {
+    if (!send(ex, Request::clearPage(0))) {
         errors.ShowLastError(op);
         op.status(QStringLiteral("Ошибка!"));
         return ClearResult::Failed;
@@ -185,7 +185,7 @@ ClearResult ClearDeviceMemory(Exchange& ex, Operator& op) {
     ex.SetProgress(0, LastPage);
     ex.ProgressMode = 3;
     for (int page = 1; page <= LastPage; ++page) {
-        if (!send(ex, 14, high(page), low(page), 0, 4, 100, 100)) {
+        if (!send(ex, Request::clearPage(page))) {
             errors.ShowLastError(op);
             op.status(QStringLiteral(" "));
             return ClearResult::Failed;
@@ -205,7 +205,7 @@ ClearResult ClearDeviceMemory(Exchange& ex, Operator& op) {
 
     op.status(QStringLiteral("Очистка памяти завершена."));
     ClearResult result = ClearResult::Cleared;
-    if (ex.SupportsNewCommands() && !send(ex, 63, 0, 0, 0, 4, 200, 200)) {
+    if (ex.SupportsNewCommands() && !send(ex, Request::pagesCleared())) {
         errors.ShowLastError(op);
         result = ClearResult::Failed;
     }

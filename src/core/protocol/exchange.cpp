@@ -12,7 +12,6 @@
 namespace {
 
 const char* const IdentificationText = "CORRODAT FOR MVR V16.10.01";
-const int IdentifyTimeoutMs = 50;
 } // namespace
 
 // Marks one public entry into the exchange; a second entry from the event
@@ -95,11 +94,10 @@ bool Exchange::IsIdentification(const uint8_t* reply) {
     return text == IdentificationText;
 }
 
-bool Exchange::SendCommand(uint8_t command, uint8_t param1, uint8_t param2, uint8_t param3,
-                           int replyLength, int sendTimeout, int silenceTimeout) {
+bool Exchange::send(const Request& request) {
     if (!enter()) return false;
     Active active(*this);
-    return sendImpl(command, param1, param2, param3, replyLength, sendTimeout, silenceTimeout);
+    return sendImpl(request);
 }
 
 bool Exchange::Identify() {
@@ -117,11 +115,10 @@ void Exchange::FindDevice() {
     Searching = wasSearching;
 }
 
-bool Exchange::sendImpl(uint8_t command, uint8_t p1, uint8_t p2, uint8_t p3, int replyLength,
-                        int sendTimeout, int silenceTimeout) {
+bool Exchange::sendImpl(const Request& request) {
     if (driver_.cancelled()) return failCancelled();
     // A reply never lands past the buffer, whatever a caller asks.
-    replyLength = std::clamp(replyLength, 0, RxBufSize);
+    const int replyLength = std::clamp(request.replyLength, 0, RxBufSize);
 
     if (!driver_.PortOpen) {
         Searching = true;
@@ -137,23 +134,23 @@ bool Exchange::sendImpl(uint8_t command, uint8_t p1, uint8_t p2, uint8_t p3, int
     }
     if (lastError() != 0) return false;
 
-    TxBuf[0] = TxBuf[1] = TxBuf[2] = 0;
     std::fill_n(RxBuf.begin(), replyLength, uint8_t(0));
-    TxBuf = {command, p1, p2, p3};
-    return transact(replyLength, sendTimeout, silenceTimeout);
+    return transact(request, replyLength);
 }
 
 bool Exchange::identifyImpl() {
     if (driver_.cancelled()) return failCancelled();
-    TxBuf[0] = TxBuf[1] = TxBuf[2] = 0;
-    std::fill_n(RxBuf.begin(), IdentificationLength, uint8_t(0));
-    TxBuf = {255, 0, 0, 255};
-    return transact(IdentificationLength, IdentifyTimeoutMs, IdentifyTimeoutMs);
+    const Request request = Request::identification();
+    std::fill_n(RxBuf.begin(), request.replyLength, uint8_t(0));
+    return transact(request, request.replyLength);
 }
 
-bool Exchange::transact(int replyLength, int sendTimeout, int silenceTimeout) {
+bool Exchange::transact(const Request& request, int replyLength) {
     SerialLink& link = driver_.link();
     Clock& clock = driver_.clock();
+    TxBuf = request.bytes();
+    const int sendTimeout = request.sendTimeoutMs;
+    const int silenceTimeout = request.silenceTimeoutMs;
 
     // Send phase.
     if (!driver_.waitFor(qMax(sendTimeout, 0), [this] { return driver_.OutQueueCount() == 0; })) {
@@ -284,7 +281,7 @@ void Exchange::findDeviceImpl() {
         hideSearch();
         return;
     }
-    sendImpl(34, 0, 0, 0, 4, 200, 200);
+    sendImpl(Request::serialNumber());
     if (lastError() != 0) {
         driver_.errors().ShowLastError(driver_.op());
         hideSearch();
@@ -308,7 +305,7 @@ bool Exchange::CommandKnown(bool showMessage) {
 }
 
 bool Exchange::SupportsNewCommands() {
-    SendCommand(60, 0, 0, 0, 4, 100, 200);
+    send(Request::version());
     if (lastError() != 0) {
         driver_.errors().ShowLastError(driver_.op());
         return false;

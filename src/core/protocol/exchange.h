@@ -4,8 +4,9 @@
 // the check that the port is still there. Failures go to LastError; while a
 // code is pending nothing is sent.
 
-#include "protocol/searchview.h"
 #include "link/serialdriver.h"
+#include "protocol/commands.h"
+#include "protocol/searchview.h"
 
 #include <QObject>
 #include <QString>
@@ -48,9 +49,8 @@ public:
     int ProgressPosition = 0;
     int ProgressMaximum = 0;
 
-    // One request and its reply (times in ms). Returns LastError == 0.
-    bool SendCommand(uint8_t command, uint8_t param1, uint8_t param2, uint8_t param3,
-                     int replyLength, int sendTimeout, int silenceTimeout);
+    // One request and its reply. Returns LastError == 0.
+    bool send(const Request& request);
     // The identification request 255, 0, 0, 255 on the port set in the
     // driver; ignores a pending code and does not search. Returns
     // LastError == 0 (the text is checked by Identified()).
@@ -112,11 +112,10 @@ private:
     void endBusy();
     int& lastError();
 
-    bool sendImpl(uint8_t command, uint8_t p1, uint8_t p2, uint8_t p3, int replyLength,
-                  int sendTimeout, int silenceTimeout);
+    bool sendImpl(const Request& request);
     bool identifyImpl();
     void findDeviceImpl();
-    bool transact(int replyLength, int sendTimeout, int silenceTimeout);
+    bool transact(const Request& request, int replyLength);
     // The port failed under an exchange: close it, forget the analyzer,
     // progress bar to 0; a vanished port also empties the port panel.
     void dropPort(bool vanished);

@@ -62,7 +62,7 @@ void TestExchange::identification() {
     // The same through the search on a single port.
     SerialRig rig({QStringLiteral("COM3")});
     rig.device.identification = reply;
-    rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200);
+    rig.ex.send(Request::serialNumber());
     if (accepted) {
         QCOMPARE(rig.errors.LastError, 0);
         QCOMPARE(rig.ex.DevicePort, QStringLiteral("COM3"));
@@ -80,13 +80,13 @@ void TestExchange::pendingErrorBlocksSending() {
     QVERIFY(rig.connect());
     const int before = rig.device.requests.size();
     rig.errors.LastError = 1;
-    QVERIFY(!rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(!rig.ex.send(Request::serialNumber()));
     QCOMPARE(rig.errors.LastError, 1);
     QCOMPARE(rig.device.requests.size(), before);
 
     rig.errors.ShowLastError(rig.op);
     QCOMPARE(rig.op.messages.last().text, QStringLiteral("Номер ошибки не определен."));
-    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(rig.ex.send(Request::serialNumber()));
     QCOMPARE(rig.device.requests.size(), before + 1);
 }
 
@@ -95,7 +95,7 @@ void TestExchange::pendingErrorClearedBySearch() {
     // the pending code and the command goes through.
     SerialRig rig;
     rig.errors.LastError = 1;
-    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(rig.ex.send(Request::serialNumber()));
     QCOMPARE(rig.errors.LastError, 0);
     QCOMPARE(rig.ex.ReplyValue24(), 512u);
 }
@@ -112,7 +112,9 @@ void TestExchange::replyStopsHalfway() {
     QVERIFY(rig.connect());
     rig.device.cutAfter = 2;
     const qint64 start = rig.clock.now();
-    QVERIFY(!rig.ex.SendCommand(34, 0, 0, 0, 4, 200, silence));
+    Request request = Request::serialNumber();
+    request.silenceTimeoutMs = silence;
+    QVERIFY(!rig.ex.send(request));
     QCOMPARE(rig.errors.LastError, 6);
     // The write pause, then one silence window without a new byte.
     QCOMPARE(rig.clock.now() - start, qint64(SerialDriver::WritePause(57600) + silence));
@@ -129,10 +131,12 @@ void TestExchange::longReplyCutEndsOneSilenceAfterLastByte() {
     SerialRig rig;
     rig.port(QStringLiteral("COM3"))->setRealTime(true);
     QVERIFY(rig.connect());
-    rig.device.replies[5] = [](const QByteArray&) { return QByteArray(32768, 'x'); };
+    rig.device.replies[Command::WholeImage] = [](const QByteArray&) {
+        return QByteArray(32768, 'x');
+    };
     rig.device.cutAfter = 16384;
     const qint64 start = rig.clock.now();
-    QVERIFY(!rig.ex.SendCommand(5, 0, 0, 0, 32768, 200, 50));
+    QVERIFY(!rig.ex.send(Request::wholeImage()));
     QCOMPARE(rig.errors.LastError, 6);
     const qint64 lastByte = start + 1 + (16384 * 1000 + 5759) / 5760;
     const qint64 end = rig.clock.now();
@@ -148,11 +152,11 @@ void TestExchange::longReplyCompletes() {
     QByteArray image(32768, '\0');
     for (int i = 0; i < image.size(); ++i)
         image[i] = char(i * 7 + (i >> 8));
-    rig.device.replies[5] = [&](const QByteArray&) { return image; };
+    rig.device.replies[Command::WholeImage] = [&](const QByteArray&) { return image; };
     rig.ex.SetProgress(0, 32767);
     rig.ex.ProgressMode = 1;
     const qint64 start = rig.clock.now();
-    QVERIFY(rig.ex.SendCommand(5, 0, 0, 0, 32768, 200, 50));
+    QVERIFY(rig.ex.send(Request::wholeImage()));
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(rig.ex.RxBuf.data()), 32768), image);
     // About 5.7 s of line time, with no real waiting.
     QVERIFY(rig.clock.now() - start >= 32768 * 1000 / 5760);
@@ -177,8 +181,8 @@ void TestExchange::commandKnown() {
     QFETCH(bool, known);
     SerialRig rig;
     QVERIFY(rig.connect());
-    rig.device.replies[71] = [&](const QByteArray&) { return reply; };
-    QVERIFY(rig.ex.SendCommand(71, 0, 0, 0, 4, 100, 200));
+    rig.device.replies[UnknownCommand] = [&](const QByteArray&) { return reply; };
+    QVERIFY(rig.ex.send(unknownCommandRequest()));
     QCOMPARE(rig.errors.LastError, 0); // an unknown command is no exchange error
     const int before = rig.op.messages.size();
     QCOMPARE(rig.ex.CommandKnown(false), known);
@@ -211,7 +215,7 @@ void TestExchange::supportsNewCommands() {
     QFETCH(bool, useNew);
     SerialRig rig;
     QVERIFY(rig.connect());
-    if (oldAnalyzer) rig.device.replies.erase(60);
+    if (oldAnalyzer) rig.device.replies.erase(Command::Version);
     rig.ex.OldProtocol = oldProtocolOption;
     QCOMPARE(rig.ex.SupportsNewCommands(), supports);
     const int sent = rig.device.requests.size();
@@ -224,7 +228,7 @@ void TestExchange::supportsNewCommands() {
 void TestExchange::lastPortFirstWithoutWindow() {
     SerialRig rig;
     rig.ex.LastPort = QStringLiteral("COM3");
-    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(rig.ex.send(Request::serialNumber()));
     QVERIFY(!rig.search.shown());
     QCOMPARE(rig.search.events, QStringList{QStringLiteral("Открываем порт ...|blue")});
     QCOMPARE(rig.ex.DevicePort, QStringLiteral("COM3"));
@@ -244,7 +248,7 @@ void TestExchange::searchWalksTheList() {
     rig.ex.LastPort = QStringLiteral("COM9"); // gone since
     rig.port(QStringLiteral("COM2"))->setOpenRefusal(OpenFailure::Busy);
     const qint64 start = rig.clock.now();
-    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(rig.ex.send(Request::serialNumber()));
     const QStringList expected = {
         QStringLiteral("Открываем порт ...|blue"),
         QStringLiteral("Поиск порта ...|red"),
@@ -266,7 +270,7 @@ void TestExchange::searchWalksTheList() {
 
 void TestExchange::searchFindsNothing() {
     SerialRig rig({QStringLiteral("COM1"), QStringLiteral("COM2")}, QString());
-    QVERIFY(!rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(!rig.ex.send(Request::serialNumber()));
     QCOMPARE(rig.errors.LastError, 86);
     QVERIFY(rig.search.shown());
     QCOMPARE(rig.search.events.last(), QStringLiteral("hide"));
@@ -279,8 +283,8 @@ void TestExchange::serialNumberFailureIsNotSuccess() {
     // the search shows code 6 itself, and the command that started the
     // search must not come back as answered.
     SerialRig rig;
-    rig.device.replies[34] = [](const QByteArray&) { return QByteArray(); };
-    QVERIFY(!rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    rig.device.replies[Command::SerialNumber] = [](const QByteArray&) { return QByteArray(); };
+    QVERIFY(!rig.ex.send(Request::serialNumber()));
     QCOMPARE(rig.op.messages.size(), 1);
     QCOMPARE(rig.op.messages[0].suffix, QStringLiteral("6"));
     QCOMPARE(rig.errors.LastError, 86);
@@ -289,7 +293,7 @@ void TestExchange::serialNumberFailureIsNotSuccess() {
 
 void TestExchange::scanOf500Commands() {
     SerialRig rig;
-    rig.device.replies[15] = [](const QByteArray& req) {
+    rig.device.replies[Command::ReadPage] = [](const QByteArray& req) {
         QByteArray page(64, '\0');
         page[0] = req[1];
         page[1] = req[2];
@@ -299,7 +303,7 @@ void TestExchange::scanOf500Commands() {
     QVERIFY(rig.connect());
     const qint64 start = rig.clock.now();
     for (int page = 0; page < 500; ++page) {
-        QVERIFY(rig.ex.SendCommand(15, uint8_t(page >> 8), uint8_t(page), 0, 64, 200, 200));
+        QVERIFY(rig.ex.send(Request::readPage(page)));
         QCOMPARE(int(rig.ex.RxBuf[0]) << 8 | rig.ex.RxBuf[1], page);
         QCOMPARE(rig.ex.RxBuf[63], uint8_t(0xA5));
     }
@@ -330,7 +334,7 @@ void TestExchange::checkPortPresent() {
     // The adapter comes back: the next command searches again.
     rig.port(QStringLiteral("COM3"))->setPresent(true);
     const int opens = rig.port(QStringLiteral("COM3"))->opens();
-    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(rig.ex.send(Request::serialNumber()));
     QCOMPARE(rig.port(QStringLiteral("COM3"))->opens(), opens + 1);
     QCOMPARE(rig.panel.caption, QStringLiteral("COM3"));
 }
@@ -339,11 +343,13 @@ void TestExchange::portLostDuringReply() {
     SerialRig rig;
     rig.port(QStringLiteral("COM3"))->setRealTime(true);
     QVERIFY(rig.connect());
-    rig.device.replies[5] = [](const QByteArray&) { return QByteArray(32768, 'x'); };
+    rig.device.replies[Command::WholeImage] = [](const QByteArray&) {
+        return QByteArray(32768, 'x');
+    };
     EmulatedLink* com3 = rig.port(QStringLiteral("COM3"));
     rig.clock.callAt(rig.clock.now() + 1000, nullptr, [com3] { com3->setPresent(false); });
     const qint64 start = rig.clock.now();
-    QVERIFY(!rig.ex.SendCommand(5, 0, 0, 0, 32768, 200, 50));
+    QVERIFY(!rig.ex.send(Request::wholeImage()));
     QCOMPARE(rig.errors.LastError, 6);
     QCOMPARE(rig.clock.now() - start, qint64(1000)); // at once, no time-out to wait for
     QVERIFY(!rig.driver.PortOpen);
@@ -355,11 +361,13 @@ void TestExchange::cancelEndsRunningExchange() {
     SerialRig rig;
     rig.port(QStringLiteral("COM3"))->setRealTime(true);
     QVERIFY(rig.connect());
-    rig.device.replies[5] = [](const QByteArray&) { return QByteArray(32768, 'x'); };
+    rig.device.replies[Command::WholeImage] = [](const QByteArray&) {
+        return QByteArray(32768, 'x');
+    };
     Exchange* ex = &rig.ex;
     rig.clock.callAt(rig.clock.now() + 700, nullptr, [ex] { ex->cancel(); });
     const qint64 start = rig.clock.now();
-    QVERIFY(!rig.ex.SendCommand(5, 0, 0, 0, 32768, 200, 50));
+    QVERIFY(!rig.ex.send(Request::wholeImage()));
     QCOMPARE(rig.clock.now() - start, qint64(700));
     QCOMPARE(rig.errors.LastError, 6);
     QVERIFY(!rig.driver.PortOpen);
@@ -368,25 +376,26 @@ void TestExchange::cancelEndsRunningExchange() {
     // Nothing more goes out until resumed.
     rig.errors.LastError = 0;
     const int sent = rig.device.requests.size();
-    QVERIFY(!rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(!rig.ex.send(Request::serialNumber()));
     QCOMPARE(rig.device.requests.size(), sent);
     rig.errors.LastError = 0;
     rig.ex.resume();
-    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(rig.ex.send(Request::serialNumber()));
 }
 
 void TestExchange::secondExchangeIsRefused() {
     SerialRig rig;
     rig.port(QStringLiteral("COM3"))->setRealTime(true);
     QVERIFY(rig.connect());
-    rig.device.replies[5] = [](const QByteArray&) { return QByteArray(32768, 'x'); };
+    rig.device.replies[Command::WholeImage] = [](const QByteArray&) {
+        return QByteArray(32768, 'x');
+    };
     bool innerResult = true;
     Exchange* ex = &rig.ex;
-    rig.clock.callAt(rig.clock.now() + 500, nullptr, [&innerResult, ex] {
-        innerResult = ex->SendCommand(34, 0, 0, 0, 4, 200, 200);
-    });
+    rig.clock.callAt(rig.clock.now() + 500, nullptr,
+                     [&innerResult, ex] { innerResult = ex->send(Request::serialNumber()); });
     const int sent = rig.device.requests.size();
-    rig.ex.SendCommand(5, 0, 0, 0, 32768, 200, 50);
+    rig.ex.send(Request::wholeImage());
     QVERIFY(!innerResult);
     QCOMPARE(rig.device.requests.size(), sent + 1); // only the outer request went out
     QVERIFY(rig.errors.LastError != 0);             // nobody may take it for answered
@@ -397,14 +406,14 @@ void TestExchange::busySignal() {
     QSignalSpy spy(&rig.ex, &Exchange::busyChanged);
     QVERIFY(!rig.ex.busy());
     bool busyInside = false;
-    rig.device.replies[71] = [&](const QByteArray&) {
+    rig.device.replies[UnknownCommand] = [&](const QByteArray&) {
         busyInside = rig.ex.busy();
         return QByteArray(4, '\0');
     };
     {
         Exchange::BusyGuard guard(rig.ex);
         QVERIFY(rig.ex.busy());
-        QVERIFY(rig.ex.SendCommand(71, 0, 0, 0, 4, 100, 200)); // searches, then sends
+        QVERIFY(rig.ex.send(unknownCommandRequest())); // searches, then sends
         QVERIFY(rig.ex.busy());
     }
     QVERIFY(busyInside);
@@ -423,7 +432,7 @@ void TestExchange::trafficLog() {
     rig.ex.LastPort = QStringLiteral("COM3");
     QVERIFY(rig.connect());
     rig.device.cutAfter = 2;
-    QVERIFY(!rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(!rig.ex.send(Request::serialNumber()));
 
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -458,8 +467,12 @@ void TestExchange::replyLengthIsClampedToBuffer() {
     // past it: the exchange takes at most 32768 bytes.
     SerialRig rig;
     QVERIFY(rig.connect());
-    rig.device.replies[5] = [](const QByteArray&) { return QByteArray(40000, 'y'); };
-    QVERIFY(rig.ex.SendCommand(5, 0, 0, 0, 40000, 200, 50));
+    rig.device.replies[Command::WholeImage] = [](const QByteArray&) {
+        return QByteArray(40000, 'y');
+    };
+    Request oversized = Request::wholeImage();
+    oversized.replyLength = 40000;
+    QVERIFY(rig.ex.send(oversized));
     QCOMPARE(rig.ex.RxBuf[Exchange::RxBufSize - 1], uint8_t('y'));
 }
 

@@ -29,16 +29,16 @@ struct Memory {
 };
 
 void serve(SerialRig& rig, Memory& mem, int reportedCount = -1) {
-    rig.device.replies[64] = [&mem, reportedCount](const QByteArray&) {
+    rig.device.replies[Command::UsedPageCount] = [&mem, reportedCount](const QByteArray&) {
         const int n = reportedCount >= 0 ? reportedCount : mem.usedPacked().size() / 64;
         QByteArray r(4, '\0');
         r[2] = char(n >> 8);
         r[3] = char(n);
         return r;
     };
-    rig.device.replies[67] = [&mem](const QByteArray&) { return mem.usedPacked(); };
-    rig.device.replies[5] = [&mem](const QByteArray&) { return mem.image; };
-    rig.device.replies[29] = [&mem](const QByteArray& rq) {
+    rig.device.replies[Command::UsedPages] = [&mem](const QByteArray&) { return mem.usedPacked(); };
+    rig.device.replies[Command::WholeImage] = [&mem](const QByteArray&) { return mem.image; };
+    rig.device.replies[Command::PageId] = [&mem](const QByteArray& rq) {
         const int page = quint8(rq[1]) * 256 + quint8(rq[2]);
         const uint32_t id = page < 500 ? mem.id(page) : 0;
         QByteArray r(4, '\0');
@@ -156,7 +156,9 @@ void TestPageReads::usedPagesExchangeError() {
     mem.setId(3, 42);
     serve(rig, mem);
     QVERIFY(rig.connect());
-    rig.device.replies[67] = [](const QByteArray&) { return QByteArray(10, 'x'); }; // cut short
+    rig.device.replies[Command::UsedPages] = [](const QByteArray&) {
+        return QByteArray(10, 'x');
+    }; // cut short
     QVERIFY(!ReadUsedPages(rig.ex));
     QCOMPARE(rig.errors.LastError, 6);
 }
@@ -221,7 +223,7 @@ void TestPageReads::findPageByIdStopsOnError() {
     serve(rig, mem);
     QVERIFY(rig.connect());
     int calls = 0;
-    rig.device.replies[29] = [&](const QByteArray&) {
+    rig.device.replies[Command::PageId] = [&](const QByteArray&) {
         return ++calls == 3 ? QByteArray() : QByteArray::fromHex("00000001");
     };
     QVERIFY(!FindPageById(rig.ex, 5, 0, 499).has_value());

@@ -3,11 +3,11 @@
 // exchange and page reads talk to it on the real clock.
 #include "simulator_helper.h"
 
-#include "protocol/errorcodes.h"
 #include "analyzer/pagereads.h"
 #include "emulator/analyzeremulator.h"
-#include "scriptedoperator.h"
 #include "protocol/analyzerconnection.h"
+#include "protocol/errorcodes.h"
+#include "scriptedoperator.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -43,7 +43,7 @@ void TestSerialSim::wholeImageAndUsedPages() {
     Exchange& ex = link.exchange();
     ex.LastPort = sim.path();
 
-    QVERIFY(ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(ex.send(Request::serialNumber()));
     QCOMPARE(ex.ReplyValue24(), expected.serialNumber());
     QVERIFY(ex.UseNewProtocol());
 
@@ -74,7 +74,7 @@ void TestSerialSim::oldCommandSetAndSymlink() {
     AnalyzerConnection link(errors, op, options);
     QVERIFY(link.driver().KnownPorts.contains(linkPath));
     link.exchange().LastPort = linkPath;
-    QVERIFY(link.exchange().SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(link.exchange().send(Request::serialNumber()));
     QCOMPARE(link.exchange().DevicePort, linkPath);
     QVERIFY(!link.exchange().UseNewProtocol());
     QCOMPARE(errors.LastError, 0);
@@ -92,7 +92,7 @@ void TestSerialSim::simulatorStops() {
     options.ports << sim.path();
     AnalyzerConnection link(errors, op, options);
     link.exchange().LastPort = sim.path();
-    QVERIFY(link.exchange().SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(link.exchange().send(Request::serialNumber()));
     link.exchange().CheckPortPresent();
     QVERIFY(link.driver().PortOpen);
     sim.stop();

@@ -2,10 +2,10 @@
 // panel, the presence check on Timer3, commands off during an exchange, the
 // old-protocol option and the last port in the settings.
 #include "app/mainu.h"
+#include "kit/PanelPB.h"
 #include "protocol/analyzerconnection.h"
 #include "serial/comlistu.h"
 #include "serial/findportu.h"
-#include "kit/PanelPB.h"
 
 #include <QAction>
 #include <QMenu>
@@ -48,7 +48,7 @@ void TestMainSerial::demoPortAnswersAndPanelShowsIt() {
     TMain w(*state_, cl);
     Exchange& ex = w.exchange();
     ex.LastPort = QStringLiteral("DEMO");
-    QVERIFY(ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(ex.send(Request::serialNumber()));
     QCOMPARE(w.PanelPB1->caption(), QStringLiteral("DEMO"));
     QVERIFY(!w.FindPort->isVisible());
 
