@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     options.ports << path;
     AnalyzerConnection link(state.errors, op, options);
     Exchange& ex = link.exchange();
-    ex.LastPort = path;
+    ex.setLastPort(path);
     if (!ex.send(Request::serialNumber())) { // opens the port
         std::fprintf(stderr, "no analyzer on %s (code %d)\n", qPrintable(path),
                      state.errors.LastError);

@@ -108,13 +108,13 @@ int main(int argc, char** argv) {
     options.ports << path;
     AnalyzerConnection link(errors, op, options);
     Exchange& ex = link.exchange();
-    ex.LastPort = path;
+    ex.setLastPort(path);
     if (!ex.send(Request::serialNumber())) {
         std::fprintf(stderr, "no analyzer on %s (code %d)\n", qPrintable(path), errors.LastError);
         return 1;
     }
     ex.send(Request::usedPageCount());
-    const int used = ex.RxBuf[2] * 256 + ex.RxBuf[3];
+    const int used = ex.reply()[2] * 256 + ex.reply()[3];
 
     std::vector<Sample> image, pages;
     for (int i = 0; i < runs; ++i) {

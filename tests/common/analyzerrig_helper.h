@@ -62,7 +62,7 @@ struct AnalyzerRig {
         link.setRealTime(true);
         router.addLink(&link);
         driver.RefreshPortList();
-        ex.LastPort = QStringLiteral("COM3");
+        ex.setLastPort(QStringLiteral("COM3"));
         state.FillTable = [this] {
             ++fillTableCalls;
             state.table.FillTable(state.db);

@@ -37,5 +37,5 @@ EmulatedLink* SerialRig::port(const QString& name) {
 }
 
 bool SerialRig::connect() {
-    return ex.send(Request::serialNumber()) && !ex.DevicePort.isEmpty();
+    return ex.send(Request::serialNumber()) && !ex.devicePort().isEmpty();
 }

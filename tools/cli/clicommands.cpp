@@ -6,12 +6,12 @@
 #include "analyzer/download.h"
 #include "analyzer/pagereads.h"
 #include "analyzer/pages.h"
-#include "state/appstate.h"
-#include "state/settings.h"
 #include "database/dbfiles.h"
 #include "files/atomicfile.h"
-#include "reports/exceltable.h"
 #include "protocol/analyzerconnection.h"
+#include "reports/exceltable.h"
+#include "state/appstate.h"
+#include "state/settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -153,8 +153,8 @@ public:
         for (const QString& w : connection->warnings())
             op.error(w);
         Exchange& ex = connection->exchange();
-        ex.LastPort = LastPortFromSettings(state.settings);
-        ex.OldProtocol = state.settings.OldProtocol || o.oldProtocol;
+        ex.setLastPort(LastPortFromSettings(state.settings));
+        ex.setOldProtocol(state.settings.OldProtocol || o.oldProtocol);
         return *connection;
     }
 
@@ -316,7 +316,7 @@ int runExport(Session& s) {
 int runPorts(Session& s) {
     AnalyzerConnection& c = s.connect();
     // In the order of the search: the last port first, then the others.
-    const QString last = c.exchange().LastPort;
+    const QString last = c.exchange().lastPort();
     QString out;
     if (!last.isEmpty()) out += last + QLatin1Char('\n');
     for (const QString& p : c.driver().KnownPorts)
@@ -337,9 +337,9 @@ int runImage(Session& s) {
     Exchange& ex = s.connect().exchange();
     s.op.status(QStringLiteral("Загрузка содержимого памяти"));
     if (!ReadWholeImage(ex)) return s.analyzerFailure();
-    ex.SetProgress(0, ex.ProgressMaximum);
+    ex.SetProgress(0, ex.progressMaximum());
 
-    const QByteArray image(reinterpret_cast<const char*>(ex.RxBuf.data()), DeviceMemory::ImageSize);
+    const QByteArray image(reinterpret_cast<const char*>(ex.reply()), DeviceMemory::ImageSize);
     QString reason;
     if (!files::writeFileAtomically(s.o.file, image, &reason)) {
         s.op.error(QStringLiteral("Не удалось записать файл ") + shownName(s.o.file) +

@@ -34,7 +34,7 @@ inline void pause(Exchange& ex, int ms) {
 class ProgressModeReset {
 public:
     explicit ProgressModeReset(Exchange& ex) : ex_(ex) {}
-    ~ProgressModeReset() { ex_.ProgressMode = 0; }
+    ~ProgressModeReset() { ex_.setProgressMode(0); }
     ProgressModeReset(const ProgressModeReset&) = delete;
     ProgressModeReset& operator=(const ProgressModeReset&) = delete;
 

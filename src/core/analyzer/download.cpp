@@ -124,15 +124,15 @@ DownloadReport DownloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
         return report;
     }
 
-    ex.SetProgress(0, ex.ProgressMaximum);
+    ex.SetProgress(0, ex.progressMaximum());
     op.status(QStringLiteral("Анализ данных"));
     pause(ex, AnalysisPauseMs);
 
     std::vector<TIndicatorRecord> DownloadBuf;
-    FillDownloadBuf(DownloadBuf, ex.RxBuf.data(), report.SourceSerial);
+    FillDownloadBuf(DownloadBuf, ex.reply(), report.SourceSerial);
     report.pagesRead = int(std::count_if(DownloadBuf.begin(), DownloadBuf.end(),
                                          [](const TIndicatorRecord& r) { return !r.isFree(); }));
-    ex.SetProgress(0, ex.ProgressMaximum);
+    ex.SetProgress(0, ex.progressMaximum());
 
     report.merge = MergeDownload(state.db, DownloadBuf, [&](int slot) {
         const uint32_t id = state.db.slot(slot).Id();
@@ -157,7 +157,7 @@ DownloadReport DownloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
     }
 
     state.FillTable();
-    ex.ProgressMode = 0;
+    ex.setProgressMode(0);
     state.SelectFirstRow();
     // Last, so that selecting the first row does not hide it.
     op.status(QStringLiteral("Загрузка данных завершена."));

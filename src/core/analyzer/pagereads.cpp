@@ -18,7 +18,7 @@ int& lastError(Exchange& ex) {
 
 bool ReadUsedPages(Exchange& ex) {
     if (!ex.send(Request::usedPageCount())) return false;
-    const int n = ex.RxBuf[2] * 256 + ex.RxBuf[3];
+    const int n = ex.reply()[2] * 256 + ex.reply()[3];
     ex.driver().op().status(QStringLiteral("Количество активных записей: ") + QString::number(n) +
                             QStringLiteral(" [Байт: ") + QString::number(n * PageSize) +
                             QStringLiteral("]"));
@@ -35,10 +35,10 @@ bool ReadUsedPages(Exchange& ex) {
         lastError(ex) = ErrorCode::DataError;
         return false;
     }
-    std::fill(ex.RxBuf.begin(), ex.RxBuf.end(), uint8_t(0));
+    ex.clearReply();
     if (n == 0) return true;
     ex.SetProgress(0, n * PageSize);
-    ex.ProgressMode = 1;
+    ex.setProgressMode(1);
     if (!ex.send(Request::usedPages(n))) return false;
     ex.SetProgress(0, n * PageSize);
     return true;
@@ -46,7 +46,7 @@ bool ReadUsedPages(Exchange& ex) {
 
 bool ReadWholeImage(Exchange& ex) {
     ex.SetProgress(0, DeviceMemory::ImageSize - 1);
-    ex.ProgressMode = 1;
+    ex.setProgressMode(1);
     // A request that failed after its code was already shown is no image.
     const bool answered = ex.send(Request::wholeImage());
     return answered && lastError(ex) == 0;

@@ -31,7 +31,7 @@ WriteBackResult WriteRecordToDevice(const IndicatorDb& db, int slot, Exchange& e
     Exchange::BusyGuard busy(ex);
     ProgressModeReset progressMode(ex);
     // The bar shows page numbers and byte offsets here, not bytes received.
-    ex.ProgressMode = 0;
+    ex.setProgressMode(0);
 
     const bool newCommands = ex.SupportsNewCommands();
 
@@ -157,7 +157,7 @@ ClearResult ClearDeviceMemory(Exchange& ex, Operator& op) {
 
     if (op.message(QString(), QStringLiteral("Очистка памяти анализатора! Вы уверены?"),
                    msg::Confirmation, msg::OkNoCancel) != msg::ResOk) {
-        ex.SetProgress(0, ex.ProgressMaximum);
+        ex.SetProgress(0, ex.progressMaximum());
         return ClearResult::Declined;
     }
     if (op.message(QString(),
@@ -166,7 +166,7 @@ ClearResult ClearDeviceMemory(Exchange& ex, Operator& op) {
         return ClearResult::Declined;
 
     // Reply bytes 2 and 3 both 255: the page could not be cleared.
-    const auto notCleared = [&ex] { return ex.RxBuf[2] == 255 && ex.RxBuf[3] == 255; };
+    const auto notCleared = [&ex] { return ex.reply()[2] == 255 && ex.reply()[3] == 255; };
 
     op.status(QStringLiteral("Очистка памяти."));
     if (!send(ex, Request::clearPage(0))) {
@@ -183,7 +183,7 @@ ClearResult ClearDeviceMemory(Exchange& ex, Operator& op) {
 
     op.status(QStringLiteral("Нулевая страница очищена."));
     ex.SetProgress(0, LastPage);
-    ex.ProgressMode = 3;
+    ex.setProgressMode(3);
     for (int page = 1; page <= LastPage; ++page) {
         if (!send(ex, Request::clearPage(page))) {
             errors.ShowLastError(op);

@@ -68,15 +68,15 @@ bool Exchange::failCancelled() {
 }
 
 void Exchange::SetProgress(int position, int maximum) {
-    ProgressPosition = position;
-    ProgressMaximum = maximum;
+    progressPosition_ = position;
+    progressMaximum_ = maximum;
     driver_.op().progress(position, maximum);
 }
 
 void Exchange::dropPort(bool vanished) {
     driver_.ClosePort();
-    DevicePort.clear();
-    SetProgress(0, ProgressMaximum);
+    devicePort_.clear();
+    SetProgress(0, progressMaximum_);
     if (vanished) {
         setPortColour(PanelColour::Teal);
         setPortCaption(QStringLiteral(" "));
@@ -109,10 +109,10 @@ bool Exchange::Identify() {
 void Exchange::FindDevice() {
     if (!enter()) return;
     Active active(*this);
-    const bool wasSearching = Searching;
-    Searching = true;
+    const bool wasSearching = searching_;
+    searching_ = true;
     findDeviceImpl();
-    Searching = wasSearching;
+    searching_ = wasSearching;
 }
 
 bool Exchange::sendImpl(const Request& request) {
@@ -121,10 +121,10 @@ bool Exchange::sendImpl(const Request& request) {
     const int replyLength = std::clamp(request.replyLength, 0, RxBufSize);
 
     if (!driver_.PortOpen) {
-        Searching = true;
+        searching_ = true;
         findDeviceImpl();
-        Searching = false;
-        if (DevicePort.isEmpty()) {
+        searching_ = false;
+        if (devicePort_.isEmpty()) {
             // The search may already have shown its error (the serial
             // number request failed) and cleared the code; the request was
             // not answered all the same.
@@ -134,21 +134,21 @@ bool Exchange::sendImpl(const Request& request) {
     }
     if (lastError() != 0) return false;
 
-    std::fill_n(RxBuf.begin(), replyLength, uint8_t(0));
+    std::fill_n(rxBuf_.begin(), replyLength, uint8_t(0));
     return transact(request, replyLength);
 }
 
 bool Exchange::identifyImpl() {
     if (driver_.cancelled()) return failCancelled();
     const Request request = Request::identification();
-    std::fill_n(RxBuf.begin(), request.replyLength, uint8_t(0));
+    std::fill_n(rxBuf_.begin(), request.replyLength, uint8_t(0));
     return transact(request, request.replyLength);
 }
 
 bool Exchange::transact(const Request& request, int replyLength) {
     SerialLink& link = driver_.link();
     Clock& clock = driver_.clock();
-    TxBuf = request.bytes();
+    txBuf_ = request.bytes();
     const int sendTimeout = request.sendTimeoutMs;
     const int silenceTimeout = request.silenceTimeoutMs;
 
@@ -163,8 +163,8 @@ bool Exchange::transact(const Request& request, int replyLength) {
         loggedPort_ = link.openPortName();
         logLine(QStringLiteral("# port ") + loggedPort_);
     }
-    logBytes('>', QByteArray(reinterpret_cast<const char*>(TxBuf.data()), int(TxBuf.size())));
-    const auto written = driver_.WritePort(TxBuf.data(), int(TxBuf.size()));
+    logBytes('>', QByteArray(reinterpret_cast<const char*>(txBuf_.data()), int(txBuf_.size())));
+    const auto written = driver_.WritePort(txBuf_.data(), int(txBuf_.size()));
     if (driver_.cancelled()) return failCancelled();
     if (written == SerialDriver::WriteResult::PortGone) {
         lastError() = ErrorCode::NotReadyToSend;
@@ -208,44 +208,44 @@ bool Exchange::transact(const Request& request, int replyLength) {
             windowStart = seen;
             windowEnd = clock.now() + silence;
         }
-        switch (ProgressMode) {
+        switch (progressMode_) {
         case 1:
         case 2:
-            SetProgress(int(qMin<quint32>(seen, INT32_MAX)), ProgressMaximum);
+            SetProgress(int(qMin<quint32>(seen, INT32_MAX)), progressMaximum_);
             break;
         case 3:
-            SetProgress(ProgressPosition + 1, ProgressMaximum);
+            SetProgress(progressPosition_ + 1, progressMaximum_);
             break;
         default:
             break;
         }
     }
 
-    const auto read = driver_.ReadPort(RxBuf.data(), replyLength);
+    const auto read = driver_.ReadPort(rxBuf_.data(), replyLength);
     if (read == SerialDriver::ReadResult::PortGone) {
         lastError() = ErrorCode::NoLink;
         dropPort(true);
         return false;
     }
     if (read != SerialDriver::ReadResult::Read) return false;
-    logBytes('<', QByteArray(reinterpret_cast<const char*>(RxBuf.data()), replyLength));
+    logBytes('<', QByteArray(reinterpret_cast<const char*>(rxBuf_.data()), replyLength));
     return lastError() == 0;
 }
 
 void Exchange::findDeviceImpl() {
     setPortCaption(QStringLiteral(" "));
     driver_.RefreshPortList();
-    if (!DevicePort.isEmpty()) return;
+    if (!devicePort_.isEmpty()) return;
 
     // The last port first, without showing the search window.
-    if (!LastPort.isEmpty() && !driver_.cancelled()) {
+    if (!lastPort_.isEmpty() && !driver_.cancelled()) {
         setSearchText(QStringLiteral("Открываем порт ..."), PanelColour::Blue);
-        driver_.PortName = LastPort;
-        driver_.TestPort(LastPort);
+        driver_.PortName = lastPort_;
+        driver_.TestPort(lastPort_);
         if (driver_.PortTestResult == 1) {
             if (driver_.EnsurePortOpen() && identifyImpl() && Identified()) {
-                DevicePort = LastPort;
-                setPortCaption(DevicePort);
+                devicePort_ = lastPort_;
+                setPortCaption(devicePort_);
                 return;
             }
             if (driver_.PortOpen) driver_.ClosePort();
@@ -256,7 +256,7 @@ void Exchange::findDeviceImpl() {
     setSearchText(QStringLiteral("Поиск порта ..."), PanelColour::Red);
     showSearch();
     driver_.pause(SearchShowPauseMs);
-    DevicePort.clear();
+    devicePort_.clear();
     const QStringList ports = driver_.KnownPorts;
     for (const QString& name : ports) {
         if (name.isEmpty() || driver_.cancelled()) break;
@@ -266,14 +266,14 @@ void Exchange::findDeviceImpl() {
         driver_.PortName = name;
         if (!driver_.EnsurePortOpen()) continue;
         if (identifyImpl() && Identified()) {
-            DevicePort = name;
+            devicePort_ = name;
             setPortCaption(name);
             break;
         }
         driver_.ClosePort();
     }
 
-    if (DevicePort.isEmpty()) {
+    if (devicePort_.isEmpty()) {
         if (driver_.cancelled())
             failCancelled();
         else
@@ -288,16 +288,16 @@ void Exchange::findDeviceImpl() {
         return;
     }
     setSearchText(QStringLiteral("АДЗМ №") + QString::number(ReplyValue24()) +
-                      QStringLiteral("  на порте ") + DevicePort + QStringLiteral(" найден"),
+                      QStringLiteral("  на порте ") + devicePort_ + QStringLiteral(" найден"),
                   PanelColour::Green);
     driver_.pause(FoundMessageMs);
     hideSearch();
-    LastPort = DevicePort;
+    lastPort_ = devicePort_;
 }
 
 bool Exchange::CommandKnown(bool showMessage) {
     const bool unknown =
-        RxBuf[1] == UnknownMark && RxBuf[2] == UnknownMark && RxBuf[3] == UnknownMark;
+        rxBuf_[1] == UnknownMark && rxBuf_[2] == UnknownMark && rxBuf_[3] == UnknownMark;
     if (unknown && showMessage)
         driver_.op().message(QString(), QStringLiteral("Команда анализатором не опознана!"),
                              msg::Error, msg::Ok);
@@ -314,22 +314,22 @@ bool Exchange::SupportsNewCommands() {
 }
 
 bool Exchange::UseNewProtocol() {
-    return OldProtocol ? false : SupportsNewCommands();
+    return oldProtocol_ ? false : SupportsNewCommands();
 }
 
 void Exchange::CheckPortPresent() {
-    if (Searching || !driver_.PortOpen) return;
+    if (searching_ || !driver_.PortOpen) return;
     driver_.ListPorts();
     const SerialLink& link = driver_.link();
-    const bool present = !DevicePort.isEmpty() && driver_.ScannedPorts.contains(DevicePort) &&
+    const bool present = !devicePort_.isEmpty() && driver_.ScannedPorts.contains(devicePort_) &&
                          link.isOpen() && !link.portGone();
     if (present) {
         setPortColour(PanelColour::Blue);
         return;
     }
-    logLine(QStringLiteral("# port ") + DevicePort + QStringLiteral(" is gone"));
+    logLine(QStringLiteral("# port ") + devicePort_ + QStringLiteral(" is gone"));
     driver_.ClosePort();
-    DevicePort.clear();
+    devicePort_.clear();
     setPortColour(PanelColour::Teal);
     setPortCaption(QStringLiteral(" "));
 }

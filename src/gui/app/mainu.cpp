@@ -4,19 +4,19 @@
 #include "analyzer/writeback.h"
 #include "app/EQMessageDlgU.h"
 #include "database/dbfiles.h"
+#include "database/exceldialogu.h"
 #include "database/feditu.h"
 #include "database/maingridu.h"
 #include "database/recordops.h"
-#include "database/exceldialogu.h"
-#include "reports/exceltable.h"
-#include "protocol/analyzerconnection.h"
-#include "serial/comlistu.h"
-#include "serial/findportu.h"
-#include "serial/portpanelu.h"
 #include "kit/EQColorPanel.h"
 #include "kit/EQProgressBar.h"
 #include "kit/PanelPB.h"
 #include "kit/colorref.h"
+#include "protocol/analyzerconnection.h"
+#include "reports/exceltable.h"
+#include "serial/comlistu.h"
+#include "serial/findportu.h"
+#include "serial/portpanelu.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -144,8 +144,8 @@ void TMain::setupAnalyzer() {
     Exchange& ex = analyzer_->exchange();
     ex.setSearchView(FindPort);
     ex.setPortPanel(portPanel_.get());
-    ex.LastPort = LastPortFromSettings(state_.settings);
-    ex.OldProtocol = state_.settings.OldProtocol;
+    ex.setLastPort(LastPortFromSettings(state_.settings));
+    ex.setOldProtocol(state_.settings.OldProtocol);
     connect(&ex, &Exchange::busyChanged, this, &TMain::analyzerBusy);
 }
 
@@ -384,7 +384,7 @@ void TMain::buildMenus() {
     oldProtocol->setCheckable(true);
     connect(oldProtocol, &QAction::triggered, this, [this](bool on) {
         state_.settings.OldProtocol = on;
-        if (analyzer_) analyzer_->exchange().OldProtocol = on;
+        if (analyzer_) analyzer_->exchange().setOldProtocol(on);
     });
 
     // Справка
@@ -478,7 +478,7 @@ Settings TMain::currentSettings() const {
     s.WINDOWLEFT = g.left();
     s.WINDOWHEIGHT = g.height();
     s.WINDOWWIDTH = g.width();
-    if (analyzer_) StoreLastPort(s, analyzer_->exchange().LastPort);
+    if (analyzer_) StoreLastPort(s, analyzer_->exchange().lastPort());
     return s;
 }
 
@@ -545,7 +545,7 @@ void TMain::Timer2Timer() {
 }
 
 void TMain::Timer3Timer() {
-    if (!analyzer_->exchange().Searching) analyzer_->exchange().CheckPortPresent();
+    if (!analyzer_->exchange().searching()) analyzer_->exchange().CheckPortPresent();
 }
 
 void TMain::MenuItem90Click() {

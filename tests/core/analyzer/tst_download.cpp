@@ -100,7 +100,7 @@ void TestDownload::readsIntoEmptyDatabase() {
     QFETCH(bool, oldProtocol);
     AnalyzerRig rig;
     rig.emu.seed(2012);
-    rig.ex.OldProtocol = oldProtocol;
+    rig.ex.setOldProtocol(oldProtocol);
     MenuDownload(rig.state, rig.ex, rig.op);
     QCOMPARE(rig.state.errors.LastError, 0);
     QVERIFY(rig.state.db.DbModified);
@@ -124,7 +124,7 @@ void TestDownload::readsIntoEmptyDatabase() {
     QCOMPARE(rig.op.lastStatus(), Completed);
     QCOMPARE(rig.fillTableCalls, 1);
     QCOMPARE(rig.selectFirstRowCalls, 1);
-    QCOMPARE(rig.ex.ProgressMode, 0);
+    QCOMPARE(rig.ex.progressMode(), 0);
     QVERIFY(!rig.ex.busy());
     // One second of analysis after the read.
     QVERIFY(rig.op.statusTime(Completed) - rig.op.statusTime("Анализ данных") >= 1000);
@@ -142,7 +142,7 @@ void TestDownload::emptyAnalyzer_data() {
 void TestDownload::emptyAnalyzer() {
     QFETCH(bool, oldProtocol);
     AnalyzerRig rig;
-    rig.ex.OldProtocol = oldProtocol;
+    rig.ex.setOldProtocol(oldProtocol);
     rig.state.db.slot(3) = fromPage(indicatorPage(42, 6, 2), 77);
     rig.state.db.slot(3).setNote(QStringLiteral("колодец 4"));
     const QByteArray before = dbImage(rig.state);
@@ -384,7 +384,7 @@ void TestDownload::oldCommandSetGivesSameDatabase() {
     AnalyzerRig image;
     prepare(image);
     image.emu.setOldCommandSet(analyzerOld);
-    image.ex.OldProtocol = optionOld;
+    image.ex.setOldProtocol(optionOld);
     MenuDownload(image.state, image.ex, image.op);
     QCOMPARE(image.sent(Command::WholeImage).size(), 1);
     QVERIFY(image.sent(Command::UsedPageCount).isEmpty());
@@ -431,7 +431,7 @@ void TestDownload::failures() {
     rig.state.db.slot(1) = fromPage(indicatorPage(3, 5, 1), 1);
     rig.state.db.DbModified = modifiedBefore;
     if (fault == "silent") rig.emu.setNoReply(true);
-    if (fault == "cut5") rig.ex.OldProtocol = true;
+    if (fault == "cut5") rig.ex.setOldProtocol(true);
     if (fault.startsWith("cut")) {
         const Command bulk = fault == "cut5" ? Command::WholeImage : Command::UsedPages;
         rig.link.setDevice([&rig, bulk](const QByteArray& b) {
@@ -456,7 +456,7 @@ void TestDownload::failures() {
     // Unsaved data of an earlier download stay flagged as unsaved.
     QCOMPARE(rig.state.db.DbModified, modifiedBefore);
     QCOMPARE(rig.fillTableCalls, 0);
-    QCOMPARE(rig.ex.ProgressMode, 0);
+    QCOMPARE(rig.ex.progressMode(), 0);
 }
 
 void TestDownload::progressFollowsBytes() {

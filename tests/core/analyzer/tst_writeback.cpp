@@ -205,7 +205,7 @@ void TestWriteBack::exchangeErrorStopsTheWrite() {
     QCOMPARE(rig.op.messages.size(), 1);
     QCOMPARE(rig.op.messages.first().suffix, QStringLiteral("6"));
     QCOMPARE(rig.state.errors.LastError, 0);
-    QCOMPARE(rig.ex.ProgressMode, 0);
+    QCOMPARE(rig.ex.progressMode(), 0);
 }
 
 void TestWriteBack::pageCommandNotRecognised_data() {
@@ -280,7 +280,7 @@ void TestWriteBack::clearsEveryPage() {
     QCOMPARE(rig.op.lastStatus(), QStringLiteral("Очистка памяти завершена."));
     QVERIFY(rig.op.progressSteps.contains(qMakePair(499, 499)));
     QCOMPARE(rig.op.progressSteps.last().first, 0);
-    QCOMPARE(rig.ex.ProgressMode, 0);
+    QCOMPARE(rig.ex.progressMode(), 0);
     if (oldAnalyzer) {
         QVERIFY(rig.sent(Command::PagesCleared).isEmpty());
         QCOMPARE(rig.emu.memory().mid(DeviceMemory::PagesEnd), service);

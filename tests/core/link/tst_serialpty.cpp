@@ -160,18 +160,18 @@ void TestSerialPty::endToEnd() {
     PtyResponder responder(pty.master(), [&](const QByteArray& b) { return device.feed(b); });
 
     RealRig rig(pty.slavePath());
-    rig.ex.LastPort = pty.slavePath();
+    rig.ex.setLastPort(pty.slavePath());
     QVERIFY(rig.ex.send(Request::serialNumber()));
-    QCOMPARE(rig.ex.DevicePort, pty.slavePath());
+    QCOMPARE(rig.ex.devicePort(), pty.slavePath());
     QCOMPARE(rig.ex.ReplyValue24(), 512u);
 
     rig.ex.SetProgress(0, 32767);
-    rig.ex.ProgressMode = 1;
+    rig.ex.setProgressMode(1);
     QVERIFY(rig.ex.send(Request::wholeImage()));
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(rig.ex.RxBuf.data()), 32768), image);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(rig.ex.reply()), 32768), image);
 
     QVERIFY(rig.ex.send(Request::usedPages(500)));
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(rig.ex.RxBuf.data()), 500 * 64),
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(rig.ex.reply()), 500 * 64),
              image.left(500 * 64));
 
     // Every request crossed the line unchanged, binary bytes included.
@@ -186,7 +186,7 @@ void TestSerialPty::silentPeerGivesCode6() {
     FakeAnalyzer device;
     PtyResponder responder(pty.master(), [&](const QByteArray& b) { return device.feed(b); });
     RealRig rig(pty.slavePath());
-    rig.ex.LastPort = pty.slavePath();
+    rig.ex.setLastPort(pty.slavePath());
     QVERIFY(rig.ex.send(Request::serialNumber()));
     device.silent = true;
     Request shortSilence = Request::serialNumber();
@@ -227,7 +227,7 @@ void TestSerialPty::deviceDisappears() {
     auto responder = std::make_unique<PtyResponder>(
         pty->master(), [&](const QByteArray& b) { return device.feed(b); });
     RealRig rig(pty->slavePath());
-    rig.ex.LastPort = pty->slavePath();
+    rig.ex.setLastPort(pty->slavePath());
     QVERIFY(rig.ex.send(Request::serialNumber()));
     QVERIFY(rig.driver.PortOpen);
 
@@ -236,7 +236,7 @@ void TestSerialPty::deviceDisappears() {
     rig.ex.CheckPortPresent();
     QVERIFY(!rig.driver.PortOpen);
     QVERIFY(!rig.link.isOpen());
-    QVERIFY(rig.ex.DevicePort.isEmpty());
+    QVERIFY(rig.ex.devicePort().isEmpty());
 }
 
 void TestSerialPty::deviceDisappearsDuringReply() {
@@ -250,7 +250,7 @@ void TestSerialPty::deviceDisappearsDuringReply() {
     RealRig rig(pty->slavePath());
     RecordingPortPanel panel;
     rig.ex.setPortPanel(&panel);
-    rig.ex.LastPort = pty->slavePath();
+    rig.ex.setLastPort(pty->slavePath());
     QVERIFY(rig.ex.send(Request::serialNumber()));
     QCOMPARE(panel.caption, pty->slavePath());
 

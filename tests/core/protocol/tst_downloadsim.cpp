@@ -6,10 +6,10 @@
 
 #include "analyzer/download.h"
 #include "analyzer/pages.h"
-#include "state/appstate.h"
 #include "emulator/analyzeremulator.h"
-#include "scriptedoperator.h"
 #include "protocol/analyzerconnection.h"
+#include "scriptedoperator.h"
+#include "state/appstate.h"
 
 #include <QtTest>
 
@@ -60,7 +60,7 @@ void TestDownloadSim::downloadMatchesTheAnalyzer() {
     AnalyzerConnection::Options options;
     options.ports << sim.path();
     AnalyzerConnection link(state.errors, op, options);
-    link.exchange().LastPort = sim.path();
+    link.exchange().setLastPort(sim.path());
 
     MenuDownload(state, link.exchange(), op);
     QCOMPARE(state.errors.LastError, 0);

@@ -20,11 +20,9 @@ struct EmuRig {
         link.setRealTime(realTime);
         router.addLink(&link);
         emu.seed(7);
-        ex.LastPort = QStringLiteral("COM3");
+        ex.setLastPort(QStringLiteral("COM3"));
     }
-    QByteArray rx(int n) const {
-        return QByteArray(reinterpret_cast<const char*>(ex.RxBuf.data()), n);
-    }
+    QByteArray rx(int n) const { return QByteArray(reinterpret_cast<const char*>(ex.reply()), n); }
 
     VirtualClock clock;
     ErrorState errors;
@@ -136,7 +134,7 @@ void TestEmulatedAnalyzer::cutReplyGivesCode6() {
     QVERIFY(!ReadWholeImage(rig.ex));
     QCOMPARE(rig.errors.LastError, 6);
     QVERIFY(!rig.driver.PortOpen);
-    QVERIFY(rig.ex.DevicePort.isEmpty());
+    QVERIFY(rig.ex.devicePort().isEmpty());
 }
 
 void TestEmulatedAnalyzer::findPageById() {
@@ -164,9 +162,9 @@ void TestEmulatedAnalyzer::demoPort() {
     const QStringList ports = link.driver().KnownPorts;
     QCOMPARE(ports.last(), QStringLiteral("DEMO"));
     QVERIFY(link.demoAnalyzer());
-    link.exchange().LastPort = QStringLiteral("DEMO");
+    link.exchange().setLastPort(QStringLiteral("DEMO"));
     QVERIFY(link.exchange().send(Request::serialNumber()));
-    QCOMPARE(link.exchange().DevicePort, QStringLiteral("DEMO"));
+    QCOMPARE(link.exchange().devicePort(), QStringLiteral("DEMO"));
     QCOMPARE(link.exchange().ReplyValue24(), link.demoAnalyzer()->serialNumber());
     QVERIFY(link.exchange().SupportsNewCommands());
 

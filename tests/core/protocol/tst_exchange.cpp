@@ -65,11 +65,11 @@ void TestExchange::identification() {
     rig.ex.send(Request::serialNumber());
     if (accepted) {
         QCOMPARE(rig.errors.LastError, 0);
-        QCOMPARE(rig.ex.DevicePort, QStringLiteral("COM3"));
+        QCOMPARE(rig.ex.devicePort(), QStringLiteral("COM3"));
         QVERIFY(rig.driver.PortOpen);
     } else {
         QCOMPARE(rig.errors.LastError, 86);
-        QVERIFY(rig.ex.DevicePort.isEmpty());
+        QVERIFY(rig.ex.devicePort().isEmpty());
         QVERIFY(!rig.driver.PortOpen);
         QVERIFY(!rig.port(QStringLiteral("COM3"))->isOpen());
     }
@@ -120,7 +120,7 @@ void TestExchange::replyStopsHalfway() {
     QCOMPARE(rig.clock.now() - start, qint64(SerialDriver::WritePause(57600) + silence));
     QVERIFY(!rig.driver.PortOpen);
     QVERIFY(!rig.port(QStringLiteral("COM3"))->isOpen());
-    QVERIFY(rig.ex.DevicePort.isEmpty());
+    QVERIFY(rig.ex.devicePort().isEmpty());
     QCOMPARE(rig.op.progressSteps.last().first, 0);
 }
 
@@ -154,10 +154,10 @@ void TestExchange::longReplyCompletes() {
         image[i] = char(i * 7 + (i >> 8));
     rig.device.replies[Command::WholeImage] = [&](const QByteArray&) { return image; };
     rig.ex.SetProgress(0, 32767);
-    rig.ex.ProgressMode = 1;
+    rig.ex.setProgressMode(1);
     const qint64 start = rig.clock.now();
     QVERIFY(rig.ex.send(Request::wholeImage()));
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(rig.ex.RxBuf.data()), 32768), image);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(rig.ex.reply()), 32768), image);
     // About 5.7 s of line time, with no real waiting.
     QVERIFY(rig.clock.now() - start >= 32768 * 1000 / 5760);
     // The progress bar followed the bytes upwards.
@@ -216,7 +216,7 @@ void TestExchange::supportsNewCommands() {
     SerialRig rig;
     QVERIFY(rig.connect());
     if (oldAnalyzer) rig.device.replies.erase(Command::Version);
-    rig.ex.OldProtocol = oldProtocolOption;
+    rig.ex.setOldProtocol(oldProtocolOption);
     QCOMPARE(rig.ex.SupportsNewCommands(), supports);
     const int sent = rig.device.requests.size();
     QCOMPARE(rig.ex.UseNewProtocol(), useNew);
@@ -227,11 +227,11 @@ void TestExchange::supportsNewCommands() {
 
 void TestExchange::lastPortFirstWithoutWindow() {
     SerialRig rig;
-    rig.ex.LastPort = QStringLiteral("COM3");
+    rig.ex.setLastPort(QStringLiteral("COM3"));
     QVERIFY(rig.ex.send(Request::serialNumber()));
     QVERIFY(!rig.search.shown());
     QCOMPARE(rig.search.events, QStringList{QStringLiteral("Открываем порт ...|blue")});
-    QCOMPARE(rig.ex.DevicePort, QStringLiteral("COM3"));
+    QCOMPARE(rig.ex.devicePort(), QStringLiteral("COM3"));
     QCOMPARE(rig.panel.caption, QStringLiteral("COM3"));
     // Only the last port was opened; nothing was tried on the others.
     QCOMPARE(rig.port(QStringLiteral("COM1"))->opens(), 0);
@@ -245,7 +245,7 @@ void TestExchange::lastPortFirstWithoutWindow() {
 void TestExchange::searchWalksTheList() {
     SerialRig rig({QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"),
                    QStringLiteral("COM4")});
-    rig.ex.LastPort = QStringLiteral("COM9"); // gone since
+    rig.ex.setLastPort(QStringLiteral("COM9")); // gone since
     rig.port(QStringLiteral("COM2"))->setOpenRefusal(OpenFailure::Busy);
     const qint64 start = rig.clock.now();
     QVERIFY(rig.ex.send(Request::serialNumber()));
@@ -259,8 +259,8 @@ void TestExchange::searchWalksTheList() {
         QStringLiteral("hide"),
     };
     QCOMPARE(rig.search.events, expected);
-    QCOMPARE(rig.ex.DevicePort, QStringLiteral("COM3"));
-    QCOMPARE(rig.ex.LastPort, QStringLiteral("COM3"));
+    QCOMPARE(rig.ex.devicePort(), QStringLiteral("COM3"));
+    QCOMPARE(rig.ex.lastPort(), QStringLiteral("COM3"));
     QCOMPARE(rig.panel.caption, QStringLiteral("COM3"));
     QCOMPARE(rig.port(QStringLiteral("COM4"))->opens(), 0); // the search stopped at COM3
     QVERIFY(!rig.port(QStringLiteral("COM1"))->isOpen());
@@ -304,8 +304,8 @@ void TestExchange::scanOf500Commands() {
     const qint64 start = rig.clock.now();
     for (int page = 0; page < 500; ++page) {
         QVERIFY(rig.ex.send(Request::readPage(page)));
-        QCOMPARE(int(rig.ex.RxBuf[0]) << 8 | rig.ex.RxBuf[1], page);
-        QCOMPARE(rig.ex.RxBuf[63], uint8_t(0xA5));
+        QCOMPARE(int(rig.ex.reply()[0]) << 8 | rig.ex.reply()[1], page);
+        QCOMPARE(rig.ex.reply()[63], uint8_t(0xA5));
     }
     // 500 write pauses of 50 ms in virtual time.
     QCOMPARE(rig.clock.now() - start, qint64(500 * 50));
@@ -320,14 +320,14 @@ void TestExchange::checkPortPresent() {
 
     // While a search runs the check keeps its hands off.
     rig.port(QStringLiteral("COM3"))->setPresent(false);
-    rig.ex.Searching = true;
+    rig.ex.setSearching(true);
     rig.ex.CheckPortPresent();
     QVERIFY(rig.driver.PortOpen);
-    rig.ex.Searching = false;
+    rig.ex.setSearching(false);
 
     rig.ex.CheckPortPresent();
     QVERIFY(!rig.driver.PortOpen);
-    QVERIFY(rig.ex.DevicePort.isEmpty());
+    QVERIFY(rig.ex.devicePort().isEmpty());
     QCOMPARE(rig.panel.colour, PanelColour::Teal);
     QCOMPARE(rig.panel.caption, QStringLiteral(" "));
 
@@ -429,7 +429,7 @@ void TestExchange::trafficLog() {
     const QString path = dir.filePath(QStringLiteral("serial.log"));
     SerialRig rig;
     QVERIFY(rig.ex.setTrafficLog(path));
-    rig.ex.LastPort = QStringLiteral("COM3");
+    rig.ex.setLastPort(QStringLiteral("COM3"));
     QVERIFY(rig.connect());
     rig.device.cutAfter = 2;
     QVERIFY(!rig.ex.send(Request::serialNumber()));
@@ -473,7 +473,7 @@ void TestExchange::replyLengthIsClampedToBuffer() {
     Request oversized = Request::wholeImage();
     oversized.replyLength = 40000;
     QVERIFY(rig.ex.send(oversized));
-    QCOMPARE(rig.ex.RxBuf[Exchange::RxBufSize - 1], uint8_t('y'));
+    QCOMPARE(rig.ex.reply()[Exchange::RxBufSize - 1], uint8_t('y'));
 }
 
 void TestExchange::lastPortInSettings_data() {

@@ -49,11 +49,21 @@ void serve(SerialRig& rig, Memory& mem, int reportedCount = -1) {
     };
 }
 
-int commandsSent(const SerialRig& rig, int code) {
+int commandsSent(const SerialRig& rig, Command command) {
     int n = 0;
     for (const QByteArray& r : rig.device.requests)
-        if (quint8(r[0]) == code) ++n;
+        if (quint8(r[0]) == commandCode(command)) ++n;
     return n;
+}
+
+// Fills the whole receive buffer with 0x55 through an image read, so that
+// a later read must clear what it does not overwrite.
+void leaveStaleReply(SerialRig& rig) {
+    rig.device.replies[Command::WholeImage] = [](const QByteArray&) {
+        return QByteArray(Exchange::RxBufSize, char(0x55));
+    };
+    QVERIFY(rig.ex.send(Request::wholeImage()));
+    QCOMPARE(rig.ex.reply()[Exchange::RxBufSize - 1], uint8_t(0x55));
 }
 } // namespace
 
@@ -89,16 +99,16 @@ void TestPageReads::usedPages() {
         mem.setId(p, 1000 + uint32_t(p));
     serve(rig, mem);
     QVERIFY(rig.connect());
-    std::fill(rig.ex.RxBuf.begin(), rig.ex.RxBuf.end(), uint8_t(0x55)); // stale bytes
+    leaveStaleReply(rig);
     const qint64 start = rig.clock.now();
     QVERIFY(ReadUsedPages(rig.ex));
     const int n = pages.size();
-    const QByteArray rx(reinterpret_cast<const char*>(rig.ex.RxBuf.data()), Exchange::RxBufSize);
+    const QByteArray rx(reinterpret_cast<const char*>(rig.ex.reply()), Exchange::RxBufSize);
     QCOMPARE(rx.left(n * 64), mem.usedPacked());
     QCOMPARE(rx.mid(n * 64), QByteArray(Exchange::RxBufSize - n * 64, '\0'));
     QCOMPARE(rig.op.lastStatus(),
              QStringLiteral("Количество активных записей: %1 [Байт: %2]").arg(n).arg(n * 64));
-    QCOMPARE(rig.ex.ProgressMode, 1);
+    QCOMPARE(rig.ex.progressMode(), 1);
     QCOMPARE(rig.op.progressSteps.last(), qMakePair(0, n * 64));
     // Two write pauses and the one-second pause after the count.
     QCOMPARE(rig.clock.now() - start, qint64(50 + 1000 + 50));
@@ -109,11 +119,12 @@ void TestPageReads::noUsedPagesSendsNo67() {
     Memory mem;
     serve(rig, mem);
     QVERIFY(rig.connect());
-    rig.ex.RxBuf[100] = 7;
+    leaveStaleReply(rig);
+    const int sentBefore = commandsSent(rig, Command::UsedPageCount);
     QVERIFY(ReadUsedPages(rig.ex));
-    QCOMPARE(commandsSent(rig, 64), 1);
-    QCOMPARE(commandsSent(rig, 67), 0);
-    QCOMPARE(rig.ex.RxBuf[100], uint8_t(0));
+    QCOMPARE(commandsSent(rig, Command::UsedPageCount), sentBefore + 1);
+    QCOMPARE(commandsSent(rig, Command::UsedPages), 0);
+    QCOMPARE(rig.ex.reply()[100], uint8_t(0));
     QCOMPARE(rig.op.lastStatus(), QStringLiteral("Количество активных записей: 0 [Байт: 0]"));
 }
 
@@ -136,7 +147,7 @@ void TestPageReads::countAbove500IsRefused() {
     serve(rig, mem, count);
     QVERIFY(rig.connect());
     QCOMPARE(ReadUsedPages(rig.ex), accepted);
-    QCOMPARE(commandsSent(rig, 67), accepted ? 1 : 0);
+    QCOMPARE(commandsSent(rig, Command::UsedPages), accepted ? 1 : 0);
     if (!accepted) {
         QCOMPARE(rig.errors.LastError, 254);
         QCOMPARE(rig.op.statuses.mid(rig.op.statuses.size() - 2),
@@ -172,8 +183,8 @@ void TestPageReads::wholeImage() {
     QVERIFY(rig.connect());
     rig.op.progressSteps.clear();
     QVERIFY(ReadWholeImage(rig.ex));
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(rig.ex.RxBuf.data()), 32768), mem.image);
-    QCOMPARE(rig.ex.ProgressMode, 1);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(rig.ex.reply()), 32768), mem.image);
+    QCOMPARE(rig.ex.progressMode(), 1);
     QCOMPARE(rig.op.progressSteps.first().second, 32767);
 }
 
@@ -211,7 +222,7 @@ void TestPageReads::findPageById() {
     const auto page = FindPageById(rig.ex, id, first, last, [&](int p) { heard << p; });
     QCOMPARE(page.has_value(), found >= 0);
     if (page) QCOMPARE(*page, found);
-    QCOMPARE(commandsSent(rig, 29), asked);
+    QCOMPARE(commandsSent(rig, Command::PageId), asked);
     QCOMPARE(heard.size(), asked);
     QCOMPARE(heard.first(), qMax(first, 0));
     QCOMPARE(rig.errors.LastError, 0);
@@ -227,7 +238,7 @@ void TestPageReads::findPageByIdStopsOnError() {
         return ++calls == 3 ? QByteArray() : QByteArray::fromHex("00000001");
     };
     QVERIFY(!FindPageById(rig.ex, 5, 0, 499).has_value());
-    QCOMPARE(commandsSent(rig, 29), 3);
+    QCOMPARE(commandsSent(rig, Command::PageId), 3);
     QCOMPARE(rig.errors.LastError, 6);
 }
 

@@ -7,10 +7,10 @@
 #include "analyzer/pages.h"
 #include "app/EQMessageDlgU.h"
 #include "app/mainu.h"
-#include "protocol/analyzerconnection.h"
 #include "kit/EQColorPanel.h"
 #include "kit/EQProgressBar.h"
 #include "kit/PanelPB.h"
+#include "protocol/analyzerconnection.h"
 
 #include <QAction>
 #include <QApplication>
@@ -91,7 +91,7 @@ void TestMainDownload::cleanup() {
 }
 
 void TestMainDownload::download(TMain& w) {
-    w.exchange().LastPort = QStringLiteral("DEMO");
+    w.exchange().setLastPort(QStringLiteral("DEMO"));
     w.menuItem(21)->trigger();
 }
 

@@ -47,7 +47,7 @@ void TestMainSerial::demoPortAnswersAndPanelShowsIt() {
     cl.demo = true;
     TMain w(*state_, cl);
     Exchange& ex = w.exchange();
-    ex.LastPort = QStringLiteral("DEMO");
+    ex.setLastPort(QStringLiteral("DEMO"));
     QVERIFY(ex.send(Request::serialNumber()));
     QCOMPARE(w.PanelPB1->caption(), QStringLiteral("DEMO"));
     QVERIFY(!w.FindPort->isVisible());
@@ -89,12 +89,12 @@ void TestMainSerial::commandsOffDuringExchange() {
 
 void TestMainSerial::oldProtocolOption() {
     TMain w(*state_, CommandLine{});
-    QVERIFY(!w.exchange().OldProtocol);
+    QVERIFY(!w.exchange().oldProtocol());
     w.menuItem(88)->trigger();
-    QVERIFY(w.exchange().OldProtocol);
+    QVERIFY(w.exchange().oldProtocol());
     QVERIFY(!w.exchange().UseNewProtocol()); // decided without asking the analyzer
     w.menuItem(88)->trigger();
-    QVERIFY(!w.exchange().OldProtocol);
+    QVERIFY(!w.exchange().oldProtocol());
 }
 
 void TestMainSerial::lastPortGoesToSettings_data() {
@@ -111,7 +111,7 @@ void TestMainSerial::lastPortGoesToSettings() {
     QFETCH(QString, PortPath);
     TMain w(*state_, CommandLine{});
     state_->settings.PORT = 4; // a COM number another reader of the file relies on
-    w.exchange().LastPort = port;
+    w.exchange().setLastPort(port);
     const Settings s = w.currentSettings();
     QCOMPARE(s.PORT, PORT);
     QCOMPARE(s.PortPath, PortPath);
@@ -137,8 +137,8 @@ void TestMainSerial::lastPortFromSettingsFile() {
     saved.OldProtocol = true;
     QVERIFY(SaveSettings(state_->paths.SettingsFileName, saved));
     TMain w(*state_, CommandLine{});
-    QCOMPARE(w.exchange().LastPort, QStringLiteral("/dev/ttyACM0"));
-    QVERIFY(w.exchange().OldProtocol);
+    QCOMPARE(w.exchange().lastPort(), QStringLiteral("/dev/ttyACM0"));
+    QVERIFY(w.exchange().oldProtocol());
 }
 
 QTEST_MAIN(TestMainSerial)
