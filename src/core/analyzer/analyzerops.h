@@ -3,6 +3,7 @@
 // the exchange: the request itself, the pauses between stages, and keeping
 // the exchange's progress mode from outliving the operation that set it.
 
+#include "operator.h"
 #include "protocol/errorcodes.h"
 #include "protocol/exchange.h"
 
@@ -21,6 +22,27 @@ inline bool send(Exchange& ex, const Request& request) {
     if (ok && lastError(ex) == 0) return true;
     if (lastError(ex) == 0) lastError(ex) = 6;
     return false;
+}
+
+// False when the analyzer did not recognise the last command; the operator
+// is told so.
+inline bool commandKnown(Exchange& ex, Operator& op) {
+    if (ex.CommandKnown()) return true;
+    op.message(QString(), QStringLiteral("Команда анализатором не опознана!"), msg::Error, msg::Ok);
+    return false;
+}
+
+// Whether the analyzer knows the new command set; a failed request is shown
+// at once, as the answer is needed before the operation goes on.
+inline bool supportsNewCommands(Exchange& ex, Operator& op) {
+    const bool supported = ex.SupportsNewCommands();
+    ex.driver().errors().ShowLastError(op);
+    return supported;
+}
+inline bool useNewProtocol(Exchange& ex, Operator& op) {
+    const bool useNew = ex.UseNewProtocol();
+    ex.driver().errors().ShowLastError(op);
+    return useNew;
 }
 
 // A stage pause: the window keeps running, tests run it on virtual time;

@@ -117,7 +117,7 @@ DownloadReport DownloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
     op.status(QStringLiteral("Загрузка данных из анализатора № ") +
               QString::number(report.SourceSerial));
 
-    const bool read = ex.UseNewProtocol() ? ReadUsedPages(ex) : ReadWholeImage(ex);
+    const bool read = useNewProtocol(ex, op) ? ReadUsedPages(ex) : ReadWholeImage(ex);
     if (!read || lastError(ex) != 0) {
         if (lastError(ex) == 0) lastError(ex) = 6;
         op.status(errorStatus(lastError(ex)));

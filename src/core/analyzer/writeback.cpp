@@ -33,7 +33,7 @@ WriteBackResult WriteRecordToDevice(const IndicatorDb& db, int slot, Exchange& e
     // The bar shows page numbers and byte offsets here, not bytes received.
     ex.setProgressMode(0);
 
-    const bool newCommands = ex.SupportsNewCommands();
+    const bool newCommands = supportsNewCommands(ex, op);
 
     // Is the indicator in the analyzer already?
     ex.SetProgress(0, LastPage);
@@ -90,12 +90,12 @@ WriteBackResult WriteRecordToDevice(const IndicatorDb& db, int slot, Exchange& e
         if (!send(ex, Request::pageBufferByte(i, bytes.bytes()[size_t(i)])))
             return WriteBackResult::Failed;
         // An analyzer that does not know the command has stored nothing.
-        if (!ex.CommandKnown(true)) return WriteBackResult::NotRecognised;
+        if (!commandKnown(ex, op)) return WriteBackResult::NotRecognised;
         ex.SetProgress(i, TDevicePage::Size - 1);
     }
     ex.SetProgress(0, TDevicePage::Size - 1);
     if (!send(ex, Request::storePageBuffer(page))) return WriteBackResult::Failed;
-    if (!ex.CommandKnown(true)) return WriteBackResult::NotRecognised;
+    if (!commandKnown(ex, op)) return WriteBackResult::NotRecognised;
 
     if (newCommands && !update) {
         // The page now holds an indicator: mark it used in the occupancy table.
@@ -140,7 +140,7 @@ bool UpdateDevicePage(const IndicatorDb& db, int slot, Exchange& ex, Operator& o
         for (const uint8_t b : {d.year, d.month, d.day}) {
             if (!send(ex, Request::writeByte(address, b))) return false;
             // Not a write the analyzer knows: the page is as it was.
-            if (!ex.CommandKnown(false)) {
+            if (!ex.CommandKnown()) {
                 lastError(ex) = ErrorCode::Unknown;
                 return false;
             }
@@ -179,7 +179,7 @@ ClearResult ClearDeviceMemory(Exchange& ex, Operator& op) {
                    msg::Ok);
         return ClearResult::Failed;
     }
-    if (!ex.CommandKnown(true)) return ClearResult::Failed;
+    if (!commandKnown(ex, op)) return ClearResult::Failed;
 
     op.status(QStringLiteral("Нулевая страница очищена."));
     ex.SetProgress(0, LastPage);
@@ -197,7 +197,7 @@ ClearResult ClearDeviceMemory(Exchange& ex, Operator& op) {
                        msg::Error, msg::Ok);
             return ClearResult::Failed;
         }
-        if (!ex.CommandKnown(true)) return ClearResult::Failed;
+        if (!commandKnown(ex, op)) return ClearResult::Failed;
         op.status(QString::number(page) + QStringLiteral(" страница очищена."));
         // The reply loop nudges the bar too; it shows the pages cleared.
         ex.SetProgress(page, LastPage);
@@ -205,7 +205,7 @@ ClearResult ClearDeviceMemory(Exchange& ex, Operator& op) {
 
     op.status(QStringLiteral("Очистка памяти завершена."));
     ClearResult result = ClearResult::Cleared;
-    if (ex.SupportsNewCommands() && !send(ex, Request::pagesCleared())) {
+    if (supportsNewCommands(ex, op) && !send(ex, Request::pagesCleared())) {
         errors.ShowLastError(op);
         result = ClearResult::Failed;
     }

@@ -295,22 +295,14 @@ void Exchange::findDeviceImpl() {
     lastPort_ = devicePort_;
 }
 
-bool Exchange::CommandKnown(bool showMessage) {
-    const bool unknown =
-        rxBuf_[1] == UnknownMark && rxBuf_[2] == UnknownMark && rxBuf_[3] == UnknownMark;
-    if (unknown && showMessage)
-        driver_.op().message(QString(), QStringLiteral("Команда анализатором не опознана!"),
-                             msg::Error, msg::Ok);
-    return !unknown;
+bool Exchange::CommandKnown() const {
+    return !(rxBuf_[1] == UnknownMark && rxBuf_[2] == UnknownMark && rxBuf_[3] == UnknownMark);
 }
 
 bool Exchange::SupportsNewCommands() {
     send(Request::version());
-    if (lastError() != 0) {
-        driver_.errors().ShowLastError(driver_.op());
-        return false;
-    }
-    return CommandKnown(false);
+    if (lastError() != 0) return false;
+    return CommandKnown();
 }
 
 bool Exchange::UseNewProtocol() {

@@ -72,8 +72,11 @@ public:
     static bool IsIdentification(const uint8_t* reply);
     // The search of the analyzer; sets devicePort(), or LastError 86.
     void FindDevice();
-    // False when the last 4-byte reply says the command was not recognised.
-    bool CommandKnown(bool showMessage);
+    // False when the last 4-byte reply says the command was not recognised;
+    // telling the operator is the operation's part.
+    bool CommandKnown() const;
+    // Asks for the version: true when the analyzer knows the new command
+    // set. A failed request leaves its code pending for the caller to show.
     bool SupportsNewCommands();
     bool UseNewProtocol();
     // The periodic check that the analyzer's port still exists.

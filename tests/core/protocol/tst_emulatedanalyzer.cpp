@@ -1,5 +1,6 @@
 // The exchange and the page reads against the analyzer emulator in process
 // (virtual clock, line-rate pacing), and the program's demo port.
+#include "analyzer/analyzerops.h"
 #include "analyzer/pagereads.h"
 #include "emulator/analyzeremulator.h"
 #include "fakeanalyzer_helper.h"
@@ -82,10 +83,10 @@ void TestEmulatedAnalyzer::unknownCommand() {
     EmuRig rig;
     QVERIFY(rig.ex.send(unknownCommandRequest()));
     QCOMPARE(rig.rx(4), QByteArray::fromHex("00dedede"));
-    QVERIFY(!rig.ex.CommandKnown(true));
+    QVERIFY(!analyzerops::commandKnown(rig.ex, rig.op));
     QCOMPARE(rig.op.texts(), QStringList{QStringLiteral("Команда анализатором не опознана!")});
     QVERIFY(rig.ex.send(Request::version()));
-    QVERIFY(rig.ex.CommandKnown(true));
+    QVERIFY(analyzerops::commandKnown(rig.ex, rig.op));
 }
 
 void TestEmulatedAnalyzer::oldCommandSet() {

@@ -3,6 +3,8 @@
 // port-presence check, cancel, busy and the traffic log.
 #include "serialrig_helper.h"
 
+#include "analyzer/analyzerops.h"
+
 #include "state/settings.h"
 
 #include <QRegularExpression>
@@ -185,9 +187,10 @@ void TestExchange::commandKnown() {
     QVERIFY(rig.ex.send(unknownCommandRequest()));
     QCOMPARE(rig.errors.LastError, 0); // an unknown command is no exchange error
     const int before = rig.op.messages.size();
-    QCOMPARE(rig.ex.CommandKnown(false), known);
+    // The exchange only answers; the operation tells the operator.
+    QCOMPARE(rig.ex.CommandKnown(), known);
     QCOMPARE(rig.op.messages.size(), before);
-    QCOMPARE(rig.ex.CommandKnown(true), known);
+    QCOMPARE(analyzerops::commandKnown(rig.ex, rig.op), known);
     if (known) {
         QCOMPARE(rig.op.messages.size(), before);
     } else {
