@@ -73,7 +73,7 @@ public:
     // The search of the analyzer; sets devicePort(), or LastError 86.
     void FindDevice();
     // False when the last 4-byte reply says the command was not recognised;
-    // telling the operator is the operation's part.
+    // the operation tells the operator.
     bool CommandKnown() const;
     // Asks for the version: true when the analyzer knows the new command
     // set. A failed request leaves its code pending for the caller to show.
