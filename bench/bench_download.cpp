@@ -130,8 +130,8 @@ int main(int argc, char** argv) {
     options.ports << path;
     AnalyzerConnection link(state.errors, op, options);
     Exchange& ex = link.exchange();
-    ex.LastPort = path;
-    if (!ex.SendCommand(34, 0, 0, 0, 4, 200, 200)) { // opens the port
+    ex.setLastPort(path);
+    if (!ex.send(Request::serialNumber())) { // opens the port
         std::fprintf(stderr, "no analyzer on %s (code %d)\n", qPrintable(path),
                      state.errors.LastError);
         return 1;

@@ -7,13 +7,9 @@
 #include <cstdio>
 
 namespace {
-QByteArray rq(int c, int p1 = 0, int p2 = 0, int p3 = 0) {
-    QByteArray r(4, '\0');
-    r[0] = char(c);
-    r[1] = char(p1);
-    r[2] = char(p2);
-    r[3] = char(p3);
-    return r;
+QByteArray rq(const Request& request) {
+    const auto bytes = request.bytes();
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
 }
 
 template <typename F> void measure(const char* what, int rounds, F&& f) {
@@ -37,16 +33,20 @@ int main() {
     measure("scan 500 pages with command 29", 200, [&] {
         qint64 n = 0;
         for (int p = 0; p < 500; ++p)
-            n += e.feed(rq(29, p >> 8, p & 0xFF)).size();
+            n += e.feed(rq(Request::pageId(p))).size();
         return n;
     });
-    measure("command 5 (whole image)", 2000, [&] { return qint64(e.feed(rq(5)).size()); });
-    measure("command 67 (used pages)", 2000, [&] { return qint64(e.feed(rq(67)).size()); });
+    measure("command 5 (whole image)", 2000,
+            [&] { return qint64(e.feed(rq(Request::wholeImage())).size()); });
+    measure("command 67 (used pages)", 2000,
+            [&] { return qint64(e.feed(rq(Request::usedPages(0))).size()); });
     measure("write a page (22 x 64, 24, 62, 65)", 2000, [&] {
         qint64 n = 0;
         for (int i = 0; i < 64; ++i)
-            n += e.feed(rq(22, 0, i, i)).size();
-        n += e.feed(rq(24, 0, 7)).size() + e.feed(rq(62)).size() + e.feed(rq(65, 0, 7, 1)).size();
+            n += e.feed(rq(Request::pageBufferByte(i, uint8_t(i)))).size();
+        n += e.feed(rq(Request::storePageBuffer(7))).size() +
+             e.feed(rq(Request::beforeMarkUsed())).size() +
+             e.feed(rq(Request::markPage(7, true))).size();
         return n;
     });
     std::printf("line rate of the simulator: %d bytes/s, a whole image takes %.2f s\n",

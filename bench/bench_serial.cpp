@@ -11,14 +11,14 @@
 //   bench_serial [runs] [simulator]   (default 3 runs; the simulator is
 //   looked for at ../tools/analyzer-sim/corrodat-analyzer-sim)
 
-#include "protocol/errorcodes.h"
 #include "analyzer/pagereads.h"
 #include "analyzer/pages.h"
+#include "emulator/analyzeremulator.h"
 #include "operator.h"
+#include "protocol/analyzerconnection.h"
+#include "protocol/errorcodes.h"
 #include "quietoperator.h"
 #include "simulatorrun.h"
-#include "emulator/analyzeremulator.h"
-#include "protocol/analyzerconnection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -108,13 +108,13 @@ int main(int argc, char** argv) {
     options.ports << path;
     AnalyzerConnection link(errors, op, options);
     Exchange& ex = link.exchange();
-    ex.LastPort = path;
-    if (!ex.SendCommand(34, 0, 0, 0, 4, 200, 200)) {
+    ex.setLastPort(path);
+    if (!ex.send(Request::serialNumber())) {
         std::fprintf(stderr, "no analyzer on %s (code %d)\n", qPrintable(path), errors.LastError);
         return 1;
     }
-    ex.SendCommand(64, 0, 0, 0, 4, 200, 200);
-    const int used = ex.RxBuf[2] * 256 + ex.RxBuf[3];
+    ex.send(Request::usedPageCount());
+    const int used = ex.reply()[2] * 256 + ex.reply()[3];
 
     std::vector<Sample> image, pages;
     for (int i = 0; i < runs; ++i) {

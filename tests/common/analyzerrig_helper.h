@@ -52,7 +52,7 @@ struct AnalyzerRig {
     struct Request {
         qint64 time = 0;
         AnalyzerEmulator::Request bytes{};
-        uint8_t command() const { return bytes[0]; }
+        Command command() const { return Command(bytes[0]); }
         int param16() const { return bytes[1] * 256 + bytes[2]; }
     };
 
@@ -63,7 +63,7 @@ struct AnalyzerRig {
         link.setRealTime(true);
         router.addLink(&link);
         driver.RefreshPortList();
-        ex.LastPort = QStringLiteral("COM3");
+        ex.setLastPort(QStringLiteral("COM3"));
         state.tableObserver = &table;
     }
 
@@ -83,14 +83,14 @@ struct AnalyzerRig {
     }
 
     // Requests with this command code, in order.
-    QList<Request> sent(uint8_t command) const {
+    QList<Request> sent(Command command) const {
         QList<Request> out;
         for (const Request& r : requests)
             if (r.command() == command) out << r;
         return out;
     }
-    QList<uint8_t> commandCodes() const {
-        QList<uint8_t> out;
+    QList<Command> commands() const {
+        QList<Command> out;
         for (const Request& r : requests)
             out << r.command();
         return out;

@@ -81,7 +81,7 @@ IndicatorDb coreDownload(quint32 seed, bool oldProtocol, IndicatorDb db, int ans
                       [&emu](const QByteArray& bytes) { return emu.feed(bytes); });
     SerialDriver driver(link, clock, errors, op);
     Exchange ex(driver);
-    ex.OldProtocol = oldProtocol;
+    ex.setOldProtocol(oldProtocol);
     driver.RefreshPortList();
     AppState state;
     state.db = db;

@@ -10,14 +10,14 @@ QByteArray FakeAnalyzer::identificationPadded(const QByteArray& tail) {
 
 FakeAnalyzer::FakeAnalyzer() {
     identification = identificationPadded(QByteArray(6, ' '));
-    replies[34] = [this](const QByteArray&) {
+    replies[Command::SerialNumber] = [this](const QByteArray&) {
         QByteArray r(4, '\0');
         r[1] = char(serialNumber >> 16);
         r[2] = char(serialNumber >> 8);
         r[3] = char(serialNumber);
         return r;
     };
-    replies[60] = [](const QByteArray&) { return QByteArray::fromHex("00180a01"); };
+    replies[Command::Version] = [](const QByteArray&) { return QByteArray::fromHex("00180a01"); };
 }
 
 QByteArray FakeAnalyzer::feed(const QByteArray& fromPc) {
@@ -29,8 +29,8 @@ QByteArray FakeAnalyzer::feed(const QByteArray& fromPc) {
         requests << request;
         if (silent) continue;
         QByteArray reply;
-        const int command = quint8(request[0]);
-        if (command == 255 && request == QByteArray::fromHex("ff0000ff"))
+        const Command command = Command(quint8(request[0]));
+        if (command == Command::Identification && request == QByteArray::fromHex("ff0000ff"))
             reply = identification;
         else if (replies.count(command))
             reply = replies[command](request);

@@ -3,10 +3,18 @@
 // the exchange makes (identification, serial number, version) and can be
 // told to stay silent, cut a reply short or answer with a given text.
 
+#include "protocol/commands.h"
+
 #include <QByteArray>
 #include <QList>
 #include <functional>
 #include <map>
+
+// A code no analyzer knows, and a request of it with short time-outs.
+constexpr Command UnknownCommand = Command(71);
+inline Request unknownCommandRequest() {
+    return Request{UnknownCommand, {}, 4, 100, 200};
+}
 
 class FakeAnalyzer {
 public:
@@ -17,7 +25,7 @@ public:
     QByteArray identification;
     quint32 serialNumber = 512;
     // Replies by command code; a command without one gets 0,222,222,222.
-    std::map<int, std::function<QByteArray(const QByteArray& request)>> replies;
+    std::map<Command, std::function<QByteArray(const QByteArray& request)>> replies;
     // Silent: answers nothing. cutAfter >= 0: every reply stops after that
     // many bytes.
     bool silent = false;

@@ -37,5 +37,5 @@ EmulatedLink* SerialRig::port(const QString& name) {
 }
 
 bool SerialRig::connect() {
-    return ex.SendCommand(34, 0, 0, 0, 4, 200, 200) && !ex.DevicePort.isEmpty();
+    return ex.send(Request::serialNumber()) && !ex.devicePort().isEmpty();
 }

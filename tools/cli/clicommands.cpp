@@ -148,8 +148,8 @@ public:
         for (const QString& w : connection->warnings())
             op.error(w);
         Exchange& ex = connection->exchange();
-        ex.LastPort = LastPortFromSettings(state.settings);
-        ex.OldProtocol = state.settings.OldProtocol || o.oldProtocol;
+        ex.setLastPort(LastPortFromSettings(state.settings));
+        ex.setOldProtocol(state.settings.OldProtocol || o.oldProtocol);
         return *connection;
     }
 
@@ -315,7 +315,7 @@ int runExport(Session& s) {
 int runPorts(Session& s) {
     AnalyzerConnection& c = s.connect();
     // In the order of the search: the last port first, then the others.
-    const QString last = c.exchange().LastPort;
+    const QString last = c.exchange().lastPort();
     QString out;
     if (!last.isEmpty()) out += last + QLatin1Char('\n');
     for (const QString& p : c.driver().KnownPorts)
@@ -336,9 +336,9 @@ int runImage(Session& s) {
     Exchange& ex = s.connect().exchange();
     s.op.status(QStringLiteral("Загрузка содержимого памяти"));
     if (!ReadWholeImage(ex)) return s.analyzerFailure();
-    ex.SetProgress(0, ex.ProgressMaximum);
+    ex.SetProgress(0, ex.progressMaximum());
 
-    const QByteArray image(reinterpret_cast<const char*>(ex.RxBuf.data()), DeviceMemory::ImageSize);
+    const QByteArray image(reinterpret_cast<const char*>(ex.reply()), DeviceMemory::ImageSize);
     QString reason;
     if (!files::writeFileAtomically(s.o.file, image, &reason)) {
         s.op.error(QStringLiteral("Не удалось записать файл ") + shownName(s.o.file) +

@@ -3,6 +3,7 @@
 // the exchange: the request itself, the pauses between stages, and keeping
 // the exchange's progress mode from outliving the operation that set it.
 
+#include "operator.h"
 #include "protocol/errorcodes.h"
 #include "protocol/exchange.h"
 
@@ -16,20 +17,32 @@ inline int& lastError(Exchange& ex) {
 // One request; true when it was answered. A request that failed without
 // leaving a code (it was already shown by the driver) still counts as failed
 // and leaves code 6, so no caller takes it for answered.
-inline bool send(Exchange& ex, uint8_t command, uint8_t p1, uint8_t p2, uint8_t p3, int replyLength,
-                 int sendTimeout, int silenceTimeout) {
-    const bool ok = ex.SendCommand(command, p1, p2, p3, replyLength, sendTimeout, silenceTimeout);
+inline bool send(Exchange& ex, const Request& request) {
+    const bool ok = ex.send(request);
     if (ok && lastError(ex) == 0) return true;
     if (lastError(ex) == 0) lastError(ex) = 6;
     return false;
 }
 
-// A page number as the two parameter bytes of a page command.
-inline uint8_t high(int v) {
-    return uint8_t((v >> 8) & 0xFF);
+// False when the analyzer did not recognise the last command; the operator
+// is told so.
+inline bool commandKnown(Exchange& ex, Operator& op) {
+    if (ex.CommandKnown()) return true;
+    op.message(QString(), QStringLiteral("Команда анализатором не опознана!"), msg::Error, msg::Ok);
+    return false;
 }
-inline uint8_t low(int v) {
-    return uint8_t(v & 0xFF);
+
+// Whether the analyzer knows the new command set; a failed request is shown
+// at once, as the answer is needed before the operation goes on.
+inline bool supportsNewCommands(Exchange& ex, Operator& op) {
+    const bool supported = ex.SupportsNewCommands();
+    ex.driver().errors().ShowLastError(op);
+    return supported;
+}
+inline bool useNewProtocol(Exchange& ex, Operator& op) {
+    const bool useNew = ex.UseNewProtocol();
+    ex.driver().errors().ShowLastError(op);
+    return useNew;
 }
 
 // A stage pause: the window keeps running, tests run it on virtual time;
@@ -43,7 +56,7 @@ inline void pause(Exchange& ex, int ms) {
 class ProgressModeReset {
 public:
     explicit ProgressModeReset(Exchange& ex) : ex_(ex) {}
-    ~ProgressModeReset() { ex_.ProgressMode = 0; }
+    ~ProgressModeReset() { ex_.setProgressMode(0); }
     ProgressModeReset(const ProgressModeReset&) = delete;
     ProgressModeReset& operator=(const ProgressModeReset&) = delete;
 

@@ -109,7 +109,7 @@ DownloadReport DownloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
     Exchange::BusyGuard busy(ex);
     ProgressModeReset progressMode(ex);
 
-    if (!send(ex, 34, 0, 0, 0, 4, 200, 200)) {
+    if (!send(ex, Request::serialNumber())) {
         op.status(errorStatus(lastError(ex)));
         return report;
     }
@@ -117,22 +117,22 @@ DownloadReport DownloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
     op.status(QStringLiteral("Загрузка данных из анализатора № ") +
               QString::number(report.SourceSerial));
 
-    const bool read = ex.UseNewProtocol() ? ReadUsedPages(ex) : ReadWholeImage(ex);
+    const bool read = useNewProtocol(ex, op) ? ReadUsedPages(ex) : ReadWholeImage(ex);
     if (!read || lastError(ex) != 0) {
         if (lastError(ex) == 0) lastError(ex) = 6;
         op.status(errorStatus(lastError(ex)));
         return report;
     }
 
-    ex.SetProgress(0, ex.ProgressMaximum);
+    ex.SetProgress(0, ex.progressMaximum());
     op.status(QStringLiteral("Анализ данных"));
     pause(ex, AnalysisPauseMs);
 
     std::vector<TIndicatorRecord> DownloadBuf;
-    FillDownloadBuf(DownloadBuf, ex.RxBuf.data(), report.SourceSerial);
+    FillDownloadBuf(DownloadBuf, ex.reply(), report.SourceSerial);
     report.pagesRead = int(std::count_if(DownloadBuf.begin(), DownloadBuf.end(),
                                          [](const TIndicatorRecord& r) { return !r.isFree(); }));
-    ex.SetProgress(0, ex.ProgressMaximum);
+    ex.SetProgress(0, ex.progressMaximum());
 
     report.merge = MergeDownload(state.db, DownloadBuf, [&](int slot) {
         const uint32_t id = state.db.slot(slot).Id();
@@ -157,7 +157,7 @@ DownloadReport DownloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
     }
 
     state.fillTable();
-    ex.ProgressMode = 0;
+    ex.setProgressMode(0);
     state.selectFirstRow();
     // Last, so that selecting the first row does not hide it.
     op.status(QStringLiteral("Загрузка данных завершена."));

@@ -17,8 +17,8 @@ int& lastError(Exchange& ex) {
 } // namespace
 
 bool ReadUsedPages(Exchange& ex) {
-    if (!ex.SendCommand(64, 0, 0, 0, 4, 200, 200)) return false;
-    const int n = ex.RxBuf[2] * 256 + ex.RxBuf[3];
+    if (!ex.send(Request::usedPageCount())) return false;
+    const int n = ex.reply()[2] * 256 + ex.reply()[3];
     ex.driver().op().status(QStringLiteral("Количество активных записей: ") + QString::number(n) +
                             QStringLiteral(" [Байт: ") + QString::number(n * PageSize) +
                             QStringLiteral("]"));
@@ -35,20 +35,20 @@ bool ReadUsedPages(Exchange& ex) {
         lastError(ex) = ErrorCode::DataError;
         return false;
     }
-    std::fill(ex.RxBuf.begin(), ex.RxBuf.end(), uint8_t(0));
+    ex.clearReply();
     if (n == 0) return true;
     ex.SetProgress(0, n * PageSize);
-    ex.ProgressMode = 1;
-    if (!ex.SendCommand(67, 0, 0, 0, n * PageSize, 200, 500)) return false;
+    ex.setProgressMode(1);
+    if (!ex.send(Request::usedPages(n))) return false;
     ex.SetProgress(0, n * PageSize);
     return true;
 }
 
 bool ReadWholeImage(Exchange& ex) {
     ex.SetProgress(0, DeviceMemory::ImageSize - 1);
-    ex.ProgressMode = 1;
+    ex.setProgressMode(1);
     // A request that failed after its code was already shown is no image.
-    const bool answered = ex.SendCommand(5, 0, 0, 0, DeviceMemory::ImageSize, 200, 50);
+    const bool answered = ex.send(Request::wholeImage());
     return answered && lastError(ex) == 0;
 }
 
@@ -58,8 +58,7 @@ std::optional<int> FindPageById(Exchange& ex, uint32_t id, int first, int last,
     last = std::min(last, PageCount - 1);
     for (int p = first; p <= last; ++p) {
         if (onPage) onPage(p);
-        if (!ex.SendCommand(29, uint8_t(p >> 8), uint8_t(p & 0xFF), 0, 4, 200, 100))
-            return std::nullopt;
+        if (!ex.send(Request::pageId(p))) return std::nullopt;
         if (ex.ReplyValue24() == id) return p;
     }
     return std::nullopt;

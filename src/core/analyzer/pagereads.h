@@ -9,13 +9,13 @@
 
 class Exchange;
 
-// Commands 64 and 67: RxBuf then holds the N used pages one after another,
+// The used-page count, then the used pages: the reply holds the N used pages one after another,
 // the rest of it zero. False on an exchange error, or when the analyzer
 // reports more used pages than it has (LastError 254, nothing read).
 bool ReadUsedPages(Exchange& ex);
-// Command 5: the whole 32768-byte image into RxBuf.
+// The whole 32768-byte image into the reply.
 bool ReadWholeImage(Exchange& ex);
-// Command 29 on pages first..last (kept within 0..499) until one carries
+// The identification number of pages first..last (kept within 0..499) until one carries
 // `id`; none when no page does or on an exchange error (LastError says
 // which). `onPage` hears each page number before it is asked.
 std::optional<int> FindPageById(Exchange& ex, uint32_t id, int first, int last,

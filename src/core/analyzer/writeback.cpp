@@ -18,9 +18,9 @@ constexpr int StagePauseMs = 1000;
 constexpr int UpdateSearchPauseMs = 2000;
 constexpr int LastPage = DeviceMemory::PageCount - 1;
 
-// Command 29: the identification number stored in a page (reply bytes 1-3).
+// The identification number stored in a page (reply bytes 1-3).
 bool readPageId(Exchange& ex, int page) {
-    return send(ex, 29, high(page), low(page), 0, 4, 200, 100);
+    return send(ex, Request::pageId(page));
 }
 
 } // namespace
@@ -31,9 +31,9 @@ WriteBackResult WriteRecordToDevice(const IndicatorDb& db, int slot, Exchange& e
     Exchange::BusyGuard busy(ex);
     ProgressModeReset progressMode(ex);
     // The bar shows page numbers and byte offsets here, not bytes received.
-    ex.ProgressMode = 0;
+    ex.setProgressMode(0);
 
-    const bool newCommands = ex.SupportsNewCommands();
+    const bool newCommands = supportsNewCommands(ex, op);
 
     // Is the indicator in the analyzer already?
     ex.SetProgress(0, LastPage);
@@ -87,20 +87,20 @@ WriteBackResult WriteRecordToDevice(const IndicatorDb& db, int slot, Exchange& e
     pause(ex, StagePauseMs);
     ex.SetProgress(0, TDevicePage::Size - 1);
     for (int i = 0; i < TDevicePage::Size; ++i) {
-        if (!send(ex, 22, 0, uint8_t(i), bytes.bytes()[size_t(i)], 4, 200, 100))
+        if (!send(ex, Request::pageBufferByte(i, bytes.bytes()[size_t(i)])))
             return WriteBackResult::Failed;
         // An analyzer that does not know the command has stored nothing.
-        if (!ex.CommandKnown(true)) return WriteBackResult::NotRecognised;
+        if (!commandKnown(ex, op)) return WriteBackResult::NotRecognised;
         ex.SetProgress(i, TDevicePage::Size - 1);
     }
     ex.SetProgress(0, TDevicePage::Size - 1);
-    if (!send(ex, 24, high(page), low(page), 0, 4, 200, 100)) return WriteBackResult::Failed;
-    if (!ex.CommandKnown(true)) return WriteBackResult::NotRecognised;
+    if (!send(ex, Request::storePageBuffer(page))) return WriteBackResult::Failed;
+    if (!commandKnown(ex, op)) return WriteBackResult::NotRecognised;
 
     if (newCommands && !update) {
         // The page now holds an indicator: mark it used in the occupancy table.
-        if (!send(ex, 62, 0, 0, 0, 4, 200, 100)) return WriteBackResult::Failed;
-        if (!send(ex, 65, high(page), low(page), 1, 4, 200, 200)) return WriteBackResult::Failed;
+        if (!send(ex, Request::beforeMarkUsed())) return WriteBackResult::Failed;
+        if (!send(ex, Request::markPage(page, true))) return WriteBackResult::Failed;
     }
     op.status(QStringLiteral("Завершено"));
     return WriteBackResult::Written;
@@ -138,9 +138,9 @@ bool UpdateDevicePage(const IndicatorDb& db, int slot, Exchange& ex, Operator& o
     for (int k = 0; k < TDevicePage::DateCount - 1; ++k) {
         const TDate3 d = record.Dates(k);
         for (const uint8_t b : {d.year, d.month, d.day}) {
-            if (!send(ex, 21, high(address), low(address), b, 4, 100, 100)) return false;
+            if (!send(ex, Request::writeByte(address, b))) return false;
             // Not a write the analyzer knows: the page is as it was.
-            if (!ex.CommandKnown(false)) {
+            if (!ex.CommandKnown()) {
                 lastError(ex) = ErrorCode::Unknown;
                 return false;
             }
@@ -157,7 +157,7 @@ ClearResult ClearDeviceMemory(Exchange& ex, Operator& op) {
 
     if (op.message(QString(), QStringLiteral("Очистка памяти анализатора! Вы уверены?"),
                    msg::Confirmation, msg::OkNoCancel) != msg::ResOk) {
-        ex.SetProgress(0, ex.ProgressMaximum);
+        ex.SetProgress(0, ex.progressMaximum());
         return ClearResult::Declined;
     }
     if (op.message(QString(),
@@ -166,10 +166,10 @@ ClearResult ClearDeviceMemory(Exchange& ex, Operator& op) {
         return ClearResult::Declined;
 
     // Reply bytes 2 and 3 both 255: the page could not be cleared.
-    const auto notCleared = [&ex] { return ex.RxBuf[2] == 255 && ex.RxBuf[3] == 255; };
+    const auto notCleared = [&ex] { return ex.reply()[2] == 255 && ex.reply()[3] == 255; };
 
     op.status(QStringLiteral("Очистка памяти."));
-    if (!send(ex, 14, 0, 0, 0, 4, 100, 100)) {
+    if (!send(ex, Request::clearPage(0))) {
         errors.ShowLastError(op);
         op.status(QStringLiteral("Ошибка!"));
         return ClearResult::Failed;
@@ -179,13 +179,13 @@ ClearResult ClearDeviceMemory(Exchange& ex, Operator& op) {
                    msg::Ok);
         return ClearResult::Failed;
     }
-    if (!ex.CommandKnown(true)) return ClearResult::Failed;
+    if (!commandKnown(ex, op)) return ClearResult::Failed;
 
     op.status(QStringLiteral("Нулевая страница очищена."));
     ex.SetProgress(0, LastPage);
-    ex.ProgressMode = 3;
+    ex.setProgressMode(3);
     for (int page = 1; page <= LastPage; ++page) {
-        if (!send(ex, 14, high(page), low(page), 0, 4, 100, 100)) {
+        if (!send(ex, Request::clearPage(page))) {
             errors.ShowLastError(op);
             op.status(QStringLiteral(" "));
             return ClearResult::Failed;
@@ -197,7 +197,7 @@ ClearResult ClearDeviceMemory(Exchange& ex, Operator& op) {
                        msg::Error, msg::Ok);
             return ClearResult::Failed;
         }
-        if (!ex.CommandKnown(true)) return ClearResult::Failed;
+        if (!commandKnown(ex, op)) return ClearResult::Failed;
         op.status(QString::number(page) + QStringLiteral(" страница очищена."));
         // The reply loop nudges the bar too; it shows the pages cleared.
         ex.SetProgress(page, LastPage);
@@ -205,7 +205,7 @@ ClearResult ClearDeviceMemory(Exchange& ex, Operator& op) {
 
     op.status(QStringLiteral("Очистка памяти завершена."));
     ClearResult result = ClearResult::Cleared;
-    if (ex.SupportsNewCommands() && !send(ex, 63, 0, 0, 0, 4, 200, 200)) {
+    if (supportsNewCommands(ex, op) && !send(ex, Request::pagesCleared())) {
         errors.ShowLastError(op);
         result = ClearResult::Failed;
     }

@@ -1,6 +1,7 @@
 #include "emulator/analyzeremulator.h"
 
 #include "files/atomicfile.h"
+#include "protocol/commands.h"
 
 #include <QDate>
 #include <QFile>
@@ -111,89 +112,93 @@ QByteArray AnalyzerEmulator::notRecognised() {
 }
 
 QByteArray AnalyzerEmulator::answer(const Request& rq) {
-    const uint8_t cmd = rq[0];
+    const Command cmd = Command(rq[0]);
+    const uint8_t code = rq[0];
     if (forgotten_.contains(cmd)) return notRecognised();
     const int page = pageOf(rq[1], rq[2]);
     const int address = page; // address commands split the address the same way
 
     switch (cmd) {
-    case 255:
+    case Command::Identification:
         if (wrongIdentification_) return padded(QByteArray(kWrongIdentification));
         return identification_.isEmpty() ? identificationReply() : identification_;
 
-    case 5:
+    case Command::WholeImage:
         return memory();
 
-    case 14: {
+    case Command::ClearPage: {
         if (!isPage(page)) return notRecognised();
-        if (page == stuckPage_) return reply4(cmd, 0, 255, 255);
+        if (page == stuckPage_) return reply4(code, 0, 255, 255);
         std::fill_n(mem_.begin() + pageAddress(page), PageSize, uint8_t(0));
-        return reply4(cmd, 0, 0, 0);
+        return reply4(code, 0, 0, 0);
     }
 
-    case 15:
+    case Command::ReadPage:
         if (!isPage(page)) return notRecognised();
         return this->page(page).toByteArray();
 
-    case 20:
+    case Command::ReadByte:
         if (address >= ImageSize) return notRecognised();
-        return reply4(cmd, 0, 0, mem_[static_cast<size_t>(address)]);
+        return reply4(code, 0, 0, mem_[static_cast<size_t>(address)]);
 
-    case 21:
+    case Command::WriteByte:
         if (address >= ImageSize) return notRecognised();
         mem_[static_cast<size_t>(address)] = rq[3];
-        return reply4(cmd, 0, 0, rq[3]);
+        return reply4(code, 0, 0, rq[3]);
 
-    case 22:
+    case Command::PageBufferByte:
         if (rq[2] >= PageSize) return notRecognised();
         pageBuffer_.bytes()[rq[2]] = rq[3];
-        return reply4(cmd, 0, 0, rq[3]);
+        return reply4(code, 0, 0, rq[3]);
 
-    case 24:
+    case Command::StorePageBuffer:
         if (!isPage(page)) return notRecognised();
         setPage(page, pageBuffer_);
-        return reply4(cmd, 0, 0, 0);
+        return reply4(code, 0, 0, 0);
 
-    case 29: {
+    case Command::PageId: {
         if (!isPage(page)) return notRecognised();
         const uint32_t id = this->page(page).Id();
-        return reply4(cmd, uint8_t(id >> 16), uint8_t(id >> 8), uint8_t(id));
+        return reply4(code, uint8_t(id >> 16), uint8_t(id >> 8), uint8_t(id));
     }
 
-    case 34: {
+    case Command::SerialNumber: {
         const uint32_t s = serialNumber();
-        return reply4(cmd, uint8_t(s >> 16), uint8_t(s >> 8), uint8_t(s));
+        return reply4(code, uint8_t(s >> 16), uint8_t(s >> 8), uint8_t(s));
     }
 
     default:
-        if (cmd >= 60 && cmd <= 68 && !oldCommandSet_) return answerNewCommand(rq);
+        if (code >= commandCode(Command::Version) && code <= commandCode(Command::OccupancyTable) &&
+            !oldCommandSet_)
+            return answerNewCommand(rq);
         return notRecognised();
     }
 }
 
 QByteArray AnalyzerEmulator::answerNewCommand(const Request& rq) {
-    const uint8_t cmd = rq[0];
+    const Command cmd = Command(rq[0]);
+    const uint8_t code = rq[0];
     const int page = pageOf(rq[1], rq[2]);
     switch (cmd) {
-    case 60:
-        return reply4(cmd, version_[0], version_[1], version_[2]);
-    case 61: // the PC announces that it marks a page free / used next
-    case 62:
-        return reply4(cmd, 0, 0, 0);
-    case 63: // every page was cleared: nothing is used any more
+    case Command::Version:
+        return reply4(code, version_[0], version_[1], version_[2]);
+    case Command::BeforeMarkFree: // the PC announces that it marks a page free / used next
+    case Command::BeforeMarkUsed:
+        return reply4(code, 0, 0, 0);
+    case Command::PagesCleared: // every page was cleared: nothing is used any more
         std::fill_n(mem_.begin() + OccupancyTable, PageCount, uint8_t(0));
         setUsedPageCounter(0);
-        return reply4(cmd, 0, 0, 0);
-    case 64: {
+        return reply4(code, 0, 0, 0);
+    case Command::UsedPageCount: {
         const int n = usedPageCounter();
-        return reply4(cmd, 0, uint8_t(n >> 8), uint8_t(n));
+        return reply4(code, 0, uint8_t(n >> 8), uint8_t(n));
     }
-    case 65:
+    case Command::MarkPage:
         if (!isPage(page)) return notRecognised();
         mem_[static_cast<size_t>(OccupancyTable + page)] = rq[3] != 0 ? 1 : 0;
         recount();
-        return reply4(cmd, 0, 0, rq[3] != 0 ? 1 : 0);
-    case 67: {
+        return reply4(code, 0, 0, rq[3] != 0 ? 1 : 0);
+    case Command::UsedPages: {
         // The flagged pages in page order, as many as the counter says.
         const int wanted = usedPageCounter();
         QByteArray out;
@@ -206,7 +211,7 @@ QByteArray AnalyzerEmulator::answerNewCommand(const Request& rq) {
         }
         return out;
     }
-    case 68:
+    case Command::OccupancyTable:
         return QByteArray(reinterpret_cast<const char*>(mem_.data()) + OccupancyTable, PageCount);
     default: // 66 is not a command of any analyzer
         return notRecognised();

@@ -25,6 +25,7 @@
 // flag and the counter follows the number of set flags; 63 empties the table.
 
 #include "analyzer/pages.h"
+#include "protocol/commands.h"
 
 #include <QByteArray>
 #include <QList>
@@ -105,8 +106,8 @@ public:
     void setOldCommandSet(bool on) { oldCommandSet_ = on; }
     bool oldCommandSet() const { return oldCommandSet_; }
     // Commands answered as not recognised in addition to the unknown ones.
-    void setForgottenCommands(const QSet<uint8_t>& codes) { forgotten_ = codes; }
-    QSet<uint8_t> forgottenCommands() const { return forgotten_; }
+    void setForgottenCommands(const QSet<Command>& commands) { forgotten_ = commands; }
+    QSet<Command> forgottenCommands() const { return forgotten_; }
 
     // --- faults ---
     // A silent analyzer: requests are logged but neither carried out nor answered.
@@ -144,7 +145,7 @@ private:
 
     std::array<uint8_t, 3> version_{12, 10, 30};
     bool oldCommandSet_ = false;
-    QSet<uint8_t> forgotten_;
+    QSet<Command> forgotten_;
     QByteArray identification_;
 
     bool noReply_ = false;

@@ -12,7 +12,6 @@
 namespace {
 
 const char* const IdentificationText = "CORRODAT FOR MVR V16.10.01";
-const int IdentifyTimeoutMs = 50;
 } // namespace
 
 // Marks one public entry into the exchange; a second entry from the event
@@ -69,15 +68,15 @@ bool Exchange::failCancelled() {
 }
 
 void Exchange::SetProgress(int position, int maximum) {
-    ProgressPosition = position;
-    ProgressMaximum = maximum;
+    progressPosition_ = position;
+    progressMaximum_ = maximum;
     driver_.op().progress(position, maximum);
 }
 
 void Exchange::dropPort(bool vanished) {
     driver_.ClosePort();
-    DevicePort.clear();
-    SetProgress(0, ProgressMaximum);
+    devicePort_.clear();
+    SetProgress(0, progressMaximum_);
     if (vanished) {
         setPortColour(PanelColour::Teal);
         setPortCaption(QStringLiteral(" "));
@@ -95,11 +94,10 @@ bool Exchange::IsIdentification(const uint8_t* reply) {
     return text == IdentificationText;
 }
 
-bool Exchange::SendCommand(uint8_t command, uint8_t param1, uint8_t param2, uint8_t param3,
-                           int replyLength, int sendTimeout, int silenceTimeout) {
+bool Exchange::send(const Request& request) {
     if (!enter()) return false;
     Active active(*this);
-    return sendImpl(command, param1, param2, param3, replyLength, sendTimeout, silenceTimeout);
+    return sendImpl(request);
 }
 
 bool Exchange::Identify() {
@@ -111,23 +109,22 @@ bool Exchange::Identify() {
 void Exchange::FindDevice() {
     if (!enter()) return;
     Active active(*this);
-    const bool wasSearching = Searching;
-    Searching = true;
+    const bool wasSearching = searching_;
+    searching_ = true;
     findDeviceImpl();
-    Searching = wasSearching;
+    searching_ = wasSearching;
 }
 
-bool Exchange::sendImpl(uint8_t command, uint8_t p1, uint8_t p2, uint8_t p3, int replyLength,
-                        int sendTimeout, int silenceTimeout) {
+bool Exchange::sendImpl(const Request& request) {
     if (driver_.cancelled()) return failCancelled();
     // A reply never lands past the buffer, whatever a caller asks.
-    replyLength = std::clamp(replyLength, 0, RxBufSize);
+    const int replyLength = std::clamp(request.replyLength, 0, RxBufSize);
 
     if (!driver_.PortOpen) {
-        Searching = true;
+        searching_ = true;
         findDeviceImpl();
-        Searching = false;
-        if (DevicePort.isEmpty()) {
+        searching_ = false;
+        if (devicePort_.isEmpty()) {
             // The search may already have shown its error (the serial
             // number request failed) and cleared the code; the request was
             // not answered all the same.
@@ -137,23 +134,23 @@ bool Exchange::sendImpl(uint8_t command, uint8_t p1, uint8_t p2, uint8_t p3, int
     }
     if (lastError() != 0) return false;
 
-    TxBuf[0] = TxBuf[1] = TxBuf[2] = 0;
-    std::fill_n(RxBuf.begin(), replyLength, uint8_t(0));
-    TxBuf = {command, p1, p2, p3};
-    return transact(replyLength, sendTimeout, silenceTimeout);
+    std::fill_n(rxBuf_.begin(), replyLength, uint8_t(0));
+    return transact(request, replyLength);
 }
 
 bool Exchange::identifyImpl() {
     if (driver_.cancelled()) return failCancelled();
-    TxBuf[0] = TxBuf[1] = TxBuf[2] = 0;
-    std::fill_n(RxBuf.begin(), IdentificationLength, uint8_t(0));
-    TxBuf = {255, 0, 0, 255};
-    return transact(IdentificationLength, IdentifyTimeoutMs, IdentifyTimeoutMs);
+    const Request request = Request::identification();
+    std::fill_n(rxBuf_.begin(), request.replyLength, uint8_t(0));
+    return transact(request, request.replyLength);
 }
 
-bool Exchange::transact(int replyLength, int sendTimeout, int silenceTimeout) {
+bool Exchange::transact(const Request& request, int replyLength) {
     SerialLink& link = driver_.link();
     Clock& clock = driver_.clock();
+    txBuf_ = request.bytes();
+    const int sendTimeout = request.sendTimeoutMs;
+    const int silenceTimeout = request.silenceTimeoutMs;
 
     // Send phase.
     if (!driver_.waitFor(qMax(sendTimeout, 0), [this] { return driver_.OutQueueCount() == 0; })) {
@@ -166,8 +163,8 @@ bool Exchange::transact(int replyLength, int sendTimeout, int silenceTimeout) {
         loggedPort_ = link.openPortName();
         logLine(QStringLiteral("# port ") + loggedPort_);
     }
-    logBytes('>', QByteArray(reinterpret_cast<const char*>(TxBuf.data()), int(TxBuf.size())));
-    const auto written = driver_.WritePort(TxBuf.data(), int(TxBuf.size()));
+    logBytes('>', QByteArray(reinterpret_cast<const char*>(txBuf_.data()), int(txBuf_.size())));
+    const auto written = driver_.WritePort(txBuf_.data(), int(txBuf_.size()));
     if (driver_.cancelled()) return failCancelled();
     if (written == SerialDriver::WriteResult::PortGone) {
         lastError() = ErrorCode::NotReadyToSend;
@@ -211,44 +208,44 @@ bool Exchange::transact(int replyLength, int sendTimeout, int silenceTimeout) {
             windowStart = seen;
             windowEnd = clock.now() + silence;
         }
-        switch (ProgressMode) {
+        switch (progressMode_) {
         case 1:
         case 2:
-            SetProgress(int(qMin<quint32>(seen, INT32_MAX)), ProgressMaximum);
+            SetProgress(int(qMin<quint32>(seen, INT32_MAX)), progressMaximum_);
             break;
         case 3:
-            SetProgress(ProgressPosition + 1, ProgressMaximum);
+            SetProgress(progressPosition_ + 1, progressMaximum_);
             break;
         default:
             break;
         }
     }
 
-    const auto read = driver_.ReadPort(RxBuf.data(), replyLength);
+    const auto read = driver_.ReadPort(rxBuf_.data(), replyLength);
     if (read == SerialDriver::ReadResult::PortGone) {
         lastError() = ErrorCode::NoLink;
         dropPort(true);
         return false;
     }
     if (read != SerialDriver::ReadResult::Read) return false;
-    logBytes('<', QByteArray(reinterpret_cast<const char*>(RxBuf.data()), replyLength));
+    logBytes('<', QByteArray(reinterpret_cast<const char*>(rxBuf_.data()), replyLength));
     return lastError() == 0;
 }
 
 void Exchange::findDeviceImpl() {
     setPortCaption(QStringLiteral(" "));
     driver_.RefreshPortList();
-    if (!DevicePort.isEmpty()) return;
+    if (!devicePort_.isEmpty()) return;
 
     // The last port first, without showing the search window.
-    if (!LastPort.isEmpty() && !driver_.cancelled()) {
+    if (!lastPort_.isEmpty() && !driver_.cancelled()) {
         setSearchText(QStringLiteral("Открываем порт ..."), PanelColour::Blue);
-        driver_.PortName = LastPort;
-        driver_.TestPort(LastPort);
+        driver_.PortName = lastPort_;
+        driver_.TestPort(lastPort_);
         if (driver_.PortTestResult == 1) {
             if (driver_.EnsurePortOpen() && identifyImpl() && Identified()) {
-                DevicePort = LastPort;
-                setPortCaption(DevicePort);
+                devicePort_ = lastPort_;
+                setPortCaption(devicePort_);
                 return;
             }
             if (driver_.PortOpen) driver_.ClosePort();
@@ -259,7 +256,7 @@ void Exchange::findDeviceImpl() {
     setSearchText(QStringLiteral("Поиск порта ..."), PanelColour::Red);
     showSearch();
     driver_.pause(SearchShowPauseMs);
-    DevicePort.clear();
+    devicePort_.clear();
     const QStringList ports = driver_.KnownPorts;
     for (const QString& name : ports) {
         if (name.isEmpty() || driver_.cancelled()) break;
@@ -269,14 +266,14 @@ void Exchange::findDeviceImpl() {
         driver_.PortName = name;
         if (!driver_.EnsurePortOpen()) continue;
         if (identifyImpl() && Identified()) {
-            DevicePort = name;
+            devicePort_ = name;
             setPortCaption(name);
             break;
         }
         driver_.ClosePort();
     }
 
-    if (DevicePort.isEmpty()) {
+    if (devicePort_.isEmpty()) {
         if (driver_.cancelled())
             failCancelled();
         else
@@ -284,55 +281,47 @@ void Exchange::findDeviceImpl() {
         hideSearch();
         return;
     }
-    sendImpl(34, 0, 0, 0, 4, 200, 200);
+    sendImpl(Request::serialNumber());
     if (lastError() != 0) {
         driver_.errors().ShowLastError(driver_.op());
         hideSearch();
         return;
     }
     setSearchText(QStringLiteral("АДЗМ №") + QString::number(ReplyValue24()) +
-                      QStringLiteral("  на порте ") + DevicePort + QStringLiteral(" найден"),
+                      QStringLiteral("  на порте ") + devicePort_ + QStringLiteral(" найден"),
                   PanelColour::Green);
     driver_.pause(FoundMessageMs);
     hideSearch();
-    LastPort = DevicePort;
+    lastPort_ = devicePort_;
 }
 
-bool Exchange::CommandKnown(bool showMessage) {
-    const bool unknown =
-        RxBuf[1] == UnknownMark && RxBuf[2] == UnknownMark && RxBuf[3] == UnknownMark;
-    if (unknown && showMessage)
-        driver_.op().message(QString(), QStringLiteral("Команда анализатором не опознана!"),
-                             msg::Error, msg::Ok);
-    return !unknown;
+bool Exchange::CommandKnown() const {
+    return !(rxBuf_[1] == UnknownMark && rxBuf_[2] == UnknownMark && rxBuf_[3] == UnknownMark);
 }
 
 bool Exchange::SupportsNewCommands() {
-    SendCommand(60, 0, 0, 0, 4, 100, 200);
-    if (lastError() != 0) {
-        driver_.errors().ShowLastError(driver_.op());
-        return false;
-    }
-    return CommandKnown(false);
+    send(Request::version());
+    if (lastError() != 0) return false;
+    return CommandKnown();
 }
 
 bool Exchange::UseNewProtocol() {
-    return OldProtocol ? false : SupportsNewCommands();
+    return oldProtocol_ ? false : SupportsNewCommands();
 }
 
 void Exchange::CheckPortPresent() {
-    if (Searching || !driver_.PortOpen) return;
+    if (searching_ || !driver_.PortOpen) return;
     driver_.ListPorts();
     const SerialLink& link = driver_.link();
-    const bool present = !DevicePort.isEmpty() && driver_.ScannedPorts.contains(DevicePort) &&
+    const bool present = !devicePort_.isEmpty() && driver_.ScannedPorts.contains(devicePort_) &&
                          link.isOpen() && !link.portGone();
     if (present) {
         setPortColour(PanelColour::Blue);
         return;
     }
-    logLine(QStringLiteral("# port ") + DevicePort + QStringLiteral(" is gone"));
+    logLine(QStringLiteral("# port ") + devicePort_ + QStringLiteral(" is gone"));
     driver_.ClosePort();
-    DevicePort.clear();
+    devicePort_.clear();
     setPortColour(PanelColour::Teal);
     setPortCaption(QStringLiteral(" "));
 }

@@ -4,8 +4,9 @@
 // the check that the port is still there. Failures go to LastError; while a
 // code is pending nothing is sent.
 
-#include "protocol/searchview.h"
 #include "link/serialdriver.h"
+#include "protocol/commands.h"
+#include "protocol/searchview.h"
 
 #include <QObject>
 #include <QString>
@@ -35,34 +36,47 @@ public:
     void setPortPanel(PortPanel* panel) { panel_ = panel; }
     SerialDriver& driver() { return driver_; }
 
-    // Exchange state.
-    std::array<uint8_t, 4> TxBuf{};
-    std::array<uint8_t, RxBufSize> RxBuf{};
-    QString DevicePort; // port on which the analyzer was recognised; empty: none
-    QString LastPort;   // port where it was found last (kept in the settings)
-    bool Searching = false;
-    bool OldProtocol = false;
+    // The last request sent and the reply it got.
+    const std::array<uint8_t, 4>& lastRequest() const { return txBuf_; }
+    const uint8_t* reply() const { return rxBuf_.data(); }
+    // Zeroes the whole receive buffer, so that what a shorter reply leaves
+    // unwritten reads as free pages.
+    void clearReply() { rxBuf_.fill(0); }
+    // Port on which the analyzer was recognised; empty: none.
+    QString devicePort() const { return devicePort_; }
+    // Port where it was found last (kept in the settings); tried first.
+    QString lastPort() const { return lastPort_; }
+    void setLastPort(const QString& port) { lastPort_ = port; }
+    // While set, CheckPortPresent() leaves the port alone.
+    bool searching() const { return searching_; }
+    void setSearching(bool on) { searching_ = on; }
+    // The old command set is used whatever the analyzer knows.
+    bool oldProtocol() const { return oldProtocol_; }
+    void setOldProtocol(bool on) { oldProtocol_ = on; }
     // What the reply loop does with the progress bar: 0 nothing; 1 and 2
     // the bytes received; 3 one step per pass.
-    int ProgressMode = 0;
-    int ProgressPosition = 0;
-    int ProgressMaximum = 0;
+    int progressMode() const { return progressMode_; }
+    void setProgressMode(int mode) { progressMode_ = mode; }
+    int progressPosition() const { return progressPosition_; }
+    int progressMaximum() const { return progressMaximum_; }
 
-    // One request and its reply (times in ms). Returns LastError == 0.
-    bool SendCommand(uint8_t command, uint8_t param1, uint8_t param2, uint8_t param3,
-                     int replyLength, int sendTimeout, int silenceTimeout);
+    // One request and its reply. Returns LastError == 0.
+    bool send(const Request& request);
     // The identification request 255, 0, 0, 255 on the port set in the
     // driver; ignores a pending code and does not search. Returns
     // LastError == 0 (the text is checked by Identified()).
     bool Identify();
-    // RxBuf holds the identification text.
-    bool Identified() const { return IsIdentification(RxBuf.data()); }
+    // The reply holds the identification text.
+    bool Identified() const { return IsIdentification(rxBuf_.data()); }
     // 32 bytes whose text, without spaces at both ends, is the analyzer's.
     static bool IsIdentification(const uint8_t* reply);
-    // The search of the analyzer; sets DevicePort, or LastError 86.
+    // The search of the analyzer; sets devicePort(), or LastError 86.
     void FindDevice();
-    // False when the last 4-byte reply says the command was not recognised.
-    bool CommandKnown(bool showMessage);
+    // False when the last 4-byte reply says the command was not recognised;
+    // the operation tells the operator.
+    bool CommandKnown() const;
+    // Asks for the version: true when the analyzer knows the new command
+    // set. A failed request leaves its code pending for the caller to show.
     bool SupportsNewCommands();
     bool UseNewProtocol();
     // The periodic check that the analyzer's port still exists.
@@ -70,12 +84,12 @@ public:
 
     // Reply bytes 1-3 as one number, most significant first.
     uint32_t ReplyValue24() const {
-        return uint32_t(RxBuf[1]) << 16 | uint32_t(RxBuf[2]) << 8 | RxBuf[3];
+        return uint32_t(rxBuf_[1]) << 16 | uint32_t(rxBuf_[2]) << 8 | rxBuf_[3];
     }
     // Moves the main progress bar and remembers its maximum.
     void SetProgress(int position, int maximum);
-    // COM number of DevicePort, 0 for none or a device path.
-    int DevicePortNumber() const { return SerialDriver::PortNumber(DevicePort); }
+    // COM number of devicePort(), 0 for none or a device path.
+    int DevicePortNumber() const { return SerialDriver::PortNumber(devicePort_); }
 
     // True while an exchange (or an operation holding a BusyGuard) runs;
     // commands that talk to the analyzer stay disabled meanwhile.
@@ -112,11 +126,10 @@ private:
     void endBusy();
     int& lastError();
 
-    bool sendImpl(uint8_t command, uint8_t p1, uint8_t p2, uint8_t p3, int replyLength,
-                  int sendTimeout, int silenceTimeout);
+    bool sendImpl(const Request& request);
     bool identifyImpl();
     void findDeviceImpl();
-    bool transact(int replyLength, int sendTimeout, int silenceTimeout);
+    bool transact(const Request& request, int replyLength);
     // The port failed under an exchange: close it, forget the analyzer,
     // progress bar to 0; a vanished port also empties the port panel.
     void dropPort(bool vanished);
@@ -132,6 +145,15 @@ private:
     void logBytes(char direction, const QByteArray& bytes, const QString& note = QString());
 
     SerialDriver& driver_;
+    std::array<uint8_t, 4> txBuf_{};
+    std::array<uint8_t, RxBufSize> rxBuf_{};
+    QString devicePort_;
+    QString lastPort_;
+    bool searching_ = false;
+    bool oldProtocol_ = false;
+    int progressMode_ = 0;
+    int progressPosition_ = 0;
+    int progressMaximum_ = 0;
     SearchView* search_ = nullptr;
     PortPanel* panel_ = nullptr;
     int busyDepth_ = 0;

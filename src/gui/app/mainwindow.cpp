@@ -138,8 +138,8 @@ void MainWindow::setupAnalyzer() {
     Exchange& ex = analyzer_->exchange();
     ex.setSearchView(portSearchDialog);
     ex.setPortPanel(portPanel_.get());
-    ex.LastPort = LastPortFromSettings(state_.settings);
-    ex.OldProtocol = state_.settings.OldProtocol;
+    ex.setLastPort(LastPortFromSettings(state_.settings));
+    ex.setOldProtocol(state_.settings.OldProtocol);
     connect(&ex, &Exchange::busyChanged, this, &MainWindow::analyzerBusy);
 }
 
@@ -426,7 +426,7 @@ void MainWindow::buildOptionsMenu(QMenuBar* bar) {
     oldProtocol->setCheckable(true);
     connect(oldProtocol, &QAction::triggered, this, [this](bool on) {
         state_.settings.OldProtocol = on;
-        if (analyzer_) analyzer_->exchange().OldProtocol = on;
+        if (analyzer_) analyzer_->exchange().setOldProtocol(on);
     });
 }
 
@@ -538,7 +538,7 @@ Settings MainWindow::currentSettings() const {
     s.WINDOWLEFT = g.left();
     s.WINDOWHEIGHT = g.height();
     s.WINDOWWIDTH = g.width();
-    if (analyzer_) StoreLastPort(s, analyzer_->exchange().LastPort);
+    if (analyzer_) StoreLastPort(s, analyzer_->exchange().lastPort());
     return s;
 }
 
@@ -602,7 +602,7 @@ void MainWindow::setAccessGranted(bool granted) {
 }
 
 void MainWindow::checkPortPresent() {
-    if (!analyzer_->exchange().Searching) analyzer_->exchange().CheckPortPresent();
+    if (!analyzer_->exchange().searching()) analyzer_->exchange().CheckPortPresent();
 }
 
 void MainWindow::exportSpreadsheet() {

@@ -100,7 +100,7 @@ void TestDownload::readsIntoEmptyDatabase() {
     QFETCH(bool, oldProtocol);
     AnalyzerRig rig;
     rig.emu.seed(2012);
-    rig.ex.OldProtocol = oldProtocol;
+    rig.ex.setOldProtocol(oldProtocol);
     MenuDownload(rig.state, rig.ex, rig.op);
     QCOMPARE(rig.state.errors.LastError, 0);
     QVERIFY(rig.state.db.DbModified);
@@ -124,12 +124,12 @@ void TestDownload::readsIntoEmptyDatabase() {
     QCOMPARE(rig.op.lastStatus(), Completed);
     QCOMPARE(rig.table.fills, 1);
     QCOMPARE(rig.table.firstRowSelections, 1);
-    QCOMPARE(rig.ex.ProgressMode, 0);
+    QCOMPARE(rig.ex.progressMode(), 0);
     QVERIFY(!rig.ex.busy());
     // One second of analysis after the read.
     QVERIFY(rig.op.statusTime(Completed) - rig.op.statusTime("Анализ данных") >= 1000);
-    QCOMPARE(rig.sent(5).size(), oldProtocol ? 1 : 0);
-    QCOMPARE(rig.sent(67).size(), oldProtocol ? 0 : 1);
+    QCOMPARE(rig.sent(Command::WholeImage).size(), oldProtocol ? 1 : 0);
+    QCOMPARE(rig.sent(Command::UsedPages).size(), oldProtocol ? 0 : 1);
     QVERIFY(rig.op.messages.isEmpty());
 }
 
@@ -142,7 +142,7 @@ void TestDownload::emptyAnalyzer_data() {
 void TestDownload::emptyAnalyzer() {
     QFETCH(bool, oldProtocol);
     AnalyzerRig rig;
-    rig.ex.OldProtocol = oldProtocol;
+    rig.ex.setOldProtocol(oldProtocol);
     rig.state.db.slot(3) = fromPage(indicatorPage(42, 6, 2), 77);
     rig.state.db.slot(3).setNote(QStringLiteral("колодец 4"));
     const QByteArray before = dbImage(rig.state);
@@ -152,7 +152,7 @@ void TestDownload::emptyAnalyzer() {
     QVERIFY(rig.state.db.DbModified);
     QVERIFY(!rig.state.db.DbLoaded);
     QVERIFY(rig.op.messages.isEmpty());
-    if (!oldProtocol) QVERIFY(rig.sent(67).isEmpty());
+    if (!oldProtocol) QVERIFY(rig.sent(Command::UsedPages).isEmpty());
 }
 
 void TestDownload::outdatedQuestion_data() {
@@ -193,11 +193,11 @@ void TestDownload::outdatedQuestion() {
     QCOMPARE(rig.op.lastStatus(), Completed);
     QVERIFY(rig.state.db.DbModified);
 
-    const QList<AnalyzerRig::Request> writes = rig.sent(21);
+    const QList<AnalyzerRig::Request> writes = rig.sent(Command::WriteByte);
     if (answer != msg::ResYes) {
         QCOMPARE(rig.emu.memory(), memoryBefore);
         QVERIFY(writes.isEmpty());
-        QVERIFY(rig.sent(29).isEmpty());
+        QVERIFY(rig.sent(Command::PageId).isEmpty());
         return;
     }
     // The 48 date bytes, one per command, at 640..687 in order; nothing else
@@ -218,10 +218,10 @@ void TestDownload::outdatedQuestion() {
     QCOMPARE(rig.emu.memory(), memoryAfter);
     // The search read pages 0..10 after its two-second pause, and showed
     // each number read.
-    QCOMPARE(rig.sent(29).size(), 11);
+    QCOMPARE(rig.sent(Command::PageId).size(), 11);
     const QString searching = QStringLiteral("Поиск индикатора в анализаторе ...4711");
     QVERIFY(rig.op.statusTime(searching) >= 0);
-    QVERIFY(rig.sent(29).first().time - rig.op.statusTime(searching) >= 2000);
+    QVERIFY(rig.sent(Command::PageId).first().time - rig.op.statusTime(searching) >= 2000);
     QVERIFY(rig.op.statuses.contains(QStringLiteral("4711   900    3")));
     QVERIFY(rig.op.statuses.contains(QStringLiteral("4711   4711    10")));
     QVERIFY(rig.op.statuses.contains(QStringLiteral("Запись данных в анализатор ...")));
@@ -248,7 +248,7 @@ void TestDownload::writingTheDatesBackFails() {
         else if (fault == "gone")
             rig.emu.setPage(10, TDevicePage());
         else
-            rig.emu.setForgottenCommands({21});
+            rig.emu.setForgottenCommands({Command::WriteByte});
     };
     MenuDownload(rig.state, rig.ex, rig.op);
 
@@ -379,16 +379,16 @@ void TestDownload::oldCommandSetGivesSameDatabase() {
     AnalyzerRig usedPages;
     prepare(usedPages);
     MenuDownload(usedPages.state, usedPages.ex, usedPages.op);
-    QCOMPARE(usedPages.sent(67).size(), 1);
+    QCOMPARE(usedPages.sent(Command::UsedPages).size(), 1);
 
     AnalyzerRig image;
     prepare(image);
     image.emu.setOldCommandSet(analyzerOld);
-    image.ex.OldProtocol = optionOld;
+    image.ex.setOldProtocol(optionOld);
     MenuDownload(image.state, image.ex, image.op);
-    QCOMPARE(image.sent(5).size(), 1);
-    QVERIFY(image.sent(64).isEmpty());
-    QVERIFY(image.sent(67).isEmpty());
+    QCOMPARE(image.sent(Command::WholeImage).size(), 1);
+    QVERIFY(image.sent(Command::UsedPageCount).isEmpty());
+    QVERIFY(image.sent(Command::UsedPages).isEmpty());
     QCOMPARE(image.op.lastStatus(), Completed);
     QVERIFY(dbImage(image.state) == dbImage(usedPages.state));
 }
@@ -398,11 +398,13 @@ void TestDownload::versionRequestFailsThenWholeImage() {
     // the whole-image read (finding the analyzer again) and completes.
     AnalyzerRig rig;
     rig.emu.seed(5);
-    rig.drop = [](const AnalyzerEmulator::Request& r) { return r[0] == 60; };
+    rig.drop = [](const AnalyzerEmulator::Request& r) {
+        return r[0] == commandCode(Command::Version);
+    };
     MenuDownload(rig.state, rig.ex, rig.op);
     QCOMPARE(rig.op.messages.size(), 1);
     QCOMPARE(rig.op.messages.first().suffix, QStringLiteral("6"));
-    QCOMPARE(rig.sent(5).size(), 1);
+    QCOMPARE(rig.sent(Command::WholeImage).size(), 1);
     QCOMPARE(rig.op.lastStatus(), Completed);
     QCOMPARE(rig.state.errors.LastError, 0);
     QVERIFY(rig.state.db.DbModified);
@@ -429,9 +431,9 @@ void TestDownload::failures() {
     rig.state.db.slot(1) = fromPage(indicatorPage(3, 5, 1), 1);
     rig.state.db.DbModified = modifiedBefore;
     if (fault == "silent") rig.emu.setNoReply(true);
-    if (fault == "cut5") rig.ex.OldProtocol = true;
+    if (fault == "cut5") rig.ex.setOldProtocol(true);
     if (fault.startsWith("cut")) {
-        const uint8_t bulk = fault == "cut5" ? 5 : 67;
+        const Command bulk = fault == "cut5" ? Command::WholeImage : Command::UsedPages;
         rig.link.setDevice([&rig, bulk](const QByteArray& b) {
             QByteArray r = rig.device(b);
             if (!rig.requests.isEmpty() && rig.requests.last().command() == bulk)
@@ -440,7 +442,7 @@ void TestDownload::failures() {
         });
     }
     if (fault == "pending") {
-        QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200)); // the port is open
+        QVERIFY(rig.ex.send(Request::serialNumber())); // the port is open
         rig.state.errors.LastError = 1;
     }
     const QByteArray before = dbImage(rig.state);
@@ -454,7 +456,7 @@ void TestDownload::failures() {
     // Unsaved data of an earlier download stay flagged as unsaved.
     QCOMPARE(rig.state.db.DbModified, modifiedBefore);
     QCOMPARE(rig.table.fills, 0);
-    QCOMPARE(rig.ex.ProgressMode, 0);
+    QCOMPARE(rig.ex.progressMode(), 0);
 }
 
 void TestDownload::progressFollowsBytes() {

@@ -88,7 +88,7 @@ void TestWriteBack::updatesThePageThatHoldsIt() {
     QCOMPARE(rig.op.messages[1].kind, int(msg::Confirmation));
     QCOMPARE(rig.op.messages[1].buttons, int(msg::OkNoCancel));
     // The search stopped at page 7, showing each page and moving the bar.
-    QCOMPARE(rig.sent(29).size(), 8);
+    QCOMPARE(rig.sent(Command::PageId).size(), 8);
     QVERIFY(rig.op.statuses.contains(QStringLiteral("Проверена запись: 7")));
     QVERIFY(!rig.op.statuses.contains(QStringLiteral("Проверена запись: 8")));
     QVERIFY(rig.op.progressSteps.contains(qMakePair(7, 499)));
@@ -96,29 +96,29 @@ void TestWriteBack::updatesThePageThatHoldsIt() {
     QCOMPARE(rig.state.errors.LastError, 0);
     if (!written) {
         QCOMPARE(rig.emu.memory(), before);
-        QVERIFY(rig.sent(22).isEmpty());
-        QVERIFY(rig.sent(24).isEmpty());
+        QVERIFY(rig.sent(Command::PageBufferByte).isEmpty());
+        QVERIFY(rig.sent(Command::StorePageBuffer).isEmpty());
         QVERIFY(!rig.op.statuses.contains(QStringLiteral("Завершено")));
         return;
     }
     QCOMPARE(rig.emu.page(7), RecordToPage(rig.state.db.slot(12)));
-    QCOMPARE(rig.sent(22).size(), 64);
+    QCOMPARE(rig.sent(Command::PageBufferByte).size(), 64);
     for (int i = 0; i < 64; ++i)
-        QCOMPARE(rig.sent(22)[i].bytes[2], uint8_t(i));
-    QCOMPARE(rig.sent(24).size(), 1);
-    QCOMPARE(rig.sent(24).first().param16(), 7);
-    QVERIFY(rig.sent(62).isEmpty());
-    QVERIFY(rig.sent(65).isEmpty());
-    QCOMPARE(rig.commandCodes().last(), uint8_t(24));
+        QCOMPARE(rig.sent(Command::PageBufferByte)[i].bytes[2], uint8_t(i));
+    QCOMPARE(rig.sent(Command::StorePageBuffer).size(), 1);
+    QCOMPARE(rig.sent(Command::StorePageBuffer).first().param16(), 7);
+    QVERIFY(rig.sent(Command::BeforeMarkUsed).isEmpty());
+    QVERIFY(rig.sent(Command::MarkPage).isEmpty());
+    QCOMPARE(rig.commands().last(), Command::StorePageBuffer);
     QVERIFY(rig.op.statuses.contains(QStringLiteral("Обновление страницы № 7")));
     QCOMPARE(rig.op.lastStatus(), QStringLiteral("Завершено"));
     QVERIFY(rig.op.progressSteps.contains(qMakePair(63, 63)));
     // Stage pauses of a second: before the search and before the writes.
     const qint64 searching =
         rig.op.statusTime(QStringLiteral("Поиск индикатора в анализаторе ..."));
-    QVERIFY(rig.sent(29).first().time - searching >= 1000);
+    QVERIFY(rig.sent(Command::PageId).first().time - searching >= 1000);
     const qint64 writing = rig.op.statusTime(QStringLiteral("Запись данных в анализатор ..."));
-    QVERIFY(rig.sent(22).first().time - writing >= 1000);
+    QVERIFY(rig.sent(Command::PageBufferByte).first().time - writing >= 1000);
     QVERIFY(writing - rig.op.statusTime(QStringLiteral("Обновление страницы № 7")) >= 1000);
 }
 
@@ -147,18 +147,20 @@ void TestWriteBack::writesAFreePage() {
     const int page = usedBefore;
     QCOMPARE(rig.emu.page(page), RecordToPage(rig.state.db.slot(1)));
     // The whole memory was searched for the indicator, then up to the free page.
-    QCOMPARE(rig.sent(29).size(), 500 + page + 1);
+    QCOMPARE(rig.sent(Command::PageId).size(), 500 + page + 1);
     QVERIFY(rig.op.statuses.contains(QStringLiteral("Найдена свободная страница № ") +
                                      QString::number(page)));
     QCOMPARE(rig.op.lastStatus(), QStringLiteral("Завершено"));
-    const QList<uint8_t> codes = rig.commandCodes();
+    const QList<Command> codes = rig.commands();
     if (oldAnalyzer) {
-        QVERIFY(rig.sent(62).isEmpty());
-        QVERIFY(rig.sent(65).isEmpty());
-        QCOMPARE(codes.last(), uint8_t(24));
+        QVERIFY(rig.sent(Command::BeforeMarkUsed).isEmpty());
+        QVERIFY(rig.sent(Command::MarkPage).isEmpty());
+        QCOMPARE(codes.last(), Command::StorePageBuffer);
     } else {
-        QCOMPARE(codes.mid(codes.size() - 3), QList<uint8_t>({24, 62, 65}));
-        const AnalyzerRig::Request mark = rig.sent(65).first();
+        QCOMPARE(
+            codes.mid(codes.size() - 3),
+            QList<Command>({Command::StorePageBuffer, Command::BeforeMarkUsed, Command::MarkPage}));
+        const AnalyzerRig::Request mark = rig.sent(Command::MarkPage).first();
         QCOMPARE(mark.param16(), page);
         QCOMPARE(mark.bytes[3], uint8_t(1));
         QVERIFY(rig.emu.pageFlag(page));
@@ -167,10 +169,10 @@ void TestWriteBack::writesAFreePage() {
     // A second before the free-page search and a second after it.
     const qint64 free =
         rig.op.statusTime(QStringLiteral("Поиск свободного места в анализаторе ..."));
-    QVERIFY(rig.sent(29)[500].time - free >= 1000);
+    QVERIFY(rig.sent(Command::PageId)[500].time - free >= 1000);
     const qint64 found =
         rig.op.statusTime(QStringLiteral("Найдена свободная страница № ") + QString::number(page));
-    QVERIFY(found - rig.sent(29).last().time >= 1000);
+    QVERIFY(found - rig.sent(Command::PageId).last().time >= 1000);
 }
 
 void TestWriteBack::noFreePage() {
@@ -183,7 +185,7 @@ void TestWriteBack::noFreePage() {
     QCOMPARE(rig.op.texts(), QStringList{QStringLiteral("Свободного места в анализаторе нет!")});
     QCOMPARE(rig.op.messages.first().kind, int(msg::Warning));
     QCOMPARE(rig.op.lastStatus(), QStringLiteral(" "));
-    QVERIFY(rig.sent(22).isEmpty());
+    QVERIFY(rig.sent(Command::PageBufferByte).isEmpty());
     QCOMPARE(rig.emu.memory(), before);
 }
 
@@ -194,36 +196,37 @@ void TestWriteBack::exchangeErrorStopsTheWrite() {
     // Identification and 34, 60, 500 + 1 searches, then 30 bytes into the
     // page buffer are answered.
     rig.silentFrom = 2 + 1 + 501 + 30 + 1;
-    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(rig.ex.send(Request::serialNumber()));
     MenuWriteRecord(rig.state, rig.ex, rig.op);
-    QCOMPARE(rig.sent(22).size(), 31);
-    QVERIFY(rig.sent(24).isEmpty());
+    QCOMPARE(rig.sent(Command::PageBufferByte).size(), 31);
+    QVERIFY(rig.sent(Command::StorePageBuffer).isEmpty());
     QVERIFY(!rig.op.statuses.contains(QStringLiteral("Завершено")));
     // The menu command showed the code and reset it.
     QCOMPARE(rig.op.messages.size(), 1);
     QCOMPARE(rig.op.messages.first().suffix, QStringLiteral("6"));
     QCOMPARE(rig.state.errors.LastError, 0);
-    QCOMPARE(rig.ex.ProgressMode, 0);
+    QCOMPARE(rig.ex.progressMode(), 0);
 }
 
 void TestWriteBack::pageCommandNotRecognised_data() {
     QTest::addColumn<int>("command");
-    QTest::newRow("page buffer (22)") << 22;
-    QTest::newRow("buffer into page (24)") << 24;
+    QTest::newRow("page buffer (22)") << int(Command::PageBufferByte);
+    QTest::newRow("buffer into page (24)") << int(Command::StorePageBuffer);
 }
 
 void TestWriteBack::pageCommandNotRecognised() {
     QFETCH(int, command);
     AnalyzerRig rig;
-    rig.emu.setForgottenCommands({uint8_t(command)});
+    rig.emu.setForgottenCommands({Command(command)});
     rig.state.db.slot(1) = databaseRecord(42);
     const QByteArray before = rig.emu.memory();
     QCOMPARE(WriteRecordToDevice(rig.state.db, 1, rig.ex, rig.op), WriteBackResult::NotRecognised);
     QCOMPARE(rig.op.texts(), QStringList{QStringLiteral("Команда анализатором не опознана!")});
     QVERIFY(!rig.op.statuses.contains(QStringLiteral("Завершено")));
     QCOMPARE(rig.emu.memory(), before);
-    QVERIFY(rig.sent(62).isEmpty());
-    if (command == 22) QCOMPARE(rig.sent(22).size(), 1);
+    QVERIFY(rig.sent(Command::BeforeMarkUsed).isEmpty());
+    if (Command(command) == Command::PageBufferByte)
+        QCOMPARE(rig.sent(Command::PageBufferByte).size(), 1);
 }
 
 void TestWriteBack::slotWithoutIndicatorSendsNothing() {
@@ -242,8 +245,8 @@ void TestWriteBack::updateDevicePageFindsNoPage() {
     rig.state.db.slot(1) = databaseRecord(42);
     QVERIFY(!UpdateDevicePage(rig.state.db, 1, rig.ex, rig.op));
     QCOMPARE(rig.state.errors.LastError, 1);
-    QCOMPARE(rig.sent(29).size(), 500);
-    QVERIFY(rig.sent(21).isEmpty());
+    QCOMPARE(rig.sent(Command::PageId).size(), 500);
+    QVERIFY(rig.sent(Command::WriteByte).isEmpty());
     QCOMPARE(rig.op.lastStatus(), QStringLiteral("Запись данных в анализатор ..."));
     QCOMPARE(rig.op.statuses.at(rig.op.statuses.size() - 2), QStringLiteral("42   0    499"));
 }
@@ -267,7 +270,7 @@ void TestWriteBack::clearsEveryPage() {
     QCOMPARE(rig.op.messages[0].buttons, int(msg::OkNoCancel));
     QCOMPARE(rig.emu.memory().left(DeviceMemory::PagesEnd),
              QByteArray(DeviceMemory::PagesEnd, '\0'));
-    const QList<AnalyzerRig::Request> clears = rig.sent(14);
+    const QList<AnalyzerRig::Request> clears = rig.sent(Command::ClearPage);
     QCOMPARE(clears.size(), 500);
     for (int p = 0; p < 500; ++p)
         QCOMPARE(clears[p].param16(), p);
@@ -277,12 +280,15 @@ void TestWriteBack::clearsEveryPage() {
     QCOMPARE(rig.op.lastStatus(), QStringLiteral("Очистка памяти завершена."));
     QVERIFY(rig.op.progressSteps.contains(qMakePair(499, 499)));
     QCOMPARE(rig.op.progressSteps.last().first, 0);
-    QCOMPARE(rig.ex.ProgressMode, 0);
+    QCOMPARE(rig.ex.progressMode(), 0);
     if (oldAnalyzer) {
-        QVERIFY(rig.sent(63).isEmpty());
+        QVERIFY(rig.sent(Command::PagesCleared).isEmpty());
         QCOMPARE(rig.emu.memory().mid(DeviceMemory::PagesEnd), service);
     } else {
-        QCOMPARE(rig.commandCodes().mid(1 + 500), QList<uint8_t>({60, 63})); // after 255, 14 x 500
+        QCOMPARE(
+            rig.commands().mid(1 + 500),
+            QList<Command>({Command::Version,
+                            Command::PagesCleared})); // after the identification and 500 clears
         QCOMPARE(rig.emu.usedPageCounter(), 0);
         QCOMPARE(rig.emu.flaggedPageCount(), 0);
     }
@@ -329,34 +335,34 @@ void TestWriteBack::clearingStopsAtStuckPage() {
     QCOMPARE(rig.op.texts(), QStringList({ClearQuestion1, ClearQuestion2, text}));
     QCOMPARE(rig.op.messages.last().kind, int(msg::Error));
     // Pages before it are cleared, it and those after it are not.
-    QCOMPARE(rig.sent(14).size(), stuck + 1);
+    QCOMPARE(rig.sent(Command::ClearPage).size(), stuck + 1);
     for (int p = 0; p < 500; ++p)
         QCOMPARE(rig.emu.page(p).isFree(), p < stuck);
-    QVERIFY(rig.sent(63).isEmpty());
+    QVERIFY(rig.sent(Command::PagesCleared).isEmpty());
     QVERIFY(!rig.op.statuses.contains(QStringLiteral("Очистка памяти завершена.")));
 }
 
 void TestWriteBack::clearingExchangeError() {
     AnalyzerRig rig;
-    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(rig.ex.send(Request::serialNumber()));
     rig.silentFrom = 2 + 10 + 1; // after identification and 34, the eleventh page gets no answer
     MenuClearDeviceMemory(rig.ex, rig.op);
     QCOMPARE(rig.op.messages.size(), 3);
     QCOMPARE(rig.op.messages.last().suffix, QStringLiteral("6"));
     QCOMPARE(rig.op.lastStatus(), QStringLiteral(" "));
     QCOMPARE(rig.state.errors.LastError, 0);
-    QCOMPARE(rig.sent(14).size(), 11);
+    QCOMPARE(rig.sent(Command::ClearPage).size(), 11);
 }
 
 void TestWriteBack::clearingCommandNotRecognised() {
     AnalyzerRig rig;
     rig.emu.seed(4);
-    rig.emu.setForgottenCommands({14});
+    rig.emu.setForgottenCommands({Command::ClearPage});
     const QByteArray before = rig.emu.memory();
     QCOMPARE(ClearDeviceMemory(rig.ex, rig.op), ClearResult::Failed);
     QCOMPARE(rig.op.texts(), QStringList({ClearQuestion1, ClearQuestion2,
                                           QStringLiteral("Команда анализатором не опознана!")}));
-    QCOMPARE(rig.sent(14).size(), 1);
+    QCOMPARE(rig.sent(Command::ClearPage).size(), 1);
     QCOMPARE(rig.emu.memory(), before);
     QVERIFY(!rig.op.statuses.contains(QStringLiteral("Нулевая страница очищена.")));
 }

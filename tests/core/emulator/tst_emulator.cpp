@@ -14,20 +14,20 @@
 
 namespace {
 
-QByteArray request(int c, int p1 = 0, int p2 = 0, int p3 = 0) {
+QByteArray request(Command c, int p1 = 0, int p2 = 0, int p3 = 0) {
     QByteArray r(4, '\0');
-    r[0] = char(c);
+    r[0] = char(commandCode(c));
     r[1] = char(p1);
     r[2] = char(p2);
     r[3] = char(p3);
     return r;
 }
 
-QByteArray send(AnalyzerEmulator& e, int c, int p1 = 0, int p2 = 0, int p3 = 0) {
+QByteArray send(AnalyzerEmulator& e, Command c, int p1 = 0, int p2 = 0, int p3 = 0) {
     return e.feed(request(c, p1, p2, p3));
 }
 
-QByteArray sendPage(AnalyzerEmulator& e, int c, int page, int p3 = 0) {
+QByteArray sendPage(AnalyzerEmulator& e, Command c, int page, int p3 = 0) {
     return send(e, c, page >> 8, page & 0xFF, p3);
 }
 
@@ -38,10 +38,10 @@ const QByteArray kIdText = "CORRODAT FOR MVR V16.10.01";
 // new command set: page buffer, write, announce, mark used.
 void writeNewPage(AnalyzerEmulator& e, int n, const TDevicePage& page) {
     for (int i = 0; i < 64; ++i)
-        QCOMPARE(send(e, 22, 0, i, page.bytes()[i]).size(), 4);
-    QCOMPARE(sendPage(e, 24, n).size(), 4);
-    QCOMPARE(send(e, 62).size(), 4);
-    QCOMPARE(sendPage(e, 65, n, 1).size(), 4);
+        QCOMPARE(send(e, Command::PageBufferByte, 0, i, page.bytes()[i]).size(), 4);
+    QCOMPARE(sendPage(e, Command::StorePageBuffer, n).size(), 4);
+    QCOMPARE(send(e, Command::BeforeMarkUsed).size(), 4);
+    QCOMPARE(sendPage(e, Command::MarkPage, n, 1).size(), 4);
 }
 
 TDevicePage indicator(uint32_t id) {
@@ -55,7 +55,7 @@ TDevicePage indicator(uint32_t id) {
 }
 
 int counterReply(AnalyzerEmulator& e) {
-    const QByteArray r = send(e, 64);
+    const QByteArray r = send(e, Command::UsedPageCount);
     return uint8_t(r[2]) * 256 + uint8_t(r[3]);
 }
 
@@ -146,35 +146,35 @@ private slots:
 
 void TestEmulator::identification() {
     AnalyzerEmulator e;
-    const QByteArray r = send(e, 255, 0, 0, 255);
+    const QByteArray r = send(e, Command::Identification, 0, 0, 255);
     QCOMPARE(r.size(), 32);
     QCOMPARE(r, kIdText + QByteArray(6, ' '));
     QCOMPARE(AnalyzerEmulator::identificationReply(), r);
     QCOMPARE(e.requests().size(), 1);
-    QCOMPARE(e.requests().first(), (AnalyzerEmulator::Request{255, 0, 0, 255}));
+    QCOMPARE(e.requests().first(), Request::identification().bytes());
 }
 
 void TestEmulator::replyLengths_data() {
     QTest::addColumn<QByteArray>("rq");
     QTest::addColumn<int>("length");
-    QTest::newRow("255 identification") << request(255, 0, 0, 255) << 32;
-    QTest::newRow("5 whole image") << request(5) << 32768;
-    QTest::newRow("14 clear page 499") << request(14, 1, 243) << 4;
-    QTest::newRow("15 read page 499") << request(15, 1, 243) << 64;
-    QTest::newRow("20 read byte 32767") << request(20, 0x7F, 0xFF) << 4;
-    QTest::newRow("21 write byte") << request(21, 0, 10, 5) << 4;
-    QTest::newRow("22 page buffer offset 63") << request(22, 0, 63, 9) << 4;
-    QTest::newRow("24 write page buffer") << request(24, 0, 3) << 4;
-    QTest::newRow("29 identification number") << request(29, 0, 0) << 4;
-    QTest::newRow("34 serial number") << request(34) << 4;
-    QTest::newRow("60 version") << request(60) << 4;
-    QTest::newRow("61 before marking free") << request(61) << 4;
-    QTest::newRow("62 before marking used") << request(62) << 4;
-    QTest::newRow("63 after clearing") << request(63) << 4;
-    QTest::newRow("64 used pages") << request(64) << 4;
-    QTest::newRow("65 mark used") << request(65, 0, 200, 1) << 4;
-    QTest::newRow("67 used pages (3)") << request(67) << 3 * 64;
-    QTest::newRow("68 occupancy table") << request(68) << 500;
+    QTest::newRow("255 identification") << request(Command::Identification, 0, 0, 255) << 32;
+    QTest::newRow("5 whole image") << request(Command::WholeImage) << 32768;
+    QTest::newRow("14 clear page 499") << request(Command::ClearPage, 1, 243) << 4;
+    QTest::newRow("15 read page 499") << request(Command::ReadPage, 1, 243) << 64;
+    QTest::newRow("20 read byte 32767") << request(Command::ReadByte, 0x7F, 0xFF) << 4;
+    QTest::newRow("21 write byte") << request(Command::WriteByte, 0, 10, 5) << 4;
+    QTest::newRow("22 page buffer offset 63") << request(Command::PageBufferByte, 0, 63, 9) << 4;
+    QTest::newRow("24 write page buffer") << request(Command::StorePageBuffer, 0, 3) << 4;
+    QTest::newRow("29 identification number") << request(Command::PageId, 0, 0) << 4;
+    QTest::newRow("34 serial number") << request(Command::SerialNumber) << 4;
+    QTest::newRow("60 version") << request(Command::Version) << 4;
+    QTest::newRow("61 before marking free") << request(Command::BeforeMarkFree) << 4;
+    QTest::newRow("62 before marking used") << request(Command::BeforeMarkUsed) << 4;
+    QTest::newRow("63 after clearing") << request(Command::PagesCleared) << 4;
+    QTest::newRow("64 used pages") << request(Command::UsedPageCount) << 4;
+    QTest::newRow("65 mark used") << request(Command::MarkPage, 0, 200, 1) << 4;
+    QTest::newRow("67 used pages (3)") << request(Command::UsedPages) << 3 * 64;
+    QTest::newRow("68 occupancy table") << request(Command::OccupancyTable) << 500;
 }
 
 void TestEmulator::replyLengths() {
@@ -191,19 +191,19 @@ void TestEmulator::replyLengths() {
 
 void TestEmulator::notRecognised_data() {
     QTest::addColumn<QByteArray>("rq");
-    QTest::newRow("0") << request(0);
-    QTest::newRow("1") << request(1, 2, 3, 4);
-    QTest::newRow("66") << request(66);
-    QTest::newRow("69") << request(69, 1, 0, 0);
-    QTest::newRow("254") << request(254, 0, 0, 254);
-    QTest::newRow("15 page 500") << request(15, 1, 244);
-    QTest::newRow("14 page 65535") << request(14, 255, 255);
-    QTest::newRow("29 page 500") << request(29, 1, 244);
-    QTest::newRow("24 page 500") << request(24, 1, 244);
-    QTest::newRow("65 page 500") << request(65, 1, 244, 1);
-    QTest::newRow("20 address 32768") << request(20, 0x80, 0);
-    QTest::newRow("21 address 40000") << request(21, 0x9C, 0x40, 1);
-    QTest::newRow("22 offset 64") << request(22, 0, 64, 1);
+    QTest::newRow("0") << request(Command(0));
+    QTest::newRow("1") << request(Command(1), 2, 3, 4);
+    QTest::newRow("66") << request(Command(66));
+    QTest::newRow("69") << request(Command(69), 1, 0, 0);
+    QTest::newRow("254") << request(Command(254), 0, 0, 254);
+    QTest::newRow("15 page 500") << request(Command::ReadPage, 1, 244);
+    QTest::newRow("14 page 65535") << request(Command::ClearPage, 255, 255);
+    QTest::newRow("29 page 500") << request(Command::PageId, 1, 244);
+    QTest::newRow("24 page 500") << request(Command::StorePageBuffer, 1, 244);
+    QTest::newRow("65 page 500") << request(Command::MarkPage, 1, 244, 1);
+    QTest::newRow("20 address 32768") << request(Command::ReadByte, 0x80, 0);
+    QTest::newRow("21 address 40000") << request(Command::WriteByte, 0x9C, 0x40, 1);
+    QTest::newRow("22 offset 64") << request(Command::PageBufferByte, 0, 64, 1);
 }
 
 void TestEmulator::notRecognised() {
@@ -218,10 +218,12 @@ void TestEmulator::notRecognised() {
 void TestEmulator::oldCommandSet_data() {
     QTest::addColumn<int>("command");
     QTest::addColumn<bool>("known");
-    for (int c = 60; c <= 68; ++c)
+    for (int c = commandCode(Command::Version); c <= commandCode(Command::OccupancyTable); ++c)
         QTest::addRow("%d", c) << c << false;
-    for (int c : {5, 14, 15, 20, 21, 22, 24, 29, 34, 255})
-        QTest::addRow("%d", c) << c << true;
+    for (Command c : {Command::WholeImage, Command::ClearPage, Command::ReadPage, Command::ReadByte,
+                      Command::WriteByte, Command::PageBufferByte, Command::StorePageBuffer,
+                      Command::PageId, Command::SerialNumber, Command::Identification})
+        QTest::addRow("%d", int(c)) << int(c) << true;
 }
 
 void TestEmulator::oldCommandSet() {
@@ -232,7 +234,8 @@ void TestEmulator::oldCommandSet() {
     e.setOldCommandSet(true);
     QVERIFY(e.oldCommandSet());
     const QByteArray before = e.memory();
-    const QByteArray r = send(e, command, 0, 4, command == 255 ? 255 : 1);
+    const Command c = Command(command);
+    const QByteArray r = send(e, c, 0, 4, c == Command::Identification ? 255 : 1);
     if (known) {
         QVERIFY(r.size() >= 4);
         QVERIFY(r.mid(1, 3) != kNotRecognised.mid(1));
@@ -252,24 +255,25 @@ void TestEmulator::requestsSplitAndJoined() {
     QCOMPARE(e.feed(QByteArray(1, '\0')).toHex(), QByteArray("22010203"));
     QCOMPARE(e.pendingBytes(), 0);
     // Two and a half requests in one go: two replies, the half kept.
-    const QByteArray r = e.feed(request(34) + request(60) + request(29).left(2));
+    const QByteArray r = e.feed(request(Command::SerialNumber) + request(Command::Version) +
+                                request(Command::PageId).left(2));
     QCOMPARE(r.toHex(), QByteArray("22010203") + QByteArray("3c0c0a1e"));
     QCOMPARE(e.pendingBytes(), 2);
     QCOMPARE(e.feed(QByteArray(2, '\0')).size(), 4);
     // reset() drops a half request: the next four bytes are a request of their own.
-    QCOMPARE(e.feed(request(21, 0, 0).left(3)), QByteArray());
+    QCOMPARE(e.feed(request(Command::WriteByte, 0, 0).left(3)), QByteArray());
     e.reset();
     QCOMPARE(e.pendingBytes(), 0);
-    QCOMPARE(e.feed(request(34)).toHex(), QByteArray("22010203"));
+    QCOMPARE(e.feed(request(Command::SerialNumber)).toHex(), QByteArray("22010203"));
     QCOMPARE(e.byte(0), uint8_t(0));
 
     const QList<AnalyzerEmulator::Request> log = e.requests();
     QCOMPARE(log.size(), 5);
-    QCOMPARE(log[0], (AnalyzerEmulator::Request{34, 0, 0, 0}));
-    QCOMPARE(log[1], (AnalyzerEmulator::Request{34, 0, 0, 0}));
-    QCOMPARE(log[2], (AnalyzerEmulator::Request{60, 0, 0, 0}));
-    QCOMPARE(log[3], (AnalyzerEmulator::Request{29, 0, 0, 0}));
-    QCOMPARE(log[4], (AnalyzerEmulator::Request{34, 0, 0, 0}));
+    QCOMPARE(log[0], Request::serialNumber().bytes());
+    QCOMPARE(log[1], Request::serialNumber().bytes());
+    QCOMPARE(log[2], Request::version().bytes());
+    QCOMPARE(log[3], Request::pageId(0).bytes());
+    QCOMPARE(log[4], Request::serialNumber().bytes());
     e.clearRequests();
     QVERIFY(e.requests().isEmpty());
 }
@@ -280,19 +284,19 @@ void TestEmulator::memoryReadWrite() {
     e.storeIndicator(10, indicator(4321));
     const QByteArray pageBefore = e.page(10).toByteArray();
     for (int a = 640; a < 688; ++a)
-        QCOMPARE(send(e, 21, a >> 8, a & 0xFF, a - 600).size(), 4);
-    const QByteArray page = sendPage(e, 15, 10);
+        QCOMPARE(send(e, Command::WriteByte, a >> 8, a & 0xFF, a - 600).size(), 4);
+    const QByteArray page = sendPage(e, Command::ReadPage, 10);
     for (int i = 0; i < 48; ++i)
         QCOMPARE(int(uint8_t(page[i])), 40 + i);
     QCOMPARE(page.mid(48), pageBefore.mid(48));
-    QCOMPARE(sendPage(e, 29, 10).toHex(), QByteArray("1d0010e1")); // 4321
-    QCOMPARE(send(e, 20, 640 >> 8, 640 & 0xFF).toHex(), QByteArray("14000028"));
+    QCOMPARE(sendPage(e, Command::PageId, 10).toHex(), QByteArray("1d0010e1")); // 4321
+    QCOMPARE(send(e, Command::ReadByte, 640 >> 8, 640 & 0xFF).toHex(), QByteArray("14000028"));
     // The service area is memory as well: the serial number lives there.
-    send(e, 21, 32757 >> 8, 32757 & 0xFF, 0);
-    send(e, 21, 32758 >> 8, 32758 & 0xFF, 2);
-    send(e, 21, 32759 >> 8, 32759 & 0xFF, 0);
+    send(e, Command::WriteByte, 32757 >> 8, 32757 & 0xFF, 0);
+    send(e, Command::WriteByte, 32758 >> 8, 32758 & 0xFF, 2);
+    send(e, Command::WriteByte, 32759 >> 8, 32759 & 0xFF, 0);
     QCOMPARE(e.serialNumber(), 512u);
-    QCOMPARE(send(e, 34).mid(1).toHex(), QByteArray("000200"));
+    QCOMPARE(send(e, Command::SerialNumber).mid(1).toHex(), QByteArray("000200"));
 }
 
 void TestEmulator::writingNewPageMarksItUsed() {
@@ -301,11 +305,11 @@ void TestEmulator::writingNewPageMarksItUsed() {
     const TDevicePage p = indicator(300);
     writeNewPage(e, 1, p);
     QCOMPARE(e.page(1), p);
-    QCOMPARE(sendPage(e, 15, 1), p.toByteArray());
+    QCOMPARE(sendPage(e, Command::ReadPage, 1), p.toByteArray());
     QVERIFY(e.pageFlag(1));
     QCOMPARE(e.usedPageCounter(), 2);
     QCOMPARE(counterReply(e), 2);
-    QCOMPARE(send(e, 68).left(3).toHex(), QByteArray("010100"));
+    QCOMPARE(send(e, Command::OccupancyTable).left(3).toHex(), QByteArray("010100"));
 }
 
 void TestEmulator::updatingPageKeepsOccupancy() {
@@ -315,8 +319,8 @@ void TestEmulator::updatingPageKeepsOccupancy() {
     p.setDates(1, {12, 1, 1});
     // An update writes the page only; the PC does not mark it again.
     for (int i = 0; i < 64; ++i)
-        send(e, 22, 0, i, p.bytes()[i]);
-    send(e, 24, 0, 7);
+        send(e, Command::PageBufferByte, 0, i, p.bytes()[i]);
+    send(e, Command::StorePageBuffer, 0, 7);
     QCOMPARE(e.page(7), p);
     QCOMPARE(e.usedPageCounter(), 1);
     QCOMPARE(e.flaggedPageCount(), 1);
@@ -326,26 +330,26 @@ void TestEmulator::deletingPageFreesIt() {
     AnalyzerEmulator e;
     e.storeIndicator(3, indicator(30));
     e.storeIndicator(8, indicator(80));
-    QCOMPARE(sendPage(e, 14, 3).toHex(), QByteArray("0e000000"));
+    QCOMPARE(sendPage(e, Command::ClearPage, 3).toHex(), QByteArray("0e000000"));
     QVERIFY(e.page(3).isFree());
     // Clearing is the page only; the flag goes with the mark that follows.
     QVERIFY(e.pageFlag(3));
     QCOMPARE(e.usedPageCounter(), 2);
-    send(e, 61);
-    sendPage(e, 65, 3, 0);
+    send(e, Command::BeforeMarkFree);
+    sendPage(e, Command::MarkPage, 3, 0);
     QVERIFY(!e.pageFlag(3));
     QCOMPARE(counterReply(e), 1);
-    QCOMPARE(send(e, 67), e.page(8).toByteArray());
+    QCOMPARE(send(e, Command::UsedPages), e.page(8).toByteArray());
 }
 
 void TestEmulator::markingTwiceCountsOnce() {
     AnalyzerEmulator e;
-    sendPage(e, 65, 42, 1);
-    sendPage(e, 65, 42, 1);
-    sendPage(e, 65, 43, 0);
+    sendPage(e, Command::MarkPage, 42, 1);
+    sendPage(e, Command::MarkPage, 42, 1);
+    sendPage(e, Command::MarkPage, 43, 0);
     QCOMPARE(counterReply(e), 1);
-    sendPage(e, 65, 42, 0);
-    sendPage(e, 65, 42, 0);
+    sendPage(e, Command::MarkPage, 42, 0);
+    sendPage(e, Command::MarkPage, 42, 0);
     QCOMPARE(counterReply(e), 0);
 }
 
@@ -355,11 +359,11 @@ void TestEmulator::clearingAllEmptiesTable() {
     const uint32_t serial = e.serialNumber();
     QVERIFY(e.usedPageCounter() > 0);
     for (int p = 0; p < 500; ++p)
-        QCOMPARE(sendPage(e, 14, p).mid(2).toHex(), QByteArray("0000"));
-    QCOMPARE(send(e, 63).size(), 4);
+        QCOMPARE(sendPage(e, Command::ClearPage, p).mid(2).toHex(), QByteArray("0000"));
+    QCOMPARE(send(e, Command::PagesCleared).size(), 4);
     QCOMPARE(counterReply(e), 0);
-    QCOMPARE(send(e, 68), QByteArray(500, '\0'));
-    QCOMPARE(send(e, 67), QByteArray());
+    QCOMPARE(send(e, Command::OccupancyTable), QByteArray(500, '\0'));
+    QCOMPARE(send(e, Command::UsedPages), QByteArray());
     QCOMPARE(e.memory().left(32000), QByteArray(32000, '\0'));
     QCOMPARE(e.serialNumber(), serial); // the service values survive
 }
@@ -369,7 +373,7 @@ void TestEmulator::usedPagesFollowFlagsAndCounter() {
     e.storeIndicator(300, indicator(3));
     e.storeIndicator(2, indicator(1));
     e.storeIndicator(40, indicator(2));
-    QCOMPARE(send(e, 67),
+    QCOMPARE(send(e, Command::UsedPages),
              e.page(2).toByteArray() + e.page(40).toByteArray() + e.page(300).toByteArray());
     // A page stored free is not flagged.
     e.storeIndicator(41, TDevicePage());
@@ -378,7 +382,7 @@ void TestEmulator::usedPagesFollowFlagsAndCounter() {
     // A memory whose counter says less than the flags: no more than the
     // counter's pages go out, so the reply has the length the PC expects.
     e.setByte(DeviceMemory::UsedPageCounter + 1, 2);
-    QCOMPARE(send(e, 67).size(), 2 * 64);
+    QCOMPARE(send(e, Command::UsedPages).size(), 2 * 64);
     e.rebuildOccupancy();
     QCOMPARE(e.usedPageCounter(), 3);
 }
@@ -386,23 +390,23 @@ void TestEmulator::usedPagesFollowFlagsAndCounter() {
 void TestEmulator::faultNoReply() {
     AnalyzerEmulator e;
     e.setNoReply(true);
-    QCOMPARE(send(e, 255, 0, 0, 255), QByteArray());
-    QCOMPARE(send(e, 21, 0, 0, 9), QByteArray());
+    QCOMPARE(send(e, Command::Identification, 0, 0, 255), QByteArray());
+    QCOMPARE(send(e, Command::WriteByte, 0, 0, 9), QByteArray());
     QCOMPARE(e.byte(0), uint8_t(0)); // a silent analyzer does nothing
     QCOMPARE(e.requests().size(), 2);
     e.setNoReply(false);
-    QCOMPARE(send(e, 34).size(), 4);
+    QCOMPARE(send(e, Command::SerialNumber).size(), 4);
 }
 
 void TestEmulator::faultCutAfter_data() {
     QTest::addColumn<QByteArray>("rq");
     QTest::addColumn<int>("k");
-    QTest::newRow("identification after 0") << request(255, 0, 0, 255) << 0;
-    QTest::newRow("identification after 10") << request(255, 0, 0, 255) << 10;
-    QTest::newRow("serial after 2") << request(34) << 2;
-    QTest::newRow("image after 16384") << request(5) << 16384;
-    QTest::newRow("page after 63") << request(15, 0, 1) << 63;
-    QTest::newRow("longer than the reply") << request(34) << 100;
+    QTest::newRow("identification after 0") << request(Command::Identification, 0, 0, 255) << 0;
+    QTest::newRow("identification after 10") << request(Command::Identification, 0, 0, 255) << 10;
+    QTest::newRow("serial after 2") << request(Command::SerialNumber) << 2;
+    QTest::newRow("image after 16384") << request(Command::WholeImage) << 16384;
+    QTest::newRow("page after 63") << request(Command::ReadPage, 0, 1) << 63;
+    QTest::newRow("longer than the reply") << request(Command::SerialNumber) << 100;
 }
 
 void TestEmulator::faultCutAfter() {
@@ -417,25 +421,26 @@ void TestEmulator::faultCutAfter() {
     QCOMPARE(e.feed(rq), full.left(k));
     // The command still ran: a cut write is a write.
     e.setCutAfter(1);
-    QCOMPARE(send(e, 21, 0, 5, 77).size(), 1);
+    QCOMPARE(send(e, Command::WriteByte, 0, 5, 77).size(), 1);
     QCOMPARE(e.byte(5), uint8_t(77));
 }
 
 void TestEmulator::faultWrongIdentification() {
     AnalyzerEmulator e;
     e.setWrongIdentification(true);
-    const QByteArray r = send(e, 255, 0, 0, 255);
+    const QByteArray r = send(e, Command::Identification, 0, 0, 255);
     QCOMPARE(r.size(), 32);
     QVERIFY(r.trimmed() != kIdText);
     e.setWrongIdentification(false);
-    QCOMPARE(send(e, 255, 0, 0, 255).trimmed(), kIdText);
+    QCOMPARE(send(e, Command::Identification, 0, 0, 255).trimmed(), kIdText);
     // A text of our own: padded with spaces to 32 bytes, zero bytes kept.
     e.setIdentificationText(kIdText + QByteArray(6, '\0'));
-    QCOMPARE(send(e, 255, 0, 0, 255), kIdText + QByteArray(6, '\0'));
+    QCOMPARE(send(e, Command::Identification, 0, 0, 255), kIdText + QByteArray(6, '\0'));
     e.setIdentificationText("SHORT");
-    QCOMPARE(send(e, 255, 0, 0, 255), QByteArray("SHORT") + QByteArray(27, ' '));
+    QCOMPARE(send(e, Command::Identification, 0, 0, 255),
+             QByteArray("SHORT") + QByteArray(27, ' '));
     e.setIdentificationText({});
-    QCOMPARE(send(e, 255, 0, 0, 255), AnalyzerEmulator::identificationReply());
+    QCOMPARE(send(e, Command::Identification, 0, 0, 255), AnalyzerEmulator::identificationReply());
 }
 
 void TestEmulator::faultStuckPage() {
@@ -446,7 +451,7 @@ void TestEmulator::faultStuckPage() {
     // Clearing page by page, as the PC does, stops at the first 255, 255.
     int stoppedAt = -1;
     for (int p = 0; p < 500; ++p) {
-        const QByteArray r = sendPage(e, 14, p);
+        const QByteArray r = sendPage(e, Command::ClearPage, p);
         QCOMPARE(r.size(), 4);
         if (uint8_t(r[2]) == 255 && uint8_t(r[3]) == 255) {
             stoppedAt = p;
@@ -456,7 +461,7 @@ void TestEmulator::faultStuckPage() {
     QCOMPARE(stoppedAt, 137);
     QCOMPARE(e.page(137).Id(), 1370u); // not cleared
     QVERIFY(e.page(136).isFree());
-    QCOMPARE(sendPage(e, 14, 138).mid(2).toHex(), QByteArray("0000"));
+    QCOMPARE(sendPage(e, Command::ClearPage, 138).mid(2).toHex(), QByteArray("0000"));
 }
 
 void TestEmulator::seedIsDeterministic() {
@@ -545,7 +550,7 @@ void TestEmulator::seedIsRealistic() {
     QCOMPARE(e.usedPageCounter(), used);
     QCOMPARE(e.flaggedPageCount(), used);
     QCOMPARE(counterReply(e), used);
-    QCOMPARE(send(e, 67).size(), used * 64);
+    QCOMPARE(send(e, Command::UsedPages).size(), used * 64);
     QVERIFY(plates > 0 && monoliths > 0);
     QVERIFY(intact > 0 && partly > 0 && fully > 0);
     // A working analyzer's service values.
@@ -570,7 +575,7 @@ void TestEmulator::imageSaveLoad() {
     AnalyzerEmulator b;
     QVERIFY2(b.loadImage(path, &error), qPrintable(error));
     QCOMPARE(b.memory(), a.memory());
-    QCOMPARE(send(b, 5), a.memory());
+    QCOMPARE(send(b, Command::WholeImage), a.memory());
     QVERIFY(!a.saveImage(dir.filePath(QStringLiteral("no/such/dir/x.img")), &error));
     QVERIFY(!error.isEmpty());
 }
@@ -641,11 +646,11 @@ void TestEmulator::simulatorOnPty() {
     {
         PtyClient pc;
         QVERIFY(pc.open(link));
-        QVERIFY(pc.write(request(255, 0, 0, 255)));
+        QVERIFY(pc.write(request(Command::Identification, 0, 0, 255)));
         QCOMPARE(pc.read(32, 10000, 100), kIdText + QByteArray(6, ' '));
-        QVERIFY(pc.write(request(34)));
+        QVERIFY(pc.write(request(Command::SerialNumber)));
         QCOMPARE(pc.read(4, 10000, 100).mid(1).toHex(), QByteArray("0a0b0c"));
-        QVERIFY(pc.write(request(5)));
+        QVERIFY(pc.write(request(Command::WholeImage)));
         QFile f(image);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray got = pc.read(32768, 30000, 100);
@@ -664,25 +669,27 @@ void TestEmulator::simulatorFaults_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("rq");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("old protocol: 64")
-        << QStringList{QStringLiteral("--old-protocol")} << request(64) << kNotRecognised;
-    QTest::newRow("old protocol: 29") << QStringList{QStringLiteral("--old-protocol")}
-                                      << request(29) << QByteArray::fromHex("1d000000");
+    QTest::newRow("old protocol: 64") << QStringList{QStringLiteral("--old-protocol")}
+                                      << request(Command::UsedPageCount) << kNotRecognised;
+    QTest::newRow("old protocol: 29")
+        << QStringList{QStringLiteral("--old-protocol")} << request(Command::PageId)
+        << QByteArray::fromHex("1d000000");
     QTest::newRow("no reply") << QStringList{QStringLiteral("--no-reply")}
-                              << request(255, 0, 0, 255) << QByteArray();
+                              << request(Command::Identification, 0, 0, 255) << QByteArray();
     QTest::newRow("cut after 2") << QStringList{QStringLiteral("--cut-after"), QStringLiteral("2")}
-                                 << request(255, 0, 0, 255) << QByteArray("CO");
+                                 << request(Command::Identification, 0, 0, 255) << QByteArray("CO");
     QTest::newRow("wrong id") << QStringList{QStringLiteral("--wrong-id")}
-                              << request(255, 0, 0, 255)
+                              << request(Command::Identification, 0, 0, 255)
                               << QByteArray("CORRODAT FOR MVR V15.02.11      ");
     QTest::newRow("stuck page") << QStringList{QStringLiteral("--stuck-page"),
                                                QStringLiteral("300")}
-                                << request(14, 1, 44) << QByteArray::fromHex("0e00ffff");
+                                << request(Command::ClearPage, 1, 44)
+                                << QByteArray::fromHex("0e00ffff");
     QTest::newRow("seed") << QStringList{QStringLiteral("--seed"), QStringLiteral("5")}
-                          << request(34) << [] {
+                          << request(Command::SerialNumber) << [] {
                                  AnalyzerEmulator e;
                                  e.seed(5);
-                                 return e.feed(request(34));
+                                 return e.feed(request(Command::SerialNumber));
                              }();
 }
 
@@ -724,10 +731,10 @@ void TestEmulator::simulatorDropsTornRequest() {
         PtyClient pc;
         QVERIFY(pc.open(ptyPath));
         // The start of a whole-image request from a program that went away...
-        QVERIFY(pc.write(request(5).left(2)));
+        QVERIFY(pc.write(request(Command::WholeImage).left(2)));
         QTest::qSleep(400);
         // ...must not swallow the first bytes of the next program's request.
-        QVERIFY(pc.write(request(34)));
+        QVERIFY(pc.write(request(Command::SerialNumber)));
         QCOMPARE(pc.read(4, 10000, 200).toHex(), QByteArray("22000200"));
     }
     sim.terminate();

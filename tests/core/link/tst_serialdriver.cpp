@@ -217,7 +217,7 @@ void TestSerialDriver::refusedWriteReportsSystemError() {
 
     // Through the exchange the code comes back as it is.
     rig.errors.LastError = 0;
-    QVERIFY(!rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(!rig.ex.send(Request::serialNumber()));
     QCOMPARE(rig.errors.LastError, 26);
 }
 

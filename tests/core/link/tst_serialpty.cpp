@@ -2,11 +2,11 @@
 // event loop): port tests, a whole exchange against a responder on the
 // other end, and a device that disappears.
 #include "fakeanalyzer_helper.h"
-#include "pty_helper.h"
-#include "scriptedoperator.h"
-#include "protocol/exchange.h"
 #include "link/portaccess.h"
 #include "link/qserialportlink.h"
+#include "protocol/exchange.h"
+#include "pty_helper.h"
+#include "scriptedoperator.h"
 #include "serialrig_helper.h"
 
 #include "protocol/errorcodes.h"
@@ -155,23 +155,23 @@ void TestSerialPty::endToEnd() {
     QByteArray image(32768, '\0');
     for (int i = 0; i < image.size(); ++i)
         image[i] = char((i * 131) ^ (i >> 7));
-    device.replies[5] = [&](const QByteArray&) { return image; };
-    device.replies[67] = [&](const QByteArray&) { return image.left(500 * 64); };
+    device.replies[Command::WholeImage] = [&](const QByteArray&) { return image; };
+    device.replies[Command::UsedPages] = [&](const QByteArray&) { return image.left(500 * 64); };
     PtyResponder responder(pty.master(), [&](const QByteArray& b) { return device.feed(b); });
 
     RealRig rig(pty.slavePath());
-    rig.ex.LastPort = pty.slavePath();
-    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
-    QCOMPARE(rig.ex.DevicePort, pty.slavePath());
+    rig.ex.setLastPort(pty.slavePath());
+    QVERIFY(rig.ex.send(Request::serialNumber()));
+    QCOMPARE(rig.ex.devicePort(), pty.slavePath());
     QCOMPARE(rig.ex.ReplyValue24(), 512u);
 
     rig.ex.SetProgress(0, 32767);
-    rig.ex.ProgressMode = 1;
-    QVERIFY(rig.ex.SendCommand(5, 0, 0, 0, 32768, 200, 50));
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(rig.ex.RxBuf.data()), 32768), image);
+    rig.ex.setProgressMode(1);
+    QVERIFY(rig.ex.send(Request::wholeImage()));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(rig.ex.reply()), 32768), image);
 
-    QVERIFY(rig.ex.SendCommand(67, 0, 0, 0, 500 * 64, 200, 500));
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(rig.ex.RxBuf.data()), 500 * 64),
+    QVERIFY(rig.ex.send(Request::usedPages(500)));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(rig.ex.reply()), 500 * 64),
              image.left(500 * 64));
 
     // Every request crossed the line unchanged, binary bytes included.
@@ -186,10 +186,12 @@ void TestSerialPty::silentPeerGivesCode6() {
     FakeAnalyzer device;
     PtyResponder responder(pty.master(), [&](const QByteArray& b) { return device.feed(b); });
     RealRig rig(pty.slavePath());
-    rig.ex.LastPort = pty.slavePath();
-    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    rig.ex.setLastPort(pty.slavePath());
+    QVERIFY(rig.ex.send(Request::serialNumber()));
     device.silent = true;
-    QVERIFY(!rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 100));
+    Request shortSilence = Request::serialNumber();
+    shortSilence.silenceTimeoutMs = 100;
+    QVERIFY(!rig.ex.send(shortSilence));
     QCOMPARE(rig.errors.LastError, 6);
     QVERIFY(!rig.driver.PortOpen);
     QVERIFY(!rig.link.isOpen());
@@ -225,8 +227,8 @@ void TestSerialPty::deviceDisappears() {
     auto responder = std::make_unique<PtyResponder>(
         pty->master(), [&](const QByteArray& b) { return device.feed(b); });
     RealRig rig(pty->slavePath());
-    rig.ex.LastPort = pty->slavePath();
-    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    rig.ex.setLastPort(pty->slavePath());
+    QVERIFY(rig.ex.send(Request::serialNumber()));
     QVERIFY(rig.driver.PortOpen);
 
     responder.reset();
@@ -234,7 +236,7 @@ void TestSerialPty::deviceDisappears() {
     rig.ex.CheckPortPresent();
     QVERIFY(!rig.driver.PortOpen);
     QVERIFY(!rig.link.isOpen());
-    QVERIFY(rig.ex.DevicePort.isEmpty());
+    QVERIFY(rig.ex.devicePort().isEmpty());
 }
 
 void TestSerialPty::deviceDisappearsDuringReply() {
@@ -248,8 +250,8 @@ void TestSerialPty::deviceDisappearsDuringReply() {
     RealRig rig(pty->slavePath());
     RecordingPortPanel panel;
     rig.ex.setPortPanel(&panel);
-    rig.ex.LastPort = pty->slavePath();
-    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    rig.ex.setLastPort(pty->slavePath());
+    QVERIFY(rig.ex.send(Request::serialNumber()));
     QCOMPARE(panel.caption, pty->slavePath());
 
     device.silent = true;
@@ -257,7 +259,9 @@ void TestSerialPty::deviceDisappearsDuringReply() {
         responder.reset();
         pty.reset();
     });
-    QVERIFY(!rig.ex.SendCommand(5, 0, 0, 0, 32768, 200, 60000));
+    Request patient = Request::wholeImage();
+    patient.silenceTimeoutMs = 60000;
+    QVERIFY(!rig.ex.send(patient));
     QCOMPARE(rig.errors.LastError, 6);
     QVERIFY(!pty);
     QVERIFY(!rig.driver.PortOpen);

@@ -58,7 +58,7 @@ void TestDownloadSim::downloadMatchesTheAnalyzer() {
     AnalyzerConnection::Options options;
     options.ports << sim.path();
     AnalyzerConnection link(state.errors, op, options);
-    link.exchange().LastPort = sim.path();
+    link.exchange().setLastPort(sim.path());
 
     MenuDownload(state, link.exchange(), op);
     QCOMPARE(state.errors.LastError, 0);

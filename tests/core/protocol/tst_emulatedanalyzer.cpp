@@ -1,13 +1,15 @@
 // The exchange and the page reads against the analyzer emulator in process
 // (virtual clock, line-rate pacing), and the program's demo port.
-#include "protocol/errorcodes.h"
+#include "analyzer/analyzerops.h"
 #include "analyzer/pagereads.h"
 #include "emulator/analyzeremulator.h"
-#include "scriptedoperator.h"
-#include "protocol/analyzerconnection.h"
+#include "fakeanalyzer_helper.h"
 #include "link/emulatedlink.h"
-#include "protocol/exchange.h"
 #include "link/portrouter.h"
+#include "protocol/analyzerconnection.h"
+#include "protocol/errorcodes.h"
+#include "protocol/exchange.h"
+#include "scriptedoperator.h"
 
 #include <QtTest>
 
@@ -19,11 +21,9 @@ struct EmuRig {
         link.setRealTime(realTime);
         router.addLink(&link);
         emu.seed(7);
-        ex.LastPort = QStringLiteral("COM3");
+        ex.setLastPort(QStringLiteral("COM3"));
     }
-    QByteArray rx(int n) const {
-        return QByteArray(reinterpret_cast<const char*>(ex.RxBuf.data()), n);
-    }
+    QByteArray rx(int n) const { return QByteArray(reinterpret_cast<const char*>(ex.reply()), n); }
 
     VirtualClock clock;
     ErrorState errors;
@@ -70,7 +70,7 @@ void TestEmulatedAnalyzer::identification() {
     QFETCH(bool, accepted);
     EmuRig rig;
     rig.emu.setIdentificationText(text);
-    QCOMPARE(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200), accepted);
+    QCOMPARE(rig.ex.send(Request::serialNumber()), accepted);
     if (accepted) {
         QCOMPARE(rig.ex.ReplyValue24(), rig.emu.serialNumber());
     } else {
@@ -81,12 +81,12 @@ void TestEmulatedAnalyzer::identification() {
 
 void TestEmulatedAnalyzer::unknownCommand() {
     EmuRig rig;
-    QVERIFY(rig.ex.SendCommand(71, 0, 0, 0, 4, 100, 200));
+    QVERIFY(rig.ex.send(unknownCommandRequest()));
     QCOMPARE(rig.rx(4), QByteArray::fromHex("00dedede"));
-    QVERIFY(!rig.ex.CommandKnown(true));
+    QVERIFY(!analyzerops::commandKnown(rig.ex, rig.op));
     QCOMPARE(rig.op.texts(), QStringList{QStringLiteral("Команда анализатором не опознана!")});
-    QVERIFY(rig.ex.SendCommand(60, 0, 0, 0, 4, 100, 200));
-    QVERIFY(rig.ex.CommandKnown(true));
+    QVERIFY(rig.ex.send(Request::version()));
+    QVERIFY(analyzerops::commandKnown(rig.ex, rig.op));
 }
 
 void TestEmulatedAnalyzer::oldCommandSet() {
@@ -100,7 +100,7 @@ void TestEmulatedAnalyzer::oldCommandSet() {
 
 void TestEmulatedAnalyzer::wholeImageMatchesMemory() {
     EmuRig rig;
-    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(rig.ex.send(Request::serialNumber()));
     const qint64 start = rig.clock.now();
     QVERIFY(ReadWholeImage(rig.ex));
     QCOMPARE(rig.rx(DeviceMemory::ImageSize), rig.emu.memory());
@@ -114,7 +114,7 @@ void TestEmulatedAnalyzer::usedPagesMatchMemory() {
     const QByteArray expected = packedUsedPages(rig.emu);
     QVERIFY(!expected.isEmpty());
     QCOMPARE(rig.emu.usedPageCounter() * 64, expected.size());
-    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(rig.ex.send(Request::serialNumber()));
     QVERIFY(ReadUsedPages(rig.ex));
     QCOMPARE(rig.rx(expected.size()), expected);
     QCOMPARE(rig.rx(Exchange::RxBufSize).mid(expected.size()),
@@ -125,17 +125,17 @@ void TestEmulatedAnalyzer::usedPagesMatchMemory() {
     rig.emu.clearRequests();
     QVERIFY(ReadUsedPages(rig.ex));
     for (const auto& rq : rig.emu.requests())
-        QVERIFY(rq[0] != 67);
+        QVERIFY(Command(rq[0]) != Command::UsedPages);
 }
 
 void TestEmulatedAnalyzer::cutReplyGivesCode6() {
     EmuRig rig;
-    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(rig.ex.send(Request::serialNumber()));
     rig.emu.setCutAfter(1000);
     QVERIFY(!ReadWholeImage(rig.ex));
     QCOMPARE(rig.errors.LastError, 6);
     QVERIFY(!rig.driver.PortOpen);
-    QVERIFY(rig.ex.DevicePort.isEmpty());
+    QVERIFY(rig.ex.devicePort().isEmpty());
 }
 
 void TestEmulatedAnalyzer::findPageById() {
@@ -163,9 +163,9 @@ void TestEmulatedAnalyzer::demoPort() {
     const QStringList ports = link.driver().KnownPorts;
     QCOMPARE(ports.last(), QStringLiteral("DEMO"));
     QVERIFY(link.demoAnalyzer());
-    link.exchange().LastPort = QStringLiteral("DEMO");
-    QVERIFY(link.exchange().SendCommand(34, 0, 0, 0, 4, 200, 200));
-    QCOMPARE(link.exchange().DevicePort, QStringLiteral("DEMO"));
+    link.exchange().setLastPort(QStringLiteral("DEMO"));
+    QVERIFY(link.exchange().send(Request::serialNumber()));
+    QCOMPARE(link.exchange().devicePort(), QStringLiteral("DEMO"));
     QCOMPARE(link.exchange().ReplyValue24(), link.demoAnalyzer()->serialNumber());
     QVERIFY(link.exchange().SupportsNewCommands());
 

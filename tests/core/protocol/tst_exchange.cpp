@@ -3,6 +3,8 @@
 // port-presence check, cancel, busy and the traffic log.
 #include "serialrig_helper.h"
 
+#include "analyzer/analyzerops.h"
+
 #include "state/settings.h"
 
 #include <QRegularExpression>
@@ -62,14 +64,14 @@ void TestExchange::identification() {
     // The same through the search on a single port.
     SerialRig rig({QStringLiteral("COM3")});
     rig.device.identification = reply;
-    rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200);
+    rig.ex.send(Request::serialNumber());
     if (accepted) {
         QCOMPARE(rig.errors.LastError, 0);
-        QCOMPARE(rig.ex.DevicePort, QStringLiteral("COM3"));
+        QCOMPARE(rig.ex.devicePort(), QStringLiteral("COM3"));
         QVERIFY(rig.driver.PortOpen);
     } else {
         QCOMPARE(rig.errors.LastError, 86);
-        QVERIFY(rig.ex.DevicePort.isEmpty());
+        QVERIFY(rig.ex.devicePort().isEmpty());
         QVERIFY(!rig.driver.PortOpen);
         QVERIFY(!rig.port(QStringLiteral("COM3"))->isOpen());
     }
@@ -80,13 +82,13 @@ void TestExchange::pendingErrorBlocksSending() {
     QVERIFY(rig.connect());
     const int before = rig.device.requests.size();
     rig.errors.LastError = 1;
-    QVERIFY(!rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(!rig.ex.send(Request::serialNumber()));
     QCOMPARE(rig.errors.LastError, 1);
     QCOMPARE(rig.device.requests.size(), before);
 
     rig.errors.ShowLastError(rig.op);
     QCOMPARE(rig.op.messages.last().text, QStringLiteral("Номер ошибки не определен."));
-    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(rig.ex.send(Request::serialNumber()));
     QCOMPARE(rig.device.requests.size(), before + 1);
 }
 
@@ -95,7 +97,7 @@ void TestExchange::pendingErrorClearedBySearch() {
     // the pending code and the command goes through.
     SerialRig rig;
     rig.errors.LastError = 1;
-    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(rig.ex.send(Request::serialNumber()));
     QCOMPARE(rig.errors.LastError, 0);
     QCOMPARE(rig.ex.ReplyValue24(), 512u);
 }
@@ -112,13 +114,15 @@ void TestExchange::replyStopsHalfway() {
     QVERIFY(rig.connect());
     rig.device.cutAfter = 2;
     const qint64 start = rig.clock.now();
-    QVERIFY(!rig.ex.SendCommand(34, 0, 0, 0, 4, 200, silence));
+    Request request = Request::serialNumber();
+    request.silenceTimeoutMs = silence;
+    QVERIFY(!rig.ex.send(request));
     QCOMPARE(rig.errors.LastError, 6);
     // The write pause, then one silence window without a new byte.
     QCOMPARE(rig.clock.now() - start, qint64(SerialDriver::WritePause(57600) + silence));
     QVERIFY(!rig.driver.PortOpen);
     QVERIFY(!rig.port(QStringLiteral("COM3"))->isOpen());
-    QVERIFY(rig.ex.DevicePort.isEmpty());
+    QVERIFY(rig.ex.devicePort().isEmpty());
     QCOMPARE(rig.op.progressSteps.last().first, 0);
 }
 
@@ -129,10 +133,12 @@ void TestExchange::longReplyCutEndsOneSilenceAfterLastByte() {
     SerialRig rig;
     rig.port(QStringLiteral("COM3"))->setRealTime(true);
     QVERIFY(rig.connect());
-    rig.device.replies[5] = [](const QByteArray&) { return QByteArray(32768, 'x'); };
+    rig.device.replies[Command::WholeImage] = [](const QByteArray&) {
+        return QByteArray(32768, 'x');
+    };
     rig.device.cutAfter = 16384;
     const qint64 start = rig.clock.now();
-    QVERIFY(!rig.ex.SendCommand(5, 0, 0, 0, 32768, 200, 50));
+    QVERIFY(!rig.ex.send(Request::wholeImage()));
     QCOMPARE(rig.errors.LastError, 6);
     const qint64 lastByte = start + 1 + (16384 * 1000 + 5759) / 5760;
     const qint64 end = rig.clock.now();
@@ -148,12 +154,12 @@ void TestExchange::longReplyCompletes() {
     QByteArray image(32768, '\0');
     for (int i = 0; i < image.size(); ++i)
         image[i] = char(i * 7 + (i >> 8));
-    rig.device.replies[5] = [&](const QByteArray&) { return image; };
+    rig.device.replies[Command::WholeImage] = [&](const QByteArray&) { return image; };
     rig.ex.SetProgress(0, 32767);
-    rig.ex.ProgressMode = 1;
+    rig.ex.setProgressMode(1);
     const qint64 start = rig.clock.now();
-    QVERIFY(rig.ex.SendCommand(5, 0, 0, 0, 32768, 200, 50));
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(rig.ex.RxBuf.data()), 32768), image);
+    QVERIFY(rig.ex.send(Request::wholeImage()));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(rig.ex.reply()), 32768), image);
     // About 5.7 s of line time, with no real waiting.
     QVERIFY(rig.clock.now() - start >= 32768 * 1000 / 5760);
     // The progress bar followed the bytes upwards.
@@ -177,13 +183,14 @@ void TestExchange::commandKnown() {
     QFETCH(bool, known);
     SerialRig rig;
     QVERIFY(rig.connect());
-    rig.device.replies[71] = [&](const QByteArray&) { return reply; };
-    QVERIFY(rig.ex.SendCommand(71, 0, 0, 0, 4, 100, 200));
+    rig.device.replies[UnknownCommand] = [&](const QByteArray&) { return reply; };
+    QVERIFY(rig.ex.send(unknownCommandRequest()));
     QCOMPARE(rig.errors.LastError, 0); // an unknown command is no exchange error
     const int before = rig.op.messages.size();
-    QCOMPARE(rig.ex.CommandKnown(false), known);
+    // The exchange only answers; the operation tells the operator.
+    QCOMPARE(rig.ex.CommandKnown(), known);
     QCOMPARE(rig.op.messages.size(), before);
-    QCOMPARE(rig.ex.CommandKnown(true), known);
+    QCOMPARE(analyzerops::commandKnown(rig.ex, rig.op), known);
     if (known) {
         QCOMPARE(rig.op.messages.size(), before);
     } else {
@@ -211,8 +218,8 @@ void TestExchange::supportsNewCommands() {
     QFETCH(bool, useNew);
     SerialRig rig;
     QVERIFY(rig.connect());
-    if (oldAnalyzer) rig.device.replies.erase(60);
-    rig.ex.OldProtocol = oldProtocolOption;
+    if (oldAnalyzer) rig.device.replies.erase(Command::Version);
+    rig.ex.setOldProtocol(oldProtocolOption);
     QCOMPARE(rig.ex.SupportsNewCommands(), supports);
     const int sent = rig.device.requests.size();
     QCOMPARE(rig.ex.UseNewProtocol(), useNew);
@@ -223,11 +230,11 @@ void TestExchange::supportsNewCommands() {
 
 void TestExchange::lastPortFirstWithoutWindow() {
     SerialRig rig;
-    rig.ex.LastPort = QStringLiteral("COM3");
-    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    rig.ex.setLastPort(QStringLiteral("COM3"));
+    QVERIFY(rig.ex.send(Request::serialNumber()));
     QVERIFY(!rig.search.shown());
     QCOMPARE(rig.search.events, QStringList{QStringLiteral("Открываем порт ...|blue")});
-    QCOMPARE(rig.ex.DevicePort, QStringLiteral("COM3"));
+    QCOMPARE(rig.ex.devicePort(), QStringLiteral("COM3"));
     QCOMPARE(rig.panel.caption, QStringLiteral("COM3"));
     // Only the last port was opened; nothing was tried on the others.
     QCOMPARE(rig.port(QStringLiteral("COM1"))->opens(), 0);
@@ -241,10 +248,10 @@ void TestExchange::lastPortFirstWithoutWindow() {
 void TestExchange::searchWalksTheList() {
     SerialRig rig({QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"),
                    QStringLiteral("COM4")});
-    rig.ex.LastPort = QStringLiteral("COM9"); // gone since
+    rig.ex.setLastPort(QStringLiteral("COM9")); // gone since
     rig.port(QStringLiteral("COM2"))->setOpenRefusal(OpenFailure::Busy);
     const qint64 start = rig.clock.now();
-    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(rig.ex.send(Request::serialNumber()));
     const QStringList expected = {
         QStringLiteral("Открываем порт ...|blue"),
         QStringLiteral("Поиск порта ...|red"),
@@ -255,8 +262,8 @@ void TestExchange::searchWalksTheList() {
         QStringLiteral("hide"),
     };
     QCOMPARE(rig.search.events, expected);
-    QCOMPARE(rig.ex.DevicePort, QStringLiteral("COM3"));
-    QCOMPARE(rig.ex.LastPort, QStringLiteral("COM3"));
+    QCOMPARE(rig.ex.devicePort(), QStringLiteral("COM3"));
+    QCOMPARE(rig.ex.lastPort(), QStringLiteral("COM3"));
     QCOMPARE(rig.panel.caption, QStringLiteral("COM3"));
     QCOMPARE(rig.port(QStringLiteral("COM4"))->opens(), 0); // the search stopped at COM3
     QVERIFY(!rig.port(QStringLiteral("COM1"))->isOpen());
@@ -266,7 +273,7 @@ void TestExchange::searchWalksTheList() {
 
 void TestExchange::searchFindsNothing() {
     SerialRig rig({QStringLiteral("COM1"), QStringLiteral("COM2")}, QString());
-    QVERIFY(!rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(!rig.ex.send(Request::serialNumber()));
     QCOMPARE(rig.errors.LastError, 86);
     QVERIFY(rig.search.shown());
     QCOMPARE(rig.search.events.last(), QStringLiteral("hide"));
@@ -279,8 +286,8 @@ void TestExchange::serialNumberFailureIsNotSuccess() {
     // the search shows code 6 itself, and the command that started the
     // search must not come back as answered.
     SerialRig rig;
-    rig.device.replies[34] = [](const QByteArray&) { return QByteArray(); };
-    QVERIFY(!rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    rig.device.replies[Command::SerialNumber] = [](const QByteArray&) { return QByteArray(); };
+    QVERIFY(!rig.ex.send(Request::serialNumber()));
     QCOMPARE(rig.op.messages.size(), 1);
     QCOMPARE(rig.op.messages[0].suffix, QStringLiteral("6"));
     QCOMPARE(rig.errors.LastError, 86);
@@ -289,7 +296,7 @@ void TestExchange::serialNumberFailureIsNotSuccess() {
 
 void TestExchange::scanOf500Commands() {
     SerialRig rig;
-    rig.device.replies[15] = [](const QByteArray& req) {
+    rig.device.replies[Command::ReadPage] = [](const QByteArray& req) {
         QByteArray page(64, '\0');
         page[0] = req[1];
         page[1] = req[2];
@@ -299,9 +306,9 @@ void TestExchange::scanOf500Commands() {
     QVERIFY(rig.connect());
     const qint64 start = rig.clock.now();
     for (int page = 0; page < 500; ++page) {
-        QVERIFY(rig.ex.SendCommand(15, uint8_t(page >> 8), uint8_t(page), 0, 64, 200, 200));
-        QCOMPARE(int(rig.ex.RxBuf[0]) << 8 | rig.ex.RxBuf[1], page);
-        QCOMPARE(rig.ex.RxBuf[63], uint8_t(0xA5));
+        QVERIFY(rig.ex.send(Request::readPage(page)));
+        QCOMPARE(int(rig.ex.reply()[0]) << 8 | rig.ex.reply()[1], page);
+        QCOMPARE(rig.ex.reply()[63], uint8_t(0xA5));
     }
     // 500 write pauses of 50 ms in virtual time.
     QCOMPARE(rig.clock.now() - start, qint64(500 * 50));
@@ -316,21 +323,21 @@ void TestExchange::checkPortPresent() {
 
     // While a search runs the check keeps its hands off.
     rig.port(QStringLiteral("COM3"))->setPresent(false);
-    rig.ex.Searching = true;
+    rig.ex.setSearching(true);
     rig.ex.CheckPortPresent();
     QVERIFY(rig.driver.PortOpen);
-    rig.ex.Searching = false;
+    rig.ex.setSearching(false);
 
     rig.ex.CheckPortPresent();
     QVERIFY(!rig.driver.PortOpen);
-    QVERIFY(rig.ex.DevicePort.isEmpty());
+    QVERIFY(rig.ex.devicePort().isEmpty());
     QCOMPARE(rig.panel.colour, PanelColour::Teal);
     QCOMPARE(rig.panel.caption, QStringLiteral(" "));
 
     // The adapter comes back: the next command searches again.
     rig.port(QStringLiteral("COM3"))->setPresent(true);
     const int opens = rig.port(QStringLiteral("COM3"))->opens();
-    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(rig.ex.send(Request::serialNumber()));
     QCOMPARE(rig.port(QStringLiteral("COM3"))->opens(), opens + 1);
     QCOMPARE(rig.panel.caption, QStringLiteral("COM3"));
 }
@@ -339,11 +346,13 @@ void TestExchange::portLostDuringReply() {
     SerialRig rig;
     rig.port(QStringLiteral("COM3"))->setRealTime(true);
     QVERIFY(rig.connect());
-    rig.device.replies[5] = [](const QByteArray&) { return QByteArray(32768, 'x'); };
+    rig.device.replies[Command::WholeImage] = [](const QByteArray&) {
+        return QByteArray(32768, 'x');
+    };
     EmulatedLink* com3 = rig.port(QStringLiteral("COM3"));
     rig.clock.callAt(rig.clock.now() + 1000, nullptr, [com3] { com3->setPresent(false); });
     const qint64 start = rig.clock.now();
-    QVERIFY(!rig.ex.SendCommand(5, 0, 0, 0, 32768, 200, 50));
+    QVERIFY(!rig.ex.send(Request::wholeImage()));
     QCOMPARE(rig.errors.LastError, 6);
     QCOMPARE(rig.clock.now() - start, qint64(1000)); // at once, no time-out to wait for
     QVERIFY(!rig.driver.PortOpen);
@@ -355,11 +364,13 @@ void TestExchange::cancelEndsRunningExchange() {
     SerialRig rig;
     rig.port(QStringLiteral("COM3"))->setRealTime(true);
     QVERIFY(rig.connect());
-    rig.device.replies[5] = [](const QByteArray&) { return QByteArray(32768, 'x'); };
+    rig.device.replies[Command::WholeImage] = [](const QByteArray&) {
+        return QByteArray(32768, 'x');
+    };
     Exchange* ex = &rig.ex;
     rig.clock.callAt(rig.clock.now() + 700, nullptr, [ex] { ex->cancel(); });
     const qint64 start = rig.clock.now();
-    QVERIFY(!rig.ex.SendCommand(5, 0, 0, 0, 32768, 200, 50));
+    QVERIFY(!rig.ex.send(Request::wholeImage()));
     QCOMPARE(rig.clock.now() - start, qint64(700));
     QCOMPARE(rig.errors.LastError, 6);
     QVERIFY(!rig.driver.PortOpen);
@@ -368,25 +379,26 @@ void TestExchange::cancelEndsRunningExchange() {
     // Nothing more goes out until resumed.
     rig.errors.LastError = 0;
     const int sent = rig.device.requests.size();
-    QVERIFY(!rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(!rig.ex.send(Request::serialNumber()));
     QCOMPARE(rig.device.requests.size(), sent);
     rig.errors.LastError = 0;
     rig.ex.resume();
-    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(rig.ex.send(Request::serialNumber()));
 }
 
 void TestExchange::secondExchangeIsRefused() {
     SerialRig rig;
     rig.port(QStringLiteral("COM3"))->setRealTime(true);
     QVERIFY(rig.connect());
-    rig.device.replies[5] = [](const QByteArray&) { return QByteArray(32768, 'x'); };
+    rig.device.replies[Command::WholeImage] = [](const QByteArray&) {
+        return QByteArray(32768, 'x');
+    };
     bool innerResult = true;
     Exchange* ex = &rig.ex;
-    rig.clock.callAt(rig.clock.now() + 500, nullptr, [&innerResult, ex] {
-        innerResult = ex->SendCommand(34, 0, 0, 0, 4, 200, 200);
-    });
+    rig.clock.callAt(rig.clock.now() + 500, nullptr,
+                     [&innerResult, ex] { innerResult = ex->send(Request::serialNumber()); });
     const int sent = rig.device.requests.size();
-    rig.ex.SendCommand(5, 0, 0, 0, 32768, 200, 50);
+    rig.ex.send(Request::wholeImage());
     QVERIFY(!innerResult);
     QCOMPARE(rig.device.requests.size(), sent + 1); // only the outer request went out
     QVERIFY(rig.errors.LastError != 0);             // nobody may take it for answered
@@ -397,14 +409,14 @@ void TestExchange::busySignal() {
     QSignalSpy spy(&rig.ex, &Exchange::busyChanged);
     QVERIFY(!rig.ex.busy());
     bool busyInside = false;
-    rig.device.replies[71] = [&](const QByteArray&) {
+    rig.device.replies[UnknownCommand] = [&](const QByteArray&) {
         busyInside = rig.ex.busy();
         return QByteArray(4, '\0');
     };
     {
         Exchange::BusyGuard guard(rig.ex);
         QVERIFY(rig.ex.busy());
-        QVERIFY(rig.ex.SendCommand(71, 0, 0, 0, 4, 100, 200)); // searches, then sends
+        QVERIFY(rig.ex.send(unknownCommandRequest())); // searches, then sends
         QVERIFY(rig.ex.busy());
     }
     QVERIFY(busyInside);
@@ -420,10 +432,10 @@ void TestExchange::trafficLog() {
     const QString path = dir.filePath(QStringLiteral("serial.log"));
     SerialRig rig;
     QVERIFY(rig.ex.setTrafficLog(path));
-    rig.ex.LastPort = QStringLiteral("COM3");
+    rig.ex.setLastPort(QStringLiteral("COM3"));
     QVERIFY(rig.connect());
     rig.device.cutAfter = 2;
-    QVERIFY(!rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(!rig.ex.send(Request::serialNumber()));
 
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -458,9 +470,13 @@ void TestExchange::replyLengthIsClampedToBuffer() {
     // past it: the exchange takes at most 32768 bytes.
     SerialRig rig;
     QVERIFY(rig.connect());
-    rig.device.replies[5] = [](const QByteArray&) { return QByteArray(40000, 'y'); };
-    QVERIFY(rig.ex.SendCommand(5, 0, 0, 0, 40000, 200, 50));
-    QCOMPARE(rig.ex.RxBuf[Exchange::RxBufSize - 1], uint8_t('y'));
+    rig.device.replies[Command::WholeImage] = [](const QByteArray&) {
+        return QByteArray(40000, 'y');
+    };
+    Request oversized = Request::wholeImage();
+    oversized.replyLength = 40000;
+    QVERIFY(rig.ex.send(oversized));
+    QCOMPARE(rig.ex.reply()[Exchange::RxBufSize - 1], uint8_t('y'));
 }
 
 void TestExchange::lastPortInSettings_data() {

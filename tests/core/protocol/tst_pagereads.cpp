@@ -29,16 +29,16 @@ struct Memory {
 };
 
 void serve(SerialRig& rig, Memory& mem, int reportedCount = -1) {
-    rig.device.replies[64] = [&mem, reportedCount](const QByteArray&) {
+    rig.device.replies[Command::UsedPageCount] = [&mem, reportedCount](const QByteArray&) {
         const int n = reportedCount >= 0 ? reportedCount : mem.usedPacked().size() / 64;
         QByteArray r(4, '\0');
         r[2] = char(n >> 8);
         r[3] = char(n);
         return r;
     };
-    rig.device.replies[67] = [&mem](const QByteArray&) { return mem.usedPacked(); };
-    rig.device.replies[5] = [&mem](const QByteArray&) { return mem.image; };
-    rig.device.replies[29] = [&mem](const QByteArray& rq) {
+    rig.device.replies[Command::UsedPages] = [&mem](const QByteArray&) { return mem.usedPacked(); };
+    rig.device.replies[Command::WholeImage] = [&mem](const QByteArray&) { return mem.image; };
+    rig.device.replies[Command::PageId] = [&mem](const QByteArray& rq) {
         const int page = quint8(rq[1]) * 256 + quint8(rq[2]);
         const uint32_t id = page < 500 ? mem.id(page) : 0;
         QByteArray r(4, '\0');
@@ -49,11 +49,21 @@ void serve(SerialRig& rig, Memory& mem, int reportedCount = -1) {
     };
 }
 
-int commandsSent(const SerialRig& rig, int code) {
+int commandsSent(const SerialRig& rig, Command command) {
     int n = 0;
     for (const QByteArray& r : rig.device.requests)
-        if (quint8(r[0]) == code) ++n;
+        if (quint8(r[0]) == commandCode(command)) ++n;
     return n;
+}
+
+// Fills the whole receive buffer with 0x55 through an image read, so that
+// a later read must clear what it does not overwrite.
+void leaveStaleReply(SerialRig& rig) {
+    rig.device.replies[Command::WholeImage] = [](const QByteArray&) {
+        return QByteArray(Exchange::RxBufSize, char(0x55));
+    };
+    QVERIFY(rig.ex.send(Request::wholeImage()));
+    QCOMPARE(rig.ex.reply()[Exchange::RxBufSize - 1], uint8_t(0x55));
 }
 } // namespace
 
@@ -89,16 +99,16 @@ void TestPageReads::usedPages() {
         mem.setId(p, 1000 + uint32_t(p));
     serve(rig, mem);
     QVERIFY(rig.connect());
-    std::fill(rig.ex.RxBuf.begin(), rig.ex.RxBuf.end(), uint8_t(0x55)); // stale bytes
+    leaveStaleReply(rig);
     const qint64 start = rig.clock.now();
     QVERIFY(ReadUsedPages(rig.ex));
     const int n = pages.size();
-    const QByteArray rx(reinterpret_cast<const char*>(rig.ex.RxBuf.data()), Exchange::RxBufSize);
+    const QByteArray rx(reinterpret_cast<const char*>(rig.ex.reply()), Exchange::RxBufSize);
     QCOMPARE(rx.left(n * 64), mem.usedPacked());
     QCOMPARE(rx.mid(n * 64), QByteArray(Exchange::RxBufSize - n * 64, '\0'));
     QCOMPARE(rig.op.lastStatus(),
              QStringLiteral("Количество активных записей: %1 [Байт: %2]").arg(n).arg(n * 64));
-    QCOMPARE(rig.ex.ProgressMode, 1);
+    QCOMPARE(rig.ex.progressMode(), 1);
     QCOMPARE(rig.op.progressSteps.last(), qMakePair(0, n * 64));
     // Two write pauses and the one-second pause after the count.
     QCOMPARE(rig.clock.now() - start, qint64(50 + 1000 + 50));
@@ -109,11 +119,12 @@ void TestPageReads::noUsedPagesSendsNo67() {
     Memory mem;
     serve(rig, mem);
     QVERIFY(rig.connect());
-    rig.ex.RxBuf[100] = 7;
+    leaveStaleReply(rig);
+    const int sentBefore = commandsSent(rig, Command::UsedPageCount);
     QVERIFY(ReadUsedPages(rig.ex));
-    QCOMPARE(commandsSent(rig, 64), 1);
-    QCOMPARE(commandsSent(rig, 67), 0);
-    QCOMPARE(rig.ex.RxBuf[100], uint8_t(0));
+    QCOMPARE(commandsSent(rig, Command::UsedPageCount), sentBefore + 1);
+    QCOMPARE(commandsSent(rig, Command::UsedPages), 0);
+    QCOMPARE(rig.ex.reply()[100], uint8_t(0));
     QCOMPARE(rig.op.lastStatus(), QStringLiteral("Количество активных записей: 0 [Байт: 0]"));
 }
 
@@ -136,7 +147,7 @@ void TestPageReads::countAbove500IsRefused() {
     serve(rig, mem, count);
     QVERIFY(rig.connect());
     QCOMPARE(ReadUsedPages(rig.ex), accepted);
-    QCOMPARE(commandsSent(rig, 67), accepted ? 1 : 0);
+    QCOMPARE(commandsSent(rig, Command::UsedPages), accepted ? 1 : 0);
     if (!accepted) {
         QCOMPARE(rig.errors.LastError, 254);
         QCOMPARE(rig.op.statuses.mid(rig.op.statuses.size() - 2),
@@ -156,7 +167,9 @@ void TestPageReads::usedPagesExchangeError() {
     mem.setId(3, 42);
     serve(rig, mem);
     QVERIFY(rig.connect());
-    rig.device.replies[67] = [](const QByteArray&) { return QByteArray(10, 'x'); }; // cut short
+    rig.device.replies[Command::UsedPages] = [](const QByteArray&) {
+        return QByteArray(10, 'x');
+    }; // cut short
     QVERIFY(!ReadUsedPages(rig.ex));
     QCOMPARE(rig.errors.LastError, 6);
 }
@@ -170,8 +183,8 @@ void TestPageReads::wholeImage() {
     QVERIFY(rig.connect());
     rig.op.progressSteps.clear();
     QVERIFY(ReadWholeImage(rig.ex));
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(rig.ex.RxBuf.data()), 32768), mem.image);
-    QCOMPARE(rig.ex.ProgressMode, 1);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(rig.ex.reply()), 32768), mem.image);
+    QCOMPARE(rig.ex.progressMode(), 1);
     QCOMPARE(rig.op.progressSteps.first().second, 32767);
 }
 
@@ -209,7 +222,7 @@ void TestPageReads::findPageById() {
     const auto page = FindPageById(rig.ex, id, first, last, [&](int p) { heard << p; });
     QCOMPARE(page.has_value(), found >= 0);
     if (page) QCOMPARE(*page, found);
-    QCOMPARE(commandsSent(rig, 29), asked);
+    QCOMPARE(commandsSent(rig, Command::PageId), asked);
     QCOMPARE(heard.size(), asked);
     QCOMPARE(heard.first(), qMax(first, 0));
     QCOMPARE(rig.errors.LastError, 0);
@@ -221,11 +234,11 @@ void TestPageReads::findPageByIdStopsOnError() {
     serve(rig, mem);
     QVERIFY(rig.connect());
     int calls = 0;
-    rig.device.replies[29] = [&](const QByteArray&) {
+    rig.device.replies[Command::PageId] = [&](const QByteArray&) {
         return ++calls == 3 ? QByteArray() : QByteArray::fromHex("00000001");
     };
     QVERIFY(!FindPageById(rig.ex, 5, 0, 499).has_value());
-    QCOMPARE(commandsSent(rig, 29), 3);
+    QCOMPARE(commandsSent(rig, Command::PageId), 3);
     QCOMPARE(rig.errors.LastError, 6);
 }
 

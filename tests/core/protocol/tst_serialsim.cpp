@@ -3,18 +3,18 @@
 // exchange and page reads talk to it on the real clock.
 #include "simulator_helper.h"
 
-#include "protocol/errorcodes.h"
 #include "analyzer/pagereads.h"
 #include "emulator/analyzeremulator.h"
-#include "scriptedoperator.h"
 #include "protocol/analyzerconnection.h"
+#include "protocol/errorcodes.h"
+#include "scriptedoperator.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 QByteArray rx(Exchange& ex, int n) {
-    return QByteArray(reinterpret_cast<const char*>(ex.RxBuf.data()), n);
+    return QByteArray(reinterpret_cast<const char*>(ex.reply()), n);
 }
 } // namespace
 
@@ -41,9 +41,9 @@ void TestSerialSim::wholeImageAndUsedPages() {
     options.ports << sim.path();
     AnalyzerConnection link(errors, op, options);
     Exchange& ex = link.exchange();
-    ex.LastPort = sim.path();
+    ex.setLastPort(sim.path());
 
-    QVERIFY(ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(ex.send(Request::serialNumber()));
     QCOMPARE(ex.ReplyValue24(), expected.serialNumber());
     QVERIFY(ex.UseNewProtocol());
 
@@ -73,9 +73,9 @@ void TestSerialSim::oldCommandSetAndSymlink() {
     options.ports << linkPath; // the user names the symlink, not the terminal
     AnalyzerConnection link(errors, op, options);
     QVERIFY(link.driver().KnownPorts.contains(linkPath));
-    link.exchange().LastPort = linkPath;
-    QVERIFY(link.exchange().SendCommand(34, 0, 0, 0, 4, 200, 200));
-    QCOMPARE(link.exchange().DevicePort, linkPath);
+    link.exchange().setLastPort(linkPath);
+    QVERIFY(link.exchange().send(Request::serialNumber()));
+    QCOMPARE(link.exchange().devicePort(), linkPath);
     QVERIFY(!link.exchange().UseNewProtocol());
     QCOMPARE(errors.LastError, 0);
 }
@@ -91,14 +91,14 @@ void TestSerialSim::simulatorStops() {
     AnalyzerConnection::Options options;
     options.ports << sim.path();
     AnalyzerConnection link(errors, op, options);
-    link.exchange().LastPort = sim.path();
-    QVERIFY(link.exchange().SendCommand(34, 0, 0, 0, 4, 200, 200));
+    link.exchange().setLastPort(sim.path());
+    QVERIFY(link.exchange().send(Request::serialNumber()));
     link.exchange().CheckPortPresent();
     QVERIFY(link.driver().PortOpen);
     sim.stop();
     link.exchange().CheckPortPresent();
     QVERIFY(!link.driver().PortOpen);
-    QVERIFY(link.exchange().DevicePort.isEmpty());
+    QVERIFY(link.exchange().devicePort().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSerialSim)

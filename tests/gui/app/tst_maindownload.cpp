@@ -91,7 +91,7 @@ void TestMainDownload::cleanup() {
 }
 
 void TestMainDownload::download(MainWindow& w) {
-    w.exchange().LastPort = QStringLiteral("DEMO");
+    w.exchange().setLastPort(QStringLiteral("DEMO"));
     w.actions.download->trigger();
 }
 

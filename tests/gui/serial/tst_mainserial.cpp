@@ -47,8 +47,8 @@ void TestMainSerial::demoPortAnswersAndPanelShowsIt() {
     cl.demo = true;
     MainWindow w(*state_, cl);
     Exchange& ex = w.exchange();
-    ex.LastPort = QStringLiteral("DEMO");
-    QVERIFY(ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    ex.setLastPort(QStringLiteral("DEMO"));
+    QVERIFY(ex.send(Request::serialNumber()));
     QCOMPARE(w.portPanel->caption(), QStringLiteral("DEMO"));
     QVERIFY(!w.portSearchDialog->isVisible());
 
@@ -105,12 +105,12 @@ void TestMainSerial::commandsOffDuringExchange() {
 
 void TestMainSerial::oldProtocolOption() {
     MainWindow w(*state_, CommandLine{});
-    QVERIFY(!w.exchange().OldProtocol);
+    QVERIFY(!w.exchange().oldProtocol());
     w.actions.oldProtocol->trigger();
-    QVERIFY(w.exchange().OldProtocol);
+    QVERIFY(w.exchange().oldProtocol());
     QVERIFY(!w.exchange().UseNewProtocol()); // decided without asking the analyzer
     w.actions.oldProtocol->trigger();
-    QVERIFY(!w.exchange().OldProtocol);
+    QVERIFY(!w.exchange().oldProtocol());
 }
 
 void TestMainSerial::lastPortGoesToSettings_data() {
@@ -127,7 +127,7 @@ void TestMainSerial::lastPortGoesToSettings() {
     QFETCH(QString, PortPath);
     MainWindow w(*state_, CommandLine{});
     state_->settings.PORT = 4; // a COM number another reader of the file relies on
-    w.exchange().LastPort = port;
+    w.exchange().setLastPort(port);
     const Settings s = w.currentSettings();
     QCOMPARE(s.PORT, PORT);
     QCOMPARE(s.PortPath, PortPath);
@@ -154,8 +154,8 @@ void TestMainSerial::lastPortFromSettingsFile() {
     saved.OldProtocol = true;
     QVERIFY(SaveSettings(state_->paths.SettingsFileName, saved));
     MainWindow w(*state_, CommandLine{});
-    QCOMPARE(w.exchange().LastPort, QStringLiteral("/dev/ttyACM0"));
-    QVERIFY(w.exchange().OldProtocol);
+    QCOMPARE(w.exchange().lastPort(), QStringLiteral("/dev/ttyACM0"));
+    QVERIFY(w.exchange().oldProtocol());
 }
 
 QTEST_MAIN(TestMainSerial)

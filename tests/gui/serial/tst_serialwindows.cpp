@@ -56,11 +56,11 @@ void TestSerialWindows::findPortFollowsTheSearch() {
     rig.ex.setSearchView(&w);
     // Watch the window from the device's side: while the analyzer is asked,
     // the window names the port being checked and is on the screen.
-    rig.device.replies[34] = [&](const QByteArray&) {
+    rig.device.replies[Command::SerialNumber] = [&](const QByteArray&) {
         seen << (w.isVisible() ? QStringLiteral("visible ") : QStringLiteral("hidden ")) + w.text();
         return QByteArray::fromHex("00000200");
     };
-    QVERIFY(rig.ex.SendCommand(34, 0, 0, 0, 4, 200, 200));
+    QVERIFY(rig.ex.send(Request::serialNumber()));
     QCOMPARE(seen.first(), QStringLiteral("visible Проверка порта COM3"));
     QCOMPARE(w.text(), QStringLiteral("АДЗМ №512  на порте COM3 найден"));
     QCOMPARE(w.colour(), PanelColour::Green);

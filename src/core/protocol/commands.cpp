@@ -1,0 +1,85 @@
+#include "protocol/commands.h"
+
+namespace {
+
+constexpr int ShortReply = 4;
+constexpr int PageSize = 64;
+constexpr int ImageSize = 32768;
+constexpr int IdentificationLength = 32;
+
+// A page number or memory address as the first two parameter bytes.
+uint8_t high(int v) {
+    return uint8_t((v >> 8) & 0xFF);
+}
+uint8_t low(int v) {
+    return uint8_t(v & 0xFF);
+}
+
+Request make(Command command, int replyLength, int sendTimeoutMs, int silenceTimeoutMs,
+             std::array<uint8_t, 3> params = {}) {
+    return Request{command, params, replyLength, sendTimeoutMs, silenceTimeoutMs};
+}
+
+} // namespace
+
+Request Request::identification() {
+    // Short time-outs: the search asks every port with it.
+    return make(Command::Identification, IdentificationLength, 50, 50, {0, 0, 255});
+}
+
+Request Request::serialNumber() {
+    return make(Command::SerialNumber, ShortReply, 200, 200);
+}
+
+Request Request::version() {
+    return make(Command::Version, ShortReply, 100, 200);
+}
+
+Request Request::usedPageCount() {
+    return make(Command::UsedPageCount, ShortReply, 200, 200);
+}
+
+Request Request::usedPages(int count) {
+    return make(Command::UsedPages, count * PageSize, 200, 500);
+}
+
+Request Request::wholeImage() {
+    return make(Command::WholeImage, ImageSize, 200, 50);
+}
+
+Request Request::readPage(int page) {
+    return make(Command::ReadPage, PageSize, 200, 200, {high(page), low(page), 0});
+}
+
+Request Request::pageId(int page) {
+    return make(Command::PageId, ShortReply, 200, 100, {high(page), low(page), 0});
+}
+
+Request Request::pageBufferByte(int offset, uint8_t value) {
+    return make(Command::PageBufferByte, ShortReply, 200, 100, {0, low(offset), value});
+}
+
+Request Request::storePageBuffer(int page) {
+    return make(Command::StorePageBuffer, ShortReply, 200, 100, {high(page), low(page), 0});
+}
+
+Request Request::writeByte(int address, uint8_t value) {
+    return make(Command::WriteByte, ShortReply, 100, 100, {high(address), low(address), value});
+}
+
+Request Request::clearPage(int page) {
+    return make(Command::ClearPage, ShortReply, 100, 100, {high(page), low(page), 0});
+}
+
+Request Request::beforeMarkUsed() {
+    return make(Command::BeforeMarkUsed, ShortReply, 200, 100);
+}
+
+Request Request::markPage(int page, bool used) {
+    return make(Command::MarkPage, ShortReply, 200, 200,
+                {high(page), low(page), uint8_t(used ? 1 : 0)});
+}
+
+Request Request::pagesCleared() {
+    return make(Command::PagesCleared, ShortReply, 200, 200);
+}
