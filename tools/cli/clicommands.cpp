@@ -138,18 +138,12 @@ public:
     // last port and the protocol choice of the settings file.
     AnalyzerConnection& connect() {
         loadSettings();
-        AnalyzerConnection::Options co;
-        co.ports = o.ports;
-        co.demo = o.demo;
-        co.serialLog = o.serialLog;
+        AnalyzerConnection::Options co =
+            AnalyzerConnection::optionsFor(o.ports, o.demo, o.serialLog, state.settings);
+        co.oldProtocol = co.oldProtocol || o.oldProtocol;
         connection = std::make_unique<AnalyzerConnection>(state.errors, op, co);
-        if (!connection->logError().isEmpty())
-            op.error(QStringLiteral("Журнал обмена не открыт: ") + connection->logError());
-        for (const QString& w : connection->warnings())
-            op.error(w);
-        Exchange& ex = connection->exchange();
-        ex.setLastPort(LastPortFromSettings(state.settings));
-        ex.setOldProtocol(state.settings.OldProtocol || o.oldProtocol);
+        for (const QString& line : connection->problems())
+            op.error(line);
         return *connection;
     }
 

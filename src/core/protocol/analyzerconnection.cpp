@@ -1,6 +1,7 @@
 #include "protocol/analyzerconnection.h"
 
 #include "link/portname.h"
+#include "state/settings.h"
 
 #include <QDir>
 
@@ -32,6 +33,26 @@ AnalyzerConnection::AnalyzerConnection(ErrorState& errors, Operator& op, const O
     exchange_ = std::make_unique<Exchange>(*driver_);
     driver_->RefreshPortList();
     if (!options.serialLog.isEmpty()) exchange_->setTrafficLog(options.serialLog, &logError_);
+    exchange_->setLastPort(options.lastPort);
+    exchange_->setOldProtocol(options.oldProtocol);
+}
+
+AnalyzerConnection::Options AnalyzerConnection::optionsFor(const QStringList& ports, bool demo,
+                                                           const QString& serialLog,
+                                                           const Settings& settings) {
+    Options o;
+    o.ports = ports;
+    o.demo = demo;
+    o.serialLog = serialLog;
+    o.lastPort = LastPortFromSettings(settings);
+    o.oldProtocol = settings.OldProtocol;
+    return o;
+}
+
+QStringList AnalyzerConnection::problems() const {
+    QStringList lines;
+    if (!logError_.isEmpty()) lines << QStringLiteral("Журнал обмена не открыт: ") + logError_;
+    return lines + warnings_;
 }
 
 AnalyzerConnection::~AnalyzerConnection() {

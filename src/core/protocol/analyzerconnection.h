@@ -6,15 +6,16 @@
 #include "emulator/analyzeremulator.h"
 #include "link/clock.h"
 #include "link/emulatedlink.h"
-#include "protocol/exchange.h"
 #include "link/portrouter.h"
 #include "link/qserialportlink.h"
 #include "link/serialdriver.h"
+#include "protocol/exchange.h"
 
 #include <QStringList>
 #include <memory>
 
 class ErrorState;
+struct Settings;
 class Operator;
 
 class AnalyzerConnection {
@@ -25,10 +26,17 @@ public:
     static constexpr quint32 DemoSeed = 2012;
 
     struct Options {
-        QStringList ports; // --port PATH: ports the system does not list
-        bool demo = false; // --demo: a port "DEMO" served by the built-in analyzer
-        QString serialLog; // --serial-log FILE: traffic log
+        QStringList ports;        // --port PATH: ports the system does not list
+        bool demo = false;        // --demo: a port "DEMO" served by the built-in analyzer
+        QString serialLog;        // --serial-log FILE: traffic log
+        QString lastPort;         // where the analyzer was found last: searched first
+        bool oldProtocol = false; // the old command set only
     };
+
+    // The options of a run: the command line's ports, demo port and traffic
+    // log, the last port and command set of the settings.
+    static Options optionsFor(const QStringList& ports, bool demo, const QString& serialLog,
+                              const Settings& settings);
 
     AnalyzerConnection(ErrorState& errors, Operator& op, const Options& options);
     ~AnalyzerConnection();
@@ -43,6 +51,9 @@ public:
     // Ports of the options that were refused (a control character, too
     // long), one line each.
     QStringList warnings() const { return warnings_; }
+    // Everything the user should be told about the set-up (the traffic log
+    // that did not open, refused ports), one line each.
+    QStringList problems() const;
 
 private:
     RealClock clock_;

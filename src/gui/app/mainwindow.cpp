@@ -125,21 +125,16 @@ Exchange& MainWindow::exchange() {
 void MainWindow::setupAnalyzer() {
     portListDialog = new PortListDialog(this);
     portSearchDialog = new PortSearchDialog(this);
-    AnalyzerConnection::Options o;
-    o.ports = options_.ports;
-    o.demo = options_.demo;
-    o.serialLog = options_.serialLog;
-    analyzer_ = std::make_unique<AnalyzerConnection>(state_.errors, *this, o);
-    if (!analyzer_->logError().isEmpty())
-        status(QStringLiteral("Журнал обмена не открыт: ") + analyzer_->logError());
-    for (const QString& w : analyzer_->warnings())
-        status(w);
+    analyzer_ = std::make_unique<AnalyzerConnection>(
+        state_.errors, *this,
+        AnalyzerConnection::optionsFor(options_.ports, options_.demo, options_.serialLog,
+                                       state_.settings));
+    for (const QString& line : analyzer_->problems())
+        status(line);
     portPanel_ = std::make_unique<WidgetPortPanel>(portPanel);
     Exchange& ex = analyzer_->exchange();
     ex.setSearchView(portSearchDialog);
     ex.setPortPanel(portPanel_.get());
-    ex.setLastPort(LastPortFromSettings(state_.settings));
-    ex.setOldProtocol(state_.settings.OldProtocol);
     connect(&ex, &Exchange::busyChanged, this, &MainWindow::analyzerBusy);
 }
 
