@@ -25,7 +25,7 @@ double median(std::vector<double> v) {
 
 void fillAll(IndicatorDb& db) {
     for (int s = 1; s <= IndicatorDb::SlotCount; ++s) {
-        TIndicatorRecord& r = db.slot(s);
+        IndicatorRecord& r = db.slot(s);
         r.setId(static_cast<uint32_t>(100000 + s));
         r.setMadeYear(12);
         r.setMadeMonth(static_cast<uint8_t>(1 + s % 12));
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
         t.start();
         QString reason;
         const bool ok =
-            db.hasFilledSlot() && dbfiles::WriteDatabaseImage(file, db.toFileImage(), &reason);
+            db.hasFilledSlot() && dbfiles::writeDatabaseImage(file, db.toFileImage(), &reason);
         saves.push_back(t.nsecsElapsed() / 1e6);
         if (!ok) {
             std::fprintf(stderr, "save failed: %s\n", qPrintable(reason));
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
 
         IndicatorDb loaded;
         t.start();
-        const dbfiles::ImageReadResult r = dbfiles::ReadDatabaseImage(file);
+        const dbfiles::ImageReadResult r = dbfiles::readDatabaseImage(file);
         const bool read = r.status == dbfiles::ImageRead::Ok && loaded.fromFileImage(r.image);
         loads.push_back(t.nsecsElapsed() / 1e6);
         if (!read || loaded.toFileImage() != db.toFileImage()) {

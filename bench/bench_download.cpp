@@ -50,8 +50,8 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-TDevicePage pageFor(uint32_t id, int n) {
-    TDevicePage p;
+AnalyzerPage pageFor(uint32_t id, int n) {
+    AnalyzerPage p;
     p.setId(id);
     p.setElementCount(uint8_t(4 + n % 12));
     p.setElementThickness(100);
@@ -63,25 +63,25 @@ TDevicePage pageFor(uint32_t id, int n) {
 }
 
 // 500 records of 500 pages with the numbers base + 0 .. base + 499.
-std::vector<TIndicatorRecord> downloadBuf(uint32_t base) {
+std::vector<IndicatorRecord> downloadBuf(uint32_t base) {
     QByteArray pages;
     for (int p = 0; p < DeviceMemory::PageCount; ++p)
         pages += pageFor(base + uint32_t(p), p).toByteArray();
-    std::vector<TIndicatorRecord> buf;
-    FillDownloadBuf(buf, reinterpret_cast<const uint8_t*>(pages.constData()), 512);
+    std::vector<IndicatorRecord> buf;
+    fillDownloadBuf(buf, reinterpret_cast<const uint8_t*>(pages.constData()), 512);
     return buf;
 }
 
 void benchMerge(const char* name, const IndicatorDb& start, uint32_t base, int runs) {
-    const std::vector<TIndicatorRecord> pages = downloadBuf(base);
+    const std::vector<IndicatorRecord> pages = downloadBuf(base);
     std::vector<double> ms;
     MergeResult last;
     for (int i = 0; i < runs; ++i) {
         IndicatorDb db = start;
-        std::vector<TIndicatorRecord> buf = pages;
+        std::vector<IndicatorRecord> buf = pages;
         QElapsedTimer t;
         t.start();
-        last = MergeDownload(db, buf, {});
+        last = mergeDownload(db, buf, {});
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     std::sort(ms.begin(), ms.end());
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
         state.db.clearAll();
         QElapsedTimer t;
         t.start();
-        const DownloadReport r = DownloadAndMerge(state, ex, op);
+        const DownloadReport r = downloadAndMerge(state, ex, op);
         wall.push_back(double(t.nsecsElapsed()) / 1e6);
         if (!r.completed || r.merge.added != 500 || state.errors.LastError != 0) {
             std::fprintf(stderr, "download failed (code %d, %d added)\n", state.errors.LastError,

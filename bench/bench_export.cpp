@@ -47,7 +47,7 @@ double median(std::vector<double> v) {
 // with 0..N-1 elements corroded in date order, a wall thickness and a note.
 void fill(IndicatorDb& db, int count) {
     for (int s = 1; s <= count; ++s) {
-        TIndicatorRecord& r = db.slot(s);
+        IndicatorRecord& r = db.slot(s);
         const int n = 5 + s % 12;
         const bool mono = s % 3 == 0;
         r.setId(uint32_t(100000 + s));
@@ -59,7 +59,7 @@ void fill(IndicatorDb& db, int count) {
         r.setFirstElementThickness(mono ? 200 : 0);
         r.setThicknessStep(mono ? 100 : 0);
         r.setMonolithic(mono ? 1 : 0);
-        const TDate3 init{12, uint8_t(1 + s % 12), uint8_t(1 + s % 28)};
+        const RecordDate init{12, uint8_t(1 + s % 12), uint8_t(1 + s % 28)};
         r.setInitDate(init);
         r.setDates(0, init);
         const int corroded = s % n; // 0 .. N-1
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         CountingOperator op;
         t.start();
-        const reports::ExportResult result = reports::ExportTable(state, order, file, op, today);
+        const reports::ExportResult result = reports::exportTable(state, order, file, op, today);
         whole.push_back(t.nsecsElapsed() / 1e6);
         if (result != reports::ExportResult::Saved || op.messages != 1) {
             std::fprintf(stderr, "export failed or warned (%d messages): %s\n", op.messages,
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
         t.start();
         int rows = 0;
         const xmlss::Workbook book =
-            reports::BuildTableWorkbook(state.db, order, today, quiet, &rows);
+            reports::buildTableWorkbook(state.db, order, today, quiet, &rows);
         build.push_back(t.nsecsElapsed() / 1e6);
         t.start();
         QString error;

@@ -34,7 +34,7 @@ public:
 void fillDatabase(IndicatorDb& db) {
     QRandomGenerator rng(2012);
     for (int s = 1; s <= IndicatorDb::SlotCount; ++s) {
-        TIndicatorRecord& r = db.slot(s);
+        IndicatorRecord& r = db.slot(s);
         r.setId(1 + rng.bounded(16777215u));
         r.setMadeYear(11);
         const int n = 2 + rng.bounded(15);

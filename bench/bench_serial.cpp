@@ -89,11 +89,11 @@ int main(int argc, char** argv) {
     // numbers of their own).
     AnalyzerEmulator full;
     full.seed(3);
-    std::vector<TDevicePage> seeded;
+    std::vector<AnalyzerPage> seeded;
     for (int p = 0; p < DeviceMemory::PageCount; ++p)
         if (!full.page(p).isFree()) seeded.push_back(full.page(p));
     for (int p = 0; p < DeviceMemory::PageCount && !seeded.empty(); ++p) {
-        TDevicePage page = seeded[size_t(p) % seeded.size()];
+        AnalyzerPage page = seeded[size_t(p) % seeded.size()];
         page.setId(uint32_t(200000 + p));
         full.storeIndicator(p, page);
     }
@@ -118,8 +118,8 @@ int main(int argc, char** argv) {
 
     std::vector<Sample> image, pages;
     for (int i = 0; i < runs; ++i) {
-        image.push_back(measure([&] { return ReadWholeImage(ex); }));
-        pages.push_back(measure([&] { return ReadUsedPages(ex); }));
+        image.push_back(measure([&] { return readWholeImage(ex); }));
+        pages.push_back(measure([&] { return readUsedPages(ex); }));
         if (image.back().wallMs < 0 || pages.back().wallMs < 0) {
             std::fprintf(stderr, "read failed (code %d)\n", errors.LastError);
             return 1;

@@ -1,4 +1,4 @@
-// FillTable over a full database: 5000 filled records with dates, wall
+// fillTable over a full database: 5000 filled records with dates, wall
 // thickness, analyzer number and a note each. Prints the median of many runs.
 // Target: under 10 ms, so the table can be rebuilt after every change.
 
@@ -18,7 +18,7 @@ namespace {
 void fillDatabase(IndicatorDb& db) {
     QRandomGenerator rng(2012);
     for (int s = 1; s <= IndicatorDb::SlotCount; ++s) {
-        TIndicatorRecord& r = db.slot(s);
+        IndicatorRecord& r = db.slot(s);
         r.setId(1 + rng.bounded(16777215u));
         r.setMadeYear(11);
         r.setMadeMonth(6);
@@ -44,7 +44,7 @@ int main() {
     IndicatorDb db;
     fillDatabase(db);
     MainTable table;
-    table.FillTable(db); // warm-up
+    table.fillTable(db); // warm-up
 
     constexpr int Runs = 101;
     std::vector<double> ms;
@@ -52,11 +52,11 @@ int main() {
     for (int i = 0; i < Runs; ++i) {
         QElapsedTimer t;
         t.start();
-        table.FillTable(db);
+        table.fillTable(db);
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("FillTable, 5000 filled records: median %.3f ms (min %.3f, max %.3f, %d runs; "
+    std::printf("fillTable, 5000 filled records: median %.3f ms (min %.3f, max %.3f, %d runs; "
                 "target < 10 ms)\n",
                 ms[ms.size() / 2], ms.front(), ms.back(), Runs);
     return table.filledRows() == IndicatorDb::SlotCount ? 0 : 1;

@@ -62,7 +62,7 @@ struct AnalyzerRig {
           driver(router, clock, state.errors, op), ex(driver) {
         link.setRealTime(true);
         router.addLink(&link);
-        driver.RefreshPortList();
+        driver.refreshPortList();
         ex.setLastPort(QStringLiteral("COM3"));
         state.tableObserver = &table;
     }
@@ -97,7 +97,7 @@ struct AnalyzerRig {
     }
 
     // Puts an indicator page on page n the way the analyzer does in the field.
-    void store(int n, const TDevicePage& page) { emu.storeIndicator(n, page); }
+    void store(int n, const AnalyzerPage& page) { emu.storeIndicator(n, page); }
 
     VirtualClock clock;
     AppState state;
@@ -116,8 +116,8 @@ struct AnalyzerRig {
 
 // An indicator page: Id, N elements, the initialisation date and `corroded`
 // through-corrosion dates one month apart from March 2012 on.
-inline TDevicePage indicatorPage(uint32_t id, int elements, int corroded, uint8_t firstDay = 1) {
-    TDevicePage p;
+inline AnalyzerPage indicatorPage(uint32_t id, int elements, int corroded, uint8_t firstDay = 1) {
+    AnalyzerPage p;
     p.setId(id);
     p.setElementCount(uint8_t(elements));
     p.setElementThickness(100);

@@ -66,7 +66,7 @@ QByteArray readFile(const QString& path) {
 
 bool writeDb(const QString& dir, const IndicatorDb& db) {
     QString why;
-    return dbfiles::WriteDatabaseImage(dir + QStringLiteral("/Corrodat.Fbd"), db.toFileImage(),
+    return dbfiles::writeDatabaseImage(dir + QStringLiteral("/Corrodat.Fbd"), db.toFileImage(),
                                        &why);
 }
 
@@ -82,10 +82,10 @@ IndicatorDb coreDownload(quint32 seed, bool oldProtocol, IndicatorDb db, int ans
     SerialDriver driver(link, clock, errors, op);
     Exchange ex(driver);
     ex.setOldProtocol(oldProtocol);
-    driver.RefreshPortList();
+    driver.refreshPortList();
     AppState state;
     state.db = db;
-    DownloadAndMerge(state, ex, op);
+    downloadAndMerge(state, ex, op);
     if (errors.LastError != 0) qWarning("core download failed: %d", errors.LastError);
     return state.db;
 }

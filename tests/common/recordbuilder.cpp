@@ -1,7 +1,7 @@
 #include "recordbuilder.h"
 
-TIndicatorRecord plate(uint32_t id, int n, uint16_t t, TDate3 init, const QList<TDate3>& dates) {
-    TIndicatorRecord r;
+IndicatorRecord plate(uint32_t id, int n, uint16_t t, RecordDate init, const QList<RecordDate>& dates) {
+    IndicatorRecord r;
     r.setId(id);
     r.setMadeYear(11);
     r.setMadeMonth(6);
@@ -15,8 +15,8 @@ TIndicatorRecord plate(uint32_t id, int n, uint16_t t, TDate3 init, const QList<
     return r;
 }
 
-TIndicatorRecord initialisedRecord(uint32_t id, int n, const QList<int>& corroded) {
-    TIndicatorRecord r = plate(id, n, 0, {12, 1, 1}, {});
+IndicatorRecord initialisedRecord(uint32_t id, int n, const QList<int>& corroded) {
+    IndicatorRecord r = plate(id, n, 0, {12, 1, 1}, {});
     for (int k : corroded)
         r.setDates(k, {uint8_t(12 + k), 1, 1});
     return r;

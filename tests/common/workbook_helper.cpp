@@ -5,9 +5,9 @@
 
 namespace wbtest {
 
-TIndicatorRecord plateRecord(uint32_t id, int n, int thicknessUm, TDate3 init,
-                             std::initializer_list<TDate3> elementDates) {
-    TIndicatorRecord r;
+IndicatorRecord plateRecord(uint32_t id, int n, int thicknessUm, RecordDate init,
+                             std::initializer_list<RecordDate> elementDates) {
+    IndicatorRecord r;
     r.setId(id);
     r.setMadeYear(init.year ? init.year : 12);
     r.setMadeMonth(1);
@@ -17,7 +17,7 @@ TIndicatorRecord plateRecord(uint32_t id, int n, int thicknessUm, TDate3 init,
     r.setInitDate(init);
     r.setDates(0, init);
     int k = 1;
-    for (const TDate3& d : elementDates)
+    for (const RecordDate& d : elementDates)
         r.setDates(k++, d);
     return r;
 }

@@ -14,9 +14,9 @@ namespace wbtest {
 
 // A plate-type record: Id, element count N, element thickness (um), the
 // initialisation date (also Dates[0]) and the element dates 1.. (an empty
-// TDate3 for an intact element).
-TIndicatorRecord plateRecord(uint32_t id, int n, int thicknessUm, TDate3 init,
-                             std::initializer_list<TDate3> elementDates = {});
+// RecordDate for an intact element).
+IndicatorRecord plateRecord(uint32_t id, int n, int thicknessUm, RecordDate init,
+                             std::initializer_list<RecordDate> elementDates = {});
 
 struct Cell {
     QString text;

@@ -160,11 +160,11 @@ private:
 
 } // namespace
 
-CliOptions ParseCliArguments(const QStringList& arguments) {
+CliOptions parseCliArguments(const QStringList& arguments) {
     return Parser(arguments).run();
 }
 
-QString UsageText() {
+QString usageText() {
     return QStringLiteral(
         "usage: corrodat-cli [--data-dir DIR] [--demo] [--port PATH]... [--old-protocol]\n"
         "                    [--serial-log FILE] [--verbose] COMMAND [options]\n"

@@ -37,9 +37,9 @@ struct CliOptions {
 };
 
 // Parses the arguments (the program name first).
-CliOptions ParseCliArguments(const QStringList& arguments);
+CliOptions parseCliArguments(const QStringList& arguments);
 
 // The usage text printed with --help and after a usage error.
-QString UsageText();
+QString usageText();
 
 } // namespace cli

@@ -30,7 +30,7 @@ namespace cli {
 namespace {
 
 // Write errors on standard output (a full disk, a closed pipe) are found
-// when it is flushed at the end of the command; see RunCommand.
+// when it is flushed at the end of the command; see runCommand.
 void writeOut(const QByteArray& bytes) {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
 }
@@ -169,7 +169,7 @@ public:
 void printJsonTable(MainTable& t, const IndicatorDb& db) {
     QJsonArray rows;
     for (int row = 1; row <= t.filledRows(); ++row) {
-        const int slot = t.RowIndex(row);
+        const int slot = t.rowIndex(row);
         QJsonObject r;
         r.insert(QStringLiteral("row"), row);
         r.insert(QStringLiteral("slot"), slot);
@@ -195,7 +195,7 @@ void printTextTable(MainTable& t, const IndicatorDb& db) {
     std::array<QString, Columns> head;
     for (int c = 0; c < Columns; ++c)
         head[size_t(c)] = source[size_t(c)] < 0 ? QStringLiteral("Цвет")
-                                                : MainTable::ColumnTitle(source[size_t(c)]);
+                                                : MainTable::columnTitle(source[size_t(c)]);
     lines.push_back(head);
     for (int row = 1; row <= t.filledRows(); ++row) {
         std::array<QString, Columns> l;
@@ -247,18 +247,18 @@ int runTable(Session& s) {
 
 int runFigures(Session& s) {
     if (!s.loadDatabase()) return 1;
-    const int row = s.state.table.FindRow(s.o.id);
+    const int row = s.state.table.findRow(s.o.id);
     if (row == 0) {
         s.op.error(QStringLiteral("Индикатор №") + QString::number(s.o.id) +
                    QStringLiteral(" не найден."));
         return 1;
     }
-    const int slot = s.state.table.RowIndex(row);
+    const int slot = s.state.table.rowIndex(row);
 
     s.op.shown.clear();
     FiguresSession session;
     const FiguresOptions fo{s.o.virtualCalc, s.today()};
-    const FiguresOutcome outcome = ComputeRecordFigures(session, s.state.db, slot, fo, s.op);
+    const FiguresOutcome outcome = computeRecordFigures(session, s.state.db, slot, fo, s.op);
     FigureTexts t = session.figures.texts;
     if (outcome == FiguresOutcome::NoInitDate || outcome == FiguresOutcome::InvalidSlot) {
         // Nothing was computed: the record is known by its number alone,
@@ -299,7 +299,7 @@ int runFigures(Session& s) {
 
 int runExport(Session& s) {
     if (!s.loadDatabase()) return 1;
-    return reports::ExportTable(s.state, s.o.file, s.op, s.today()) == reports::ExportResult::Saved
+    return reports::exportTable(s.state, s.o.file, s.op, s.today()) == reports::ExportResult::Saved
                ? 0
                : 1;
 }
@@ -329,8 +329,8 @@ int runImage(Session& s) {
     }
     Exchange& ex = s.connect().exchange();
     s.op.status(QStringLiteral("Загрузка содержимого памяти"));
-    if (!ReadWholeImage(ex)) return s.analyzerFailure();
-    ex.SetProgress(0, ex.progressMaximum());
+    if (!readWholeImage(ex)) return s.analyzerFailure();
+    ex.setProgress(0, ex.progressMaximum());
 
     const QByteArray image(reinterpret_cast<const char*>(ex.reply()), DeviceMemory::ImageSize);
     QString reason;
@@ -362,11 +362,11 @@ int runDownload(Session& s) {
 
     Exchange& ex = s.connect().exchange();
     s.op.setAnswerYes(s.o.outdated == Outdated::Write);
-    const DownloadReport report = DownloadAndMerge(s.state, ex, s.op);
+    const DownloadReport report = downloadAndMerge(s.state, ex, s.op);
     if (s.state.errors.LastError != 0) return s.analyzerFailure();
 
     QString reason;
-    switch (dbfiles::WriteDatabaseFile(s.state, dbFile, &reason)) {
+    switch (dbfiles::writeDatabaseFile(s.state, dbFile, &reason)) {
     case dbfiles::SaveOutcome::Written:
         s.op.status(QStringLiteral("База данных сохранена."));
         break;
@@ -397,7 +397,7 @@ int runDownload(Session& s) {
 
 } // namespace
 
-int RunCommand(const CliOptions& options, CliOperator& op) {
+int runCommand(const CliOptions& options, CliOperator& op) {
     Session s(options, op);
     if (!s.dataFolderUsable()) return 1;
     int rc = 1;

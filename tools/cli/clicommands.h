@@ -9,6 +9,6 @@ namespace cli {
 
 class CliOperator;
 
-int RunCommand(const CliOptions& options, CliOperator& op);
+int runCommand(const CliOptions& options, CliOperator& op);
 
 } // namespace cli

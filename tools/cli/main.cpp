@@ -1,6 +1,6 @@
 // corrodat-cli: the core library's jobs without a window. It parses the
 // command line, runs one command through the core and prints the result;
-// see UsageText() for the commands.
+// see usageText() for the commands.
 
 #include "cliargs.h"
 #include "clicommands.h"
@@ -17,16 +17,16 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Corrodat"));
     QCoreApplication::setOrganizationName(QStringLiteral("Corrodat"));
 
-    const cli::CliOptions options = cli::ParseCliArguments(QCoreApplication::arguments());
+    const cli::CliOptions options = cli::parseCliArguments(QCoreApplication::arguments());
     if (options.help) {
-        std::fputs(cli::UsageText().toUtf8().constData(), stdout);
+        std::fputs(cli::usageText().toUtf8().constData(), stdout);
         return 0;
     }
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "corrodat-cli: %s\n%s", options.error.toUtf8().constData(),
-                     cli::UsageText().toUtf8().constData());
+                     cli::usageText().toUtf8().constData());
         return 2;
     }
     cli::CliOperator op(options.verbose);
-    return cli::RunCommand(options, op);
+    return cli::runCommand(options, op);
 }

@@ -20,11 +20,11 @@ int32_t DayNumber(int year, int month, int day) {
     return int32_t(std::clamp<int64_t>(days, INT32_MIN, INT32_MAX));
 }
 
-int32_t DayNumber(const TDate3& d) {
+int32_t DayNumber(const RecordDate& d) {
     return DayNumber(d.year, d.month, d.day);
 }
 
-QString DateText(const TDate3& d) {
+QString DateText(const RecordDate& d) {
     return QStringLiteral("%1/%2/%3")
         .arg(int(d.day))
         .arg(int(d.month), 2, 10, QLatin1Char('0'))

@@ -15,7 +15,7 @@ void warn(Operator& op, const QString& text) {
     op.message(QString(), text, msg::Warning, msg::Ok);
 }
 
-bool hasDate(const TDate3& d) {
+bool hasDate(const RecordDate& d) {
     return d.year != 0;
 }
 
@@ -24,28 +24,28 @@ QString mm(double value, int w, int d) {
 }
 
 // Texts that need nothing but the record itself.
-void makeIdentityTexts(const TIndicatorRecord& rec, RecordFigures& r) {
+void makeIdentityTexts(const IndicatorRecord& rec, RecordFigures& r) {
     const bool mono = rec.Monolithic() != 0;
     r.texts.IdText = QString::number(rec.Id());
     r.texts.DesignText = mono ? QStringLiteral("M") : QStringLiteral("П");
     r.texts.CountText =
         QStringLiteral("%1(%2)").arg(std::max(r.elementCount - 1, 0)).arg(r.elementCount);
     if (mono)
-        r.texts.ThicknessText = mm(rec.FirstElementThickness() / 1000.0, 5, 3) + QLatin1Char('/') +
-                                mm(rec.ThicknessStep() / 1000.0, 5, 3);
+        r.texts.ThicknessText = mm(rec.firstElementThickness() / 1000.0, 5, 3) + QLatin1Char('/') +
+                                mm(rec.thicknessStep() / 1000.0, 5, 3);
     else
-        r.texts.ThicknessText = mm(rec.ElementThickness() / 1000.0, 5, 3);
-    r.texts.InitDateText = DateText(rec.InitDate());
+        r.texts.ThicknessText = mm(rec.elementThickness() / 1000.0, 5, 3);
+    r.texts.InitDateText = DateText(rec.initDate());
 }
 
 // Element rates in micrometres per year (the speed chart).
-void computeElementRates(const TIndicatorRecord& rec, RecordFigures& r) {
+void computeElementRates(const IndicatorRecord& rec, RecordFigures& r) {
     const int N = r.elementCount;
-    const int32_t initDay = DayNumber(rec.InitDate());
+    const int32_t initDay = DayNumber(rec.initDate());
     r.intervals.fill(RecordFigures::NoInterval);
     r.intervals[0] = 0;
     for (int k = 1; k < N; ++k) {
-        const TDate3& d = r.dates[size_t(k)];
+        const RecordDate& d = r.dates[size_t(k)];
         if (d.year == 0 || d.month == 0 || d.day == 0) continue;
         const int64_t base = r.monolithic ? initDay : DayNumber(r.dates[size_t(k - 1)]);
         // A negative interval (dates out of order, already warned about) wraps
@@ -55,14 +55,14 @@ void computeElementRates(const TIndicatorRecord& rec, RecordFigures& r) {
 
     r.elementRates.fill(0.0);
     if (r.monolithic) {
-        uint32_t c = rec.FirstElementThickness();
+        uint32_t c = rec.firstElementThickness();
         for (int k = 1; k < N; ++k) {
-            if (k > 1) c += rec.ThicknessStep();
+            if (k > 1) c += rec.thicknessStep();
             const uint32_t iv = r.intervals[size_t(k)];
             if (iv != 0) r.elementRates[size_t(k)] = double(c) * 365.0 / double(iv);
         }
     } else {
-        const double t = rec.ElementThickness();
+        const double t = rec.elementThickness();
         int run = 0; // elements found at the same reading as the one before
         for (int k = 1; k < N; ++k) {
             const uint32_t iv = r.intervals[size_t(k)];
@@ -95,17 +95,17 @@ QString RecordFigures::wearWindowText() const {
     return texts.WearText + QStringLiteral(" %");
 }
 
-TDate3 TodayTriple(const QDate& today) {
+RecordDate todayTriple(const QDate& today) {
     if (!today.isValid() || today.year() <= 2000 || today.year() > 2255) return {};
     return {uint8_t(today.year() - 2000), uint8_t(today.month()), uint8_t(today.day())};
 }
 
-FiguresOutcome ComputeRecordFigures(FiguresSession& session, const TIndicatorRecord& rec,
+FiguresOutcome computeRecordFigures(FiguresSession& session, const IndicatorRecord& rec,
                                     const FiguresOptions& options, Operator& op) {
     RecordFigures& out = session.figures;
 
     // Today, for the virtual element, the estimate and the chart titles.
-    const TDate3 today = TodayTriple(options.today);
+    const RecordDate today = todayTriple(options.today);
     out.today = today;
     out.todayTitle = QStringLiteral("  [") +
                      QLocale::system().toString(options.today, QLocale::ShortFormat) +
@@ -114,7 +114,7 @@ FiguresOutcome ComputeRecordFigures(FiguresSession& session, const TIndicatorRec
     // Without an initialisation date there is nothing to compute; the
     // previous figures stay, only the virtual element is gone.
     out.virtualElement = -1;
-    const TDate3 init = rec.InitDate();
+    const RecordDate init = rec.initDate();
     if (init.year == 0 || init.year > 100) {
         session.outcome = FiguresOutcome::NoInitDate;
         return session.outcome;
@@ -123,7 +123,7 @@ FiguresOutcome ComputeRecordFigures(FiguresSession& session, const TIndicatorRec
     RecordFigures r;
     r.today = out.today;
     r.todayTitle = out.todayTitle;
-    r.elementCount = rec.ElementCount();
+    r.elementCount = rec.elementCount();
     r.monolithic = rec.Monolithic() != 0;
     makeIdentityTexts(rec, r);
 
@@ -159,9 +159,9 @@ FiguresOutcome ComputeRecordFigures(FiguresSession& session, const TIndicatorRec
 
     // Cumulative depth. Summed in 32 bits: a 16-bit sum would wrap for thick
     // packages and report a package thinner than its own depth.
-    const uint32_t t = rec.ElementThickness();
-    const uint32_t t1 = rec.FirstElementThickness();
-    const uint32_t t2 = rec.ThicknessStep();
+    const uint32_t t = rec.elementThickness();
+    const uint32_t t1 = rec.firstElementThickness();
+    const uint32_t t2 = rec.thicknessStep();
     for (int k = 1; k < N; ++k) {
         const uint32_t step = r.monolithic ? (k == 1 ? t1 : t2) : t;
         r.depthUm[size_t(k)] = r.depthUm[size_t(k - 1)] + step;
@@ -242,12 +242,12 @@ FiguresOutcome ComputeRecordFigures(FiguresSession& session, const TIndicatorRec
     return session.outcome;
 }
 
-FiguresOutcome ComputeRecordFigures(FiguresSession& session, const IndicatorDb& db, int slot,
+FiguresOutcome computeRecordFigures(FiguresSession& session, const IndicatorDb& db, int slot,
                                     const FiguresOptions& options, Operator& op) {
     if (!IndicatorDb::validSlot(slot)) {
         session.figures.virtualElement = -1;
         session.outcome = FiguresOutcome::InvalidSlot;
         return session.outcome;
     }
-    return ComputeRecordFigures(session, db.slot(slot), options, op);
+    return computeRecordFigures(session, db.slot(slot), options, op);
 }

@@ -7,7 +7,7 @@
 // Usage:
 //     FiguresSession session;                       // lives as long as its user
 //     FiguresOptions opt{settings.FlagVirtualSpeed, QDate::currentDate()};
-//     if (ComputeRecordFigures(session, db, slot, opt, op) == FiguresOutcome::Computed)
+//     if (computeRecordFigures(session, db, slot, opt, op) == FiguresOutcome::Computed)
 //         show(session.figures);
 
 #include "analysis/dates.h"
@@ -27,7 +27,7 @@ struct FigureTexts {
     QString CountText;     // working count "(" total ")", e.g. "9(10)"
     QString ThicknessText; // plate: t (5,3); monolithic: t1 (5,3) "/" t2 (5,3); millimetres
     QString PackageText;   // package thickness (6,2), millimetres
-    QString InitDateText;  // DateText of InitDate
+    QString InitDateText;  // DateText of initDate
     QString CorrodedText;  // decimal count of dated working elements
     QString DepthText;     // corrosion depth (6,2), millimetres
     QString WearText;      // relative wear in whole percent; "0" when not computable
@@ -44,10 +44,10 @@ enum class RateCase {
 
 enum class FiguresOutcome {
     Computed,        // every value of RecordFigures is this record's
-    NoInitDate,      // InitDate year byte 0 or above 100: nothing computed, no message;
+    NoInitDate,      // initDate year byte 0 or above 100: nothing computed, no message;
                      // only V became -1, every other value is the previous run's
-    BadElementCount, // ElementCount outside 2..16: an error was shown; the values are the
-                     // no-data figures (see ComputeRecordFigures)
+    BadElementCount, // elementCount outside 2..16: an error was shown; the values are the
+                     // no-data figures (see computeRecordFigures)
     InvalidSlot,     // slot outside 1..5000: as NoInitDate
 };
 
@@ -71,7 +71,7 @@ struct RecordFigures {
 
     // Dates[0..elementCount-1] of the run's working copy, the virtual date included;
     // entries N..15 are empty. Dates[16] of the record is never read.
-    std::array<TDate3, MaxElements> dates{};
+    std::array<RecordDate, MaxElements> dates{};
 
     // Cumulative depth: depthUm[k] = thickness of elements 1..k in micrometres
     // (32-bit sums, no wrap-around); depth[k] the same in millimetres.
@@ -99,14 +99,14 @@ struct RecordFigures {
     std::array<uint32_t, MaxElements> intervals{};
 
     // Chart times of Dates[k], k = 0..lastDated (RateCase::Mean only): years since
-    // InitDate, and the same in whole days (= round(365 * time)). Entries
+    // initDate, and the same in whole days (= round(365 * time)). Entries
     // after L are 0. An empty date below L (a hole) yields the formula's value
     // for an empty date (day 365 of 2000), which is negative for any real
-    // InitDate: index with care.
+    // initDate: index with care.
     std::array<double, MaxElements> chartTimes{};
     std::array<int32_t, MaxElements> chartDays{};
 
-    TDate3 today;       // the run's today as (year - 2000, month, day)
+    RecordDate today;       // the run's today as (year - 2000, month, day)
     QString todayTitle; // "  [" today in the system short date format "]"
 
     // The graph window's rate: " >44" when unbounded, RateText otherwise.
@@ -131,18 +131,18 @@ public:
 //   warning "Имеются пропуски!"                          (an intact element below the last
 //           dated one; at most once per run)
 //   warning "Некорректные данные элемента индикации!"      (negative elapsed time)
-//   error   "Неверное количество элементов индикации" + N  (ElementCount outside 2..16)
-// A record whose ElementCount is out of range computes nothing beyond its
+//   error   "Неверное количество элементов индикации" + N  (elementCount outside 2..16)
+// A record whose elementCount is out of range computes nothing beyond its
 // identification: IdText, DesignText, CountText, ThicknessText and
 // InitDateText are made, PackageText, CorrodedText, DepthText and RateText are
 // empty, WearText is "0", V is -1, rateCase None, noData true.
 // The record itself is never changed.
-FiguresOutcome ComputeRecordFigures(FiguresSession& session, const TIndicatorRecord& record,
+FiguresOutcome computeRecordFigures(FiguresSession& session, const IndicatorRecord& record,
                                     const FiguresOptions& options, Operator& op);
 // The same for database slot 1..5000.
-FiguresOutcome ComputeRecordFigures(FiguresSession& session, const IndicatorDb& db, int slot,
+FiguresOutcome computeRecordFigures(FiguresSession& session, const IndicatorDb& db, int slot,
                                     const FiguresOptions& options, Operator& op);
 
 // Today as a date triple: (year - 2000, month, day); an invalid date or a year
 // outside 2001..2255 gives the empty triple.
-TDate3 TodayTriple(const QDate& today);
+RecordDate todayTriple(const QDate& today);

@@ -23,10 +23,10 @@ constexpr int MergedDates = 16;
 
 // The part of a record the analyzer does not hold: the note (length byte and
 // text) and the wall thickness, bytes 64..175.
-constexpr int KeptFrom = TIndicatorRecord::OffNote;
-constexpr int KeptTo = TIndicatorRecord::OffWallThickness + 8;
+constexpr int KeptFrom = IndicatorRecord::OffNote;
+constexpr int KeptTo = IndicatorRecord::OffWallThickness + 8;
 
-void keepUserFields(const TIndicatorRecord& from, TIndicatorRecord& to) {
+void keepUserFields(const IndicatorRecord& from, IndicatorRecord& to) {
     std::memcpy(to.bytes().data() + KeptFrom, from.bytes().data() + KeptFrom, KeptTo - KeptFrom);
 }
 
@@ -36,23 +36,23 @@ QString errorStatus(int code) {
 
 } // namespace
 
-bool DeviceNotOlder(const TIndicatorRecord& analyzerRecord, const TIndicatorRecord& dbRecord) {
+bool DeviceNotOlder(const IndicatorRecord& analyzerRecord, const IndicatorRecord& dbRecord) {
     for (int k = 0; k < MergedDates; ++k)
         if (analyzerRecord.Dates(k).year == 0 && dbRecord.Dates(k).year != 0) return false;
     return true;
 }
 
-void FillDownloadBuf(std::vector<TIndicatorRecord>& DownloadBuf, const uint8_t* pages,
+void fillDownloadBuf(std::vector<IndicatorRecord>& DownloadBuf, const uint8_t* pages,
                      uint32_t sourceSerial) {
-    DownloadBuf.assign(DownloadSlots, TIndicatorRecord());
+    DownloadBuf.assign(DownloadSlots, IndicatorRecord());
     for (int p = 0; p < DownloadSlots; ++p) {
-        TIndicatorRecord& r = DownloadBuf[size_t(p)];
-        PageToRecord(TDevicePage::fromBytes(pages + p * DeviceMemory::PageSize), r);
+        IndicatorRecord& r = DownloadBuf[size_t(p)];
+        PageToRecord(AnalyzerPage::fromBytes(pages + p * DeviceMemory::PageSize), r);
         r.setSourceSerialNo(int32_t(sourceSerial));
     }
 }
 
-MergeResult MergeDownload(IndicatorDb& db, std::vector<TIndicatorRecord>& DownloadBuf,
+MergeResult mergeDownload(IndicatorDb& db, std::vector<IndicatorRecord>& DownloadBuf,
                           const OutdatedHandler& outdated) {
     MergeResult result;
     // The slots' numbers in one small array, so the 500 x 5000 comparisons
@@ -65,7 +65,7 @@ MergeResult MergeDownload(IndicatorDb& db, std::vector<TIndicatorRecord>& Downlo
     size_t freeFrom = 0;
 
     for (size_t p = 0; p < DownloadBuf.size(); ++p) {
-        TIndicatorRecord& page = DownloadBuf[p];
+        IndicatorRecord& page = DownloadBuf[p];
         const uint32_t id = page.Id();
         if (id == 0) continue;
 
@@ -74,7 +74,7 @@ MergeResult MergeDownload(IndicatorDb& db, std::vector<TIndicatorRecord>& Downlo
             if (ids[e] != id) continue;
             known = true;
             const int slotNo = int(e) + 1;
-            TIndicatorRecord& slot = db.slot(slotNo);
+            IndicatorRecord& slot = db.slot(slotNo);
             keepUserFields(slot, page);
             if (DeviceNotOlder(page, slot)) {
                 slot = page;
@@ -92,7 +92,7 @@ MergeResult MergeDownload(IndicatorDb& db, std::vector<TIndicatorRecord>& Downlo
             result.databaseFull = true;
             result.notMerged =
                 int(std::count_if(DownloadBuf.begin() + long(p), DownloadBuf.end(),
-                                  [](const TIndicatorRecord& r) { return !r.isFree(); }));
+                                  [](const IndicatorRecord& r) { return !r.isFree(); }));
             break;
         }
         db.slot(int(freeFrom) + 1) = page;
@@ -102,7 +102,7 @@ MergeResult MergeDownload(IndicatorDb& db, std::vector<TIndicatorRecord>& Downlo
     return result;
 }
 
-DownloadReport DownloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
+DownloadReport downloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
     DownloadReport report;
     // Commands that talk to the analyzer stay off for the whole download,
     // pauses and questions included.
@@ -113,28 +113,28 @@ DownloadReport DownloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
         op.status(errorStatus(lastError(ex)));
         return report;
     }
-    report.SourceSerial = ex.ReplyValue24();
+    report.SourceSerial = ex.replyValue24();
     op.status(QStringLiteral("Загрузка данных из анализатора № ") +
               QString::number(report.SourceSerial));
 
-    const bool read = useNewProtocol(ex, op) ? ReadUsedPages(ex) : ReadWholeImage(ex);
+    const bool read = useNewProtocol(ex, op) ? readUsedPages(ex) : readWholeImage(ex);
     if (!read || lastError(ex) != 0) {
         if (lastError(ex) == 0) lastError(ex) = 6;
         op.status(errorStatus(lastError(ex)));
         return report;
     }
 
-    ex.SetProgress(0, ex.progressMaximum());
+    ex.setProgress(0, ex.progressMaximum());
     op.status(QStringLiteral("Анализ данных"));
     pause(ex, AnalysisPauseMs);
 
-    std::vector<TIndicatorRecord> DownloadBuf;
-    FillDownloadBuf(DownloadBuf, ex.reply(), report.SourceSerial);
+    std::vector<IndicatorRecord> DownloadBuf;
+    fillDownloadBuf(DownloadBuf, ex.reply(), report.SourceSerial);
     report.pagesRead = int(std::count_if(DownloadBuf.begin(), DownloadBuf.end(),
-                                         [](const TIndicatorRecord& r) { return !r.isFree(); }));
-    ex.SetProgress(0, ex.progressMaximum());
+                                         [](const IndicatorRecord& r) { return !r.isFree(); }));
+    ex.setProgress(0, ex.progressMaximum());
 
-    report.merge = MergeDownload(state.db, DownloadBuf, [&](int slot) {
+    report.merge = mergeDownload(state.db, DownloadBuf, [&](int slot) {
         const uint32_t id = state.db.slot(slot).Id();
         const int answer =
             op.message(QString(),
@@ -143,7 +143,7 @@ DownloadReport DownloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
                            QStringLiteral("Обновить данные в анализаторе?"),
                        msg::Warning, msg::Yes | msg::No);
         if (answer != msg::ResYes) return;
-        if (!UpdateDevicePage(state.db, slot, ex, op)) {
+        if (!updateDevicePage(state.db, slot, ex, op)) {
             lastError(ex) = 0;
             op.message(
                 QString(),
@@ -165,9 +165,9 @@ DownloadReport DownloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
     return report;
 }
 
-void MenuDownload(AppState& state, Exchange& ex, Operator& op) {
+void menuDownload(AppState& state, Exchange& ex, Operator& op) {
     if (ex.busy()) return;
-    DownloadAndMerge(state, ex, op);
+    downloadAndMerge(state, ex, op);
     ErrorState& errors = ex.driver().errors();
     if (errors.LastError != 0) {
         // A failed download has not touched the database: whether it holds
@@ -178,7 +178,7 @@ void MenuDownload(AppState& state, Exchange& ex, Operator& op) {
     state.db.DbModified = true;
 }
 
-void MenuLoadAndDownload(AppState& state, Exchange& ex, Operator& op) {
+void menuLoadAndDownload(AppState& state, Exchange& ex, Operator& op) {
     if (ex.busy()) return;
-    dbfiles::MenuLoadAndDownload(state, op, [&] { MenuDownload(state, ex, op); });
+    dbfiles::menuLoadAndDownload(state, op, [&] { menuDownload(state, ex, op); });
 }

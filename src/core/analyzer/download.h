@@ -26,11 +26,11 @@ constexpr int DownloadSlots = 500;
 // The merge test: true unless, for some k in 0..15, the analyzer's Dates[k]
 // is empty while the database's is not (the database knows the
 // initialisation date or a through-corrosion date the analyzer has lost).
-bool DeviceNotOlder(const TIndicatorRecord& analyzerRecord, const TIndicatorRecord& dbRecord);
+bool DeviceNotOlder(const IndicatorRecord& analyzerRecord, const IndicatorRecord& dbRecord);
 
 // DownloadBuf: the records of the 500 page slots of `pages` (at least
 // 500 x 64 bytes), cleared first, each carrying `sourceSerial`.
-void FillDownloadBuf(std::vector<TIndicatorRecord>& DownloadBuf, const uint8_t* pages,
+void fillDownloadBuf(std::vector<IndicatorRecord>& DownloadBuf, const uint8_t* pages,
                      uint32_t sourceSerial);
 
 struct MergeResult {
@@ -47,10 +47,10 @@ using OutdatedHandler = std::function<void(int slot)>;
 
 // Merges DownloadBuf into the database (records with Id 0 are skipped). Every
 // slot holding a page's Id is replaced by the page (keeping the slot's
-// WallThickness and Note) unless DeviceNotOlder says otherwise; a page whose
+// wallThickness and Note) unless DeviceNotOlder says otherwise; a page whose
 // Id is in no slot goes into the first free slot. Stops at the first new
 // indicator that finds the database full.
-MergeResult MergeDownload(IndicatorDb& db, std::vector<TIndicatorRecord>& DownloadBuf,
+MergeResult mergeDownload(IndicatorDb& db, std::vector<IndicatorRecord>& DownloadBuf,
                           const OutdatedHandler& outdated);
 
 struct DownloadReport {
@@ -64,11 +64,11 @@ struct DownloadReport {
 // and leave the database as it was; status texts and questions go to `op`
 // (normally the exchange's own operator). The progress bar follows the bytes
 // received during the bulk read.
-DownloadReport DownloadAndMerge(AppState& state, Exchange& ex, Operator& op);
+DownloadReport downloadAndMerge(AppState& state, Exchange& ex, Operator& op);
 
 // "Считать данные из анализатора" (main menu and load menu): the download,
 // then a pending code is shown; without one DbModified is set. Refused while
 // another analyzer operation runs.
-void MenuDownload(AppState& state, Exchange& ex, Operator& op);
-// "Загрузить базу данных и считать данные из анализатора": the database file, then MenuDownload.
-void MenuLoadAndDownload(AppState& state, Exchange& ex, Operator& op);
+void menuDownload(AppState& state, Exchange& ex, Operator& op);
+// "Загрузить базу данных и считать данные из анализатора": the database file, then menuDownload.
+void menuLoadAndDownload(AppState& state, Exchange& ex, Operator& op);

@@ -16,7 +16,7 @@ int& lastError(Exchange& ex) {
 }
 } // namespace
 
-bool ReadUsedPages(Exchange& ex) {
+bool readUsedPages(Exchange& ex) {
     if (!ex.send(Request::usedPageCount())) return false;
     const int n = ex.reply()[2] * 256 + ex.reply()[3];
     ex.driver().op().status(QStringLiteral("Количество активных записей: ") + QString::number(n) +
@@ -37,15 +37,15 @@ bool ReadUsedPages(Exchange& ex) {
     }
     ex.clearReply();
     if (n == 0) return true;
-    ex.SetProgress(0, n * PageSize);
+    ex.setProgress(0, n * PageSize);
     ex.setProgressMode(1);
     if (!ex.send(Request::usedPages(n))) return false;
-    ex.SetProgress(0, n * PageSize);
+    ex.setProgress(0, n * PageSize);
     return true;
 }
 
-bool ReadWholeImage(Exchange& ex) {
-    ex.SetProgress(0, DeviceMemory::ImageSize - 1);
+bool readWholeImage(Exchange& ex) {
+    ex.setProgress(0, DeviceMemory::ImageSize - 1);
     ex.setProgressMode(1);
     // A request that failed after its code was already shown is no image.
     const bool answered = ex.send(Request::wholeImage());
@@ -59,7 +59,7 @@ std::optional<int> FindPageById(Exchange& ex, uint32_t id, int first, int last,
     for (int p = first; p <= last; ++p) {
         if (onPage) onPage(p);
         if (!ex.send(Request::pageId(p))) return std::nullopt;
-        if (ex.ReplyValue24() == id) return p;
+        if (ex.replyValue24() == id) return p;
     }
     return std::nullopt;
 }

@@ -4,31 +4,31 @@
 #include <algorithm>
 #include <cstring>
 
-TDevicePage TDevicePage::fromBytes(const QByteArray& data, int offset) {
-    TDevicePage p;
+AnalyzerPage AnalyzerPage::fromBytes(const QByteArray& data, int offset) {
+    AnalyzerPage p;
     if (offset < 0 || offset >= data.size()) return p;
     const int n = std::min<int>(Size, static_cast<int>(data.size()) - offset);
     std::memcpy(p.bytes_.data(), data.constData() + offset, static_cast<size_t>(n));
     return p;
 }
 
-TDevicePage TDevicePage::fromBytes(const uint8_t* data) {
-    TDevicePage p;
+AnalyzerPage AnalyzerPage::fromBytes(const uint8_t* data) {
+    AnalyzerPage p;
     std::memcpy(p.bytes_.data(), data, Size);
     return p;
 }
 
-QByteArray TDevicePage::toByteArray() const {
+QByteArray AnalyzerPage::toByteArray() const {
     return QByteArray(reinterpret_cast<const char*>(bytes_.data()), Size);
 }
 
-TDate3 TDevicePage::Dates(int k) const {
+RecordDate AnalyzerPage::Dates(int k) const {
     if (k < 0 || k >= DateCount) return {};
     const int off = OffDates + 3 * k;
     return {bytes_[off], bytes_[off + 1], bytes_[off + 2]};
 }
 
-void TDevicePage::setDates(int k, TDate3 d) {
+void AnalyzerPage::setDates(int k, RecordDate d) {
     if (k < 0 || k >= DateCount) return;
     const int off = OffDates + 3 * k;
     bytes_[off] = d.year;
@@ -36,81 +36,81 @@ void TDevicePage::setDates(int k, TDate3 d) {
     bytes_[off + 2] = d.day;
 }
 
-uint32_t TDevicePage::Id() const {
+uint32_t AnalyzerPage::Id() const {
     return (uint32_t(bytes_[OffId]) << 16) | (uint32_t(bytes_[OffId + 1]) << 8) |
            uint32_t(bytes_[OffId + 2]);
 }
 
-void TDevicePage::setId(uint32_t v) {
+void AnalyzerPage::setId(uint32_t v) {
     bytes_[OffId] = static_cast<uint8_t>(v >> 16);
     bytes_[OffId + 1] = static_cast<uint8_t>(v >> 8);
     bytes_[OffId + 2] = static_cast<uint8_t>(v);
 }
 
-void TDevicePage::setMadeDate(TDate3 d) {
+void AnalyzerPage::setMadeDate(RecordDate d) {
     bytes_[OffMadeYear] = d.year;
     bytes_[OffMadeMonth] = d.month;
     bytes_[OffMadeDay] = d.day;
 }
 
-uint16_t TDevicePage::get16(int off) const {
+uint16_t AnalyzerPage::get16(int off) const {
     return qFromBigEndian<quint16>(bytes_.data() + off);
 }
-void TDevicePage::put16(int off, uint16_t v) {
+void AnalyzerPage::put16(int off, uint16_t v) {
     qToBigEndian<quint16>(v, bytes_.data() + off);
 }
 
-void PageToRecord(const TDevicePage& page, TIndicatorRecord& record) {
+void PageToRecord(const AnalyzerPage& page, IndicatorRecord& record) {
     record.setId(page.Id());
-    const TDate3 made = page.MadeDate();
+    const RecordDate made = page.madeDate();
     record.setMadeYear(made.year);
     record.setMadeMonth(made.month);
     record.setMadeDay(made.day);
-    record.setElementThickness(page.ElementThickness());
-    record.setElementCount(page.ElementCount());
-    record.setFirstElementThickness(page.FirstElementThickness());
-    record.setThicknessStep(page.ThicknessStep());
-    record.setMonolithic(page.FirstElementThickness() != 0 ? 1 : 0);
-    record.setInitDate(page.InitDate());
-    for (int k = 0; k < TDevicePage::DateCount; ++k)
+    record.setElementThickness(page.elementThickness());
+    record.setElementCount(page.elementCount());
+    record.setFirstElementThickness(page.firstElementThickness());
+    record.setThicknessStep(page.thicknessStep());
+    record.setMonolithic(page.firstElementThickness() != 0 ? 1 : 0);
+    record.setInitDate(page.initDate());
+    for (int k = 0; k < AnalyzerPage::DateCount; ++k)
         record.setDates(k, page.Dates(k));
 }
 
-TIndicatorRecord PageToRecord(const TDevicePage& page) {
-    TIndicatorRecord r;
+IndicatorRecord PageToRecord(const AnalyzerPage& page) {
+    IndicatorRecord r;
     PageToRecord(page, r);
     return r;
 }
 
-void RecordToPage(const TIndicatorRecord& record, TDevicePage& page) {
-    page = TDevicePage();
+void recordToPage(const IndicatorRecord& record, AnalyzerPage& page) {
+    page = AnalyzerPage();
     for (int k = 0; k < 16; ++k)
         page.setDates(k, record.Dates(k));
     page.setId(record.Id() & 0xFFFFFFu);
-    page.setElementCount(record.ElementCount());
-    page.setElementThickness(record.ElementThickness());
-    page.setMadeDate({record.MadeYear(), record.MadeMonth(), record.MadeDay()});
-    page.setFirstElementThickness(record.FirstElementThickness());
-    page.setThicknessStep(record.ThicknessStep());
+    page.setElementCount(record.elementCount());
+    page.setElementThickness(record.elementThickness());
+    page.setMadeDate({record.madeYear(), record.madeMonth(), record.madeDay()});
+    page.setFirstElementThickness(record.firstElementThickness());
+    page.setThicknessStep(record.thicknessStep());
 }
 
-TDevicePage RecordToPage(const TIndicatorRecord& record) {
-    TDevicePage p;
-    RecordToPage(record, p);
+AnalyzerPage recordToPage(const IndicatorRecord& record) {
+    AnalyzerPage p;
+    recordToPage(record, p);
     return p;
 }
 
 namespace DeviceImage {
 
-TDevicePage pageAt(const QByteArray& buffer, int page) {
+AnalyzerPage pageAt(const QByteArray& buffer, int page) {
     if (!DeviceMemory::isPage(page)) return {};
-    return TDevicePage::fromBytes(buffer, DeviceMemory::pageAddress(page));
+    return AnalyzerPage::fromBytes(buffer, DeviceMemory::pageAddress(page));
 }
 
-std::vector<std::pair<int, TDevicePage>> usedPages(const QByteArray& buffer) {
-    std::vector<std::pair<int, TDevicePage>> out;
+std::vector<std::pair<int, AnalyzerPage>> usedPages(const QByteArray& buffer) {
+    std::vector<std::pair<int, AnalyzerPage>> out;
     for (int p = 0; p < DeviceMemory::PageCount; ++p) {
-        TDevicePage page = pageAt(buffer, p);
+        AnalyzerPage page = pageAt(buffer, p);
         if (!page.isFree()) out.emplace_back(p, page);
     }
     return out;

@@ -26,9 +26,9 @@ constexpr int WriteDelayFlag = 32249;
 constexpr int OccupancyTable = 32250;                         // one byte per page, non-zero = used
 constexpr int OccupancyTableEnd = OccupancyTable + PageCount; // 32750
 constexpr int UsedPageCounter = 32750;                        // unsigned 16 bits, high byte first
-constexpr int MadeDay = 32752;
-constexpr int MadeMonth = 32753;
-constexpr int MadeYear = 32754; // year - 2000
+constexpr int madeDay = 32752;
+constexpr int madeMonth = 32753;
+constexpr int madeYear = 32754; // year - 2000
 constexpr int ClockDisplayFlag = 32755;
 constexpr int VirtualRateFlag = 32756;
 constexpr int SerialNumber = 32757; // unsigned 24 bits, high byte first
@@ -46,7 +46,7 @@ constexpr bool isPage(int page) {
 } // namespace DeviceMemory
 
 // One 64-byte page of the analyzer's memory.
-class TDevicePage {
+class AnalyzerPage {
 public:
     static constexpr int Size = DeviceMemory::PageSize;
     static constexpr int DateCount = 17; // Dates(16) overlaps the identification number
@@ -68,41 +68,41 @@ public:
 
     using Bytes = std::array<uint8_t, Size>;
 
-    TDevicePage() { bytes_.fill(0); }
+    AnalyzerPage() { bytes_.fill(0); }
     // Takes 64 bytes at `offset` of `data`; bytes missing at the end read as 0.
-    static TDevicePage fromBytes(const QByteArray& data, int offset = 0);
-    static TDevicePage fromBytes(const uint8_t* data);
+    static AnalyzerPage fromBytes(const QByteArray& data, int offset = 0);
+    static AnalyzerPage fromBytes(const uint8_t* data);
     const Bytes& bytes() const { return bytes_; }
     Bytes& bytes() { return bytes_; }
     QByteArray toByteArray() const;
 
     // k = 0..16; out-of-range k reads as an empty date and writes nothing.
-    TDate3 Dates(int k) const;
-    void setDates(int k, TDate3 d);
-    TDate3 InitDate() const { return Dates(0); }
+    RecordDate Dates(int k) const;
+    void setDates(int k, RecordDate d);
+    RecordDate initDate() const { return Dates(0); }
 
     uint32_t Id() const;
     void setId(uint32_t v); // keeps bits 0..23
-    uint8_t ElementCount() const { return bytes_[OffElementCount]; }
+    uint8_t elementCount() const { return bytes_[OffElementCount]; }
     void setElementCount(uint8_t v) { bytes_[OffElementCount] = v; }
-    uint16_t ElementThickness() const { return get16(OffElementThickness); }
+    uint16_t elementThickness() const { return get16(OffElementThickness); }
     void setElementThickness(uint16_t v) { put16(OffElementThickness, v); }
-    TDate3 MadeDate() const {
+    RecordDate madeDate() const {
         return {bytes_[OffMadeYear], bytes_[OffMadeMonth], bytes_[OffMadeDay]};
     }
-    void setMadeDate(TDate3 d);
-    uint16_t FirstElementThickness() const { return get16(OffFirstElementThickness); }
+    void setMadeDate(RecordDate d);
+    uint16_t firstElementThickness() const { return get16(OffFirstElementThickness); }
     void setFirstElementThickness(uint16_t v) { put16(OffFirstElementThickness, v); }
-    uint16_t ThicknessStep() const { return get16(OffThicknessStep); }
+    uint16_t thicknessStep() const { return get16(OffThicknessStep); }
     void setThicknessStep(uint16_t v) { put16(OffThicknessStep, v); }
-    uint8_t FaultMark() const { return bytes_[OffFaultMark]; }
+    uint8_t faultMark() const { return bytes_[OffFaultMark]; }
     void setFaultMark(uint8_t v) { bytes_[OffFaultMark] = v; }
 
     bool isFree() const { return Id() == 0; }
-    bool isMonolithic() const { return FirstElementThickness() != 0; }
+    bool isMonolithic() const { return firstElementThickness() != 0; }
 
-    bool operator==(const TDevicePage& o) const { return bytes_ == o.bytes_; }
-    bool operator!=(const TDevicePage& o) const { return !(*this == o); }
+    bool operator==(const AnalyzerPage& o) const { return bytes_ == o.bytes_; }
+    bool operator!=(const AnalyzerPage& o) const { return !(*this == o); }
 
 private:
     uint16_t get16(int off) const;
@@ -110,27 +110,27 @@ private:
     Bytes bytes_;
 };
 
-// Fills the page's fields of a record. SourceSerialNo, Note and WallThickness
+// Fills the page's fields of a record. sourceSerialNo, Note and wallThickness
 // are not in the page and are left as they are (the caller fills them).
 // Dates[16] receives the three bytes of the identification number.
-void PageToRecord(const TDevicePage& page, TIndicatorRecord& record);
+void PageToRecord(const AnalyzerPage& page, IndicatorRecord& record);
 // The same into a cleared record.
-TIndicatorRecord PageToRecord(const TDevicePage& page);
+IndicatorRecord PageToRecord(const AnalyzerPage& page);
 
 // Builds a page from a record: Dates[0..15], the low 24 bits of Id, counts,
-// thicknesses and the manufacture date; everything else 0. InitDate and
+// thicknesses and the manufacture date; everything else 0. initDate and
 // Monolithic are not written (the initialisation date travels as Dates[0]).
-void RecordToPage(const TIndicatorRecord& record, TDevicePage& page);
-TDevicePage RecordToPage(const TIndicatorRecord& record);
+void recordToPage(const IndicatorRecord& record, AnalyzerPage& page);
+AnalyzerPage recordToPage(const IndicatorRecord& record);
 
 // Pure helpers over buffers read from the analyzer.
 namespace DeviceImage {
 // Page p of a buffer holding pages from address 0 on (a whole image, or the
 // page slots of the receive buffer). A page beyond the buffer reads as free.
-TDevicePage pageAt(const QByteArray& buffer, int page);
+AnalyzerPage pageAt(const QByteArray& buffer, int page);
 // The pages with a non-zero identification number, with their page numbers,
 // in page order.
-std::vector<std::pair<int, TDevicePage>> usedPages(const QByteArray& buffer);
+std::vector<std::pair<int, AnalyzerPage>> usedPages(const QByteArray& buffer);
 // Places the pages of a used-pages reply (used pages packed one after the
 // other) at their page numbers: walks the occupancy flags from page 0 upward
 // and gives each flagged page the next packed page, until `count` pages are

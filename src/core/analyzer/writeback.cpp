@@ -25,9 +25,9 @@ bool readPageId(Exchange& ex, int page) {
 
 } // namespace
 
-WriteBackResult WriteRecordToDevice(const IndicatorDb& db, int slot, Exchange& ex, Operator& op) {
+WriteBackResult writeRecordToDevice(const IndicatorDb& db, int slot, Exchange& ex, Operator& op) {
     if (!IndicatorDb::validSlot(slot) || db.slot(slot).isFree()) return WriteBackResult::NoRecord;
-    const TIndicatorRecord& record = db.slot(slot);
+    const IndicatorRecord& record = db.slot(slot);
     Exchange::BusyGuard busy(ex);
     ProgressModeReset progressMode(ex);
     // The bar shows page numbers and byte offsets here, not bytes received.
@@ -36,20 +36,20 @@ WriteBackResult WriteRecordToDevice(const IndicatorDb& db, int slot, Exchange& e
     const bool newCommands = supportsNewCommands(ex, op);
 
     // Is the indicator in the analyzer already?
-    ex.SetProgress(0, LastPage);
+    ex.setProgress(0, LastPage);
     op.status(QStringLiteral("Поиск индикатора в анализаторе ..."));
     pause(ex, StagePauseMs);
     std::optional<int> target;
     for (int page = 0; page <= LastPage; ++page) {
         if (!readPageId(ex, page)) return WriteBackResult::Failed;
-        ex.SetProgress(page, LastPage);
+        ex.setProgress(page, LastPage);
         op.status(QStringLiteral("Проверена запись: ") + QString::number(page));
-        if (ex.ReplyValue24() == record.Id()) {
+        if (ex.replyValue24() == record.Id()) {
             target = page;
             break;
         }
     }
-    ex.SetProgress(0, LastPage);
+    ex.setProgress(0, LastPage);
 
     const bool update = target.has_value();
     if (update) {
@@ -65,7 +65,7 @@ WriteBackResult WriteRecordToDevice(const IndicatorDb& db, int slot, Exchange& e
         pause(ex, StagePauseMs);
         for (int page = 0; page <= LastPage && !target; ++page) {
             if (!readPageId(ex, page)) return WriteBackResult::Failed;
-            if (ex.ReplyValue24() == 0) target = page;
+            if (ex.replyValue24() == 0) target = page;
         }
         if (!target) {
             op.status(QStringLiteral(" "));
@@ -81,19 +81,19 @@ WriteBackResult WriteRecordToDevice(const IndicatorDb& db, int slot, Exchange& e
               QString::number(page));
     pause(ex, StagePauseMs);
 
-    const TDevicePage bytes = RecordToPage(record);
+    const AnalyzerPage bytes = recordToPage(record);
 
     op.status(QStringLiteral("Запись данных в анализатор ..."));
     pause(ex, StagePauseMs);
-    ex.SetProgress(0, TDevicePage::Size - 1);
-    for (int i = 0; i < TDevicePage::Size; ++i) {
+    ex.setProgress(0, AnalyzerPage::Size - 1);
+    for (int i = 0; i < AnalyzerPage::Size; ++i) {
         if (!send(ex, Request::pageBufferByte(i, bytes.bytes()[size_t(i)])))
             return WriteBackResult::Failed;
         // An analyzer that does not know the command has stored nothing.
         if (!commandKnown(ex, op)) return WriteBackResult::NotRecognised;
-        ex.SetProgress(i, TDevicePage::Size - 1);
+        ex.setProgress(i, AnalyzerPage::Size - 1);
     }
-    ex.SetProgress(0, TDevicePage::Size - 1);
+    ex.setProgress(0, AnalyzerPage::Size - 1);
     if (!send(ex, Request::storePageBuffer(page))) return WriteBackResult::Failed;
     if (!commandKnown(ex, op)) return WriteBackResult::NotRecognised;
 
@@ -106,12 +106,12 @@ WriteBackResult WriteRecordToDevice(const IndicatorDb& db, int slot, Exchange& e
     return WriteBackResult::Written;
 }
 
-bool UpdateDevicePage(const IndicatorDb& db, int slot, Exchange& ex, Operator& op) {
+bool updateDevicePage(const IndicatorDb& db, int slot, Exchange& ex, Operator& op) {
     if (!IndicatorDb::validSlot(slot)) {
         lastError(ex) = ErrorCode::Unknown;
         return false;
     }
-    const TIndicatorRecord& record = db.slot(slot);
+    const IndicatorRecord& record = db.slot(slot);
     Exchange::BusyGuard busy(ex);
     const QString id = QString::number(record.Id());
 
@@ -120,7 +120,7 @@ bool UpdateDevicePage(const IndicatorDb& db, int slot, Exchange& ex, Operator& o
     std::optional<int> found;
     for (int page = 0; page <= LastPage; ++page) {
         if (!readPageId(ex, page)) return false;
-        const uint32_t read = ex.ReplyValue24();
+        const uint32_t read = ex.replyValue24();
         op.status(id + QStringLiteral("   ") + QString::number(read) + QStringLiteral("    ") +
                   QString::number(page));
         if (read == record.Id()) {
@@ -135,8 +135,8 @@ bool UpdateDevicePage(const IndicatorDb& db, int slot, Exchange& ex, Operator& o
     }
 
     int address = DeviceMemory::pageAddress(*found);
-    for (int k = 0; k < TDevicePage::DateCount - 1; ++k) {
-        const TDate3 d = record.Dates(k);
+    for (int k = 0; k < AnalyzerPage::DateCount - 1; ++k) {
+        const RecordDate d = record.Dates(k);
         for (const uint8_t b : {d.year, d.month, d.day}) {
             if (!send(ex, Request::writeByte(address, b))) return false;
             // Not a write the analyzer knows: the page is as it was.
@@ -150,14 +150,14 @@ bool UpdateDevicePage(const IndicatorDb& db, int slot, Exchange& ex, Operator& o
     return true;
 }
 
-ClearResult ClearDeviceMemory(Exchange& ex, Operator& op) {
+ClearResult clearDeviceMemory(Exchange& ex, Operator& op) {
     Exchange::BusyGuard busy(ex);
     ProgressModeReset progressMode(ex);
     ErrorState& errors = ex.driver().errors();
 
     if (op.message(QString(), QStringLiteral("Очистка памяти анализатора! Вы уверены?"),
                    msg::Confirmation, msg::OkNoCancel) != msg::ResOk) {
-        ex.SetProgress(0, ex.progressMaximum());
+        ex.setProgress(0, ex.progressMaximum());
         return ClearResult::Declined;
     }
     if (op.message(QString(),
@@ -182,7 +182,7 @@ ClearResult ClearDeviceMemory(Exchange& ex, Operator& op) {
     if (!commandKnown(ex, op)) return ClearResult::Failed;
 
     op.status(QStringLiteral("Нулевая страница очищена."));
-    ex.SetProgress(0, LastPage);
+    ex.setProgress(0, LastPage);
     ex.setProgressMode(3);
     for (int page = 1; page <= LastPage; ++page) {
         if (!send(ex, Request::clearPage(page))) {
@@ -200,7 +200,7 @@ ClearResult ClearDeviceMemory(Exchange& ex, Operator& op) {
         if (!commandKnown(ex, op)) return ClearResult::Failed;
         op.status(QString::number(page) + QStringLiteral(" страница очищена."));
         // The reply loop nudges the bar too; it shows the pages cleared.
-        ex.SetProgress(page, LastPage);
+        ex.setProgress(page, LastPage);
     }
 
     op.status(QStringLiteral("Очистка памяти завершена."));
@@ -209,19 +209,19 @@ ClearResult ClearDeviceMemory(Exchange& ex, Operator& op) {
         errors.ShowLastError(op);
         result = ClearResult::Failed;
     }
-    ex.SetProgress(0, LastPage);
+    ex.setProgress(0, LastPage);
     return result;
 }
 
-void MenuWriteRecord(AppState& state, Exchange& ex, Operator& op) {
+void menuWriteRecord(AppState& state, Exchange& ex, Operator& op) {
     if (ex.busy()) return;
-    WriteRecordToDevice(state.db, state.table.CurrentRecord, ex, op);
+    writeRecordToDevice(state.db, state.table.CurrentRecord, ex, op);
     ex.driver().errors().ShowLastError(op);
 }
 
-void MenuClearDeviceMemory(Exchange& ex, Operator& op) {
+void menuClearDeviceMemory(Exchange& ex, Operator& op) {
     if (ex.busy()) return;
-    ClearDeviceMemory(ex, op);
+    clearDeviceMemory(ex, op);
     // Every error was shown on the way; nothing may stay pending and block
     // the next command.
     ex.driver().errors().ShowLastError(op);

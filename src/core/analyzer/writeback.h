@@ -26,22 +26,22 @@ enum class WriteBackResult {
 // (after two questions) or the first free page (marked used afterwards when
 // the analyzer has the new command set). An exchange error stops it where it
 // is and stays in LastError for the caller to show.
-WriteBackResult WriteRecordToDevice(const IndicatorDb& db, int slot, Exchange& ex, Operator& op);
+WriteBackResult writeRecordToDevice(const IndicatorDb& db, int slot, Exchange& ex, Operator& op);
 
 // Writes the sixteen date triples of IndicatorDb[slot] (48 bytes, one byte
 // per command) into the page that holds its Id. False with LastError set: an
 // exchange error, or 1 when no page holds the indicator or the analyzer does
 // not know the write command.
-bool UpdateDevicePage(const IndicatorDb& db, int slot, Exchange& ex, Operator& op);
+bool updateDevicePage(const IndicatorDb& db, int slot, Exchange& ex, Operator& op);
 
 enum class ClearResult { Cleared, Declined, Failed };
 // Clears pages 0..499 after two confirmations; stops at the first page that
 // cannot be cleared and names it. Shows its own errors.
-ClearResult ClearDeviceMemory(Exchange& ex, Operator& op);
+ClearResult clearDeviceMemory(Exchange& ex, Operator& op);
 
 // "Переписать данные в анализатор" for the table's CurrentRecord,
 // then a pending code is shown. Refused while another analyzer operation runs.
-void MenuWriteRecord(AppState& state, Exchange& ex, Operator& op);
+void menuWriteRecord(AppState& state, Exchange& ex, Operator& op);
 // "Удалить данные из памяти анализатора". Refused while another
 // analyzer operation runs.
-void MenuClearDeviceMemory(Exchange& ex, Operator& op);
+void menuClearDeviceMemory(Exchange& ex, Operator& op);

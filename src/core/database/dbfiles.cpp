@@ -56,14 +56,14 @@ void showLockFailure(Operator& op, const QString& fileName, const QString& reaso
 // database, holds nothing a save could lose.
 bool changedSinceSeen(const AppState& state, const QString& fileName) {
     if (!state.dbFileSeen.known) return false;
-    const ImageReadResult now = ReadDatabaseImage(fileName);
+    const ImageReadResult now = readDatabaseImage(fileName);
     if (now.status != ImageRead::Ok) return false;
-    return ImageDigest(now.image) != state.dbFileSeen.digest;
+    return imageDigest(now.image) != state.dbFileSeen.digest;
 }
 
 void remember(AppState& state, const QByteArray& image) {
     state.dbFileSeen.known = true;
-    state.dbFileSeen.digest = image.isNull() ? QByteArray() : ImageDigest(image);
+    state.dbFileSeen.digest = image.isNull() ? QByteArray() : imageDigest(image);
 }
 
 enum class LoadOutcome { Loaded, Missing, Refused };
@@ -71,7 +71,7 @@ enum class LoadOutcome { Loaded, Missing, Refused };
 LoadOutcome loadFrom(AppState& state, Operator& op, const FileKind& kind) {
     state.selectFirstRow();
     const QString fileName = state.paths.*kind.name;
-    const ImageReadResult r = ReadDatabaseImage(fileName);
+    const ImageReadResult r = readDatabaseImage(fileName);
     switch (r.status) {
     case ImageRead::Missing:
         if (kind.tracked) remember(state, QByteArray());
@@ -115,11 +115,11 @@ SaveOutcome saveTo(AppState& state, Operator& op, const FileKind& kind, bool sho
     bool anyFilled = false;
     if (showSlots) {
         for (int s = 1; s <= IndicatorDb::SlotCount; ++s) {
-            const TIndicatorRecord& r = state.db.slot(s);
+            const IndicatorRecord& r = state.db.slot(s);
             if (!r.isFilled()) continue;
             anyFilled = true;
             op.status(QString::number(r.Id()) + QStringLiteral("  ") +
-                      QString::number(r.MadeYear()));
+                      QString::number(r.madeYear()));
         }
     } else {
         anyFilled = state.db.hasFilledSlot();
@@ -151,7 +151,7 @@ SaveOutcome saveTo(AppState& state, Operator& op, const FileKind& kind, bool sho
     }
     const QByteArray image = state.db.toFileImage();
     QString reason;
-    if (!WriteDatabaseImage(fileName, image, &reason)) {
+    if (!writeDatabaseImage(fileName, image, &reason)) {
         state.errors.LastError = ErrorCode::Unknown; // nothing was saved
         showWriteFailure(op, fileName, reason, existed);
         return SaveOutcome::Failed;
@@ -178,7 +178,7 @@ bool clearFile(AppState& state, Operator& op, const FileKind& kind) {
     }
     const QByteArray zeros(static_cast<int>(IndicatorDb::FileSize), '\0');
     QString reason;
-    if (!WriteDatabaseImage(fileName, zeros, &reason)) {
+    if (!writeDatabaseImage(fileName, zeros, &reason)) {
         showWriteFailure(op, fileName, reason, true);
         return false;
     }
@@ -237,12 +237,12 @@ bool ClearArchiveFile(AppState& state, Operator& op) {
     return clearFile(state, op, Archive);
 }
 
-void ClearMemory(AppState& state) {
-    state.db.ClearMemory();
+void clearMemory(AppState& state) {
+    state.db.clearMemory();
     state.fillTable();
 }
 
-SaveOutcome WriteDatabaseFile(AppState& state, const QString& fileName, QString* reason) {
+SaveOutcome writeDatabaseFile(AppState& state, const QString& fileName, QString* reason) {
     if (!state.db.hasFilledSlot()) return SaveOutcome::Empty;
     const DataFolderLockScope lock(state.dataLock, state.paths.DbFileName);
     if (!lock.ok()) {
@@ -254,7 +254,7 @@ SaveOutcome WriteDatabaseFile(AppState& state, const QString& fileName, QString*
         return SaveOutcome::Failed;
     }
     const QByteArray image = state.db.toFileImage();
-    if (!WriteDatabaseImage(fileName, image, reason)) return SaveOutcome::Failed;
+    if (!writeDatabaseImage(fileName, image, reason)) return SaveOutcome::Failed;
     if (fileName == state.paths.DbFileName) remember(state, image);
     state.db.DbModified = false;
     return SaveOutcome::Written;
@@ -282,7 +282,7 @@ int ConfirmExit(AppState& state, Operator& op, const std::function<void()>& writ
     return rec.lastAnswer;
 }
 
-void MenuSaveDatabase(AppState& state, Operator& op) {
+void menuSaveDatabase(AppState& state, Operator& op) {
     // A write that failed must not read as saved in the status line.
     if (SaveDatabase(state, op) == SaveOutcome::Failed)
         op.status(QStringLiteral("База данных не сохранена."));
@@ -292,42 +292,42 @@ void MenuSaveDatabase(AppState& state, Operator& op) {
 
 // A missing file is only warned about and the command's status text follows
 // all the same; a file that was there and refused must not read as loaded.
-void MenuLoadDatabase(AppState& state, Operator& op) {
+void menuLoadDatabase(AppState& state, Operator& op) {
     if (loadFrom(state, op, Database) == LoadOutcome::Refused)
         op.status(QStringLiteral("Данные не загружены."));
     else
         op.status(QStringLiteral("Данные загружены из файла."));
 }
 
-void MenuSaveArchive(AppState& state, Operator& op) {
+void menuSaveArchive(AppState& state, Operator& op) {
     if (SaveArchive(state, op) == SaveOutcome::Failed)
         op.status(QStringLiteral("Архив не обновлен."));
     else
         op.status(QStringLiteral("Архив обновлен."));
 }
 
-void MenuRestoreArchive(AppState& state, Operator& op) {
+void menuRestoreArchive(AppState& state, Operator& op) {
     if (loadFrom(state, op, Archive) == LoadOutcome::Refused)
         op.status(QStringLiteral("Данные из архива не загружены."));
     else
         op.status(QStringLiteral("Данные загружены из архива."));
 }
 
-void MenuClearDatabaseFile(AppState& state, Operator& op) {
+void menuClearDatabaseFile(AppState& state, Operator& op) {
     if (ClearDatabaseFile(state, op))
         op.status(QStringLiteral("База данных очищена."));
     else
         op.status(QStringLiteral("База данных не очищена."));
 }
 
-void MenuClearArchiveFile(AppState& state, Operator& op) {
+void menuClearArchiveFile(AppState& state, Operator& op) {
     if (ClearArchiveFile(state, op))
         op.status(QStringLiteral("Архивная база данных очищена."));
     else
         op.status(QStringLiteral("Архивная база данных не очищена."));
 }
 
-void MenuLoadAndDownload(AppState& state, Operator& op, const std::function<void()>& download) {
+void menuLoadAndDownload(AppState& state, Operator& op, const std::function<void()>& download) {
     // A refused file stops the command: the download would leave the user one
     // answer away from saving over the file that could not be read.
     if (loadFrom(state, op, Database) == LoadOutcome::Refused) {

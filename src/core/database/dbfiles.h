@@ -28,12 +28,12 @@ SaveOutcome SaveArchive(AppState& state, Operator& op);
 // or a declined question is not a failure.
 bool ClearDatabaseFile(AppState& state, Operator& op);
 bool ClearArchiveFile(AppState& state, Operator& op);
-void ClearMemory(AppState& state);
+void clearMemory(AppState& state);
 // The save without questions, for programs without a window: refuses a
 // database with no filled slot (Empty), otherwise writes `fileName`
 // atomically (Failed leaves the old file whole; *reason says why) and clears
 // DbModified once written. Shows nothing and leaves LastError alone.
-SaveOutcome WriteDatabaseFile(AppState& state, const QString& fileName, QString* reason);
+SaveOutcome writeDatabaseFile(AppState& state, const QString& fileName, QString* reason);
 
 // The unsaved-data question when the program closes. Returns the last answer
 // (msg::Result; 0 when nothing was asked). msg::ResCancel: keep running.
@@ -42,13 +42,13 @@ SaveOutcome WriteDatabaseFile(AppState& state, const QString& fileName, QString*
 int ConfirmExit(AppState& state, Operator& op, const std::function<void()>& writeSettings);
 
 // File menu commands: the operation followed by its status text.
-void MenuSaveDatabase(AppState& state, Operator& op);
-void MenuLoadDatabase(AppState& state, Operator& op);
-void MenuSaveArchive(AppState& state, Operator& op);
-void MenuRestoreArchive(AppState& state, Operator& op);
-void MenuClearDatabaseFile(AppState& state, Operator& op);
-void MenuClearArchiveFile(AppState& state, Operator& op);
+void menuSaveDatabase(AppState& state, Operator& op);
+void menuLoadDatabase(AppState& state, Operator& op);
+void menuSaveArchive(AppState& state, Operator& op);
+void menuRestoreArchive(AppState& state, Operator& op);
+void menuClearDatabaseFile(AppState& state, Operator& op);
+void menuClearArchiveFile(AppState& state, Operator& op);
 // Load the database, then run the analyzer download.
-void MenuLoadAndDownload(AppState& state, Operator& op, const std::function<void()>& download);
+void menuLoadAndDownload(AppState& state, Operator& op, const std::function<void()>& download);
 
 } // namespace dbfiles

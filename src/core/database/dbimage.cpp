@@ -11,7 +11,7 @@
 
 namespace dbfiles {
 
-ImageReadResult ReadDatabaseImage(const QString& fileName) {
+ImageReadResult readDatabaseImage(const QString& fileName) {
     ImageReadResult r;
     if (!QFileInfo::exists(fileName)) {
         // "Not found" only when the folder could be looked into; otherwise
@@ -48,11 +48,11 @@ ImageReadResult ReadDatabaseImage(const QString& fileName) {
     return r;
 }
 
-bool WriteDatabaseImage(const QString& fileName, const QByteArray& image, QString* reason) {
+bool writeDatabaseImage(const QString& fileName, const QByteArray& image, QString* reason) {
     return files::writeFileAtomically(fileName, image, reason);
 }
 
-QByteArray ImageDigest(const QByteArray& image) {
+QByteArray imageDigest(const QByteArray& image) {
     return QCryptographicHash::hash(image, QCryptographicHash::Sha256);
 }
 

@@ -19,12 +19,12 @@ struct ImageReadResult {
 
 // Reads the whole file into a scratch buffer. Anything but a file of exactly
 // IndicatorDb::FileSize bytes is refused; a too long file is not read in full.
-ImageReadResult ReadDatabaseImage(const QString& fileName);
+ImageReadResult readDatabaseImage(const QString& fileName);
 
 // Writes the image to a temporary file beside the target and renames it over
 // the target only when everything was written, so a failure leaves the old
 // file as it was. Returns false with the system's reason on failure.
-bool WriteDatabaseImage(const QString& fileName, const QByteArray& image, QString* reason);
+bool writeDatabaseImage(const QString& fileName, const QByteArray& image, QString* reason);
 
 // The database file as this program last read or wrote it, so that a save
 // can tell whether another program has replaced it since.
@@ -34,6 +34,6 @@ struct FileBaseline {
 };
 
 // The digest a FileBaseline keeps of a file's whole content.
-QByteArray ImageDigest(const QByteArray& image);
+QByteArray imageDigest(const QByteArray& image);
 
 } // namespace dbfiles

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-TIndicatorRecord& IndicatorDb::slot(int n) {
+IndicatorRecord& IndicatorDb::slot(int n) {
     Q_ASSERT(validSlot(n));
     return slots_[static_cast<size_t>(n - 1)];
 }
 
-const TIndicatorRecord& IndicatorDb::slot(int n) const {
+const IndicatorRecord& IndicatorDb::slot(int n) const {
     Q_ASSERT(validSlot(n));
     return slots_[static_cast<size_t>(n - 1)];
 }
@@ -26,7 +26,7 @@ bool IndicatorDb::hasFilledSlot() const {
     return false;
 }
 
-void IndicatorDb::ClearMemory() {
+void IndicatorDb::clearMemory() {
     DbLoaded = false;
     for (auto& r : slots_) {
         r.setId(0);
@@ -43,8 +43,8 @@ QByteArray IndicatorDb::toFileImage() const {
     QByteArray out(static_cast<int>(FileSize), Qt::Uninitialized);
     char* p = out.data();
     for (const auto& r : slots_) {
-        std::memcpy(p, r.bytes().data(), TIndicatorRecord::Size);
-        p += TIndicatorRecord::Size;
+        std::memcpy(p, r.bytes().data(), IndicatorRecord::Size);
+        p += IndicatorRecord::Size;
     }
     return out;
 }
@@ -54,8 +54,8 @@ bool IndicatorDb::fromFileImage(const QByteArray& image) {
         return false;
     const auto* p = reinterpret_cast<const uint8_t*>(image.constData());
     for (auto& r : slots_) {
-        std::memcpy(r.bytes().data(), p, TIndicatorRecord::Size);
-        p += TIndicatorRecord::Size;
+        std::memcpy(r.bytes().data(), p, IndicatorRecord::Size);
+        p += IndicatorRecord::Size;
     }
     return true;
 }

@@ -10,21 +10,21 @@
 class IndicatorDb {
 public:
     static constexpr int SlotCount = 5000;
-    static constexpr qint64 FileSize = qint64(SlotCount) * TIndicatorRecord::Size; // 960000
+    static constexpr qint64 FileSize = qint64(SlotCount) * IndicatorRecord::Size; // 960000
 
     IndicatorDb() : slots_(SlotCount) {}
 
     // Slot numbers 1..5000; other numbers are a programming error (asserted).
-    TIndicatorRecord& slot(int n);
-    const TIndicatorRecord& slot(int n) const;
+    IndicatorRecord& slot(int n);
+    const IndicatorRecord& slot(int n) const;
     static bool validSlot(int n) { return n >= 1 && n <= SlotCount; }
 
     // First free slot in ascending order; 5001 when every slot is used.
     int FindFreeSlot() const;
-    // True when some slot is filled (Id and MadeYear both non-zero).
+    // True when some slot is filled (Id and madeYear both non-zero).
     bool hasFilledSlot() const;
-    // Frees every slot: Id and MadeYear become 0, other bytes stay. Clears DbLoaded.
-    void ClearMemory();
+    // Frees every slot: Id and madeYear become 0, other bytes stay. Clears DbLoaded.
+    void clearMemory();
     // Every slot zeroed as at program start.
     void clearAll();
 
@@ -35,8 +35,8 @@ public:
     bool fromFileImage(const QByteArray& image);
 
     bool DbModified = false; // downloaded data not yet written to the file
-    bool DbLoaded = false;   // filled from a file since start or the last ClearMemory
+    bool DbLoaded = false;   // filled from a file since start or the last clearMemory
 
 private:
-    std::vector<TIndicatorRecord> slots_;
+    std::vector<IndicatorRecord> slots_;
 };

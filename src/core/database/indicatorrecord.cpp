@@ -3,43 +3,43 @@
 #include <QtEndian>
 #include <cstring>
 
-TIndicatorRecord TIndicatorRecord::fromBytes(const uint8_t* data) {
-    TIndicatorRecord r;
+IndicatorRecord IndicatorRecord::fromBytes(const uint8_t* data) {
+    IndicatorRecord r;
     std::memcpy(r.bytes_.data(), data, Size);
     return r;
 }
 
-uint32_t TIndicatorRecord::Id() const { return qFromLittleEndian<quint32>(bytes_.data() + OffId); }
-void TIndicatorRecord::setId(uint32_t v) { qToLittleEndian<quint32>(v, bytes_.data() + OffId); }
+uint32_t IndicatorRecord::Id() const { return qFromLittleEndian<quint32>(bytes_.data() + OffId); }
+void IndicatorRecord::setId(uint32_t v) { qToLittleEndian<quint32>(v, bytes_.data() + OffId); }
 
-uint16_t TIndicatorRecord::ElementThickness() const {
+uint16_t IndicatorRecord::elementThickness() const {
     return qFromLittleEndian<quint16>(bytes_.data() + OffElementThickness);
 }
-void TIndicatorRecord::setElementThickness(uint16_t v) {
+void IndicatorRecord::setElementThickness(uint16_t v) {
     qToLittleEndian<quint16>(v, bytes_.data() + OffElementThickness);
 }
 
-TDate3 TIndicatorRecord::Dates(int k) const {
+RecordDate IndicatorRecord::Dates(int k) const {
     if (k < 0 || k >= DateCount)
         return {};
     return dateAt(OffDates + 3 * k);
 }
-void TIndicatorRecord::setDates(int k, TDate3 d) {
+void IndicatorRecord::setDates(int k, RecordDate d) {
     if (k < 0 || k >= DateCount)
         return;
     setDateAt(OffDates + 3 * k, d);
 }
 
-void TIndicatorRecord::setNoteLength(int len) {
+void IndicatorRecord::setNoteLength(int len) {
     bytes_[OffNote] = static_cast<uint8_t>(qBound(0, len, NoteCapacity));
 }
 
-QString TIndicatorRecord::Note() const {
+QString IndicatorRecord::Note() const {
     const int len = qMin<int>(bytes_[OffNote], NoteCapacity);
     return QString::fromUtf8(reinterpret_cast<const char*>(bytes_.data() + OffNote + 1), len);
 }
 
-QByteArray TIndicatorRecord::utf8Prefix(const QString& text, int maxBytes) {
+QByteArray IndicatorRecord::utf8Prefix(const QString& text, int maxBytes) {
     QByteArray out;
     for (int i = 0; i < text.size();) {
         // Keep surrogate pairs together.
@@ -53,44 +53,44 @@ QByteArray TIndicatorRecord::utf8Prefix(const QString& text, int maxBytes) {
     return out;
 }
 
-void TIndicatorRecord::setNote(const QString& text) {
+void IndicatorRecord::setNote(const QString& text) {
     const QByteArray u = utf8Prefix(text, NoteCapacity);
     bytes_[OffNote] = static_cast<uint8_t>(u.size());
     std::memcpy(bytes_.data() + OffNote + 1, u.constData(), static_cast<size_t>(u.size()));
 }
 
-double TIndicatorRecord::WallThickness() const {
+double IndicatorRecord::wallThickness() const {
     const quint64 raw = qFromLittleEndian<quint64>(bytes_.data() + OffWallThickness);
     double d;
     std::memcpy(&d, &raw, sizeof d);
     return d;
 }
-void TIndicatorRecord::setWallThickness(double mm) {
+void IndicatorRecord::setWallThickness(double mm) {
     quint64 raw;
     std::memcpy(&raw, &mm, sizeof raw);
     qToLittleEndian<quint64>(raw, bytes_.data() + OffWallThickness);
 }
 
-int32_t TIndicatorRecord::SourceSerialNo() const {
+int32_t IndicatorRecord::sourceSerialNo() const {
     return qFromLittleEndian<qint32>(bytes_.data() + OffSourceSerialNo);
 }
-void TIndicatorRecord::setSourceSerialNo(int32_t v) {
+void IndicatorRecord::setSourceSerialNo(int32_t v) {
     qToLittleEndian<qint32>(v, bytes_.data() + OffSourceSerialNo);
 }
-uint16_t TIndicatorRecord::FirstElementThickness() const {
+uint16_t IndicatorRecord::firstElementThickness() const {
     return qFromLittleEndian<quint16>(bytes_.data() + OffFirstElementThickness);
 }
-void TIndicatorRecord::setFirstElementThickness(uint16_t v) {
+void IndicatorRecord::setFirstElementThickness(uint16_t v) {
     qToLittleEndian<quint16>(v, bytes_.data() + OffFirstElementThickness);
 }
-uint16_t TIndicatorRecord::ThicknessStep() const {
+uint16_t IndicatorRecord::thicknessStep() const {
     return qFromLittleEndian<quint16>(bytes_.data() + OffThicknessStep);
 }
-void TIndicatorRecord::setThicknessStep(uint16_t v) {
+void IndicatorRecord::setThicknessStep(uint16_t v) {
     qToLittleEndian<quint16>(v, bytes_.data() + OffThicknessStep);
 }
 
-void TIndicatorRecord::clear() {
+void IndicatorRecord::clear() {
     setId(0);
     setMadeYear(0);
     setMadeMonth(0);

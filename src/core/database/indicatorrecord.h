@@ -9,19 +9,19 @@
 #include <cstdint>
 
 // A date in three bytes: year from 2000, month, day. Year 0 means no date.
-struct TDate3 {
+struct RecordDate {
     uint8_t year = 0;
     uint8_t month = 0;
     uint8_t day = 0;
 
     bool isEmpty() const { return year == 0; }
-    bool operator==(const TDate3& o) const {
+    bool operator==(const RecordDate& o) const {
         return year == o.year && month == o.month && day == o.day;
     }
-    bool operator!=(const TDate3& o) const { return !(*this == o); }
+    bool operator!=(const RecordDate& o) const { return !(*this == o); }
 };
 
-class TIndicatorRecord {
+class IndicatorRecord {
 public:
     static constexpr int Size = 192;
     static constexpr int DateCount = 17; // Dates[0..16]
@@ -47,28 +47,28 @@ public:
 
     using Bytes = std::array<uint8_t, Size>;
 
-    TIndicatorRecord() { bytes_.fill(0); }
-    static TIndicatorRecord fromBytes(const uint8_t* data);
+    IndicatorRecord() { bytes_.fill(0); }
+    static IndicatorRecord fromBytes(const uint8_t* data);
     const Bytes& bytes() const { return bytes_; }
     Bytes& bytes() { return bytes_; }
 
     uint32_t Id() const;
     void setId(uint32_t v);
-    uint8_t MadeYear() const { return bytes_[OffMadeYear]; }
+    uint8_t madeYear() const { return bytes_[OffMadeYear]; }
     void setMadeYear(uint8_t v) { bytes_[OffMadeYear] = v; }
-    uint8_t MadeMonth() const { return bytes_[OffMadeMonth]; }
+    uint8_t madeMonth() const { return bytes_[OffMadeMonth]; }
     void setMadeMonth(uint8_t v) { bytes_[OffMadeMonth] = v; }
-    uint8_t MadeDay() const { return bytes_[OffMadeDay]; }
+    uint8_t madeDay() const { return bytes_[OffMadeDay]; }
     void setMadeDay(uint8_t v) { bytes_[OffMadeDay] = v; }
-    uint8_t ElementCount() const { return bytes_[OffElementCount]; }
+    uint8_t elementCount() const { return bytes_[OffElementCount]; }
     void setElementCount(uint8_t v) { bytes_[OffElementCount] = v; }
-    uint16_t ElementThickness() const;
+    uint16_t elementThickness() const;
     void setElementThickness(uint16_t v);
-    TDate3 InitDate() const { return dateAt(OffInitDate); }
-    void setInitDate(TDate3 d) { setDateAt(OffInitDate, d); }
+    RecordDate initDate() const { return dateAt(OffInitDate); }
+    void setInitDate(RecordDate d) { setDateAt(OffInitDate, d); }
     // k = 0..16; out-of-range k reads as an empty date and writes nothing.
-    TDate3 Dates(int k) const;
-    void setDates(int k, TDate3 d);
+    RecordDate Dates(int k) const;
+    void setDates(int k, RecordDate d);
 
     // Note: length byte 0..103, then UTF-8 text.
     int NoteLength() const { return bytes_[OffNote]; }
@@ -77,31 +77,31 @@ public:
     // Stores the text cut to at most 103 UTF-8 bytes at a character boundary.
     void setNote(const QString& text);
 
-    double WallThickness() const;
+    double wallThickness() const;
     void setWallThickness(double mm);
-    int32_t SourceSerialNo() const;
+    int32_t sourceSerialNo() const;
     void setSourceSerialNo(int32_t v);
-    uint16_t FirstElementThickness() const;
+    uint16_t firstElementThickness() const;
     void setFirstElementThickness(uint16_t v);
-    uint16_t ThicknessStep() const;
+    uint16_t thicknessStep() const;
     void setThicknessStep(uint16_t v);
     uint8_t Monolithic() const { return bytes_[OffMonolithic]; }
     void setMonolithic(uint8_t v) { bytes_[OffMonolithic] = v; }
 
     bool isFree() const { return Id() == 0; }
-    bool isFilled() const { return Id() != 0 && MadeYear() != 0; }
+    bool isFilled() const { return Id() != 0 && madeYear() != 0; }
     // Clears the fields a new database starts with cleared.
     void clear();
 
-    bool operator==(const TIndicatorRecord& o) const { return bytes_ == o.bytes_; }
-    bool operator!=(const TIndicatorRecord& o) const { return !(*this == o); }
+    bool operator==(const IndicatorRecord& o) const { return bytes_ == o.bytes_; }
+    bool operator!=(const IndicatorRecord& o) const { return !(*this == o); }
 
     // Cuts a text to at most maxBytes of UTF-8 without splitting a character.
     static QByteArray utf8Prefix(const QString& text, int maxBytes);
 
 private:
-    TDate3 dateAt(int off) const { return {bytes_[off], bytes_[off + 1], bytes_[off + 2]}; }
-    void setDateAt(int off, TDate3 d) {
+    RecordDate dateAt(int off) const { return {bytes_[off], bytes_[off + 1], bytes_[off + 2]}; }
+    void setDateAt(int off, RecordDate d) {
         bytes_[off] = d.year;
         bytes_[off + 1] = d.month;
         bytes_[off + 2] = d.day;

@@ -43,9 +43,9 @@ int dateEntries(int n) {
     return std::min(n, MainTable::LastDateEntry);
 }
 
-int countDated(const TIndicatorRecord& r) {
+int countDated(const IndicatorRecord& r) {
     int count = 0;
-    const int n = dateEntries(r.ElementCount());
+    const int n = dateEntries(r.elementCount());
     for (int e = 1; e <= n; ++e)
         if (r.Dates(e).year != 0) ++count;
     return count;
@@ -96,7 +96,7 @@ QString idText(uint32_t id) {
 }
 
 // " " + DateText: day, "/", month of at least two digits, "/", 2000 + year.
-QString dateText(const TDate3& d) {
+QString dateText(const RecordDate& d) {
     char buf[20];
     char* p = buf;
     *p++ = ' ';
@@ -109,12 +109,12 @@ QString dateText(const TDate3& d) {
 }
 
 // " " + the note, decoded once.
-QString noteText(const TIndicatorRecord& r) {
+QString noteText(const IndicatorRecord& r) {
     const auto& b = r.bytes();
-    const int len = std::min<int>(b[TIndicatorRecord::OffNote], TIndicatorRecord::NoteCapacity);
-    char buf[1 + TIndicatorRecord::NoteCapacity];
+    const int len = std::min<int>(b[IndicatorRecord::OffNote], IndicatorRecord::NoteCapacity);
+    char buf[1 + IndicatorRecord::NoteCapacity];
     buf[0] = ' ';
-    std::memcpy(buf + 1, b.data() + TIndicatorRecord::OffNote + 1, size_t(len));
+    std::memcpy(buf + 1, b.data() + IndicatorRecord::OffNote + 1, size_t(len));
     return QString::fromUtf8(buf, len + 1);
 }
 
@@ -138,7 +138,7 @@ QString wearText(bool monolithic, int64_t p) {
 } // namespace
 
 // The rows are ordered by the text keys "Id right-aligned to 6 - slot",
-// compared character by character (space < "-" < digits). SortKey maps a key
+// compared character by character (space < "-" < digits). sortKey maps a key
 // to a number with the same order, which spares building and comparing 5000
 // strings:
 //  - Id < 100000: the key starts with a space, so it precedes every key of a
@@ -156,7 +156,7 @@ QString wearText(bool monolithic, int64_t p) {
 //    to 4 digits (slot 10 before slot 9).
 // Id fits 32 bits (at most 10 digits), so the parts fit one 64-bit key:
 // [group bit | scaled Id * 16 + digits] << 17 | scaled slot * 8 + digits.
-uint64_t MainTable::SortKey(uint32_t id, int slot) {
+uint64_t MainTable::sortKey(uint32_t id, int slot) {
     uint64_t primary;
     if (id < 100000) {
         primary = id;
@@ -170,31 +170,31 @@ uint64_t MainTable::SortKey(uint32_t id, int slot) {
     return (primary << 17) | secondary;
 }
 
-std::array<QString, 6> MainTable::RowTexts(const TIndicatorRecord& r) {
+std::array<QString, 6> MainTable::RowTexts(const IndicatorRecord& r) {
     std::array<QString, 6> t;
-    const int n = r.ElementCount();
-    const int corroded = r.MadeYear() != 0 ? countDated(r) : 0;
+    const int n = r.elementCount();
+    const int corroded = r.madeYear() != 0 ? countDated(r) : 0;
     // Column 3. One element means no working element and no percentage; the
-    // row shows the error colour (see CheckRecord).
+    // row shows the error colour (see checkRecord).
     if (n >= 2)
         t[2] = wearText(r.Monolithic() != 0, RoundRatioHalfEven(int64_t(corroded) * 100, n - 1));
     t[0] = idText(r.Id());
-    t[1] = dateText(r.InitDate());
-    const double wall = r.WallThickness();
+    t[1] = dateText(r.initDate());
+    const double wall = r.wallThickness();
     t[3] = wall != 0.0 ? QLatin1Char(' ') % FormatWD(wall, 4, 2) : QStringLiteral(" Не определена");
-    const int32_t serial = r.SourceSerialNo();
+    const int32_t serial = r.sourceSerialNo();
     t[4] = serial != 0 ? QStringLiteral("  ") % QString::number(serial) : QStringLiteral("   -");
     t[5] = noteText(r);
     return t;
 }
 
-void MainTable::FillTable(const IndicatorDb& db) {
+void MainTable::fillTable(const IndicatorDb& db) {
     // Sort keys with the slot in the low bits.
     std::vector<std::pair<uint64_t, uint16_t>> keys;
     keys.reserve(IndicatorDb::SlotCount);
     for (int s = 1; s <= IndicatorDb::SlotCount; ++s) {
         const uint32_t id = db.slot(s).Id();
-        if (id != 0) keys.emplace_back(SortKey(id, s), uint16_t(s));
+        if (id != 0) keys.emplace_back(sortKey(id, s), uint16_t(s));
     }
     std::sort(keys.begin(), keys.end());
 
@@ -202,7 +202,7 @@ void MainTable::FillTable(const IndicatorDb& db) {
     rows_.resize(keys.size());
     for (size_t k = 0; k < keys.size(); ++k) {
         Row& row = rows_[k];
-        const TIndicatorRecord& r = db.slot(keys[k].second);
+        const IndicatorRecord& r = db.slot(keys[k].second);
         row.slot = keys[k].second;
         row.id = r.Id();
         row.text = RowTexts(r);
@@ -216,19 +216,19 @@ QString MainTable::cell(int row, int column) const {
     return rows_[size_t(row - 1)].text[size_t(column - 1)];
 }
 
-int MainTable::RowIndex(int row) const {
+int MainTable::rowIndex(int row) const {
     if (row < 1 || row > filledRows()) return 0;
     return rows_[size_t(row - 1)].slot;
 }
 
-int MainTable::FindRow(uint64_t id) const {
+int MainTable::findRow(uint64_t id) const {
     for (size_t k = 0; k < rows_.size(); ++k)
         if (rows_[k].id == id) return int(k) + 1;
     return 0;
 }
 
-bool MainTable::CheckRecord(const TIndicatorRecord& r, uint8_t& wearPercent) {
-    const int n = r.ElementCount();
+bool MainTable::checkRecord(const IndicatorRecord& r, uint8_t& wearPercent) {
+    const int n = r.elementCount();
     const int entries = dateEntries(n);
 
     int last = 0;
@@ -255,7 +255,7 @@ bool MainTable::CheckRecord(const TIndicatorRecord& r, uint8_t& wearPercent) {
 
     const int count = countDated(r);
     bool valid = count == last; // no intact element below a corroded one
-    if (r.InitDate().year == 0) return valid;
+    if (r.initDate().year == 0) return valid;
 
     const double years = (DayNumber(r.Dates(last)) - DayNumber(r.Dates(0))) / 365.0;
     if (years < 0) valid = false;
@@ -263,15 +263,15 @@ bool MainTable::CheckRecord(const TIndicatorRecord& r, uint8_t& wearPercent) {
     return valid;
 }
 
-bool MainTable::CheckRecord(const IndicatorDb& db, int slot) {
+bool MainTable::checkRecord(const IndicatorDb& db, int slot) {
     if (!IndicatorDb::validSlot(slot)) return false;
-    return CheckRecord(db.slot(slot), WearPercent);
+    return checkRecord(db.slot(slot), WearPercent);
 }
 
 RowColour MainTable::rowColour(const IndicatorDb& db, int row) {
-    const int s = RowIndex(row);
-    if (s == 0 || db.slot(s).MadeYear() == 0) return RowColour::Back;
-    if (!CheckRecord(db, s)) return RowColour::Err;
+    const int s = rowIndex(row);
+    if (s == 0 || db.slot(s).madeYear() == 0) return RowColour::Back;
+    if (!checkRecord(db, s)) return RowColour::Err;
     if (WearPercent == 0) return RowColour::New;
     if (WearPercent < 100) return RowColour::Norm;
     if (WearPercent == 100) return RowColour::All;
@@ -280,8 +280,8 @@ RowColour MainTable::rowColour(const IndicatorDb& db, int row) {
 }
 
 TablePopup MainTable::popupFor(const IndicatorDb& db, int row) const {
-    const int s = RowIndex(row);
-    if (s != 0 && db.slot(s).InitDate().year != 0) return TablePopup::Record;
+    const int s = rowIndex(row);
+    if (s != 0 && db.slot(s).initDate().year != 0) return TablePopup::Record;
     return TablePopup::Load;
 }
 
@@ -289,26 +289,26 @@ namespace {
 // Id and note of the record of a slot; a row without a record shows Id 0.
 QString idAndNote(const IndicatorDb& db, int slot) {
     if (!IndicatorDb::validSlot(slot)) return QStringLiteral("0  ");
-    const TIndicatorRecord& r = db.slot(slot);
+    const IndicatorRecord& r = db.slot(slot);
     return QString::number(r.Id()) % QStringLiteral("  ") % r.Note();
 }
 } // namespace
 
 QString MainTable::selectText(const IndicatorDb& db, int row) const {
-    return QString::number(row) % QStringLiteral("  ") % idAndNote(db, RowIndex(row));
+    return QString::number(row) % QStringLiteral("  ") % idAndNote(db, rowIndex(row));
 }
 
 QString MainTable::clickText(const IndicatorDb& db, int row) const {
-    return idAndNote(db, RowIndex(row));
+    return idAndNote(db, rowIndex(row));
 }
 
 void MainTable::SelectCell(const IndicatorDb& db, int row, Operator& op) {
-    CurrentRecord = RowIndex(row);
+    CurrentRecord = rowIndex(row);
     op.status(selectText(db, row));
 }
 
 void MainTable::MouseDown(const IndicatorDb& db, int row, Operator& op) {
-    CurrentRecord = RowIndex(row);
+    CurrentRecord = rowIndex(row);
     op.status(clickText(db, row));
 }
 
@@ -317,7 +317,7 @@ void MainTable::SelectRow(const IndicatorDb& db, int row, Operator& op) {
     if (onSelectRow) onSelectRow(row);
 }
 
-QString MainTable::ColumnTitle(int column) {
+QString MainTable::columnTitle(int column) {
     if (column < 0 || column >= ColumnCount) return QString();
     return Titles[size_t(column)];
 }

@@ -11,12 +11,12 @@
 
 class IndicatorDb;
 class Operator;
-class TIndicatorRecord;
+class IndicatorRecord;
 
 // Which of the five row colours of the settings a row takes.
 enum class RowColour {
     Back, // COLORBACK: no indicator (no record, or no manufacture date)
-    Err,  // COLORERR: the record fails CheckRecord
+    Err,  // COLORERR: the record fails checkRecord
     New,  // COLORNEW: zero wear
     Norm, // COLORNORM: partial wear
     All,  // COLORALL: full wear
@@ -44,22 +44,22 @@ public:
 
     // Rebuilds all 5000 rows from the database (the rows are a snapshot:
     // they change only here).
-    void FillTable(const IndicatorDb& db);
+    void fillTable(const IndicatorDb& db);
 
     // Text of a cell: data rows 1..5000, columns 0..6; empty elsewhere.
-    // Until the first FillTable every cell is empty, row numbers included.
+    // Until the first fillTable every cell is empty, row numbers included.
     QString cell(int row, int column) const;
     // Slot shown in a row; 0 for a row without a record and for the title row 0.
-    int RowIndex(int row) const;
+    int rowIndex(int row) const;
     // Number of rows that show a record (they are rows 1..filledRows()).
     int filledRows() const { return static_cast<int>(rows_.size()); }
     // First row whose identification number equals `id`; 0 when none.
-    int FindRow(uint64_t id) const;
+    int findRow(uint64_t id) const;
 
     // Validity of a record; leaves WearPercent (unchanged when the date
     // order check fails early).
-    bool CheckRecord(const IndicatorDb& db, int slot);
-    static bool CheckRecord(const TIndicatorRecord& r, uint8_t& wearPercent);
+    bool checkRecord(const IndicatorDb& db, int slot);
+    static bool checkRecord(const IndicatorRecord& r, uint8_t& wearPercent);
     uint8_t WearPercent = 0;
 
     // Colour class of a row, from the record as it stands now.
@@ -87,17 +87,17 @@ public:
     // "Колонка n - hint" for the column under the mouse (-1: outside).
     static QString ColumnHint(int column);
     // Bare column titles.
-    static QString ColumnTitle(int column);
+    static QString columnTitle(int column);
     // Column widths and centred titles for a grid width, given the text
     // widths of the bare titles and of one space in the grid's font.
     static ColumnLayout LayoutColumns(int gridWidth, const std::array<int, 7>& titleWidths,
                                       int spaceWidth);
 
-    // The texts of one filled row (columns 1..6), as FillTable makes them.
-    static std::array<QString, 6> RowTexts(const TIndicatorRecord& r);
+    // The texts of one filled row (columns 1..6), as fillTable makes them.
+    static std::array<QString, 6> RowTexts(const IndicatorRecord& r);
     // Sort key whose numeric order is the text order of the row keys
     // (Id right-aligned to 6, "-", slot).
-    static uint64_t SortKey(uint32_t id, int slot);
+    static uint64_t sortKey(uint32_t id, int slot);
 
 private:
     struct Row {
@@ -106,5 +106,5 @@ private:
         std::array<QString, 6> text; // columns 1..6
     };
     std::vector<Row> rows_; // rows 1..n in order
-    bool numbered_ = false; // FillTable has run
+    bool numbered_ = false; // fillTable has run
 };

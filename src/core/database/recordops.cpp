@@ -27,7 +27,7 @@ int currentSlot(const AppState& state) {
 }
 } // namespace
 
-std::optional<uint64_t> ParseUnsigned(const QString& text) {
+std::optional<uint64_t> parseUnsigned(const QString& text) {
     const QStringView v = skipLeadingSpaces(text);
     if (v.isEmpty()) return std::nullopt;
     for (QChar c : v)
@@ -38,7 +38,7 @@ std::optional<uint64_t> ParseUnsigned(const QString& text) {
     return uint64_t(n);
 }
 
-std::optional<double> ParseReal(const QString& text) {
+std::optional<double> parseReal(const QString& text) {
     static const QRegularExpression re(
         QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
     const QString v = skipLeadingSpaces(text).toString();
@@ -49,7 +49,7 @@ std::optional<double> ParseReal(const QString& text) {
     return d;
 }
 
-int NoteByteLength(const QString& text) {
+int noteByteLength(const QString& text) {
     return int(text.toUtf8().size());
 }
 
@@ -67,13 +67,13 @@ void FindIndicator(AppState& state, Operator& op) {
         op.input(QStringLiteral("Найти индикатор"),
                  QStringLiteral("Введите идентификационный номер индикатора:"), QString(), false);
     if (!answer || answer->isEmpty()) return;
-    const std::optional<uint64_t> number = ParseUnsigned(*answer);
+    const std::optional<uint64_t> number = parseUnsigned(*answer);
     if (!number) {
         state.errors.LastError = ErrorCode::DigitError;
         state.errors.ShowLastError(op);
         return;
     }
-    const int row = state.table.FindRow(*number);
+    const int row = state.table.findRow(*number);
     if (row != 0) {
         state.table.SelectRow(state.db, row, op);
         return;
@@ -87,8 +87,8 @@ void FindIndicator(AppState& state, Operator& op) {
 void SetWallThickness(AppState& state, Operator& op) {
     const int s = currentSlot(state);
     if (s == 0) return;
-    TIndicatorRecord& r = state.db.slot(s);
-    const QString preset = FormatWD(r.WallThickness(), 5, 2);
+    IndicatorRecord& r = state.db.slot(s);
+    const QString preset = FormatWD(r.wallThickness(), 5, 2);
     // The input box gives back the preset text when it is cancelled, so a
     // cancel stores the old value as shown (two decimals).
     const QString answer = op.input(QStringLiteral("Толщина стенки трубы"),
@@ -97,7 +97,7 @@ void SetWallThickness(AppState& state, Operator& op) {
                                     preset, false)
                                .value_or(preset);
     if (answer.isEmpty()) return;
-    const std::optional<double> value = ParseReal(answer);
+    const std::optional<double> value = parseReal(answer);
     if (!value) {
         state.errors.LastError = ErrorCode::DigitError;
         state.errors.ShowLastError(op);
@@ -110,7 +110,7 @@ void SetWallThickness(AppState& state, Operator& op) {
 void DeleteRecord(AppState& state, Operator& op) {
     const int s = currentSlot(state);
     if (s == 0) return;
-    TIndicatorRecord& r = state.db.slot(s);
+    IndicatorRecord& r = state.db.slot(s);
     const int answer = op.message(QString(),
                                   QStringLiteral("Вы уверены, что хотите удалить запись ID=") +
                                       QString::number(r.Id()) + QStringLiteral(" ?"),
@@ -122,14 +122,14 @@ void DeleteRecord(AppState& state, Operator& op) {
     state.fillTable();
 }
 
-int BeginEditNote(AppState& state, Operator& op) {
+int beginEditNote(AppState& state, Operator& op) {
     const int s = currentSlot(state);
-    if (s == 0 || state.db.slot(s).InitDate().year == 0) return 0;
+    if (s == 0 || state.db.slot(s).initDate().year == 0) return 0;
     op.status(QStringLiteral("Редактирование текста"));
     return s;
 }
 
-void SaveNote(AppState& state, int slot, const QString& text) {
+void saveNote(AppState& state, int slot, const QString& text) {
     if (!IndicatorDb::validSlot(slot)) return;
     state.db.slot(slot).setNote(text);
     state.fillTable();

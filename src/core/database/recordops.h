@@ -23,12 +23,12 @@ void DeleteRecord(AppState& state, Operator& op);
 // "Редактировать текстовую информацию": the slot whose note the
 // editor opens on (the status line says so), or 0 when CurrentRecord is none
 // or not initialised: then nothing happens.
-int BeginEditNote(AppState& state, Operator& op);
+int beginEditNote(AppState& state, Operator& op);
 // Stores the edited note, cut to 103 UTF-8 bytes at a character boundary.
-void SaveNote(AppState& state, int slot, const QString& text);
+void saveNote(AppState& state, int slot, const QString& text);
 
 // Length of a note as stored: bytes of its UTF-8 form.
-int NoteByteLength(const QString& text);
+int noteByteLength(const QString& text);
 constexpr int NoteLimit = 103;
 
 // The note editor's length warning: steady black while the text fits; red
@@ -48,9 +48,9 @@ private:
 
 // Number parsing of the input boxes: leading spaces allowed, nothing after.
 // An unsigned decimal integer (at most 64 bits).
-std::optional<uint64_t> ParseUnsigned(const QString& text);
+std::optional<uint64_t> parseUnsigned(const QString& text);
 // A real number with a point as decimal separator (optional sign, optional
 // exponent); never NaN or infinite.
-std::optional<double> ParseReal(const QString& text);
+std::optional<double> parseReal(const QString& text);
 
 } // namespace recordops

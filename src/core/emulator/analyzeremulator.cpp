@@ -30,7 +30,7 @@ int pageOf(uint8_t high, uint8_t low) {
     return high * 256 + low;
 }
 
-TDate3 toDate3(const QDate& d) {
+RecordDate toDate3(const QDate& d) {
     return {static_cast<uint8_t>(d.year() - 2000), static_cast<uint8_t>(d.month()),
             static_cast<uint8_t>(d.day())};
 }
@@ -66,9 +66,9 @@ QByteArray AnalyzerEmulator::identificationReply() {
 AnalyzerEmulator::AnalyzerEmulator() {
     // A freshly set-up analyzer with an empty memory.
     setSerialNumber(512);
-    mem_[MadeYear] = 12;
-    mem_[MadeMonth] = 3;
-    mem_[MadeDay] = 5;
+    mem_[madeYear] = 12;
+    mem_[madeMonth] = 3;
+    mem_[madeDay] = 5;
     put16(ReferenceVoltage, 5000);
     mem_[ClockFrequency] = 0x32; // 32768.00 Hz x 100 = 3276800
     mem_[ClockFrequency + 1] = 0x00;
@@ -251,17 +251,17 @@ void AnalyzerEmulator::setByte(int address, uint8_t value) {
     mem_[static_cast<size_t>(address)] = value;
 }
 
-TDevicePage AnalyzerEmulator::page(int n) const {
+AnalyzerPage AnalyzerEmulator::page(int n) const {
     if (!isPage(n)) return {};
-    return TDevicePage::fromBytes(mem_.data() + pageAddress(n));
+    return AnalyzerPage::fromBytes(mem_.data() + pageAddress(n));
 }
 
-void AnalyzerEmulator::setPage(int n, const TDevicePage& page) {
+void AnalyzerEmulator::setPage(int n, const AnalyzerPage& page) {
     if (!isPage(n)) return;
     std::copy(page.bytes().begin(), page.bytes().end(), mem_.begin() + pageAddress(n));
 }
 
-void AnalyzerEmulator::storeIndicator(int n, const TDevicePage& page) {
+void AnalyzerEmulator::storeIndicator(int n, const AnalyzerPage& page) {
     if (!isPage(n)) return;
     setPage(n, page);
     mem_[static_cast<size_t>(OccupancyTable + n)] = page.isFree() ? 0 : 1;
@@ -352,16 +352,16 @@ bool AnalyzerEmulator::saveImage(const QString& path, QString* error) const {
 void AnalyzerEmulator::seed(quint32 seed) {
     Dice dice(seed);
     mem_.fill(0);
-    pageBuffer_ = TDevicePage();
+    pageBuffer_ = AnalyzerPage();
 
     // The analyzer was last used on this day; every date lies on or before it.
     const QDate today(2012, 10, 30);
 
     setSerialNumber(static_cast<uint32_t>(dice.range(100, 9999)));
     const QDate made = QDate(2011, 1, 10).addDays(dice.range(0, 400));
-    mem_[MadeYear] = static_cast<uint8_t>(made.year() - 2000);
-    mem_[MadeMonth] = static_cast<uint8_t>(made.month());
-    mem_[MadeDay] = static_cast<uint8_t>(made.day());
+    mem_[madeYear] = static_cast<uint8_t>(made.year() - 2000);
+    mem_[madeMonth] = static_cast<uint8_t>(made.month());
+    mem_[madeDay] = static_cast<uint8_t>(made.day());
     const QDate clockSet = made.addDays(dice.range(0, static_cast<int>(made.daysTo(today))));
     mem_[ClockSetYear] = static_cast<uint8_t>(clockSet.year() - 2000);
     mem_[ClockSetMonth] = static_cast<uint8_t>(clockSet.month());
@@ -391,7 +391,7 @@ void AnalyzerEmulator::seed(quint32 seed) {
 
     QSet<uint32_t> ids;
     for (size_t i = 0; i < pages.size(); ++i) {
-        TDevicePage pg;
+        AnalyzerPage pg;
         uint32_t id;
         do {
             id = static_cast<uint32_t>(dice.range(1000, 999999));

@@ -69,20 +69,20 @@ public:
     bool setMemory(const QByteArray& image);
     uint8_t byte(int address) const; // 0 outside the image
     void setByte(int address, uint8_t value);
-    TDevicePage page(int n) const; // a free page outside 0..499
+    AnalyzerPage page(int n) const; // a free page outside 0..499
     // Writes the 64 bytes of page n and nothing else.
-    void setPage(int n, const TDevicePage& page);
+    void setPage(int n, const AnalyzerPage& page);
     // Stores a page as the analyzer does after reading an indicator in the
     // field: the page, its occupancy flag (set when its number is not 0) and
     // the counter.
-    void storeIndicator(int n, const TDevicePage& page);
+    void storeIndicator(int n, const AnalyzerPage& page);
     // Sets every occupancy flag from the page's identification number and
     // the counter from the flags.
     void rebuildOccupancy();
     bool pageFlag(int n) const;   // occupancy flag of page n
     int usedPageCounter() const;  // the 16-bit counter at 32750
     int flaggedPageCount() const; // number of non-zero flags
-    TDevicePage pageBuffer() const { return pageBuffer_; }
+    AnalyzerPage pageBuffer() const { return pageBuffer_; }
     // Zeroes pages, table and counter; the service values stay.
     void clearPages();
 
@@ -138,7 +138,7 @@ private:
     void put16(int address, uint16_t v);
 
     std::array<uint8_t, DeviceMemory::ImageSize> mem_{};
-    TDevicePage pageBuffer_;
+    AnalyzerPage pageBuffer_;
     Request pending_{};
     int pendingCount_ = 0;
     QList<Request> requests_;

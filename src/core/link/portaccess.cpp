@@ -2,12 +2,12 @@
 
 #include <QFileInfo>
 
-QString PortGroup(const QString& path) {
+QString portGroup(const QString& path) {
     if (!path.startsWith(QLatin1Char('/'))) return QString();
     return QFileInfo(path).group();
 }
 
-PortAccess DescribePortAccess(OpenFailure state, const QString& name, const QString& group) {
+PortAccess describePortAccess(OpenFailure state, const QString& name, const QString& group) {
     PortAccess a;
     a.state = state;
     switch (state) {
@@ -43,6 +43,6 @@ PortAccess DescribePortAccess(OpenFailure state, const QString& name, const QStr
     return a;
 }
 
-QString PortListLine(const QString& name, const PortAccess& access) {
+QString portListLine(const QString& name, const PortAccess& access) {
     return name + QStringLiteral(" - ") + access.text;
 }

@@ -13,8 +13,8 @@ struct PortAccess {
 };
 
 // The group that owns a device file (usually dialout), empty when unknown.
-QString PortGroup(const QString& path);
+QString portGroup(const QString& path);
 // The description of `state` for port `name`; `group` owns the device.
-PortAccess DescribePortAccess(OpenFailure state, const QString& name, const QString& group);
+PortAccess describePortAccess(OpenFailure state, const QString& name, const QString& group);
 // One line of the port list: the name and its state.
-QString PortListLine(const QString& name, const PortAccess& access);
+QString portListLine(const QString& name, const PortAccess& access);

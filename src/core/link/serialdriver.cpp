@@ -51,11 +51,11 @@ void SerialDriver::cancel() {
     clock_.notify();
 }
 
-bool SerialDriver::OpenPort(const QString& name) {
+bool SerialDriver::openPort(const QString& name) {
     errors_.LastError = 0;
     if (link_.isOpen() && !PortOpen) link_.close(); // a handle left from a failed configuration
     if (!link_.open(name)) {
-        errors_.LastError = ErrorCode::OpenPort;
+        errors_.LastError = ErrorCode::openPort;
         PortOpen = false;
         return false;
     }
@@ -63,7 +63,7 @@ bool SerialDriver::OpenPort(const QString& name) {
     return true;
 }
 
-bool SerialDriver::ConfigurePort() {
+bool SerialDriver::configurePort() {
     // Every step runs; the last failing step's code stays.
     errors_.LastError = 0;
     bool ok = true;
@@ -76,7 +76,7 @@ bool SerialDriver::ConfigurePort() {
         ok = false;
     }
     LineConfig config;
-    const bool built = ParseLineDescription(
+    const bool built = parseLineDescription(
         QStringLiteral("baud=") + QString::number(BaudRate) + LineSettings, &config);
     if (!built) {
         errors_.LastError = ErrorCode::BuildCommDcb;
@@ -93,18 +93,18 @@ bool SerialDriver::ConfigurePort() {
     return ok;
 }
 
-bool SerialDriver::EnsurePortOpen() {
+bool SerialDriver::ensurePortOpen() {
     errors_.LastError = 0;
     if (PortOpen) return true;
-    if (!OpenPort(PortName)) return false;
-    if (ConfigurePort()) {
+    if (!openPort(PortName)) return false;
+    if (configurePort()) {
         PortOpen = true;
         pause(OpenSettleMs);
         return true;
     }
     link_.close();
     PortOpen = false;
-    errors_.LastError = ErrorCode::OpenPort;
+    errors_.LastError = ErrorCode::openPort;
     return false;
 }
 
@@ -122,12 +122,12 @@ void SerialDriver::TestPort(const QString& name) {
     }
 }
 
-quint32 SerialDriver::InQueueCount() const {
+quint32 SerialDriver::inQueueCount() const {
     const qint64 n = link_.bytesAvailable();
     return n < 0 ? 0 : quint32(qMin<qint64>(n, UINT32_MAX));
 }
 
-quint32 SerialDriver::OutQueueCount() const {
+quint32 SerialDriver::outQueueCount() const {
     // A port that cannot be asked looks like one that never finishes sending.
     const qint64 n = link_.bytesToWrite();
     return n < 0 ? 1 : quint32(qMin<qint64>(n, UINT32_MAX));
@@ -138,12 +138,12 @@ void SerialDriver::systemErrorReport() {
     errors_.LastError = ErrorCode::System;
 }
 
-SerialDriver::WriteResult SerialDriver::WritePort(const uint8_t* bytes, int count) {
+SerialDriver::WriteResult SerialDriver::writePort(const uint8_t* bytes, int count) {
     count = qBound(0, count, MaxWrite);
     const QByteArray block(reinterpret_cast<const char*>(bytes), count);
-    if (!EnsurePortOpen()) return WriteResult::Failed;
+    if (!ensurePortOpen()) return WriteResult::Failed;
 
-    if (!waitFor(QueueWaitMs, [this] { return OutQueueCount() == 0; })) {
+    if (!waitFor(QueueWaitMs, [this] { return outQueueCount() == 0; })) {
         if (link_.portGone()) return WriteResult::PortGone;
         errors_.LastError = ErrorCode::NotReadyToSend;
         return WriteResult::Failed;
@@ -153,7 +153,7 @@ SerialDriver::WriteResult SerialDriver::WritePort(const uint8_t* bytes, int coun
         systemErrorReport();
         return WriteResult::Failed;
     }
-    if (!waitFor(DrainAfterWriteMs, [this] { return OutQueueCount() == 0; })) {
+    if (!waitFor(DrainAfterWriteMs, [this] { return outQueueCount() == 0; })) {
         if (link_.portGone()) return WriteResult::PortGone;
         if (cancelled()) return WriteResult::Failed;
         errors_.LastError = ErrorCode::NotReadyToSend;
@@ -164,9 +164,9 @@ SerialDriver::WriteResult SerialDriver::WritePort(const uint8_t* bytes, int coun
     return WriteResult::Written;
 }
 
-SerialDriver::ReadResult SerialDriver::ReadPort(uint8_t* buffer, int count) {
+SerialDriver::ReadResult SerialDriver::readPort(uint8_t* buffer, int count) {
     if (count <= 0) return ReadResult::Read;
-    if (!waitFor(QueueWaitMs, [&] { return InQueueCount() >= quint32(count); })) {
+    if (!waitFor(QueueWaitMs, [&] { return inQueueCount() >= quint32(count); })) {
         if (link_.portGone()) return ReadResult::PortGone;
         errors_.LastError = ErrorCode::NoLink;
         return ReadResult::Failed;
@@ -181,7 +181,7 @@ SerialDriver::ReadResult SerialDriver::ReadPort(uint8_t* buffer, int count) {
     return ReadResult::Read;
 }
 
-void SerialDriver::ClosePort() {
+void SerialDriver::closePort() {
     if (!PortOpen) return;
     if (link_.close()) {
         PortOpen = false;
@@ -190,14 +190,14 @@ void SerialDriver::ClosePort() {
     op_.standardBox(QString::fromUtf8(CloseFailedText), 0);
 }
 
-QString SerialDriver::ListPorts() {
+QString SerialDriver::listPorts() {
     const QStringList all = link_.portNames();
     ScannedCount = all.size();
     ScannedPorts = all.mid(0, MaxPorts);
     return ScannedPorts.join(QLatin1Char('\n'));
 }
 
-void SerialDriver::RefreshPortList() {
-    ListPorts();
+void SerialDriver::refreshPortList() {
+    listPorts();
     KnownPorts = ScannedPorts;
 }

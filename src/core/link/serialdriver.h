@@ -56,19 +56,19 @@ public:
     // The pause after a write: 9600 / baud x 20 ms, rounded, at least 50.
     static int WritePause(quint32 baudRate);
 
-    bool OpenPort(const QString& name);
-    bool ConfigurePort();
-    bool EnsurePortOpen();
+    bool openPort(const QString& name);
+    bool configurePort();
+    bool ensurePortOpen();
     void TestPort(const QString& name);
     // How `name` can be opened now, with the reason when it cannot.
-    OpenFailure ProbePort(const QString& name) { return link_.probe(name); }
-    WriteResult WritePort(const uint8_t* bytes, int count);
-    ReadResult ReadPort(uint8_t* buffer, int count);
-    quint32 InQueueCount() const;
-    quint32 OutQueueCount() const;
-    void ClosePort();
-    QString ListPorts();
-    void RefreshPortList();
+    OpenFailure probePort(const QString& name) { return link_.probe(name); }
+    WriteResult writePort(const uint8_t* bytes, int count);
+    ReadResult readPort(uint8_t* buffer, int count);
+    quint32 inQueueCount() const;
+    quint32 outQueueCount() const;
+    void closePort();
+    QString listPorts();
+    void refreshPortList();
 
     // Waits up to `ms` for `done`; false on time-out, on cancel and when
     // the port is lost. The event loop runs meanwhile.

@@ -1,6 +1,6 @@
 #include "link/seriallink.h"
 
-bool ParseLineDescription(const QString& text, LineConfig* out) {
+bool parseLineDescription(const QString& text, LineConfig* out) {
     LineConfig c = *out;
     const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (parts.isEmpty()) return false;

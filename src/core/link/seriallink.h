@@ -25,7 +25,7 @@ struct LineConfig {
 
 // Parses a line description such as "baud=57600 parity=n data=8 stop=1".
 // Returns false (leaving `out` as it was) on an unknown key or bad value.
-bool ParseLineDescription(const QString& text, LineConfig* out);
+bool parseLineDescription(const QString& text, LineConfig* out);
 
 // Why an open failed.
 enum class OpenFailure {

@@ -31,7 +31,7 @@ AnalyzerConnection::AnalyzerConnection(ErrorState& errors, Operator& op, const O
     }
     driver_ = std::make_unique<SerialDriver>(router_, clock_, errors, op);
     exchange_ = std::make_unique<Exchange>(*driver_);
-    driver_->RefreshPortList();
+    driver_->refreshPortList();
     if (!options.serialLog.isEmpty()) exchange_->setTrafficLog(options.serialLog, &logError_);
     exchange_->setLastPort(options.lastPort);
     exchange_->setOldProtocol(options.oldProtocol);
@@ -44,7 +44,7 @@ AnalyzerConnection::Options AnalyzerConnection::optionsFor(const QStringList& po
     o.ports = ports;
     o.demo = demo;
     o.serialLog = serialLog;
-    o.lastPort = LastPortFromSettings(settings);
+    o.lastPort = lastPortFromSettings(settings);
     o.oldProtocol = settings.OldProtocol;
     return o;
 }
@@ -57,6 +57,6 @@ QStringList AnalyzerConnection::problems() const {
 
 AnalyzerConnection::~AnalyzerConnection() {
     driver_->cancel();
-    driver_->ClosePort();
+    driver_->closePort();
     router_.close();
 }

@@ -23,7 +23,7 @@ constexpr int SetCommState = 13;
 constexpr int DigitError = 20; // "Ошибка цифрового символа."
 constexpr int System = 26;     // "System [n]$" after a failed system read or write
 constexpr int FileNotFound = 32;
-constexpr int OpenPort = 75; // "Ошибка открытия порта."
+constexpr int openPort = 75; // "Ошибка открытия порта."
 constexpr int NoAnalyzer = 86; // " Ошибка открытия порта или устройство не готово."
 constexpr int DataError = 254; // "Ошибка в данных."
 } // namespace ErrorCode

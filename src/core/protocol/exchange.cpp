@@ -67,23 +67,23 @@ bool Exchange::failCancelled() {
     return false;
 }
 
-void Exchange::SetProgress(int position, int maximum) {
+void Exchange::setProgress(int position, int maximum) {
     progressPosition_ = position;
     progressMaximum_ = maximum;
     driver_.op().progress(position, maximum);
 }
 
 void Exchange::dropPort(bool vanished) {
-    driver_.ClosePort();
+    driver_.closePort();
     devicePort_.clear();
-    SetProgress(0, progressMaximum_);
+    setProgress(0, progressMaximum_);
     if (vanished) {
         setPortColour(PanelColour::Teal);
         setPortCaption(QStringLiteral(" "));
     }
 }
 
-bool Exchange::IsIdentification(const uint8_t* reply) {
+bool Exchange::isIdentification(const uint8_t* reply) {
     int first = 0;
     int last = IdentificationLength - 1;
     while (first <= last && reply[first] == ' ')
@@ -100,13 +100,13 @@ bool Exchange::send(const Request& request) {
     return sendImpl(request);
 }
 
-bool Exchange::Identify() {
+bool Exchange::identify() {
     if (!enter()) return false;
     Active active(*this);
     return identifyImpl();
 }
 
-void Exchange::FindDevice() {
+void Exchange::findDevice() {
     if (!enter()) return;
     Active active(*this);
     const bool wasSearching = searching_;
@@ -153,7 +153,7 @@ bool Exchange::transact(const Request& request, int replyLength) {
     const int silenceTimeout = request.silenceTimeoutMs;
 
     // Send phase.
-    if (!driver_.waitFor(qMax(sendTimeout, 0), [this] { return driver_.OutQueueCount() == 0; })) {
+    if (!driver_.waitFor(qMax(sendTimeout, 0), [this] { return driver_.outQueueCount() == 0; })) {
         if (driver_.cancelled()) return failCancelled();
         lastError() = ErrorCode::NotReadyToSend;
         return false;
@@ -164,7 +164,7 @@ bool Exchange::transact(const Request& request, int replyLength) {
         logLine(QStringLiteral("# port ") + loggedPort_);
     }
     logBytes('>', QByteArray(reinterpret_cast<const char*>(txBuf_.data()), int(txBuf_.size())));
-    const auto written = driver_.WritePort(txBuf_.data(), int(txBuf_.size()));
+    const auto written = driver_.writePort(txBuf_.data(), int(txBuf_.size()));
     if (driver_.cancelled()) return failCancelled();
     if (written == SerialDriver::WriteResult::PortGone) {
         lastError() = ErrorCode::NotReadyToSend;
@@ -177,13 +177,13 @@ bool Exchange::transact(const Request& request, int replyLength) {
     // Reply phase: the silence time-out restarts whenever bytes arrived in
     // the last window, so a long reply has no overall limit.
     const qint64 silence = qMax(silenceTimeout, 1);
-    quint32 windowStart = driver_.InQueueCount();
+    quint32 windowStart = driver_.inQueueCount();
     qint64 windowEnd = clock.now() + silence;
     quint32 seen = windowStart;
     const auto lost = [&] { return link.portGone() || !link.isOpen(); };
-    while (driver_.InQueueCount() < quint32(replyLength)) {
+    while (driver_.inQueueCount() < quint32(replyLength)) {
         clock.waitUntil(windowEnd, [&] {
-            return driver_.cancelled() || lost() || driver_.InQueueCount() != seen;
+            return driver_.cancelled() || lost() || driver_.inQueueCount() != seen;
         });
         if (driver_.cancelled()) return failCancelled();
         if (lost()) {
@@ -192,7 +192,7 @@ bool Exchange::transact(const Request& request, int replyLength) {
             dropPort(link.portGone() || !driver_.PortOpen);
             return false;
         }
-        seen = driver_.InQueueCount();
+        seen = driver_.inQueueCount();
         if (seen < quint32(replyLength) && clock.now() >= windowEnd) {
             if (seen == windowStart) {
                 lastError() = ErrorCode::NoLink;
@@ -211,17 +211,17 @@ bool Exchange::transact(const Request& request, int replyLength) {
         switch (progressMode_) {
         case 1:
         case 2:
-            SetProgress(int(qMin<quint32>(seen, INT32_MAX)), progressMaximum_);
+            setProgress(int(qMin<quint32>(seen, INT32_MAX)), progressMaximum_);
             break;
         case 3:
-            SetProgress(progressPosition_ + 1, progressMaximum_);
+            setProgress(progressPosition_ + 1, progressMaximum_);
             break;
         default:
             break;
         }
     }
 
-    const auto read = driver_.ReadPort(rxBuf_.data(), replyLength);
+    const auto read = driver_.readPort(rxBuf_.data(), replyLength);
     if (read == SerialDriver::ReadResult::PortGone) {
         lastError() = ErrorCode::NoLink;
         dropPort(true);
@@ -234,7 +234,7 @@ bool Exchange::transact(const Request& request, int replyLength) {
 
 void Exchange::findDeviceImpl() {
     setPortCaption(QStringLiteral(" "));
-    driver_.RefreshPortList();
+    driver_.refreshPortList();
     if (!devicePort_.isEmpty()) return;
 
     // The last port first, without showing the search window.
@@ -243,12 +243,12 @@ void Exchange::findDeviceImpl() {
         driver_.PortName = lastPort_;
         driver_.TestPort(lastPort_);
         if (driver_.PortTestResult == 1) {
-            if (driver_.EnsurePortOpen() && identifyImpl() && Identified()) {
+            if (driver_.ensurePortOpen() && identifyImpl() && identified()) {
                 devicePort_ = lastPort_;
                 setPortCaption(devicePort_);
                 return;
             }
-            if (driver_.PortOpen) driver_.ClosePort();
+            if (driver_.PortOpen) driver_.closePort();
         }
     }
 
@@ -264,13 +264,13 @@ void Exchange::findDeviceImpl() {
         if (driver_.PortTestResult != 1) continue;
         setSearchText(QStringLiteral("Проверка порта ") + name, PanelColour::Red);
         driver_.PortName = name;
-        if (!driver_.EnsurePortOpen()) continue;
-        if (identifyImpl() && Identified()) {
+        if (!driver_.ensurePortOpen()) continue;
+        if (identifyImpl() && identified()) {
             devicePort_ = name;
             setPortCaption(name);
             break;
         }
-        driver_.ClosePort();
+        driver_.closePort();
     }
 
     if (devicePort_.isEmpty()) {
@@ -287,7 +287,7 @@ void Exchange::findDeviceImpl() {
         hideSearch();
         return;
     }
-    setSearchText(QStringLiteral("АДЗМ №") + QString::number(ReplyValue24()) +
+    setSearchText(QStringLiteral("АДЗМ №") + QString::number(replyValue24()) +
                       QStringLiteral("  на порте ") + devicePort_ + QStringLiteral(" найден"),
                   PanelColour::Green);
     driver_.pause(FoundMessageMs);
@@ -311,7 +311,7 @@ bool Exchange::UseNewProtocol() {
 
 void Exchange::CheckPortPresent() {
     if (searching_ || !driver_.PortOpen) return;
-    driver_.ListPorts();
+    driver_.listPorts();
     const SerialLink& link = driver_.link();
     const bool present = !devicePort_.isEmpty() && driver_.ScannedPorts.contains(devicePort_) &&
                          link.isOpen() && !link.portGone();
@@ -320,7 +320,7 @@ void Exchange::CheckPortPresent() {
         return;
     }
     logLine(QStringLiteral("# port ") + devicePort_ + QStringLiteral(" is gone"));
-    driver_.ClosePort();
+    driver_.closePort();
     devicePort_.clear();
     setPortColour(PanelColour::Teal);
     setPortCaption(QStringLiteral(" "));
@@ -375,13 +375,13 @@ void Exchange::logBytes(char direction, const QByteArray& bytes, const QString& 
     logLine(line);
 }
 
-QString LastPortFromSettings(const Settings& s) {
+QString lastPortFromSettings(const Settings& s) {
     if (!s.PortPath.isEmpty()) return s.PortPath;
     const int n = s.PORT & 0xFF;
     return n > 0 ? QStringLiteral("COM") + QString::number(n) : QString();
 }
 
-void StoreLastPort(Settings& s, const QString& port) {
+void storeLastPort(Settings& s, const QString& port) {
     const int n = SerialDriver::PortNumber(port);
     if (port.startsWith(QLatin1String("COM")) && n > 0 && n <= 255) {
         s.PORT = n;

@@ -64,14 +64,14 @@ public:
     bool send(const Request& request);
     // The identification request 255, 0, 0, 255 on the port set in the
     // driver; ignores a pending code and does not search. Returns
-    // LastError == 0 (the text is checked by Identified()).
-    bool Identify();
+    // LastError == 0 (the text is checked by identified()).
+    bool identify();
     // The reply holds the identification text.
-    bool Identified() const { return IsIdentification(rxBuf_.data()); }
+    bool identified() const { return isIdentification(rxBuf_.data()); }
     // 32 bytes whose text, without spaces at both ends, is the analyzer's.
-    static bool IsIdentification(const uint8_t* reply);
+    static bool isIdentification(const uint8_t* reply);
     // The search of the analyzer; sets devicePort(), or LastError 86.
-    void FindDevice();
+    void findDevice();
     // False when the last 4-byte reply says the command was not recognised;
     // the operation tells the operator.
     bool CommandKnown() const;
@@ -83,13 +83,13 @@ public:
     void CheckPortPresent();
 
     // Reply bytes 1-3 as one number, most significant first.
-    uint32_t ReplyValue24() const {
+    uint32_t replyValue24() const {
         return uint32_t(rxBuf_[1]) << 16 | uint32_t(rxBuf_[2]) << 8 | rxBuf_[3];
     }
     // Moves the main progress bar and remembers its maximum.
-    void SetProgress(int position, int maximum);
+    void setProgress(int position, int maximum);
     // COM number of devicePort(), 0 for none or a device path.
-    int DevicePortNumber() const { return SerialDriver::PortNumber(devicePort_); }
+    int devicePortNumber() const { return SerialDriver::PortNumber(devicePort_); }
 
     // True while an exchange (or an operation holding a BusyGuard) runs;
     // commands that talk to the analyzer stay disabled meanwhile.
@@ -164,7 +164,7 @@ private:
 
 // The last port as the settings keep it: a device path in PortPath, else
 // COM number PORT ("COMn"); empty when neither is set.
-QString LastPortFromSettings(const Settings& s);
+QString lastPortFromSettings(const Settings& s);
 // Stores the last port: a COMn name as PORT (PortPath emptied), any other
 // name as PortPath (PORT left as it was, for other readers of the file).
-void StoreLastPort(Settings& s, const QString& port);
+void storeLastPort(Settings& s, const QString& port);

@@ -10,7 +10,7 @@
 enum class PanelColour { Blue, Red, Green, Teal };
 
 // The colour as a 0x00BBGGRR value.
-constexpr uint32_t PanelColourValue(PanelColour c) {
+constexpr uint32_t panelColourValue(PanelColour c) {
     switch (c) {
     case PanelColour::Blue:
         return 0xFF0000;

@@ -51,7 +51,7 @@ constexpr int kLastElement = 15;
 
 enum Style : int { StyleHeading = 0, StyleData = 1, StyleDataBold = 2, StyleTitle = 3 };
 
-FigureTexts noFigures(const TIndicatorRecord& record) {
+FigureTexts noFigures(const IndicatorRecord& record) {
     FigureTexts t;
     t.IdText = QString::number(record.Id());
     return t;
@@ -59,7 +59,7 @@ FigureTexts noFigures(const TIndicatorRecord& record) {
 
 } // namespace
 
-QString HeadingText(int column) {
+QString headingText(int column) {
     if (column >= 0 && column < FirstElementColumn)
         return QString::fromUtf8(kColumns[column].heading);
     if (column >= FirstElementColumn && column < HeadingColumns)
@@ -67,7 +67,7 @@ QString HeadingText(int column) {
     return QString();
 }
 
-QString HeadingComment(int column) {
+QString headingComment(int column) {
     if (column >= 0 && column < FirstElementColumn)
         return QString::fromUtf8(kColumns[column].comment);
     if (column >= FirstElementColumn && column < HeadingColumns)
@@ -76,13 +76,13 @@ QString HeadingComment(int column) {
     return QString();
 }
 
-int ColumnWidthPx(int column) {
+int columnWidthPx(int column) {
     if (column >= 0 && column < FirstElementColumn) return kColumns[column].width;
     if (column >= FirstElementColumn && column < HeadingColumns) return kElementWidth;
     return 0;
 }
 
-std::vector<xmlss::CellStyle> TableStyles() {
+std::vector<xmlss::CellStyle> tableStyles() {
     using namespace xmlss;
     std::vector<CellStyle> styles(4);
 
@@ -111,20 +111,20 @@ std::vector<xmlss::CellStyle> TableStyles() {
     return styles;
 }
 
-RowFigures ComputeRowFigures(const IndicatorDb& db, int slot, const QDate& today, Operator& op) {
+RowFigures computeRowFigures(const IndicatorDb& db, int slot, const QDate& today, Operator& op) {
     RowFigures out;
     if (!IndicatorDb::validSlot(slot)) return out;
-    const TIndicatorRecord& record = db.slot(slot);
+    const IndicatorRecord& record = db.slot(slot);
     // A fresh session per run: a run that computes nothing leaves the previous
     // run's texts in its session, and they belong to another record.
     {
         FiguresSession session;
-        if (ComputeRecordFigures(session, db, slot, FiguresOptions{true, today}, op) !=
+        if (computeRecordFigures(session, db, slot, FiguresOptions{true, today}, op) !=
             FiguresOutcome::NoInitDate)
             out.virtualRate = session.figures.texts.RateText;
     }
     FiguresSession session;
-    if (ComputeRecordFigures(session, db, slot, FiguresOptions{false, today}, op) ==
+    if (computeRecordFigures(session, db, slot, FiguresOptions{false, today}, op) ==
         FiguresOutcome::NoInitDate)
         out.real = noFigures(record);
     else
@@ -132,9 +132,9 @@ RowFigures ComputeRowFigures(const IndicatorDb& db, int slot, const QDate& today
     return out;
 }
 
-std::vector<QString> RowCells(const TIndicatorRecord& record, const RowFigures& figures) {
+std::vector<QString> RowCells(const IndicatorRecord& record, const RowFigures& figures) {
     const FigureTexts& t = figures.real;
-    const int elements = std::min(int(record.ElementCount()) - 1, kLastElement);
+    const int elements = std::min(int(record.elementCount()) - 1, kLastElement);
     std::vector<QString> cells(size_t(13 + std::max(elements, 0) + 1));
     cells[0] = t.IdText;
     cells[1] = t.DesignText;
@@ -147,32 +147,32 @@ std::vector<QString> RowCells(const TIndicatorRecord& record, const RowFigures& 
     cells[8] = t.WearText;
     cells[9] = t.RateText.startsWith(QLatin1Char('<')) ? kLess + t.RateText.mid(1) : t.RateText;
     cells[10] = figures.virtualRate;
-    const double wall = record.WallThickness();
+    const double wall = record.wallThickness();
     cells[11] = wall < 0.1 ? kNoWall : FormatWD(wall, 5, 2);
-    cells[12] = QString::number(record.SourceSerialNo());
+    cells[12] = QString::number(record.sourceSerialNo());
     cells[13] = record.Note();
     for (int k = 1; k <= elements; ++k) {
-        const TDate3 d = record.Dates(k);
+        const RecordDate d = record.Dates(k);
         cells[size_t(13 + k)] = d.isEmpty() ? kIntact : DateText(d);
     }
     return cells;
 }
 
-xmlss::Workbook BuildTableWorkbook(const IndicatorDb& db, const std::vector<int>& tableSlots,
+xmlss::Workbook buildTableWorkbook(const IndicatorDb& db, const std::vector<int>& tableSlots,
                                    const QDate& today, Operator& op, int* rowsWritten) {
     xmlss::Workbook book;
-    book.styles = TableStyles();
+    book.styles = tableStyles();
     book.sheets.emplace_back(kSheetTitle, SheetRows, SheetColumns);
     xmlss::Sheet& sheet = book.sheets.back();
 
     for (int c = 0; c < HeadingStyleColumns; ++c)
         sheet.setStyle(0, c, StyleHeading);
     for (int c = 0; c < HeadingColumns; ++c) {
-        sheet.setText(0, c, HeadingText(c));
-        sheet.setComment(0, c, HeadingComment(c), false);
+        sheet.setText(0, c, headingText(c));
+        sheet.setComment(0, c, headingComment(c), false);
         // Set once for the sheet rather than with every row: an export
         // without rows gets them as well.
-        sheet.setColumnWidth(c, ColumnWidthPx(c));
+        sheet.setColumnWidth(c, columnWidthPx(c));
     }
 
     int row = 0;
@@ -180,7 +180,7 @@ xmlss::Workbook BuildTableWorkbook(const IndicatorDb& db, const std::vector<int>
     for (int r = 1; r <= rows; ++r) {
         const int slot = tableSlots[size_t(r - 1)];
         if (!IndicatorDb::validSlot(slot)) break; // an empty table row ends the table
-        const RowFigures figures = ComputeRowFigures(db, slot, today, op);
+        const RowFigures figures = computeRowFigures(db, slot, today, op);
         const std::vector<QString> cells = RowCells(db.slot(slot), figures);
         for (int c = 0; c < HeadingColumns; ++c)
             sheet.setStyle(r, c, StyleData);
@@ -199,13 +199,13 @@ std::vector<int> TableOrder(const MainTable& table) {
     std::vector<int> order;
     for (int r = 1; r <= LastTableRow; ++r) {
         const bool blank = table.cell(r, 1).trimmed().isEmpty();
-        order.push_back(blank ? 0 : table.RowIndex(r));
+        order.push_back(blank ? 0 : table.rowIndex(r));
         if (order.back() == 0) break;
     }
     return order;
 }
 
-bool CanExportTable(const IndicatorDb& db, Operator& op) {
+bool canExportTable(const IndicatorDb& db, Operator& op) {
     if (db.DbLoaded) return true;
     op.message(QString(),
                QStringLiteral("База данных не загружена. Формирование таблицы невозможно."),
@@ -213,9 +213,9 @@ bool CanExportTable(const IndicatorDb& db, Operator& op) {
     return false;
 }
 
-ExportResult ExportTable(AppState& state, const std::vector<int>& tableSlots,
+ExportResult exportTable(AppState& state, const std::vector<int>& tableSlots,
                          const QString& fileName, Operator& op, const QDate& today) {
-    if (!CanExportTable(state.db, op)) return ExportResult::NotLoaded;
+    if (!canExportTable(state.db, op)) return ExportResult::NotLoaded;
     if (state.paths.isOwnFile(fileName)) {
         op.message(QString(),
                    QStringLiteral("Не удалось сохранить таблицу в файле %1.$Причина: это файл "
@@ -226,7 +226,7 @@ ExportResult ExportTable(AppState& state, const std::vector<int>& tableSlots,
     }
     // The figure runs choose real or virtual by their own options; the
     // program's option (and its menu check mark) is never touched.
-    const xmlss::Workbook book = BuildTableWorkbook(state.db, tableSlots, today, op);
+    const xmlss::Workbook book = buildTableWorkbook(state.db, tableSlots, today, op);
     QString reason;
     if (!book.save(fileName, &reason)) {
         op.message(QString(),
@@ -240,9 +240,9 @@ ExportResult ExportTable(AppState& state, const std::vector<int>& tableSlots,
     return ExportResult::Saved;
 }
 
-ExportResult ExportTable(AppState& state, const QString& fileName, Operator& op,
+ExportResult exportTable(AppState& state, const QString& fileName, Operator& op,
                          const QDate& today) {
-    return ExportTable(state, TableOrder(state.table), fileName, op, today);
+    return exportTable(state, TableOrder(state.table), fileName, op, today);
 }
 
 } // namespace reports

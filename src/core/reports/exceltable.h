@@ -31,10 +31,10 @@ constexpr int HeadingStyleColumns = 26;
 constexpr int FirstElementColumn = 14; // element k goes to column 13 + k
 
 // Heading text and note of columns 0..22.
-QString HeadingText(int column);
-QString HeadingComment(int column);
+QString headingText(int column);
+QString headingComment(int column);
 // Width of columns 0..22 in pixels.
-int ColumnWidthPx(int column);
+int columnWidthPx(int column);
 
 // The export's texts of one record: columns 0..9 from the figures with the
 // virtual calculation off, column 10 from the run with it on.
@@ -46,16 +46,16 @@ struct RowFigures {
 // Both figure runs for one slot (virtual on, then off), warnings through
 // `op`. A run that computes nothing (no initialisation date) gives no figure
 // texts; the row then carries the identification number only.
-RowFigures ComputeRowFigures(const IndicatorDb& db, int slot, const QDate& today, Operator& op);
+RowFigures computeRowFigures(const IndicatorDb& db, int slot, const QDate& today, Operator& op);
 
 // The cells of a data row, columns 0..28: texts only.
-std::vector<QString> RowCells(const TIndicatorRecord& record, const RowFigures& figures);
+std::vector<QString> RowCells(const IndicatorRecord& record, const RowFigures& figures);
 
 // The workbook for the table rows 1, 2, ... given by their slots in table
 // order (0: the row shows no record). Rows are taken up to the first row
 // without a record or up to row 4999. `rowsWritten` gets the number of data
 // rows. The figure runs show their warnings through `op`.
-xmlss::Workbook BuildTableWorkbook(const IndicatorDb& db, const std::vector<int>& tableSlots,
+xmlss::Workbook buildTableWorkbook(const IndicatorDb& db, const std::vector<int>& tableSlots,
                                    const QDate& today, Operator& op, int* rowsWritten = nullptr);
 
 // The slots of the table rows 1..4999 in display order, up to and including
@@ -63,7 +63,7 @@ xmlss::Workbook BuildTableWorkbook(const IndicatorDb& db, const std::vector<int>
 std::vector<int> TableOrder(const MainTable& table);
 
 // The four cell styles (heading, data, data bold, title).
-std::vector<xmlss::CellStyle> TableStyles();
+std::vector<xmlss::CellStyle> tableStyles();
 
 enum class ExportResult {
     Saved,     // the file is complete; the success message was shown
@@ -73,17 +73,17 @@ enum class ExportResult {
 
 // The check before the save dialog: false (and the warning shown) when the
 // database was not loaded from its file.
-bool CanExportTable(const IndicatorDb& db, Operator& op);
+bool canExportTable(const IndicatorDb& db, Operator& op);
 
 // The command after its dialog: builds the workbook for the table and saves
 // it to `fileName`, then shows "Таблица сохранена в файле " + fileName, or an
 // error naming the file and the reason. The virtual-calculation option and
 // the table's current record are left as they were.
-ExportResult ExportTable(AppState& state, const std::vector<int>& tableSlots,
+ExportResult exportTable(AppState& state, const std::vector<int>& tableSlots,
                          const QString& fileName, Operator& op,
                          const QDate& today = QDate::currentDate());
 // The same for the rows of the main table (state.table) as they are shown.
-ExportResult ExportTable(AppState& state, const QString& fileName, Operator& op,
+ExportResult exportTable(AppState& state, const QString& fileName, Operator& op,
                          const QDate& today = QDate::currentDate());
 
 } // namespace reports

@@ -124,13 +124,13 @@ void writeStyle(QXmlStreamWriter& xml, const CellStyle& s, int index) {
         if (!f.name.isEmpty())
             xml.writeAttribute(QStringLiteral("ss:FontName"), XmlSafeText(f.name));
         if (f.size > 0) xml.writeAttribute(QStringLiteral("ss:Size"), number(f.size));
-        if (f.color) xml.writeAttribute(QStringLiteral("ss:Color"), HtmlColor(*f.color));
+        if (f.color) xml.writeAttribute(QStringLiteral("ss:Color"), htmlColor(*f.color));
         if (f.bold) xml.writeAttribute(QStringLiteral("ss:Bold"), QStringLiteral("1"));
     }
 
     if (s.fill) {
         xml.writeEmptyElement(QStringLiteral("Interior"));
-        xml.writeAttribute(QStringLiteral("ss:Color"), HtmlColor(*s.fill));
+        xml.writeAttribute(QStringLiteral("ss:Color"), htmlColor(*s.fill));
         xml.writeAttribute(QStringLiteral("ss:Pattern"), QStringLiteral("Solid"));
     }
     xml.writeEndElement(); // Style
@@ -175,7 +175,7 @@ void writeSheet(QXmlStreamWriter& xml, const Sheet& sheet, int styleCount) {
         xml.writeEmptyElement(QStringLiteral("Column"));
         xml.writeAttribute(QStringLiteral("ss:Index"), QString::number(column + 1));
         xml.writeAttribute(QStringLiteral("ss:AutoFitWidth"), QStringLiteral("0"));
-        xml.writeAttribute(QStringLiteral("ss:Width"), number(PixelsToPoints(pixels)));
+        xml.writeAttribute(QStringLiteral("ss:Width"), number(pixelsToPoints(pixels)));
     }
 
     int nextRow = 0; // the row a Row element without an index would be
@@ -241,11 +241,11 @@ QString XmlSafeText(const QString& text) {
     return out;
 }
 
-double PixelsToPoints(int pixels) {
+double pixelsToPoints(int pixels) {
     return pixels * 0.75;
 }
 
-QString HtmlColor(uint32_t bgr) {
+QString htmlColor(uint32_t bgr) {
     const uint32_t r = bgr & 0xFF;
     const uint32_t g = (bgr >> 8) & 0xFF;
     const uint32_t b = (bgr >> 16) & 0xFF;

@@ -111,9 +111,9 @@ public:
 QString XmlSafeText(const QString& text);
 
 // Column width in the file's unit (points) for a width in pixels at 96 dpi.
-double PixelsToPoints(int pixels);
+double pixelsToPoints(int pixels);
 
 // "#RRGGBB" for a Windows colour value 0x00BBGGRR.
-QString HtmlColor(uint32_t bgr);
+QString htmlColor(uint32_t bgr);
 
 } // namespace xmlss

@@ -27,7 +27,7 @@ struct AppState {
     ErrorState errors;
     Settings settings;
     bool AccessGranted = false;
-    // The main table: row order and texts, RowIndex, CurrentRecord.
+    // The main table: row order and texts, rowIndex, CurrentRecord.
     MainTable table;
     // The data folder's lock, held around every write of the database and
     // archive files (and by corrodat-cli for a whole download).
@@ -42,7 +42,7 @@ struct AppState {
     // Builds the main table again after the records changed, then tells
     // whoever shows it.
     void fillTable() {
-        table.FillTable(db);
+        table.fillTable(db);
         if (tableObserver) tableObserver->tableFilled();
     }
     // Moves the shown table's current row to its first data row.

@@ -112,7 +112,7 @@ void applyLine(const QByteArray& line, Settings& s, QStringList* warnings) {
 
 } // namespace
 
-void ParseSettingsText(const QByteArray& text, Settings& s, QStringList* warnings) {
+void parseSettingsText(const QByteArray& text, Settings& s, QStringList* warnings) {
     // CR LF, LF and a lone CR all end a line; a trailing CR never reaches a value.
     int start = 0;
     const int n = text.size();
@@ -149,11 +149,11 @@ bool LoadSettings(const QString& fileName, Settings& s, QStringList* warnings) {
     if (f.error() != QFileDevice::NoError) return ignored(f.errorString());
     if (text.size() > MaxSettingsFileSize)
         return ignored(QStringLiteral("размер больше %1 байт").arg(MaxSettingsFileSize));
-    ParseSettingsText(text, s, warnings);
+    parseSettingsText(text, s, warnings);
     return true;
 }
 
-bool PortPathStorable(const QString& path) {
+bool portPathStorable(const QString& path) {
     if (!portNameProblem(path).isEmpty()) return false;
     const QByteArray utf8 = path.toUtf8();
     for (const KeyDef& k : kReadKeys) {
@@ -162,7 +162,7 @@ bool PortPathStorable(const QString& path) {
     return true;
 }
 
-QByteArray SettingsFileText(const Settings& s) {
+QByteArray settingsFileText(const Settings& s) {
     QByteArray out;
     const auto number = [&out](const char* key, int32_t v) {
         out += key;
@@ -192,7 +192,7 @@ QByteArray SettingsFileText(const Settings& s) {
     number("PORT=", s.PORT);
     flag("FlagVirtualSpeed=", s.FlagVirtualSpeed);
     flag("FlagOldConnect=", s.OldProtocol);
-    if (PortPathStorable(s.PortPath)) {
+    if (portPathStorable(s.PortPath)) {
         out += "PORTPATH=";
         out += s.PortPath.toUtf8();
         out += "\r\n";
@@ -200,7 +200,7 @@ QByteArray SettingsFileText(const Settings& s) {
     return out;
 }
 
-bool SaveSettings(const QString& fileName, const Settings& s, QString* error) {
+bool saveSettings(const QString& fileName, const Settings& s, QString* error) {
     const auto fail = [&](const QString& reason) {
         if (error) *error = QDir::toNativeSeparators(fileName) + QStringLiteral(": ") + reason;
         return false;
@@ -213,11 +213,11 @@ bool SaveSettings(const QString& fileName, const Settings& s, QString* error) {
     // Written beside and renamed over the old file: a failed write leaves the
     // previous settings whole.
     QString reason;
-    if (!files::writeFileAtomically(fileName, SettingsFileText(s), &reason)) return fail(reason);
+    if (!files::writeFileAtomically(fileName, settingsFileText(s), &reason)) return fail(reason);
     return true;
 }
 
-WindowPlacement ComputePlacement(const Settings& s, QSize screen) {
+WindowPlacement computePlacement(const Settings& s, QSize screen) {
     WindowPlacement p;
     switch (s.WINDOWSTATE) {
     case 1:
@@ -239,7 +239,7 @@ WindowPlacement ComputePlacement(const Settings& s, QSize screen) {
     return p;
 }
 
-int WindowStateCode(bool maximized, bool normal) {
+int windowStateCode(bool maximized, bool normal) {
     if (maximized) return 1;
     return normal ? 0 : 2;
 }

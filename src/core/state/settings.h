@@ -58,17 +58,17 @@ constexpr qint64 MaxSettingsFileSize = 64 * 1024;
 // add a line to *warnings.
 bool LoadSettings(const QString& fileName, Settings& s, QStringList* warnings = nullptr);
 // Parses the file's text over `s` (the matching rules of LoadSettings).
-void ParseSettingsText(const QByteArray& text, Settings& s, QStringList* warnings = nullptr);
+void parseSettingsText(const QByteArray& text, Settings& s, QStringList* warnings = nullptr);
 // The file's exact text: the eighteen lines in order, CR LF, then the
-// PORTPATH line when PortPath can be stored (see PortPathStorable).
-QByteArray SettingsFileText(const Settings& s);
+// PORTPATH line when PortPath can be stored (see portPathStorable).
+QByteArray settingsFileText(const Settings& s);
 // A path is written only when it can name a port (not empty, no control
 // character, not too long) and holds no key text of the file (which would change another setting
 // when read back).
-bool PortPathStorable(const QString& path);
+bool portPathStorable(const QString& path);
 // Writes the file atomically; on failure returns false with a reason. A
 // non-regular file in its place is never written over.
-bool SaveSettings(const QString& fileName, const Settings& s, QString* error = nullptr);
+bool saveSettings(const QString& fileName, const Settings& s, QString* error = nullptr);
 
 // Where the main window goes at start, from the settings and the screen size.
 struct WindowPlacement {
@@ -76,7 +76,7 @@ struct WindowPlacement {
     bool applyGeometry = false; // set top, left, height, width from the settings
     QRect geometry;             // x = left, y = top
 };
-WindowPlacement ComputePlacement(const Settings& s, QSize screen);
+WindowPlacement computePlacement(const Settings& s, QSize screen);
 
 // Window state as written to the file: 0 normal, 1 maximised, 2 any other.
-int WindowStateCode(bool maximized, bool normal);
+int windowStateCode(bool maximized, bool normal);

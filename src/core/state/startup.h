@@ -15,7 +15,7 @@ struct CommandLine {
 };
 
 // Parses the program's own options; unknown options are an error.
-CommandLine ParseCommandLine(const QStringList& arguments);
+CommandLine parseCommandLine(const QStringList& arguments);
 
 // The single-instance guard keyed by an identifier: a lock file in the
 // system's temporary folder. A lock left by a crashed run is stale (its

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Corrodat"));
     QCoreApplication::setOrganizationName(QStringLiteral("Corrodat"));
 
-    const CommandLine options = ParseCommandLine(QCoreApplication::arguments());
+    const CommandLine options = parseCommandLine(QCoreApplication::arguments());
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "corrodat: %s\nusage: corrodat [--data-dir DIR]\n",
                      qPrintable(options.error));

@@ -178,27 +178,27 @@ void MainWindow::showPortList() {
 
 void MainWindow::downloadFromAnalyzer() {
     repaint();
-    MenuDownload(state_, exchange(), *this);
+    menuDownload(state_, exchange(), *this);
 }
 
 void MainWindow::downloadFromLoadMenu() {
-    MenuDownload(state_, exchange(), *this);
+    menuDownload(state_, exchange(), *this);
 }
 
 void MainWindow::loadAndDownload() {
-    MenuLoadAndDownload(state_, exchange(), *this);
+    menuLoadAndDownload(state_, exchange(), *this);
 }
 
 void MainWindow::loadAndDownloadFromLoadMenu() {
-    MenuLoadAndDownload(state_, exchange(), *this);
+    menuLoadAndDownload(state_, exchange(), *this);
 }
 
 void MainWindow::writeRecordToAnalyzer() {
-    MenuWriteRecord(state_, exchange(), *this);
+    menuWriteRecord(state_, exchange(), *this);
 }
 
 void MainWindow::clearAnalyzerMemory() {
-    MenuClearDeviceMemory(exchange(), *this);
+    menuClearDeviceMemory(exchange(), *this);
 }
 
 void MainWindow::buildClientArea() {
@@ -285,26 +285,26 @@ void MainWindow::buildFileMenu(QMenuBar* bar) {
     QMenu* file = bar->addMenu(QStringLiteral("Файл"));
     connect(addItem(file, actions.saveDatabase, "saveDatabase",
                     QStringLiteral("Сохранить базу данных в файле"), {}, true),
-            &QAction::triggered, this, [this] { dbfiles::MenuSaveDatabase(state_, *this); });
+            &QAction::triggered, this, [this] { dbfiles::menuSaveDatabase(state_, *this); });
     connect(addItem(file, actions.openDatabase, "openDatabase",
                     QStringLiteral("Открыть файл базы данных"), QKeySequence(Qt::CTRL | Qt::Key_O),
                     true),
-            &QAction::triggered, this, [this] { dbfiles::MenuLoadDatabase(state_, *this); });
+            &QAction::triggered, this, [this] { dbfiles::menuLoadDatabase(state_, *this); });
     connect(addItem(file, actions.saveArchive, "saveArchive",
                     QStringLiteral("Создать/обновить архив"), {}, true),
-            &QAction::triggered, this, [this] { dbfiles::MenuSaveArchive(state_, *this); });
+            &QAction::triggered, this, [this] { dbfiles::menuSaveArchive(state_, *this); });
     connect(addItem(file, actions.restoreArchive, "restoreArchive",
                     QStringLiteral("Восстановить базу данных из архива"), {}, true),
-            &QAction::triggered, this, [this] { dbfiles::MenuRestoreArchive(state_, *this); });
+            &QAction::triggered, this, [this] { dbfiles::menuRestoreArchive(state_, *this); });
     connect(addItem(file, actions.clearDatabaseFile, "clearDatabaseFile",
                     QStringLiteral("Очистить базу данных"), {}, true),
-            &QAction::triggered, this, [this] { dbfiles::MenuClearDatabaseFile(state_, *this); });
+            &QAction::triggered, this, [this] { dbfiles::menuClearDatabaseFile(state_, *this); });
     connect(addItem(file, actions.clearArchiveFile, "clearArchiveFile",
                     QStringLiteral("Очистить архив базы данных"), {}, true),
-            &QAction::triggered, this, [this] { dbfiles::MenuClearArchiveFile(state_, *this); });
+            &QAction::triggered, this, [this] { dbfiles::menuClearArchiveFile(state_, *this); });
     connect(addItem(file, actions.clearWindow, "clearWindow", QStringLiteral("Очистить окно"), {},
                     true),
-            &QAction::triggered, this, [this] { dbfiles::ClearMemory(state_); });
+            &QAction::triggered, this, [this] { dbfiles::clearMemory(state_); });
     connect(addItem(file, actions.exportSpreadsheet, "exportSpreadsheet",
                     QStringLiteral("Создать таблицу Excel"), QKeySequence(Qt::CTRL | Qt::Key_X),
                     true),
@@ -457,7 +457,7 @@ void MainWindow::buildRecordMenu() {
     addItem(recordMenu, actions.recordHelp, "recordHelp", QStringLiteral("Справка"));
     connect(addItem(recordMenu, actions.recordClearWindow, "recordClearWindow",
                     QStringLiteral("Очистить окно"), {}, true),
-            &QAction::triggered, this, [this] { dbfiles::ClearMemory(state_); });
+            &QAction::triggered, this, [this] { dbfiles::clearMemory(state_); });
     connect(addItem(recordMenu, actions.recordExit, "recordExit",
                     QStringLiteral("Выйти из программы"), {}, true),
             &QAction::triggered, this, close);
@@ -469,7 +469,7 @@ void MainWindow::buildLoadMenu() {
     loadMenu->setObjectName(QStringLiteral("loadMenu"));
     connect(addItem(loadMenu, actions.loadDatabaseFromLoadMenu, "loadDatabaseFromLoadMenu",
                     QStringLiteral("Загрузить базу данных"), {}, true),
-            &QAction::triggered, this, [this] { dbfiles::MenuLoadDatabase(state_, *this); });
+            &QAction::triggered, this, [this] { dbfiles::menuLoadDatabase(state_, *this); });
     connect(addItem(loadMenu, actions.downloadFromLoadMenu, "downloadFromLoadMenu",
                     QStringLiteral("Считать данные из анализатора"), {}, true),
             &QAction::triggered, this, &MainWindow::downloadFromLoadMenu);
@@ -514,7 +514,7 @@ void MainWindow::chooseColour(int32_t& colour, bool repaintTable) {
 void MainWindow::placeWindow() {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QSize avail = screen ? screen->availableGeometry().size() : QSize(1920, 1080);
-    const WindowPlacement wp = ComputePlacement(state_.settings, avail);
+    const WindowPlacement wp = computePlacement(state_.settings, avail);
     if (wp.applyGeometry) setGeometry(wp.geometry);
     if (wp.state == WindowPlacement::Maximized)
         setWindowState(Qt::WindowMaximized);
@@ -526,20 +526,20 @@ Settings MainWindow::currentSettings() const {
     Settings s = state_.settings;
     const Qt::WindowStates ws = windowState();
     s.WINDOWSTATE =
-        WindowStateCode(ws & Qt::WindowMaximized,
+        windowStateCode(ws & Qt::WindowMaximized,
                         !(ws & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)));
     const QRect g = (ws == Qt::WindowNoState) ? geometry() : normalGeometry();
     s.WINDOWTOP = g.top();
     s.WINDOWLEFT = g.left();
     s.WINDOWHEIGHT = g.height();
     s.WINDOWWIDTH = g.width();
-    if (analyzer_) StoreLastPort(s, analyzer_->exchange().lastPort());
+    if (analyzer_) storeLastPort(s, analyzer_->exchange().lastPort());
     return s;
 }
 
 void MainWindow::saveSettingsNow() {
     QString why;
-    if (!SaveSettings(state_.paths.SettingsFileName, currentSettings(), &why))
+    if (!saveSettings(state_.paths.SettingsFileName, currentSettings(), &why))
         message(QString(),
                 QStringLiteral("Не удалось записать файл настроек %1:$%2")
                     .arg(QDir::toNativeSeparators(state_.paths.SettingsFileName), why),
@@ -601,9 +601,9 @@ void MainWindow::checkPortPresent() {
 }
 
 void MainWindow::exportSpreadsheet() {
-    if (!reports::CanExportTable(state_.db, *this)) return;
-    const QString fileName = ChooseExcelFile(this);
-    if (!fileName.isEmpty()) reports::ExportTable(state_, fileName, *this);
+    if (!reports::canExportTable(state_.db, *this)) return;
+    const QString fileName = chooseExcelFile(this);
+    if (!fileName.isEmpty()) reports::exportTable(state_, fileName, *this);
 }
 
 int MainWindow::message(const QString& suffix, const QString& text, int kind, int buttons) {

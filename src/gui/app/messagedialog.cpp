@@ -137,7 +137,7 @@ void MessageDialog::selectIconSet(int set) {
 
 void MessageDialog::prepare(const QString& suffix, const QString& text, int kind, int buttons) {
     const QFontMetrics fm(font());
-    lines_ = msgdlg::SplitMessageLines(text);
+    lines_ = msgdlg::splitMessageLines(text);
     widest_ = 0;
     for (const QString& line : lines_)
         widest_ = std::max(widest_, int(fm.horizontalAdvance(line)));
@@ -145,7 +145,7 @@ void MessageDialog::prepare(const QString& suffix, const QString& text, int kind
 
     const QScreen* scr = screen();
     const QRect screenRect = scr ? scr->geometry() : QRect(0, 0, 800, 600);
-    geometry_ = msgdlg::ComputeGeometry(widest_, lineHeight_, int(lines_.size()), buttons,
+    geometry_ = msgdlg::computeGeometry(widest_, lineHeight_, int(lines_.size()), buttons,
                                         screenRect.size());
 
     for (auto& set : icons_)

@@ -24,18 +24,18 @@ public:
 
     // Shows the message modally and returns the answer (msg::Result: the
     // pressed button's result, 0 when the window was closed), which also stays
-    // in DialogResult(). kind 0..3 (Information, Confirmation, Warning, Error);
+    // in dialogResult(). kind 0..3 (Information, Confirmation, Warning, Error);
     // suffix is used by Error only ("Error [suffix]"); buttons is a bit set
     // (msg::Button). Called while the dialog is already open (a timer's
     // message over a question), the message gets a window of its own.
     int showMessage(const QString& suffix, const QString& text, int kind, int buttons);
 
     // Everything showMessage does before showing: lines, sizes, caption,
-    // colour, icon, buttons, position; resets DialogResult to 0.
+    // colour, icon, buttons, position; resets dialogResult to 0.
     void prepare(const QString& suffix, const QString& text, int kind, int buttons);
 
     // The answer of the last message (0..7).
-    int DialogResult() const { return dialogResult_; }
+    int dialogResult() const { return dialogResult_; }
 
     // Which of the two icon sets is shown: 1 or 2 (the main window picks 2 at
     // start). Takes effect with the next message.

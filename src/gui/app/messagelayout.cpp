@@ -11,7 +11,7 @@ QString Caption(int kind, const QString& suffix) {
     return caption;
 }
 
-int BreakPosition(const QString& text) {
+int breakPosition(const QString& text) {
     for (QChar marker : {QLatin1Char('$'), QLatin1Char('!'), QLatin1Char('?')}) {
         const int i = int(text.indexOf(marker));
         if (i >= 0) return i + 1;
@@ -19,12 +19,12 @@ int BreakPosition(const QString& text) {
     return 0;
 }
 
-QStringList SplitMessageLines(const QString& text) {
+QStringList splitMessageLines(const QString& text) {
     QStringList lines;
     QString rest = text;
-    if (BreakPosition(rest) == 0) return {rest};
+    if (breakPosition(rest) == 0) return {rest};
     while (!rest.isEmpty()) {
-        const int p = BreakPosition(rest);
+        const int p = breakPosition(rest);
         if (p == 0 || p == rest.size()) {
             // The last line. A "$" here marks a break with nothing after it:
             // the marker itself is never shown.
@@ -41,7 +41,7 @@ QStringList SplitMessageLines(const QString& text) {
     return lines;
 }
 
-Geometry ComputeGeometry(int widest, int lineHeight, int lineCount, int buttons,
+Geometry computeGeometry(int widest, int lineHeight, int lineCount, int buttons,
                          const QSize& screen) {
     Geometry g;
     const int textHeight = lineHeight * lineCount;

@@ -60,12 +60,12 @@ QString Caption(int kind, const QString& suffix);
 
 // Position (1-based) of the first "$" of the text, else of its first "!",
 // else of its first "?"; 0 when it has none.
-int BreakPosition(const QString& text);
+int breakPosition(const QString& text);
 
-// The lines of a message: broken after each marker found by BreakPosition;
+// The lines of a message: broken after each marker found by breakPosition;
 // a "$" ending a line is removed, "!" and "?" stay. A marker that is the
 // last character of what is left does not break (and a "$" there is not shown).
-QStringList SplitMessageLines(const QString& text);
+QStringList splitMessageLines(const QString& text);
 
 // Window geometry for a text of `lineCount` lines, the widest `widest`
 // pixels, each `lineHeight` high, with the buttons of `buttons`, centred on a
@@ -78,7 +78,7 @@ struct Geometry {
     int shownButtons = 0;
     QPoint windowPos; // top-left of the window on the screen
 };
-Geometry ComputeGeometry(int widest, int lineHeight, int lineCount, int buttons,
+Geometry computeGeometry(int widest, int lineHeight, int lineCount, int buttons,
                          const QSize& screen);
 
 } // namespace msgdlg

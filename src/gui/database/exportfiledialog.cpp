@@ -2,7 +2,7 @@
 
 #include <QFileDialog>
 
-void SetupExcelFileDialog(QFileDialog& dialog) {
+void setupExcelFileDialog(QFileDialog& dialog) {
     dialog.setWindowTitle(QStringLiteral("Создать таблицу Excel"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -11,10 +11,10 @@ void SetupExcelFileDialog(QFileDialog& dialog) {
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
 }
 
-QString ChooseExcelFile(QWidget* parent) {
+QString chooseExcelFile(QWidget* parent) {
     QFileDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("ExcelFileDialog"));
-    SetupExcelFileDialog(dialog);
+    setupExcelFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted) return QString();
     return dialog.selectedFiles().value(0);
 }

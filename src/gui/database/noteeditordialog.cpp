@@ -91,7 +91,7 @@ NoteEditorDialog::NoteEditorDialog(AppState& state, Operator& op, QWidget* paren
 }
 
 bool NoteEditorDialog::prepare() {
-    slot_ = recordops::BeginEditNote(state_, op_);
+    slot_ = recordops::beginEditNote(state_, op_);
     if (slot_ == 0) return false;
     // The help button works only once a help viewer is connected.
     helpButton->setEnabled(bool(showHelp));
@@ -106,14 +106,14 @@ void NoteEditorDialog::editNote() {
 }
 
 void NoteEditorDialog::noteChanged() {
-    const int length = recordops::NoteByteLength(noteEdit->text());
+    const int length = recordops::noteByteLength(noteEdit->text());
     lengthLabel->setText(QString::number(length));
     setTextColour(lengthLabel, length > recordops::NoteLimit ? bgr::Red : bgr::Black);
 }
 
 void NoteEditorDialog::blink() {
     const recordops::NoteWarning::Look look =
-        warning_.tick(recordops::NoteByteLength(noteEdit->text()));
+        warning_.tick(recordops::noteByteLength(noteEdit->text()));
     setTextColour(warningLabel, look.red ? bgr::Red : bgr::Black);
     warningLabel->setText(look.shown ? WarningText : QString());
 }
@@ -127,6 +127,6 @@ void NoteEditorDialog::cancel() {
 }
 
 void NoteEditorDialog::save() {
-    if (slot_ != 0) recordops::SaveNote(state_, slot_, noteEdit->text());
+    if (slot_ != 0) recordops::saveNote(state_, slot_, noteEdit->text());
     accept();
 }

@@ -47,7 +47,7 @@ void drawCellText(QPainter* painter, const QRect& rect, const QString& text) {
 RecordTableModel::RecordTableModel(AppState& state, QObject* parent)
     : QAbstractTableModel(parent), state_(state) {
     for (int c = 0; c < MainTable::ColumnCount; ++c)
-        titles_[size_t(c)] = MainTable::ColumnTitle(c);
+        titles_[size_t(c)] = MainTable::columnTitle(c);
 }
 
 int RecordTableModel::rowCount(const QModelIndex& parent) const {
@@ -198,7 +198,7 @@ void RecordTableView::LayoutColumns() {
     const QFontMetrics fm(view_->font());
     std::array<int, 7> widths{};
     for (int c = 0; c < MainTable::ColumnCount; ++c)
-        widths[size_t(c)] = fm.horizontalAdvance(MainTable::ColumnTitle(c));
+        widths[size_t(c)] = fm.horizontalAdvance(MainTable::columnTitle(c));
     const ColumnLayout l =
         MainTable::LayoutColumns(view_->width(), widths, fm.horizontalAdvance(QLatin1Char(' ')));
     for (int c = 0; c < MainTable::ColumnCount; ++c)

@@ -16,7 +16,7 @@ int mixChannel(int a, int b, int w, int m) {
 
 } // namespace
 
-void GradientFill(QPainter& painter, const QRect& rect, bool horizontal,
+void gradientFill(QPainter& painter, const QRect& rect, bool horizontal,
                   const std::vector<QColor>& stops) {
     const int n = int(stops.size()) - 1;
     if (n < 1) throw GradientError();
@@ -45,17 +45,17 @@ void GradientFill(QPainter& painter, const QRect& rect, bool horizontal,
     painter.restore();
 }
 
-void FillBackground(QPainter& painter, const QRect& rect, const std::array<QColor, 6>& stops,
+void fillBackground(QPainter& painter, const QRect& rect, const std::array<QColor, 6>& stops,
                     int colors, bool horizontal) {
     if (colors < 2 || colors > 6) {
         painter.fillRect(rect, stops[0]);
         return;
     }
-    GradientFill(painter, rect, horizontal,
+    gradientFill(painter, rect, horizontal,
                  std::vector<QColor>(stops.begin(), stops.begin() + colors));
 }
 
-void DrawFrame(QPainter& painter, const QRect& rect, const QColor& color, int width) {
+void drawFrame(QPainter& painter, const QRect& rect, const QColor& color, int width) {
     if (width <= 0 || rect.isEmpty()) return;
     const int fw = qMin(width, rect.width()), fh = qMin(width, rect.height());
     painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), fh), color);

@@ -22,14 +22,14 @@ public:
 // GradientError). horizontal: colours change from left to right, otherwise
 // from top to bottom. Only pixels inside `rect` are touched; the painter's
 // state is restored.
-void GradientFill(QPainter& painter, const QRect& rect, bool horizontal,
+void gradientFill(QPainter& painter, const QRect& rect, bool horizontal,
                   const std::vector<QColor>& stops);
 
 // A control's background: `colors` 2..6 is a gradient through the first
 // `colors` stops; 1, 0 or more than 6 is a plain fill with stops[0].
-void FillBackground(QPainter& painter, const QRect& rect, const std::array<QColor, 6>& stops,
+void fillBackground(QPainter& painter, const QRect& rect, const std::array<QColor, 6>& stops,
                     int colors, bool horizontal);
 
 // A frame `width` pixels wide along the inside of `rect`'s edge (nothing for
 // width <= 0).
-void DrawFrame(QPainter& painter, const QRect& rect, const QColor& color, int width);
+void drawFrame(QPainter& painter, const QRect& rect, const QColor& color, int width);

@@ -55,7 +55,7 @@ void GradientLabel::setPen(const QPen& pen) {
 void GradientLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect all = rect();
-    FillBackground(painter, all, grad_, colors_, gradHor_);
+    fillBackground(painter, all, grad_, colors_, gradHor_);
 
     const int pw = pen_.style() == Qt::NoPen ? 0 : pen_.width();
     const QString text = displayText();
@@ -72,7 +72,7 @@ void GradientLabel::paintEvent(QPaintEvent*) {
 
     if (pw <= 0) return;
     if (pen_.style() == Qt::SolidLine) {
-        DrawFrame(painter, all, pen_.color(), pw);
+        drawFrame(painter, all, pen_.color(), pw);
     } else {
         QPen frame = pen_;
         frame.setCapStyle(Qt::FlatCap);

@@ -122,7 +122,7 @@ void GradientProgressBar::paintEvent(QPaintEvent*) {
         if (position_ > max_) position_ = max_;
         const int b = barEnd();
         if (b > margin_ && height() - 2 * margin_ > 0) {
-            FillBackground(p, QRect(margin_, margin_, b - margin_, height() - 2 * margin_),
+            fillBackground(p, QRect(margin_, margin_, b - margin_, height() - 2 * margin_),
                            gradient_->stops(), gradient_->colors(), gradient_->horizont());
         }
 

@@ -95,7 +95,7 @@ void KitButton::paintFace(QPainter& painter, const QString& text, Qt::Alignment 
                           bool rounded) const {
     const KitParameters& p = *param(state_);
     const QRect all = rect();
-    FillBackground(painter, all, p.stops(), p.colors(), p.gradHor());
+    fillBackground(painter, all, p.stops(), p.colors(), p.gradHor());
 
     const int fw = qMax(0, frameWidth(p));
     if (!text.isEmpty()) {
@@ -125,7 +125,7 @@ void KitButton::paintFace(QPainter& painter, const QString& text, Qt::Alignment 
         const qreal half = fw / 2.0;
         painter.drawRoundedRect(QRectF(all).adjusted(half, half, -half, -half), radius_, radius_);
     } else {
-        DrawFrame(painter, all, p.bevelColor(), fw);
+        drawFrame(painter, all, p.bevelColor(), fw);
     }
     painter.restore();
 }

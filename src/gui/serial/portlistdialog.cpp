@@ -29,7 +29,7 @@ void PortListDialog::fill(const QStringList& names, const QList<PortAccess>& acc
     for (int i = 0; i < names.size(); ++i) {
         if (names[i].isEmpty()) break;
         const PortAccess a = i < access.size() ? access[i] : PortAccess{};
-        lines << (a.text.isEmpty() ? names[i] : PortListLine(names[i], a));
+        lines << (a.text.isEmpty() ? names[i] : portListLine(names[i], a));
         if (!a.hint.isEmpty() && !hints.contains(a.hint)) hints << a.hint;
     }
     if (!hints.isEmpty()) lines << QString() << hints;
@@ -37,7 +37,7 @@ void PortListDialog::fill(const QStringList& names, const QList<PortAccess>& acc
 }
 
 void PortListDialog::fillFrom(SerialDriver& driver) {
-    driver.RefreshPortList();
+    driver.refreshPortList();
     const QString own = driver.link().openPortName();
     QList<PortAccess> access;
     for (const QString& name : driver.KnownPorts) {
@@ -47,7 +47,7 @@ void PortListDialog::fillFrom(SerialDriver& driver) {
             access << a;
             continue;
         }
-        access << DescribePortAccess(driver.ProbePort(name), name, PortGroup(name));
+        access << describePortAccess(driver.probePort(name), name, portGroup(name));
     }
     fill(driver.KnownPorts, access);
 }

@@ -26,7 +26,7 @@ PortSearchDialog::PortSearchDialog(QWidget* parent) : QDialog(parent) {
 
 void PortSearchDialog::setSearchText(const QString& text, PanelColour colour) {
     colour_ = colour;
-    const QColor c = colorFromBgr(PanelColourValue(colour));
+    const QColor c = colorFromBgr(panelColourValue(colour));
     QPalette p = searchPanel->palette();
     p.setColor(QPalette::WindowText, c);
     searchPanel->setPalette(p);

@@ -14,7 +14,7 @@ void WidgetPortPanel::setPortCaption(const QString& caption) {
 
 void WidgetPortPanel::setPortColour(PanelColour colour) {
     if (!panel_) return;
-    const uint32_t bgr = PanelColourValue(colour);
+    const uint32_t bgr = panelColourValue(colour);
     QPalette p = panel_->palette();
     p.setColor(QPalette::WindowText,
                QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)));

@@ -9,22 +9,22 @@
 #include <cmath>
 #include <limits>
 
-Q_DECLARE_METATYPE(TIndicatorRecord)
+Q_DECLARE_METATYPE(IndicatorRecord)
 
 namespace {
 
-constexpr TDate3 jan1(int yearByte) {
+constexpr RecordDate jan1(int yearByte) {
     return {uint8_t(yearByte), 1, 1};
 }
 
 // A plate-type record; dates[i] is the date of working element i + 1 (an
 // empty triple leaves the element intact).
-TIndicatorRecord plate(int n, uint16_t t, TDate3 init, const QList<TDate3>& dates) {
+IndicatorRecord plate(int n, uint16_t t, RecordDate init, const QList<RecordDate>& dates) {
     return plate(4711, n, t, init, dates);
 }
 
-TIndicatorRecord mono(int n, uint16_t t1, uint16_t t2, TDate3 init, const QList<TDate3>& dates) {
-    TIndicatorRecord r = plate(n, 0, init, dates);
+IndicatorRecord mono(int n, uint16_t t1, uint16_t t2, RecordDate init, const QList<RecordDate>& dates) {
+    IndicatorRecord r = plate(n, 0, init, dates);
     r.setFirstElementThickness(t1);
     r.setThicknessStep(t2);
     r.setMonolithic(1);
@@ -33,7 +33,7 @@ TIndicatorRecord mono(int n, uint16_t t1, uint16_t t2, TDate3 init, const QList<
 
 // The ten-element plate record: t = 100, initialised 1/01/2012, elements
 // 1..3 corroded on 1 January 2013, 2014 and 2015.
-TIndicatorRecord plate10() {
+IndicatorRecord plate10() {
     return plate(10, 100, jan1(12), {jan1(13), jan1(14), jan1(15)});
 }
 
@@ -256,7 +256,7 @@ void TestFigures::dayNumberAgreesWithCalendarThisCentury() {
     // so the day count must match the calendar's for every single day.
     const QDate epoch(2000, 1, 1);
     for (QDate d = epoch; d.year() < 2100; d = d.addDays(1)) {
-        const TDate3 t{uint8_t(d.year() - 2000), uint8_t(d.month()), uint8_t(d.day())};
+        const RecordDate t{uint8_t(d.year() - 2000), uint8_t(d.month()), uint8_t(d.day())};
         if (DayNumber(t) != epoch.daysTo(d)) QFAIL(qPrintable(d.toString(Qt::ISODate)));
     }
 }
@@ -278,7 +278,7 @@ void TestFigures::dateText() {
     QFETCH(int, m);
     QFETCH(int, d);
     QFETCH(QString, expected);
-    QCOMPARE(DateText(TDate3{uint8_t(y), uint8_t(m), uint8_t(d)}), expected);
+    QCOMPARE(DateText(RecordDate{uint8_t(y), uint8_t(m), uint8_t(d)}), expected);
 }
 
 void TestFigures::dayCountWord_data() {
@@ -311,9 +311,9 @@ void TestFigures::dayCountWord() {
 // ---------------------------------------------------------------- figures
 
 void TestFigures::figureTexts_data() {
-    QTest::addColumn<TIndicatorRecord>("record");
+    QTest::addColumn<IndicatorRecord>("record");
     QTest::addColumn<bool>("virtualOn");
-    QTest::addColumn<QStringList>("texts"); // Design, Count, Thickness, Package, InitDate,
+    QTest::addColumn<QStringList>("texts"); // Design, Count, Thickness, Package, initDate,
                                             // Corroded, Depth, Wear, Rate
     QTest::addColumn<int>("L");
     QTest::addColumn<int>("V");
@@ -332,7 +332,7 @@ void TestFigures::figureTexts_data() {
                                 << 2 << -1;
     // 15 elements of 5 mm: 75 mm of package, beyond a 16-bit micrometre sum.
     {
-        QList<TDate3> all;
+        QList<RecordDate> all;
         for (int k = 1; k <= 15; ++k)
             all << jan1(10 + k);
         QTest::newRow("thick package does not wrap")
@@ -344,7 +344,7 @@ void TestFigures::figureTexts_data() {
 }
 
 void TestFigures::figureTexts() {
-    QFETCH(TIndicatorRecord, record);
+    QFETCH(IndicatorRecord, record);
     QFETCH(bool, virtualOn);
     QFETCH(QStringList, texts);
     QFETCH(int, L);
@@ -352,7 +352,7 @@ void TestFigures::figureTexts() {
 
     FiguresSession session;
     ScriptedOperator op;
-    QCOMPARE(ComputeRecordFigures(session, record, options(virtualOn), op),
+    QCOMPARE(computeRecordFigures(session, record, options(virtualOn), op),
              FiguresOutcome::Computed);
     const FigureTexts& t = session.figures.texts;
     QCOMPARE(t.IdText, QStringLiteral("4711"));
@@ -367,18 +367,18 @@ void TestFigures::figureTexts() {
     QCOMPARE(session.figures.wearWindowText(), texts[7] + QStringLiteral(" %"));
     QCOMPARE(session.figures.rateWindowText(), texts[8]);
     QVERIFY(op.messages.isEmpty());
-    if (V > 0) QCOMPARE(session.figures.dates[size_t(V)], (TDate3{16, 1, 1}));
+    if (V > 0) QCOMPARE(session.figures.dates[size_t(V)], (RecordDate{16, 1, 1}));
     QVERIFY(session.figures.todayTitle.startsWith(QStringLiteral("  [")));
     QVERIFY(session.figures.todayTitle.endsWith(QLatin1Char(']')));
     QVERIFY(session.figures.todayTitle.size() > 4);
 }
 
 void TestFigures::allCorrodedVirtualEqualsReal() {
-    const TIndicatorRecord rec = plate(4, 100, jan1(12), {jan1(13), jan1(14), jan1(15)});
+    const IndicatorRecord rec = plate(4, 100, jan1(12), {jan1(13), jan1(14), jan1(15)});
     FiguresSession real, virt;
     ScriptedOperator op;
-    ComputeRecordFigures(real, rec, options(false), op);
-    ComputeRecordFigures(virt, rec, options(true), op);
+    computeRecordFigures(real, rec, options(false), op);
+    computeRecordFigures(virt, rec, options(true), op);
     QVERIFY(op.messages.isEmpty());
     QCOMPARE(virt.figures.virtualElement, -1);
     QVERIFY(virt.figures.allCorroded);
@@ -394,10 +394,10 @@ void TestFigures::allCorrodedVirtualEqualsReal() {
 }
 
 void TestFigures::upperEstimate_data() {
-    QTest::addColumn<TIndicatorRecord>("record");
+    QTest::addColumn<IndicatorRecord>("record");
     QTest::addColumn<int>("days");
     QTest::addColumn<QString>("rate");
-    const TIndicatorRecord fresh = plate(10, 100, jan1(12), {});
+    const IndicatorRecord fresh = plate(10, 100, jan1(12), {});
     QTest::newRow("1 day") << fresh << 1 << "<36.500 (1 день)";
     QTest::newRow("3 days") << fresh << 3 << "<12.167 (3 дня)";
     QTest::newRow("11 days") << fresh << 11 << "<3.318 (11 дней)";
@@ -410,12 +410,12 @@ void TestFigures::upperEstimate_data() {
 }
 
 void TestFigures::upperEstimate() {
-    QFETCH(TIndicatorRecord, record);
+    QFETCH(IndicatorRecord, record);
     QFETCH(int, days);
     QFETCH(QString, rate);
     FiguresSession session;
     ScriptedOperator op;
-    ComputeRecordFigures(session, record, options(false, QDate(2012, 1, 1).addDays(days)), op);
+    computeRecordFigures(session, record, options(false, QDate(2012, 1, 1).addDays(days)), op);
     const RecordFigures& f = session.figures;
     QCOMPARE(f.texts.RateText, rate);
     QCOMPARE(f.rateWindowText(), rate);
@@ -435,7 +435,7 @@ void TestFigures::unboundedRate() {
     for (bool virtualOn : {false, true}) {
         FiguresSession session;
         ScriptedOperator op;
-        ComputeRecordFigures(session, plate(10, 100, jan1(12), {jan1(12)}),
+        computeRecordFigures(session, plate(10, 100, jan1(12), {jan1(12)}),
                              options(virtualOn, QDate(2012, 1, 1)), op);
         const RecordFigures& f = session.figures;
         QCOMPARE(f.texts.RateText, QStringLiteral(">44"));
@@ -448,9 +448,9 @@ void TestFigures::unboundedRate() {
 }
 
 void TestFigures::wearHalvesGoToEven_data() {
-    QTest::addColumn<TIndicatorRecord>("record");
+    QTest::addColumn<IndicatorRecord>("record");
     QTest::addColumn<QString>("wear");
-    const QList<TDate3> seven{jan1(13), jan1(14), jan1(15), jan1(16), jan1(17), jan1(18), jan1(19)};
+    const QList<RecordDate> seven{jan1(13), jan1(14), jan1(15), jan1(16), jan1(17), jan1(18), jan1(19)};
     QTest::newRow("12.5 -> 12") << plate(9, 100, jan1(12), seven.mid(0, 1)) << "12";
     QTest::newRow("37.5 -> 38") << plate(9, 100, jan1(12), seven.mid(0, 3)) << "38";
     QTest::newRow("62.5 -> 62") << plate(9, 100, jan1(12), seven.mid(0, 5)) << "62";
@@ -467,22 +467,22 @@ void TestFigures::wearHalvesGoToEven_data() {
 }
 
 void TestFigures::wearHalvesGoToEven() {
-    QFETCH(TIndicatorRecord, record);
+    QFETCH(IndicatorRecord, record);
     QFETCH(QString, wear);
     FiguresSession session;
     ScriptedOperator op;
-    ComputeRecordFigures(session, record, options(false), op);
+    computeRecordFigures(session, record, options(false), op);
     QCOMPARE(session.figures.texts.WearText, wear);
     QCOMPARE(session.figures.wearPercent, wear.toInt());
 }
 
 void TestFigures::elementRates_data() {
-    QTest::addColumn<TIndicatorRecord>("record");
+    QTest::addColumn<IndicatorRecord>("record");
     QTest::addColumn<bool>("virtualOn");
     QTest::addColumn<QDate>("today");
     QTest::addColumn<QList<double>>("rates"); // micrometres per year, elements 1..L
 
-    const TDate3 jul2014{14, 7, 1}; // 546 days after 1/01/2013
+    const RecordDate jul2014{14, 7, 1}; // 546 days after 1/01/2013
     QTest::newRow("plate, one per reading") << plate10() << false << QDate(2016, 1, 1)
                                             << QList<double>{100.0 * 365 / 366, 100.0, 100.0};
     QTest::newRow("plate, elements 2 and 3 at one reading")
@@ -505,13 +505,13 @@ void TestFigures::elementRates_data() {
 }
 
 void TestFigures::elementRates() {
-    QFETCH(TIndicatorRecord, record);
+    QFETCH(IndicatorRecord, record);
     QFETCH(bool, virtualOn);
     QFETCH(QDate, today);
     QFETCH(QList<double>, rates);
     FiguresSession session;
     ScriptedOperator op;
-    ComputeRecordFigures(session, record, options(virtualOn, today), op);
+    computeRecordFigures(session, record, options(virtualOn, today), op);
     const RecordFigures& f = session.figures;
     QCOMPARE(f.rateCase, RateCase::Mean);
     QCOMPARE(f.lastDated, int(rates.size()));
@@ -528,7 +528,7 @@ void TestFigures::elementRates() {
 void TestFigures::chartTimes() {
     FiguresSession session;
     ScriptedOperator op;
-    ComputeRecordFigures(session, plate10(), options(true), op);
+    computeRecordFigures(session, plate10(), options(true), op);
     const RecordFigures& f = session.figures;
     const std::array<int32_t, 5> days{0, 366, 731, 1096, 1461};
     for (int k = 0; k <= 4; ++k) {
@@ -543,7 +543,7 @@ void TestFigures::chartTimes() {
 }
 
 void TestFigures::dateFaults_data() {
-    QTest::addColumn<TIndicatorRecord>("record");
+    QTest::addColumn<IndicatorRecord>("record");
     QTest::addColumn<QDate>("today");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QString>("rate");
@@ -565,13 +565,13 @@ void TestFigures::dateFaults_data() {
 }
 
 void TestFigures::dateFaults() {
-    QFETCH(TIndicatorRecord, record);
+    QFETCH(IndicatorRecord, record);
     QFETCH(QDate, today);
     QFETCH(QStringList, messages);
     QFETCH(QString, rate);
     FiguresSession session;
     ScriptedOperator op;
-    QCOMPARE(ComputeRecordFigures(session, record, options(false, today), op),
+    QCOMPARE(computeRecordFigures(session, record, options(false, today), op),
              FiguresOutcome::Computed);
     QCOMPARE(shown(op), messages);
     QCOMPARE(session.figures.texts.RateText, rate);
@@ -579,18 +579,18 @@ void TestFigures::dateFaults() {
 
 void TestFigures::gapsWarnedOncePerRun() {
     // Elements 2 and 4 intact below element 5: two faulty dates, one gap warning.
-    const TIndicatorRecord rec = plate(10, 100, jan1(12), {jan1(13), {}, jan1(15), {}, jan1(16)});
+    const IndicatorRecord rec = plate(10, 100, jan1(12), {jan1(13), {}, jan1(15), {}, jan1(16)});
     const QStringList oneRun{"W:Некорректные данные элемента индикации 2",
                              "W:Некорректные данные элемента индикации 4", "W:Имеются пропуски!"};
     FiguresSession session;
     ScriptedOperator op;
     // As the export does: the virtual run, then the real one; each run warns anew.
-    ComputeRecordFigures(session, rec, options(true, QDate(2017, 1, 1)), op);
+    computeRecordFigures(session, rec, options(true, QDate(2017, 1, 1)), op);
     QCOMPARE(shown(op), oneRun);
     QCOMPARE(session.figures.virtualElement, 6);
     QCOMPARE(session.figures.texts.CorrodedText, QStringLiteral("4"));
     op.messages.clear();
-    ComputeRecordFigures(session, rec, options(false, QDate(2017, 1, 1)), op);
+    computeRecordFigures(session, rec, options(false, QDate(2017, 1, 1)), op);
     QCOMPARE(shown(op), oneRun);
     QCOMPARE(session.figures.lastDated, 5);
     QCOMPARE(session.figures.texts.CorrodedText, QStringLiteral("3"));
@@ -610,12 +610,12 @@ void TestFigures::noInitDateKeepsPreviousFigures() {
     QFETCH(bool, computed);
     FiguresSession session;
     ScriptedOperator op;
-    ComputeRecordFigures(session, plate10(), options(true), op);
+    computeRecordFigures(session, plate10(), options(true), op);
     QCOMPARE(session.figures.virtualElement, 4);
 
-    TIndicatorRecord other = plate(5, 300, {uint8_t(yearByte), 1, 1}, {});
+    IndicatorRecord other = plate(5, 300, {uint8_t(yearByte), 1, 1}, {});
     other.setId(99);
-    const FiguresOutcome outcome = ComputeRecordFigures(session, other, options(true), op);
+    const FiguresOutcome outcome = computeRecordFigures(session, other, options(true), op);
     if (computed) {
         QCOMPARE(outcome, FiguresOutcome::Computed);
         QCOMPARE(session.figures.texts.IdText, QStringLiteral("99"));
@@ -642,18 +642,18 @@ void TestFigures::elementCountOutOfRange() {
     QFETCH(int, count);
     QFETCH(QString, countText);
     // Every date slot filled, Dates[16] with identification bytes.
-    QList<TDate3> dates;
+    QList<RecordDate> dates;
     for (int k = 1; k <= 15; ++k)
         dates << jan1(12 + k);
-    TIndicatorRecord rec = plate(count, 100, jan1(12), dates);
+    IndicatorRecord rec = plate(count, 100, jan1(12), dates);
     rec.setDates(16, {0x12, 0x34, 0x56});
 
     for (bool virtualOn : {false, true}) {
         FiguresSession session;
         ScriptedOperator op;
-        ComputeRecordFigures(session, plate10(), options(true), op); // something to replace
+        computeRecordFigures(session, plate10(), options(true), op); // something to replace
         op.messages.clear();
-        QCOMPARE(ComputeRecordFigures(session, rec, options(virtualOn), op),
+        QCOMPARE(computeRecordFigures(session, rec, options(virtualOn), op),
                  FiguresOutcome::BadElementCount);
         QCOMPARE(shown(op),
                  QStringList{QStringLiteral("E:Неверное количество элементов индикации") +
@@ -691,19 +691,19 @@ void TestFigures::identificationBytesNeverReadAsDate() {
     QFETCH(bool, virtualOn);
     QFETCH(int, L);
     QFETCH(int, V);
-    QList<TDate3> dates;
+    QList<RecordDate> dates;
     for (int k = 1; k <= corroded; ++k)
         dates << jan1(10 + k);
-    const TIndicatorRecord clean = plate(16, 100, jan1(10), dates);
-    TIndicatorRecord tagged = clean;
+    const IndicatorRecord clean = plate(16, 100, jan1(10), dates);
+    IndicatorRecord tagged = clean;
     // Page identification bytes: as a date they would be a corroded element 16
     // in 2170, later than everything else.
     tagged.setDates(16, {0xAA, 0xBB, 0xCC});
 
     FiguresSession a, b;
     ScriptedOperator opA, opB;
-    ComputeRecordFigures(a, clean, options(virtualOn, QDate(2030, 1, 1)), opA);
-    ComputeRecordFigures(b, tagged, options(virtualOn, QDate(2030, 1, 1)), opB);
+    computeRecordFigures(a, clean, options(virtualOn, QDate(2030, 1, 1)), opA);
+    computeRecordFigures(b, tagged, options(virtualOn, QDate(2030, 1, 1)), opB);
     QVERIFY(opA.messages.isEmpty());
     QVERIFY(opB.messages.isEmpty());
     QCOMPARE(b.figures.lastDated, L);
@@ -723,18 +723,18 @@ void TestFigures::databaseSlots() {
     db.slot(7) = plate10();
     FiguresSession session;
     ScriptedOperator op;
-    QCOMPARE(ComputeRecordFigures(session, db, 7, options(false), op), FiguresOutcome::Computed);
+    QCOMPARE(computeRecordFigures(session, db, 7, options(false), op), FiguresOutcome::Computed);
     QCOMPARE(session.figures.texts.RateText, QStringLiteral(" 0.100"));
     const auto before = session.figures.texts.RateText;
     for (int bad : {0, -1, 5001}) {
-        QCOMPARE(ComputeRecordFigures(session, db, bad, options(false), op),
+        QCOMPARE(computeRecordFigures(session, db, bad, options(false), op),
                  FiguresOutcome::InvalidSlot);
         QCOMPARE(session.figures.texts.RateText, before);
         QCOMPARE(session.figures.virtualElement, -1);
     }
     QVERIFY(op.messages.isEmpty());
     QCOMPARE(db.slot(7), plate10()); // the virtual date goes into a copy only
-    ComputeRecordFigures(session, db, 7, options(true), op);
+    computeRecordFigures(session, db, 7, options(true), op);
     QCOMPARE(session.figures.virtualElement, 4);
     QCOMPARE(db.slot(7), plate10());
 }

@@ -22,8 +22,8 @@ const QString Completed = QStringLiteral("Загрузка данных заве
 const QString Full = QStringLiteral("База данных переполнена!");
 
 // The record a download makes of a page: the page's fields and the serial.
-TIndicatorRecord fromPage(const TDevicePage& page, uint32_t serial) {
-    TIndicatorRecord r = PageToRecord(page);
+IndicatorRecord fromPage(const AnalyzerPage& page, uint32_t serial) {
+    IndicatorRecord r = PageToRecord(page);
     r.setSourceSerialNo(int32_t(serial));
     return r;
 }
@@ -81,11 +81,11 @@ void TestDownload::deviceNotOlder() {
     QFETCH(bool, inAnalyzer);
     QFETCH(bool, inDatabase);
     QFETCH(bool, expected);
-    TIndicatorRecord a = PageToRecord(indicatorPage(500, 16, 2));
-    TIndicatorRecord d = a;
+    IndicatorRecord a = PageToRecord(indicatorPage(500, 16, 2));
+    IndicatorRecord d = a;
     if (k >= 0) {
-        a.setDates(k, inAnalyzer ? TDate3{12, 9, 9} : TDate3{});
-        d.setDates(k, inDatabase ? TDate3{12, 9, 10} : TDate3{});
+        a.setDates(k, inAnalyzer ? RecordDate{12, 9, 9} : RecordDate{});
+        d.setDates(k, inDatabase ? RecordDate{12, 9, 10} : RecordDate{});
     }
     QCOMPARE(DeviceNotOlder(a, d), expected);
 }
@@ -101,7 +101,7 @@ void TestDownload::readsIntoEmptyDatabase() {
     AnalyzerRig rig;
     rig.emu.seed(2012);
     rig.ex.setOldProtocol(oldProtocol);
-    MenuDownload(rig.state, rig.ex, rig.op);
+    menuDownload(rig.state, rig.ex, rig.op);
     QCOMPARE(rig.state.errors.LastError, 0);
     QVERIFY(rig.state.db.DbModified);
 
@@ -146,7 +146,7 @@ void TestDownload::emptyAnalyzer() {
     rig.state.db.slot(3) = fromPage(indicatorPage(42, 6, 2), 77);
     rig.state.db.slot(3).setNote(QStringLiteral("колодец 4"));
     const QByteArray before = dbImage(rig.state);
-    MenuDownload(rig.state, rig.ex, rig.op);
+    menuDownload(rig.state, rig.ex, rig.op);
     QCOMPARE(rig.op.lastStatus(), Completed);
     QCOMPARE(dbImage(rig.state), before);
     QVERIFY(rig.state.db.DbModified);
@@ -167,19 +167,19 @@ void TestDownload::outdatedQuestion() {
     AnalyzerRig rig;
     const uint32_t id = 4711;
     // The analyzer has lost the fifth through-corrosion date.
-    TDevicePage device = indicatorPage(id, 8, 4);
+    AnalyzerPage device = indicatorPage(id, 8, 4);
     device.setFaultMark(9);
     rig.store(10, device);
     rig.store(3, indicatorPage(900, 6, 1));
-    TIndicatorRecord known = fromPage(indicatorPage(id, 8, 5), 1234);
+    IndicatorRecord known = fromPage(indicatorPage(id, 8, 5), 1234);
     known.setNote(QStringLiteral("узел 7"));
     known.setWallThickness(8.5);
     rig.state.db.slot(2) = known;
-    const TIndicatorRecord before = known;
+    const IndicatorRecord before = known;
     const QByteArray memoryBefore = rig.emu.memory();
 
     rig.op.answers = {answer};
-    MenuDownload(rig.state, rig.ex, rig.op);
+    menuDownload(rig.state, rig.ex, rig.op);
 
     QCOMPARE(rig.op.messages.size(), 1);
     const ShownMessage& q = rig.op.messages.first();
@@ -205,11 +205,11 @@ void TestDownload::outdatedQuestion() {
     QCOMPARE(writes.size(), 48);
     for (int i = 0; i < 48; ++i) {
         QCOMPARE(writes[i].param16(), 640 + i);
-        const TDate3 d = known.Dates(i / 3);
+        const RecordDate d = known.Dates(i / 3);
         const uint8_t byte = i % 3 == 0 ? d.year : i % 3 == 1 ? d.month : d.day;
         QCOMPARE(writes[i].bytes[3], byte);
     }
-    TDevicePage expected = device;
+    AnalyzerPage expected = device;
     for (int k = 0; k < 16; ++k)
         expected.setDates(k, known.Dates(k));
     QCOMPARE(rig.emu.page(10), expected);
@@ -238,7 +238,7 @@ void TestDownload::writingTheDatesBackFails() {
     QFETCH(QString, fault);
     AnalyzerRig rig;
     rig.store(10, indicatorPage(4711, 8, 4));
-    const TIndicatorRecord known = fromPage(indicatorPage(4711, 8, 5), 1234);
+    const IndicatorRecord known = fromPage(indicatorPage(4711, 8, 5), 1234);
     rig.state.db.slot(1) = known;
     rig.op.answers = {msg::ResYes};
     rig.op.onMessage = [&](const QString& text) {
@@ -246,11 +246,11 @@ void TestDownload::writingTheDatesBackFails() {
         if (fault == "silent")
             rig.silentFrom = rig.requests.size() + 11 + 20; // the search, then 20 writes
         else if (fault == "gone")
-            rig.emu.setPage(10, TDevicePage());
+            rig.emu.setPage(10, AnalyzerPage());
         else
             rig.emu.setForgottenCommands({Command::WriteByte});
     };
-    MenuDownload(rig.state, rig.ex, rig.op);
+    menuDownload(rig.state, rig.ex, rig.op);
 
     QCOMPARE(rig.op.texts(), QStringList({Outdated.arg(4711), WriteFailed}));
     QCOMPARE(rig.op.messages.last().kind, int(msg::Error));
@@ -266,35 +266,35 @@ void TestDownload::writingTheDatesBackFails() {
 void TestDownload::differentDateReplacedSilently() {
     AnalyzerRig rig;
     rig.store(0, indicatorPage(321, 8, 5, /*firstDay*/ 20));
-    TIndicatorRecord known = fromPage(indicatorPage(321, 8, 5, /*firstDay*/ 3), 99);
+    IndicatorRecord known = fromPage(indicatorPage(321, 8, 5, /*firstDay*/ 3), 99);
     known.setNote(QStringLiteral("старая запись"));
     known.setWallThickness(12.5);
     rig.state.db.slot(7) = known;
-    MenuDownload(rig.state, rig.ex, rig.op);
+    menuDownload(rig.state, rig.ex, rig.op);
     QVERIFY(rig.op.messages.isEmpty());
-    TIndicatorRecord expected = fromPage(rig.emu.page(0), rig.emu.serialNumber());
+    IndicatorRecord expected = fromPage(rig.emu.page(0), rig.emu.serialNumber());
     expected.setNote(QStringLiteral("старая запись"));
     expected.setWallThickness(12.5);
     QCOMPARE(rig.state.db.slot(7), expected);
-    QCOMPARE(rig.state.db.slot(7).Dates(5), (TDate3{12, 7, 20}));
+    QCOMPARE(rig.state.db.slot(7).Dates(5), (RecordDate{12, 7, 20}));
     QVERIFY(rig.state.db.slot(1).isFree());
 }
 
 void TestDownload::sameIdInTwoSlotsReplacesBoth() {
     AnalyzerRig rig;
     rig.store(4, indicatorPage(555, 10, 3));
-    TIndicatorRecord a = fromPage(indicatorPage(555, 10, 1), 1);
+    IndicatorRecord a = fromPage(indicatorPage(555, 10, 1), 1);
     a.setNote(QStringLiteral("первая"));
     a.setWallThickness(4.0);
-    TIndicatorRecord b = fromPage(indicatorPage(555, 10, 2), 2);
+    IndicatorRecord b = fromPage(indicatorPage(555, 10, 2), 2);
     b.setNote(QStringLiteral("вторая"));
     rig.state.db.slot(10) = a;
     rig.state.db.slot(4000) = b;
-    MenuDownload(rig.state, rig.ex, rig.op);
+    menuDownload(rig.state, rig.ex, rig.op);
     QVERIFY(rig.op.messages.isEmpty());
     for (const auto& [slot, note, wall] : {std::make_tuple(10, QStringLiteral("первая"), 4.0),
                                            std::make_tuple(4000, QStringLiteral("вторая"), 0.0)}) {
-        TIndicatorRecord expected = fromPage(rig.emu.page(4), rig.emu.serialNumber());
+        IndicatorRecord expected = fromPage(rig.emu.page(4), rig.emu.serialNumber());
         expected.setNote(note);
         expected.setWallThickness(wall);
         QCOMPARE(rig.state.db.slot(slot), expected);
@@ -310,7 +310,7 @@ void TestDownload::databaseFull() {
     rig.store(2, indicatorPage(100001, 6, 3)); // known: replaced before the end
     rig.store(5, indicatorPage(8, 6, 2));
     rig.store(9, indicatorPage(9, 6, 2));
-    MenuDownload(rig.state, rig.ex, rig.op);
+    menuDownload(rig.state, rig.ex, rig.op);
 
     QCOMPARE(rig.state.db.slot(5000), fromPage(rig.emu.page(1), rig.emu.serialNumber()));
     QCOMPARE(rig.state.db.slot(1), fromPage(rig.emu.page(2), rig.emu.serialNumber()));
@@ -331,7 +331,7 @@ void TestDownload::databaseFull() {
 void TestDownload::userFieldsSurviveDownloads() {
     AnalyzerRig rig;
     rig.emu.seed(31);
-    MenuDownload(rig.state, rig.ex, rig.op);
+    menuDownload(rig.state, rig.ex, rig.op);
     const int slot = 2;
     const uint32_t id = rig.state.db.slot(slot).Id();
     QVERIFY(id != 0);
@@ -341,16 +341,16 @@ void TestDownload::userFieldsSurviveDownloads() {
     for (int round = 0; round < 3; ++round) {
         // The analyzer meanwhile found one more element corroded through.
         for (int p = 0; p < DeviceMemory::PageCount; ++p) {
-            TDevicePage page = rig.emu.page(p);
+            AnalyzerPage page = rig.emu.page(p);
             if (page.Id() != id) continue;
             page.setElementCount(16);
             page.setDates(10 + round, {12, 10, uint8_t(1 + round)});
             rig.emu.setPage(p, page);
         }
-        MenuDownload(rig.state, rig.ex, rig.op);
+        menuDownload(rig.state, rig.ex, rig.op);
         QCOMPARE(rig.state.db.slot(slot).Note(), note);
-        QCOMPARE(rig.state.db.slot(slot).WallThickness(), 7.25);
-        QCOMPARE(rig.state.db.slot(slot).Dates(10 + round), (TDate3{12, 10, uint8_t(1 + round)}));
+        QCOMPARE(rig.state.db.slot(slot).wallThickness(), 7.25);
+        QCOMPARE(rig.state.db.slot(slot).Dates(10 + round), (RecordDate{12, 10, uint8_t(1 + round)}));
     }
     QVERIFY(rig.op.messages.isEmpty());
 }
@@ -370,7 +370,7 @@ void TestDownload::oldCommandSetGivesSameDatabase() {
         rig.emu.seed(64);
         for (int p = 0, s = 20; p < DeviceMemory::PageCount; ++p) {
             if (rig.emu.page(p).isFree() || p % 3) continue;
-            TIndicatorRecord r = fromPage(rig.emu.page(p), 3);
+            IndicatorRecord r = fromPage(rig.emu.page(p), 3);
             r.setNote(QStringLiteral("запись ") + QString::number(p));
             rig.state.db.slot(s++) = r;
         }
@@ -378,14 +378,14 @@ void TestDownload::oldCommandSetGivesSameDatabase() {
     };
     AnalyzerRig usedPages;
     prepare(usedPages);
-    MenuDownload(usedPages.state, usedPages.ex, usedPages.op);
+    menuDownload(usedPages.state, usedPages.ex, usedPages.op);
     QCOMPARE(usedPages.sent(Command::UsedPages).size(), 1);
 
     AnalyzerRig image;
     prepare(image);
     image.emu.setOldCommandSet(analyzerOld);
     image.ex.setOldProtocol(optionOld);
-    MenuDownload(image.state, image.ex, image.op);
+    menuDownload(image.state, image.ex, image.op);
     QCOMPARE(image.sent(Command::WholeImage).size(), 1);
     QVERIFY(image.sent(Command::UsedPageCount).isEmpty());
     QVERIFY(image.sent(Command::UsedPages).isEmpty());
@@ -401,7 +401,7 @@ void TestDownload::versionRequestFailsThenWholeImage() {
     rig.drop = [](const AnalyzerEmulator::Request& r) {
         return r[0] == commandCode(Command::Version);
     };
-    MenuDownload(rig.state, rig.ex, rig.op);
+    menuDownload(rig.state, rig.ex, rig.op);
     QCOMPARE(rig.op.messages.size(), 1);
     QCOMPARE(rig.op.messages.first().suffix, QStringLiteral("6"));
     QCOMPARE(rig.sent(Command::WholeImage).size(), 1);
@@ -446,7 +446,7 @@ void TestDownload::failures() {
         rig.state.errors.LastError = 1;
     }
     const QByteArray before = dbImage(rig.state);
-    MenuDownload(rig.state, rig.ex, rig.op);
+    menuDownload(rig.state, rig.ex, rig.op);
 
     QCOMPARE(rig.op.statuses.last(), QStringLiteral("Ошибка  [%1]").arg(code));
     QVERIFY(!rig.op.messages.isEmpty());
@@ -464,7 +464,7 @@ void TestDownload::progressFollowsBytes() {
     for (int p = 0; p < 120; ++p)
         rig.store(p * 4, indicatorPage(1000 + uint32_t(p), 6, p % 5));
     rig.op.progressSteps.clear();
-    MenuDownload(rig.state, rig.ex, rig.op);
+    menuDownload(rig.state, rig.ex, rig.op);
     const int total = 120 * 64;
     // While the used pages arrive, the bar rises with the bytes received
     // towards N x 64, in many steps; it is back at 0 afterwards.
@@ -483,8 +483,8 @@ void TestDownload::refusedWhileBusy() {
     rig.emu.seed(9);
     {
         Exchange::BusyGuard busy(rig.ex);
-        MenuDownload(rig.state, rig.ex, rig.op);
-        MenuLoadAndDownload(rig.state, rig.ex, rig.op);
+        menuDownload(rig.state, rig.ex, rig.op);
+        menuLoadAndDownload(rig.state, rig.ex, rig.op);
     }
     QVERIFY(rig.requests.isEmpty());
     QVERIFY(rig.op.statuses.isEmpty());
@@ -496,15 +496,15 @@ void TestDownload::loadAndDownload() {
     AnalyzerRig rig;
     rig.state.paths = Paths::fromDirectory(dir.path());
     IndicatorDb file;
-    TIndicatorRecord saved = fromPage(indicatorPage(2024, 6, 3), 11);
+    IndicatorRecord saved = fromPage(indicatorPage(2024, 6, 3), 11);
     saved.setNote(QStringLiteral("из файла"));
     file.slot(9) = saved;
     QString why;
-    QVERIFY(dbfiles::WriteDatabaseImage(rig.state.paths.DbFileName, file.toFileImage(), &why));
+    QVERIFY(dbfiles::writeDatabaseImage(rig.state.paths.DbFileName, file.toFileImage(), &why));
     rig.store(6, indicatorPage(2024, 6, 4));
     rig.store(7, indicatorPage(88, 6, 0));
 
-    MenuLoadAndDownload(rig.state, rig.ex, rig.op);
+    menuLoadAndDownload(rig.state, rig.ex, rig.op);
     QVERIFY(rig.state.db.DbLoaded);
     QVERIFY(rig.state.db.DbModified);
     QVERIFY(rig.op.statuses.contains(QStringLiteral("Данные загружены из файла")));
@@ -520,12 +520,12 @@ void TestDownload::saveWithoutQuestions() {
     const QString file = dir.filePath(QStringLiteral("Corrodat.Fbd"));
     QString why;
     state.db.DbModified = true;
-    QCOMPARE(dbfiles::WriteDatabaseFile(state, file, &why), dbfiles::SaveOutcome::Empty);
+    QCOMPARE(dbfiles::writeDatabaseFile(state, file, &why), dbfiles::SaveOutcome::Empty);
     QVERIFY(!QFile::exists(file));
     QVERIFY(state.db.DbModified);
 
     state.db.slot(5) = fromPage(indicatorPage(12, 6, 1), 1);
-    QCOMPARE(dbfiles::WriteDatabaseFile(state, file, &why), dbfiles::SaveOutcome::Written);
+    QCOMPARE(dbfiles::writeDatabaseFile(state, file, &why), dbfiles::SaveOutcome::Written);
     QVERIFY(!state.db.DbModified);
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -535,7 +535,7 @@ void TestDownload::saveWithoutQuestions() {
     // A file that cannot be written leaves the flag set and says why.
     state.db.DbModified = true;
     const QString blocked = dir.filePath(QStringLiteral("no-such-dir/Corrodat.Fbd"));
-    QCOMPARE(dbfiles::WriteDatabaseFile(state, blocked, &why), dbfiles::SaveOutcome::Failed);
+    QCOMPARE(dbfiles::writeDatabaseFile(state, blocked, &why), dbfiles::SaveOutcome::Failed);
     QVERIFY(!why.isEmpty());
     QVERIFY(state.db.DbModified);
 }

@@ -5,8 +5,8 @@
 namespace {
 
 // A fully set page: every field distinct so that a swapped or misplaced byte shows.
-TDevicePage samplePage() {
-    TDevicePage p;
+AnalyzerPage samplePage() {
+    AnalyzerPage p;
     for (int k = 0; k < 16; ++k)
         p.setDates(k, {static_cast<uint8_t>(10 + k), static_cast<uint8_t>(1 + k % 12),
                        static_cast<uint8_t>(1 + k)});
@@ -19,7 +19,7 @@ TDevicePage samplePage() {
     return p;
 }
 
-QByteArray bytesAt(const TDevicePage& p, int offset, int n) {
+QByteArray bytesAt(const AnalyzerPage& p, int offset, int n) {
     return p.toByteArray().mid(offset, n);
 }
 
@@ -45,7 +45,7 @@ private slots:
 };
 
 void TestPages::pageLayoutIsBigEndianAtFixedOffsets() {
-    const TDevicePage p = samplePage();
+    const AnalyzerPage p = samplePage();
     QCOMPARE(bytesAt(p, 48, 3).toHex(), QByteArray("0a0b0c"));
     QCOMPARE(bytesAt(p, 51, 1).toHex(), QByteArray("10"));
     QCOMPARE(bytesAt(p, 52, 2).toHex(), QByteArray("0102"));
@@ -55,7 +55,7 @@ void TestPages::pageLayoutIsBigEndianAtFixedOffsets() {
     QCOMPARE(bytesAt(p, 61, 3).toHex(), QByteArray("000000"));
     QCOMPARE(bytesAt(p, 0, 3).toHex(), QByteArray("0a0101"));  // Dates(0)
     QCOMPARE(bytesAt(p, 45, 3).toHex(), QByteArray("190410")); // Dates(15): 25, 4, 16
-    QCOMPARE(p.Dates(16), (TDate3{0x0A, 0x0B, 0x0C}));
+    QCOMPARE(p.Dates(16), (RecordDate{0x0A, 0x0B, 0x0C}));
 }
 
 void TestPages::pageToRecord_data() {
@@ -87,44 +87,44 @@ void TestPages::pageToRecord() {
     QByteArray raw(64, '\0');
     raw.replace(48, 3, idBytes);
     raw.replace(57, 2, firstThicknessBytes);
-    const TDevicePage page = TDevicePage::fromBytes(raw);
-    const TIndicatorRecord r = PageToRecord(page);
+    const AnalyzerPage page = AnalyzerPage::fromBytes(raw);
+    const IndicatorRecord r = PageToRecord(page);
     QCOMPARE(r.Id(), id);
-    QCOMPARE(int(r.FirstElementThickness()), firstThickness);
+    QCOMPARE(int(r.firstElementThickness()), firstThickness);
     QCOMPARE(int(r.Monolithic()), monolithic);
     QCOMPARE(page.isFree(), id == 0);
     // Dates[16] carries the page's identification bytes.
-    const TDate3 d16 = r.Dates(16);
+    const RecordDate d16 = r.Dates(16);
     const char d16Bytes[] = {char(d16.year), char(d16.month), char(d16.day)};
     QCOMPARE(QByteArray(d16Bytes, 3).toHex(), idBytes.toHex());
 }
 
 void TestPages::pageToRecordFillsEveryField() {
-    const TDevicePage p = samplePage();
-    const TIndicatorRecord r = PageToRecord(p);
+    const AnalyzerPage p = samplePage();
+    const IndicatorRecord r = PageToRecord(p);
     QCOMPARE(r.Id(), 0x0A0B0Cu);
-    QCOMPARE(int(r.ElementCount()), 16);
-    QCOMPARE(int(r.ElementThickness()), 0x0102);
-    QCOMPARE(int(r.MadeYear()), 9);
-    QCOMPARE(int(r.MadeMonth()), 7);
-    QCOMPARE(int(r.MadeDay()), 21);
-    QCOMPARE(int(r.FirstElementThickness()), 0x0304);
-    QCOMPARE(int(r.ThicknessStep()), 0x0506);
+    QCOMPARE(int(r.elementCount()), 16);
+    QCOMPARE(int(r.elementThickness()), 0x0102);
+    QCOMPARE(int(r.madeYear()), 9);
+    QCOMPARE(int(r.madeMonth()), 7);
+    QCOMPARE(int(r.madeDay()), 21);
+    QCOMPARE(int(r.firstElementThickness()), 0x0304);
+    QCOMPARE(int(r.thicknessStep()), 0x0506);
     QCOMPARE(int(r.Monolithic()), 1);
-    QCOMPARE(r.InitDate(), p.Dates(0));
+    QCOMPARE(r.initDate(), p.Dates(0));
     for (int k = 0; k <= 16; ++k)
         QCOMPARE(r.Dates(k), p.Dates(k));
 }
 
 void TestPages::pageToRecordLeavesCallerFieldsAlone() {
-    TIndicatorRecord r;
+    IndicatorRecord r;
     r.setSourceSerialNo(512);
     r.setNote(QStringLiteral("Участок 3"));
     r.setWallThickness(8.5);
     PageToRecord(samplePage(), r);
-    QCOMPARE(r.SourceSerialNo(), 512);
+    QCOMPARE(r.sourceSerialNo(), 512);
     QCOMPARE(r.Note(), QStringLiteral("Участок 3"));
-    QCOMPARE(r.WallThickness(), 8.5);
+    QCOMPARE(r.wallThickness(), 8.5);
 }
 
 void TestPages::recordToPageId_data() {
@@ -139,15 +139,15 @@ void TestPages::recordToPageId_data() {
 void TestPages::recordToPageId() {
     QFETCH(quint32, id);
     QFETCH(QByteArray, bytes48to50);
-    TIndicatorRecord r;
+    IndicatorRecord r;
     r.setId(id);
-    const TDevicePage p = RecordToPage(r);
+    const AnalyzerPage p = recordToPage(r);
     QCOMPARE(bytesAt(p, 48, 3).toHex(), bytes48to50.toHex());
     QCOMPARE(p.Id(), id & 0xFFFFFFu);
 }
 
 void TestPages::recordToPageWritesDatesNotInitDateOrMonolithic() {
-    TIndicatorRecord r;
+    IndicatorRecord r;
     r.setId(4242);
     r.setInitDate({11, 2, 3}); // differs from Dates[0] on purpose
     r.setDates(0, {10, 5, 6});
@@ -165,9 +165,9 @@ void TestPages::recordToPageWritesDatesNotInitDateOrMonolithic() {
     r.setSourceSerialNo(77);
 
     // Start from a dirty page: every byte not named must end up 0.
-    TDevicePage p;
+    AnalyzerPage p;
     p.bytes().fill(0xEE);
-    RecordToPage(r, p);
+    recordToPage(r, p);
 
     QByteArray expected(64, '\0');
     expected.replace(0, 3, QByteArray::fromHex("0a0506"));
@@ -186,7 +186,7 @@ void TestPages::roundTripPage_data() {
     QTest::addColumn<bool>("same");
     QTest::newRow("all fields") << samplePage().toByteArray() << true;
     QTest::newRow("free page") << QByteArray(64, '\0') << true;
-    TDevicePage plate;
+    AnalyzerPage plate;
     plate.setId(300);
     plate.setElementCount(10);
     plate.setElementThickness(100);
@@ -194,10 +194,10 @@ void TestPages::roundTripPage_data() {
     plate.setDates(1, {11, 1, 5});
     QTest::newRow("plate, one corroded") << plate.toByteArray() << true;
     // Bytes the record does not carry come back as 0.
-    TDevicePage marked = plate;
+    AnalyzerPage marked = plate;
     marked.setFaultMark(1);
     QTest::newRow("fault mark is not kept") << marked.toByteArray() << false;
-    TDevicePage unused = plate;
+    AnalyzerPage unused = plate;
     unused.bytes()[61] = 7;
     QTest::newRow("unused bytes are not kept") << unused.toByteArray() << false;
 }
@@ -205,8 +205,8 @@ void TestPages::roundTripPage_data() {
 void TestPages::roundTripPage() {
     QFETCH(QByteArray, raw);
     QFETCH(bool, same);
-    const TDevicePage p = TDevicePage::fromBytes(raw);
-    const TDevicePage back = RecordToPage(PageToRecord(p));
+    const AnalyzerPage p = AnalyzerPage::fromBytes(raw);
+    const AnalyzerPage back = recordToPage(PageToRecord(p));
     if (same) {
         QCOMPARE(back.toByteArray().toHex(), raw.toHex());
     } else {
@@ -217,7 +217,7 @@ void TestPages::roundTripPage() {
 }
 
 void TestPages::roundTripRecord() {
-    TIndicatorRecord r;
+    IndicatorRecord r;
     r.setId(0x01ABCDEF); // 25 bits: the top one is lost on the way
     r.setElementCount(12);
     r.setElementThickness(200);
@@ -229,24 +229,24 @@ void TestPages::roundTripRecord() {
     r.setDates(0, {9, 1, 1});
     for (int k = 1; k <= 11; ++k)
         r.setDates(k, {10, static_cast<uint8_t>(k), 15});
-    const TIndicatorRecord back = PageToRecord(RecordToPage(r));
+    const IndicatorRecord back = PageToRecord(recordToPage(r));
     QCOMPARE(back.Id(), 0xABCDEFu);
-    QCOMPARE(int(back.ElementCount()), 12);
-    QCOMPARE(int(back.ElementThickness()), 200);
-    QCOMPARE(int(back.FirstElementThickness()), 300);
-    QCOMPARE(int(back.ThicknessStep()), 100);
+    QCOMPARE(int(back.elementCount()), 12);
+    QCOMPARE(int(back.elementThickness()), 200);
+    QCOMPARE(int(back.firstElementThickness()), 300);
+    QCOMPARE(int(back.thicknessStep()), 100);
     QCOMPARE(int(back.Monolithic()), 1);
-    QCOMPARE(back.InitDate(), (TDate3{9, 1, 1}));
+    QCOMPARE(back.initDate(), (RecordDate{9, 1, 1}));
     for (int k = 0; k <= 15; ++k)
         QCOMPARE(back.Dates(k), r.Dates(k));
-    QCOMPARE(back.Dates(16), (TDate3{0xAB, 0xCD, 0xEF}));
+    QCOMPARE(back.Dates(16), (RecordDate{0xAB, 0xCD, 0xEF}));
 }
 
 void TestPages::imageHelpers() {
     QByteArray image(DeviceMemory::ImageSize, '\0');
-    TDevicePage a;
+    AnalyzerPage a;
     a.setId(300);
-    TDevicePage b;
+    AnalyzerPage b;
     b.setId(65536);
     image.replace(DeviceMemory::pageAddress(7), 64, a.toByteArray());
     image.replace(DeviceMemory::pageAddress(499), 64, b.toByteArray());
@@ -293,7 +293,7 @@ void TestPages::unpackUsedPages() {
         flags[p] = 1;
     QByteArray packed;
     for (int i = 0; i < packedPages; ++i) {
-        TDevicePage p;
+        AnalyzerPage p;
         p.setId(static_cast<uint32_t>(1000 + i));
         packed += p.toByteArray();
     }

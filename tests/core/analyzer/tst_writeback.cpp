@@ -16,8 +16,8 @@ const QString ClearQuestion1 = QStringLiteral("Очистка памяти ан�
 const QString ClearQuestion2 =
     QStringLiteral("Память анализатора будет очищена! Вы абсолютно уверены ?!");
 
-TIndicatorRecord databaseRecord(uint32_t id) {
-    TIndicatorRecord r = PageToRecord(indicatorPage(id, 12, 6));
+IndicatorRecord databaseRecord(uint32_t id) {
+    IndicatorRecord r = PageToRecord(indicatorPage(id, 12, 6));
     r.setFirstElementThickness(300);
     r.setThicknessStep(50);
     r.setMonolithic(1);
@@ -77,10 +77,10 @@ void TestWriteBack::updatesThePageThatHoldsIt() {
     rig.state.db.slot(12) = databaseRecord(6060);
     rig.state.table.CurrentRecord = 12;
     const QByteArray before = rig.emu.memory();
-    const TIndicatorRecord dbBefore = rig.state.db.slot(12);
+    const IndicatorRecord dbBefore = rig.state.db.slot(12);
     rig.op.answers = {msg::ResOk, answer};
 
-    MenuWriteRecord(rig.state, rig.ex, rig.op);
+    menuWriteRecord(rig.state, rig.ex, rig.op);
 
     QCOMPARE(rig.op.texts(), QStringList({AlreadyThere, UpdateQuestion}));
     QCOMPARE(rig.op.messages[0].kind, int(msg::Information));
@@ -101,7 +101,7 @@ void TestWriteBack::updatesThePageThatHoldsIt() {
         QVERIFY(!rig.op.statuses.contains(QStringLiteral("Завершено")));
         return;
     }
-    QCOMPARE(rig.emu.page(7), RecordToPage(rig.state.db.slot(12)));
+    QCOMPARE(rig.emu.page(7), recordToPage(rig.state.db.slot(12)));
     QCOMPARE(rig.sent(Command::PageBufferByte).size(), 64);
     for (int i = 0; i < 64; ++i)
         QCOMPARE(rig.sent(Command::PageBufferByte)[i].bytes[2], uint8_t(i));
@@ -140,12 +140,12 @@ void TestWriteBack::writesAFreePage() {
     rig.state.db.slot(1) = databaseRecord(123456);
     rig.state.table.CurrentRecord = 1;
 
-    MenuWriteRecord(rig.state, rig.ex, rig.op);
+    menuWriteRecord(rig.state, rig.ex, rig.op);
 
     QVERIFY(rig.op.messages.isEmpty());
     QCOMPARE(rig.state.errors.LastError, 0);
     const int page = usedBefore;
-    QCOMPARE(rig.emu.page(page), RecordToPage(rig.state.db.slot(1)));
+    QCOMPARE(rig.emu.page(page), recordToPage(rig.state.db.slot(1)));
     // The whole memory was searched for the indicator, then up to the free page.
     QCOMPARE(rig.sent(Command::PageId).size(), 500 + page + 1);
     QVERIFY(rig.op.statuses.contains(QStringLiteral("Найдена свободная страница № ") +
@@ -181,7 +181,7 @@ void TestWriteBack::noFreePage() {
     rig.state.db.slot(1) = databaseRecord(42);
     rig.state.table.CurrentRecord = 1;
     const QByteArray before = rig.emu.memory();
-    MenuWriteRecord(rig.state, rig.ex, rig.op);
+    menuWriteRecord(rig.state, rig.ex, rig.op);
     QCOMPARE(rig.op.texts(), QStringList{QStringLiteral("Свободного места в анализаторе нет!")});
     QCOMPARE(rig.op.messages.first().kind, int(msg::Warning));
     QCOMPARE(rig.op.lastStatus(), QStringLiteral(" "));
@@ -197,7 +197,7 @@ void TestWriteBack::exchangeErrorStopsTheWrite() {
     // page buffer are answered.
     rig.silentFrom = 2 + 1 + 501 + 30 + 1;
     QVERIFY(rig.ex.send(Request::serialNumber()));
-    MenuWriteRecord(rig.state, rig.ex, rig.op);
+    menuWriteRecord(rig.state, rig.ex, rig.op);
     QCOMPARE(rig.sent(Command::PageBufferByte).size(), 31);
     QVERIFY(rig.sent(Command::StorePageBuffer).isEmpty());
     QVERIFY(!rig.op.statuses.contains(QStringLiteral("Завершено")));
@@ -220,7 +220,7 @@ void TestWriteBack::pageCommandNotRecognised() {
     rig.emu.setForgottenCommands({Command(command)});
     rig.state.db.slot(1) = databaseRecord(42);
     const QByteArray before = rig.emu.memory();
-    QCOMPARE(WriteRecordToDevice(rig.state.db, 1, rig.ex, rig.op), WriteBackResult::NotRecognised);
+    QCOMPARE(writeRecordToDevice(rig.state.db, 1, rig.ex, rig.op), WriteBackResult::NotRecognised);
     QCOMPARE(rig.op.texts(), QStringList{QStringLiteral("Команда анализатором не опознана!")});
     QVERIFY(!rig.op.statuses.contains(QStringLiteral("Завершено")));
     QCOMPARE(rig.emu.memory(), before);
@@ -232,9 +232,9 @@ void TestWriteBack::pageCommandNotRecognised() {
 void TestWriteBack::slotWithoutIndicatorSendsNothing() {
     AnalyzerRig rig;
     rig.state.table.CurrentRecord = 0;
-    MenuWriteRecord(rig.state, rig.ex, rig.op);
+    menuWriteRecord(rig.state, rig.ex, rig.op);
     rig.state.table.CurrentRecord = 5; // a free slot
-    MenuWriteRecord(rig.state, rig.ex, rig.op);
+    menuWriteRecord(rig.state, rig.ex, rig.op);
     QVERIFY(rig.requests.isEmpty());
     QVERIFY(rig.op.messages.isEmpty());
 }
@@ -243,7 +243,7 @@ void TestWriteBack::updateDevicePageFindsNoPage() {
     AnalyzerRig rig;
     fillPages(rig, 3);
     rig.state.db.slot(1) = databaseRecord(42);
-    QVERIFY(!UpdateDevicePage(rig.state.db, 1, rig.ex, rig.op));
+    QVERIFY(!updateDevicePage(rig.state.db, 1, rig.ex, rig.op));
     QCOMPARE(rig.state.errors.LastError, 1);
     QCOMPARE(rig.sent(Command::PageId).size(), 500);
     QVERIFY(rig.sent(Command::WriteByte).isEmpty());
@@ -263,7 +263,7 @@ void TestWriteBack::clearsEveryPage() {
     rig.emu.seed(17);
     rig.emu.setOldCommandSet(oldAnalyzer);
     const QByteArray service = rig.emu.memory().mid(DeviceMemory::PagesEnd);
-    QCOMPARE(ClearDeviceMemory(rig.ex, rig.op), ClearResult::Cleared);
+    QCOMPARE(clearDeviceMemory(rig.ex, rig.op), ClearResult::Cleared);
 
     QCOMPARE(rig.op.texts(), QStringList({ClearQuestion1, ClearQuestion2}));
     QCOMPARE(rig.op.messages[0].kind, int(msg::Confirmation));
@@ -310,7 +310,7 @@ void TestWriteBack::clearingDeclined() {
     rig.emu.seed(3);
     const QByteArray before = rig.emu.memory();
     rig.op.answers = {first, second};
-    QCOMPARE(ClearDeviceMemory(rig.ex, rig.op), ClearResult::Declined);
+    QCOMPARE(clearDeviceMemory(rig.ex, rig.op), ClearResult::Declined);
     QCOMPARE(rig.op.messages.size(), second < 0 ? 1 : 2);
     QVERIFY(rig.requests.isEmpty());
     QCOMPARE(rig.emu.memory(), before);
@@ -331,7 +331,7 @@ void TestWriteBack::clearingStopsAtStuckPage() {
     for (int p = 0; p < 500; p += 1)
         rig.store(p, indicatorPage(1 + uint32_t(p), 6, 1));
     rig.emu.setStuckPage(stuck);
-    QCOMPARE(ClearDeviceMemory(rig.ex, rig.op), ClearResult::Failed);
+    QCOMPARE(clearDeviceMemory(rig.ex, rig.op), ClearResult::Failed);
     QCOMPARE(rig.op.texts(), QStringList({ClearQuestion1, ClearQuestion2, text}));
     QCOMPARE(rig.op.messages.last().kind, int(msg::Error));
     // Pages before it are cleared, it and those after it are not.
@@ -346,7 +346,7 @@ void TestWriteBack::clearingExchangeError() {
     AnalyzerRig rig;
     QVERIFY(rig.ex.send(Request::serialNumber()));
     rig.silentFrom = 2 + 10 + 1; // after identification and 34, the eleventh page gets no answer
-    MenuClearDeviceMemory(rig.ex, rig.op);
+    menuClearDeviceMemory(rig.ex, rig.op);
     QCOMPARE(rig.op.messages.size(), 3);
     QCOMPARE(rig.op.messages.last().suffix, QStringLiteral("6"));
     QCOMPARE(rig.op.lastStatus(), QStringLiteral(" "));
@@ -359,7 +359,7 @@ void TestWriteBack::clearingCommandNotRecognised() {
     rig.emu.seed(4);
     rig.emu.setForgottenCommands({Command::ClearPage});
     const QByteArray before = rig.emu.memory();
-    QCOMPARE(ClearDeviceMemory(rig.ex, rig.op), ClearResult::Failed);
+    QCOMPARE(clearDeviceMemory(rig.ex, rig.op), ClearResult::Failed);
     QCOMPARE(rig.op.texts(), QStringList({ClearQuestion1, ClearQuestion2,
                                           QStringLiteral("Команда анализатором не опознана!")}));
     QCOMPARE(rig.sent(Command::ClearPage).size(), 1);
@@ -373,8 +373,8 @@ void TestWriteBack::menuCommandsRefusedWhileBusy() {
     rig.state.table.CurrentRecord = 1;
     {
         Exchange::BusyGuard busy(rig.ex);
-        MenuWriteRecord(rig.state, rig.ex, rig.op);
-        MenuClearDeviceMemory(rig.ex, rig.op);
+        menuWriteRecord(rig.state, rig.ex, rig.op);
+        menuClearDeviceMemory(rig.ex, rig.op);
     }
     QVERIFY(rig.requests.isEmpty());
     QVERIFY(rig.op.messages.isEmpty());

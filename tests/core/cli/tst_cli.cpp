@@ -43,13 +43,13 @@ const QString kNoAnalyzer = QStringLiteral("86  Ошибка открытия п
 // initialisation date and one with an impossible element count.
 IndicatorDb fixtureDb() {
     IndicatorDb db;
-    TIndicatorRecord a = plate(700, 5, 200, {12, 3, 5}, {{13, 3, 5}, {14, 3, 5}});
+    IndicatorRecord a = plate(700, 5, 200, {12, 3, 5}, {{13, 3, 5}, {14, 3, 5}});
     a.setWallThickness(8.0);
     a.setSourceSerialNo(123);
     a.setNote(QStringLiteral("  труба №2, \"север\""));
     db.slot(3) = a;
 
-    TIndicatorRecord full =
+    IndicatorRecord full =
         plate(12, 5, 0, {12, 1, 1}, {{13, 1, 1}, {14, 1, 1}, {15, 1, 1}, {16, 1, 1}});
     full.setMonolithic(1);
     full.setFirstElementThickness(300);
@@ -64,7 +64,7 @@ IndicatorDb fixtureDb() {
     // No initialisation date: the figures compute nothing.
     db.slot(7) = plate(55, 5, 100, {}, {});
     // Known by number only: no manufacture date.
-    TIndicatorRecord bare;
+    IndicatorRecord bare;
     bare.setId(9);
     db.slot(20) = bare;
     // An element count no indicator has.
@@ -94,8 +94,8 @@ bool pageWithIntactElement(quint32 seed, int* page, int* lastDated) {
     AnalyzerEmulator emu;
     emu.seed(seed);
     for (int n = 0; n < DeviceMemory::PageCount; ++n) {
-        const TDevicePage p = emu.page(n);
-        const int count = p.ElementCount();
+        const AnalyzerPage p = emu.page(n);
+        const int count = p.elementCount();
         if (p.Id() == 0 || count < 3 || count > 16 || p.Dates(0).year == 0) continue;
         int last = 0;
         for (int k = 1; k < count; ++k)
@@ -222,15 +222,15 @@ private slots:
 
         const IndicatorDb db = fixtureDb();
         MainTable t;
-        t.FillTable(db);
+        t.fillTable(db);
         QCOMPARE(rows.size(), t.filledRows());
         QCOMPARE(rows.size(), 7);
         for (int row = 1; row <= t.filledRows(); ++row) {
             const QJsonObject o = rows.at(row - 1).toObject();
             QCOMPARE(o.size(), 9);
             QCOMPARE(o.value("row").toInt(), row);
-            QCOMPARE(o.value("slot").toInt(), t.RowIndex(row));
-            QCOMPARE(qint64(o.value("id").toDouble()), qint64(db.slot(t.RowIndex(row)).Id()));
+            QCOMPARE(o.value("slot").toInt(), t.rowIndex(row));
+            QCOMPARE(qint64(o.value("id").toDouble()), qint64(db.slot(t.rowIndex(row)).Id()));
             QCOMPARE(o.value("init").toString(), t.cell(row, 2));
             QCOMPARE(o.value("process").toString(), t.cell(row, 3));
             QCOMPARE(o.value("wall").toString(), t.cell(row, 4));
@@ -262,7 +262,7 @@ private slots:
         const QStringList lines = QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts);
         const IndicatorDb db = fixtureDb();
         MainTable t;
-        t.FillTable(db);
+        t.fillTable(db);
         QCOMPARE(lines.size(), t.filledRows() + 1);
         QVERIFY(lines.first().startsWith(QStringLiteral("ПП  Идент. номер  Дата иниц.")));
         // Every column starts where its title starts.
@@ -300,10 +300,10 @@ private slots:
 
         const IndicatorDb db = fixtureDb();
         MainTable t;
-        t.FillTable(db);
+        t.fillTable(db);
         ScriptedOperator op;
         FiguresSession session;
-        QCOMPARE(ComputeRecordFigures(session, db, t.RowIndex(t.FindRow(id)),
+        QCOMPARE(computeRecordFigures(session, db, t.rowIndex(t.findRow(id)),
                                       FiguresOptions{virtualCalc, kToday}, op),
                  id == 81 ? FiguresOutcome::BadElementCount : FiguresOutcome::Computed);
         const FigureTexts& f = session.figures.texts;
@@ -368,10 +368,10 @@ private slots:
         AppState state;
         state.db = fixtureDb();
         state.db.DbLoaded = true;
-        state.table.FillTable(state.db);
+        state.table.fillTable(state.db);
         ScriptedOperator op;
         const QString coreFile = out.filePath(QStringLiteral("core.xml"));
-        QCOMPARE(reports::ExportTable(state, coreFile, op, kToday), reports::ExportResult::Saved);
+        QCOMPARE(reports::exportTable(state, coreFile, op, kToday), reports::ExportResult::Saved);
         const QByteArray cli = readFile(cliFile);
         QVERIFY(cli.size() > 10000);
         QVERIFY(cli == readFile(coreFile));
@@ -531,8 +531,8 @@ private slots:
         emu.seed(seed);
         // The database knows one corroded element more than the analyzer,
         // and the note and wall thickness only a database has.
-        TIndicatorRecord known = PageToRecord(emu.page(page));
-        const TDate3 newer{uint8_t(qMax<int>(known.Dates(last).year, 13) + 1), 2, 3};
+        IndicatorRecord known = PageToRecord(emu.page(page));
+        const RecordDate newer{uint8_t(qMax<int>(known.Dates(last).year, 13) + 1), 2, 3};
         known.setDates(last + 1, newer);
         known.setNote(QStringLiteral("колодец 4"));
         known.setWallThickness(9.5);
@@ -572,8 +572,8 @@ private slots:
         const CliRun img =
             runCli({"--data-dir", tmp.path(), "--port", sim.path(), "image", "--out", imageFile});
         QVERIFY2(img.finished && img.exitCode == 0, qPrintable(img.err));
-        const TDevicePage after =
-            TDevicePage::fromBytes(readFile(imageFile), page * DeviceMemory::PageSize);
+        const AnalyzerPage after =
+            AnalyzerPage::fromBytes(readFile(imageFile), page * DeviceMemory::PageSize);
         QCOMPARE(after.Id(), known.Id());
         QCOMPARE(after.Dates(last + 1) == newer, write);
     }

@@ -34,7 +34,7 @@ constexpr qint64 Page = 4096;
 
 IndicatorDb smallDb() {
     IndicatorDb db;
-    TIndicatorRecord a = plate(700, 5, 200, {12, 3, 5}, {{13, 3, 5}, {14, 3, 5}});
+    IndicatorRecord a = plate(700, 5, 200, {12, 3, 5}, {{13, 3, 5}, {14, 3, 5}});
     a.setNote(QStringLiteral("труба №2"));
     db.slot(3) = a;
     db.slot(5) = plate(4711, 10, 100, {15, 6, 1}, {});
@@ -338,7 +338,7 @@ private slots:
         QVERIFY(writeDb(data, smallDb()));
         QVERIFY(QFile::copy(data + "/Corrodat.Fbd", data + "/Corrodat.Fbda"));
         Settings settings;
-        QVERIFY(SaveSettings(data + "/Corrodat.ini", settings));
+        QVERIFY(saveSettings(data + "/Corrodat.ini", settings));
         QVERIFY(QFile::link(data + "/Corrodat.Fbd", data + "/link.xml"));
         QMap<QString, QByteArray> before;
         for (const QString& f : {"Corrodat.Fbd", "Corrodat.Fbda", "Corrodat.ini"})

@@ -30,7 +30,7 @@ const QString EmptyDbError = QStringLiteral("База данных пуста. �
 void fillPattern(IndicatorDb& db, int seed) {
     for (int s = 1; s <= IndicatorDb::SlotCount; ++s) {
         auto& bytes = db.slot(s).bytes();
-        for (int i = 0; i < TIndicatorRecord::Size; ++i)
+        for (int i = 0; i < IndicatorRecord::Size; ++i)
             bytes[static_cast<size_t>(i)] = static_cast<uint8_t>((s * 31 + i * 7 + seed) & 0xff);
         db.slot(s).setId(static_cast<uint32_t>(s * 1000 + seed));
         db.slot(s).setMadeYear(static_cast<uint8_t>(10 + s % 20));
@@ -92,25 +92,25 @@ struct Fixture {
 void runMenuCommand(Fixture& f, int command, const std::function<void()>& download) {
     switch (command) {
     case 0:
-        MenuLoadDatabase(f.state, f.op);
+        menuLoadDatabase(f.state, f.op);
         break;
     case 1:
-        MenuRestoreArchive(f.state, f.op);
+        menuRestoreArchive(f.state, f.op);
         break;
     case 2:
-        MenuSaveDatabase(f.state, f.op);
+        menuSaveDatabase(f.state, f.op);
         break;
     case 3:
-        MenuSaveArchive(f.state, f.op);
+        menuSaveArchive(f.state, f.op);
         break;
     case 4:
-        MenuClearDatabaseFile(f.state, f.op);
+        menuClearDatabaseFile(f.state, f.op);
         break;
     case 5:
-        MenuClearArchiveFile(f.state, f.op);
+        menuClearArchiveFile(f.state, f.op);
         break;
     case 6:
-        MenuLoadAndDownload(f.state, f.op, download);
+        menuLoadAndDownload(f.state, f.op, download);
         break;
     }
 }
@@ -547,10 +547,10 @@ void TestDbFiles::clearMemoryFreesSlots() {
     f.state.db.DbModified = true;
     QByteArray expected = f.state.db.toFileImage();
     for (int s = 0; s < IndicatorDb::SlotCount; ++s) {
-        expected.replace(s * 192, 5, QByteArray(5, '\0')); // Id and MadeYear
+        expected.replace(s * 192, 5, QByteArray(5, '\0')); // Id and madeYear
     }
 
-    ClearMemory(f.state);
+    clearMemory(f.state);
 
     QCOMPARE(f.state.db.toFileImage(), expected);
     QVERIFY(!f.state.db.DbLoaded);
@@ -765,9 +765,9 @@ void TestDbFiles::menuStatusAfterFailedWrite() {
     f.state.paths.DbFileName = gone;
     f.state.paths.ArchiveFileName = gone;
     if (archive)
-        MenuSaveArchive(f.state, f.op);
+        menuSaveArchive(f.state, f.op);
     else
-        MenuSaveDatabase(f.state, f.op);
+        menuSaveDatabase(f.state, f.op);
     QCOMPARE(f.op.lastStatus(), status);
     QCOMPARE(f.op.messages.size(), 1);
     QCOMPARE(f.op.messages.first().kind, int(msg::Error));

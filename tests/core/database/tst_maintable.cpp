@@ -12,11 +12,11 @@
 #include <random>
 
 Q_DECLARE_METATYPE(RowColour)
-Q_DECLARE_METATYPE(TIndicatorRecord)
+Q_DECLARE_METATYPE(IndicatorRecord)
 
 namespace {
 
-TIndicatorRecord makeRecord(uint32_t id, int n, const QList<int>& corroded = {}) {
+IndicatorRecord makeRecord(uint32_t id, int n, const QList<int>& corroded = {}) {
     return initialisedRecord(id, n, corroded);
 }
 
@@ -53,13 +53,13 @@ void TestMainTable::emptyDatabase() {
     MainTable t;
     // Before the first fill not even the rows are numbered.
     QVERIFY(t.cell(1, 0).isEmpty());
-    t.FillTable(db);
+    t.fillTable(db);
     QCOMPARE(t.filledRows(), 0);
     for (int row = 1; row <= MainTable::RowCount; ++row) {
         QCOMPARE(t.cell(row, 0), QStringLiteral(" ") + QString::number(row));
         for (int c = 1; c < MainTable::ColumnCount; ++c)
             QVERIFY(t.cell(row, c).isEmpty());
-        QCOMPARE(t.RowIndex(row), 0);
+        QCOMPARE(t.rowIndex(row), 0);
         QCOMPARE(t.rowColour(db, row), RowColour::Back);
     }
     QCOMPARE(t.cell(1, 0), QStringLiteral(" 1"));
@@ -81,15 +81,15 @@ void TestMainTable::rowOrder() {
     for (int i = 0; i < 3; ++i)
         db.slot(slotNumbers[i]) = makeRecord(ids[i], 5);
     MainTable t;
-    t.FillTable(db);
+    t.fillTable(db);
     QCOMPARE(t.filledRows(), 3);
     QCOMPARE(t.cell(1, 1), QStringLiteral("     12"));
     QCOMPARE(t.cell(2, 1), QStringLiteral("    700"));
     QCOMPARE(t.cell(3, 1), QStringLiteral(" 345678"));
-    QCOMPARE(t.RowIndex(1), slotNumbers[1]);
-    QCOMPARE(t.RowIndex(2), slotNumbers[0]);
-    QCOMPARE(t.RowIndex(3), slotNumbers[2]);
-    QCOMPARE(t.RowIndex(4), 0);
+    QCOMPARE(t.rowIndex(1), slotNumbers[1]);
+    QCOMPARE(t.rowIndex(2), slotNumbers[0]);
+    QCOMPARE(t.rowIndex(3), slotNumbers[2]);
+    QCOMPARE(t.rowIndex(4), 0);
     QVERIFY(t.cell(4, 1).isEmpty());
     QCOMPARE(t.cell(4, 0), QStringLiteral(" 4"));
 }
@@ -129,16 +129,16 @@ void TestMainTable::sortMatchesTextOrder() {
               [](const auto& a, const auto& b) { return a.first < b.first; });
 
     MainTable t;
-    t.FillTable(db);
+    t.fillTable(db);
     QCOMPARE(t.filledRows(), keys.size());
     for (int k = 0; k < keys.size(); ++k)
         QVERIFY2(
-            t.RowIndex(k + 1) == keys[k].second,
+            t.rowIndex(k + 1) == keys[k].second,
             qPrintable(QStringLiteral("row %1: expected key %2").arg(k + 1).arg(keys[k].first)));
 }
 
 void TestMainTable::wearAndColour_data() {
-    QTest::addColumn<TIndicatorRecord>("record");
+    QTest::addColumn<IndicatorRecord>("record");
     QTest::addColumn<QString>("wearCell");
     QTest::addColumn<RowColour>("colour");
 
@@ -148,7 +148,7 @@ void TestMainTable::wearAndColour_data() {
         << makeRecord(100, 5, {1, 2, 3, 4}) << QStringLiteral(" П 100 %") << RowColour::All;
     QTest::newRow("N=5, none: zero wear")
         << makeRecord(100, 5) << QStringLiteral(" П 0 %") << RowColour::New;
-    TIndicatorRecord mono = makeRecord(100, 5, {1, 2});
+    IndicatorRecord mono = makeRecord(100, 5, {1, 2});
     mono.setMonolithic(1);
     QTest::newRow("monolithic") << mono << QStringLiteral(" М 50 %") << RowColour::Norm;
     QTest::newRow("N=9, one of 8: half rounds to even")
@@ -156,46 +156,46 @@ void TestMainTable::wearAndColour_data() {
     QTest::newRow("N=5, element 2 without element 1: hole")
         << makeRecord(100, 5, {2}) << QStringLiteral(" П 25 %") << RowColour::Err;
 
-    TIndicatorRecord beforeStart = makeRecord(100, 5, {1});
+    IndicatorRecord beforeStart = makeRecord(100, 5, {1});
     beforeStart.setDates(1, {11, 12, 31});
     QTest::newRow("date before the start")
         << beforeStart << QStringLiteral(" П 25 %") << RowColour::Err;
-    TIndicatorRecord early = makeRecord(100, 5, {1});
+    IndicatorRecord early = makeRecord(100, 5, {1});
     early.setInitDate({7, 1, 1});
     early.setDates(0, {7, 1, 1});
     early.setDates(1, {7, 12, 29}); // day 2919; day 2920 is 30/12/2007
     QTest::newRow("date before day 2920") << early << QStringLiteral(" П 25 %") << RowColour::Err;
-    TIndicatorRecord sameDay = makeRecord(100, 5, {1});
+    IndicatorRecord sameDay = makeRecord(100, 5, {1});
     sameDay.setDates(1, {12, 1, 1});
     QTest::newRow("corroded on the start day")
         << sameDay << QStringLiteral(" П 25 %") << RowColour::Err;
 
-    TIndicatorRecord noStart = makeRecord(100, 5, {1, 2});
+    IndicatorRecord noStart = makeRecord(100, 5, {1, 2});
     noStart.setInitDate({});
     noStart.setDates(0, {});
     QTest::newRow("no start date, ordered: by wear")
         << noStart << QStringLiteral(" П 50 %") << RowColour::Norm;
-    TIndicatorRecord noStartHole = makeRecord(100, 5, {1, 3});
+    IndicatorRecord noStartHole = makeRecord(100, 5, {1, 3});
     noStartHole.setInitDate({});
     QTest::newRow("no start date with a hole")
         << noStartHole << QStringLiteral(" П 50 %") << RowColour::Err;
 
-    TIndicatorRecord unmade = makeRecord(100, 5, {1, 2});
+    IndicatorRecord unmade = makeRecord(100, 5, {1, 2});
     unmade.setMadeYear(0);
     QTest::newRow("no manufacture date: empty-row colour, nothing counted")
         << unmade << QStringLiteral(" П 0 %") << RowColour::Back;
 
     // Entry 16 holds the page's identification bytes (70000 = 01 11 70).
-    TIndicatorRecord n16 = makeRecord(70000, 16, {1, 2, 3, 4, 5, 6, 7});
+    IndicatorRecord n16 = makeRecord(70000, 16, {1, 2, 3, 4, 5, 6, 7});
     n16.setDates(16, {0x01, 0x11, 0x70});
     QTest::newRow("N=16, Id 70000: entry 16 is no date")
         << n16 << QStringLiteral(" П 47 %") << RowColour::Norm;
-    TIndicatorRecord n16full =
+    IndicatorRecord n16full =
         makeRecord(70000, 16, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
     n16full.setDates(16, {0x01, 0x11, 0x70});
     QTest::newRow("N=16, all 15 corroded: full")
         << n16full << QStringLiteral(" П 100 %") << RowColour::All;
-    TIndicatorRecord big = makeRecord(100, 40, {1, 2, 3});
+    IndicatorRecord big = makeRecord(100, 40, {1, 2, 3});
     big.setDates(16, {0x01, 0x11, 0x70});
     QTest::newRow("N=40: no date beyond entry 15 is read")
         << big << QStringLiteral(" П 8 %") << RowColour::Norm;
@@ -208,31 +208,31 @@ void TestMainTable::wearAndColour_data() {
 }
 
 void TestMainTable::wearAndColour() {
-    QFETCH(TIndicatorRecord, record);
+    QFETCH(IndicatorRecord, record);
     QFETCH(QString, wearCell);
     QFETCH(RowColour, colour);
     IndicatorDb db;
     db.slot(42) = record;
     MainTable t;
-    t.FillTable(db);
-    QCOMPARE(t.RowIndex(1), 42);
+    t.fillTable(db);
+    QCOMPARE(t.rowIndex(1), 42);
     QCOMPARE(t.cell(1, 3), wearCell);
     QCOMPARE(t.rowColour(db, 1), colour);
 }
 
 void TestMainTable::cellTexts_data() {
-    QTest::addColumn<TIndicatorRecord>("record");
+    QTest::addColumn<IndicatorRecord>("record");
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("text");
 
-    TIndicatorRecord r = makeRecord(12, 5);
+    IndicatorRecord r = makeRecord(12, 5);
     QTest::newRow("Id") << r << 1 << QStringLiteral("     12");
     QTest::newRow("no wall thickness") << r << 4 << QStringLiteral(" Не определена");
     QTest::newRow("no analyzer") << r << 5 << QStringLiteral("   -");
     QTest::newRow("empty note") << r << 6 << QStringLiteral(" ");
     QTest::newRow("date 1/01/2012") << r << 2 << QStringLiteral(" 1/01/2012");
 
-    TIndicatorRecord r2 = makeRecord(1234567, 5);
+    IndicatorRecord r2 = makeRecord(1234567, 5);
     r2.setInitDate({12, 3, 5});
     r2.setWallThickness(8);
     r2.setSourceSerialNo(1234);
@@ -243,7 +243,7 @@ void TestMainTable::cellTexts_data() {
     QTest::newRow("analyzer 1234") << r2 << 5 << QStringLiteral("  1234");
     QTest::newRow("note") << r2 << 6 << QStringLiteral(" Участок 3");
 
-    TIndicatorRecord r3 = makeRecord(5, 5);
+    IndicatorRecord r3 = makeRecord(5, 5);
     r3.setWallThickness(12.5);
     QTest::newRow("wall 12.5") << r3 << 4 << QStringLiteral(" 12.50");
     r3.setWallThickness(-0.5);
@@ -251,24 +251,24 @@ void TestMainTable::cellTexts_data() {
 }
 
 void TestMainTable::cellTexts() {
-    QFETCH(TIndicatorRecord, record);
+    QFETCH(IndicatorRecord, record);
     QFETCH(int, column);
     QFETCH(QString, text);
     IndicatorDb db;
     db.slot(7) = record;
     MainTable t;
-    t.FillTable(db);
+    t.fillTable(db);
     QCOMPARE(t.cell(1, column), text);
 }
 
 // The table builds its date and Id cells itself (speed); they must read as
 // the shared date text and the padded number for every byte value.
 void TestMainTable::dateAndIdCellsForAnyBytes() {
-    TIndicatorRecord r;
+    IndicatorRecord r;
     for (int year : {0, 12, 99, 255})
         for (int month = 0; month <= 255; ++month)
             for (int day = 0; day <= 255; ++day) {
-                const TDate3 d{uint8_t(year), uint8_t(month), uint8_t(day)};
+                const RecordDate d{uint8_t(year), uint8_t(month), uint8_t(day)};
                 r.setInitDate(d);
                 const QString expected = QStringLiteral(" ") + DateText(d);
                 if (MainTable::RowTexts(r)[1] != expected) QFAIL(qPrintable(expected));
@@ -286,15 +286,15 @@ void TestMainTable::freedSlotsLeaveTheTable() {
     for (int s = 1; s <= 4; ++s)
         db.slot(s) = makeRecord(uint32_t(s * 10), 5);
     MainTable t;
-    t.FillTable(db);
+    t.fillTable(db);
     QCOMPARE(t.filledRows(), 4);
     db.slot(2).setId(0);
     db.slot(2).setMadeYear(0);
-    t.FillTable(db);
+    t.fillTable(db);
     QCOMPARE(t.filledRows(), 3);
     QCOMPARE(t.cell(2, 1), idCell(30));
     QVERIFY(t.cell(4, 1).isEmpty());
-    QCOMPARE(t.RowIndex(4), 0);
+    QCOMPARE(t.rowIndex(4), 0);
     QCOMPARE(t.rowColour(db, 4), RowColour::Back);
 }
 
@@ -311,9 +311,9 @@ void TestMainTable::popupChoice() {
         db.slot(s).setMadeYear(0);
     }
     MainTable t;
-    t.FillTable(db);
+    t.fillTable(db);
     QCOMPARE(t.popupFor(db, 0), TablePopup::Load); // title row
-    QCOMPARE(t.RowIndex(1), 3);
+    QCOMPARE(t.rowIndex(1), 3);
     QCOMPARE(t.popupFor(db, 1), TablePopup::Record);
     QCOMPARE(t.popupFor(db, 3), TablePopup::Record);
     QCOMPARE(t.popupFor(db, 4), TablePopup::Load); // Id 200, no initialisation date
@@ -327,7 +327,7 @@ void TestMainTable::selectionAndClickTexts() {
     db.slot(9).setNote(QStringLiteral("Узел 2"));
     db.slot(4) = makeRecord(12, 5);
     MainTable t;
-    t.FillTable(db);
+    t.fillTable(db);
     ScriptedOperator op;
 
     t.SelectCell(db, 2, op);
@@ -355,13 +355,13 @@ void TestMainTable::currentRecordSurvivesRefill() {
     IndicatorDb db;
     db.slot(3) = makeRecord(50, 5);
     MainTable t;
-    t.FillTable(db);
+    t.fillTable(db);
     ScriptedOperator op;
     t.SelectCell(db, 1, op);
     db.slot(1) = makeRecord(10, 5); // now sorts before slot 3
-    t.FillTable(db);
+    t.fillTable(db);
     QCOMPARE(t.CurrentRecord, 3);
-    QCOMPARE(t.RowIndex(2), 3);
+    QCOMPARE(t.rowIndex(2), 3);
 }
 
 void TestMainTable::columnHint_data() {
@@ -407,7 +407,7 @@ void TestMainTable::layoutColumns() {
     const ColumnLayout l = MainTable::LayoutColumns(gridWidth, {20, 90, 80, 60, 100, 50, 190}, 4);
     QCOMPARE(l.widths[size_t(column)], width);
     QCOMPARE(l.titles[size_t(column)],
-             QString(spaces, QLatin1Char(' ')) + MainTable::ColumnTitle(column));
+             QString(spaces, QLatin1Char(' ')) + MainTable::columnTitle(column));
 }
 
 QTEST_GUILESS_MAIN(TestMainTable)

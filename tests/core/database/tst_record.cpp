@@ -16,23 +16,23 @@ void TestRecord::fieldOffsets_data() {
     QTest::addColumn<int>("offset");
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("Id") << 0 << QByteArray::fromHex("78563412");
-    QTest::newRow("MadeYear/Month/Day/ElementCount") << 4 << QByteArray::fromHex("0c030510");
-    QTest::newRow("ElementThickness") << 8 << QByteArray::fromHex("2c01");
-    QTest::newRow("InitDate") << 10 << QByteArray::fromHex("0c0102");
+    QTest::newRow("madeYear/Month/Day/elementCount") << 4 << QByteArray::fromHex("0c030510");
+    QTest::newRow("elementThickness") << 8 << QByteArray::fromHex("2c01");
+    QTest::newRow("initDate") << 10 << QByteArray::fromHex("0c0102");
     QTest::newRow("Dates[0]") << 13 << QByteArray::fromHex("0c0102");
     QTest::newRow("Dates[16]") << 61 << QByteArray::fromHex("aabbcc");
     QTest::newRow("Note") << 64 << QByteArray::fromHex("03") + QByteArray("abc");
-    QTest::newRow("WallThickness 12.5") << 168 << QByteArray::fromHex("0000000000002940");
-    QTest::newRow("SourceSerialNo -2") << 176 << QByteArray::fromHex("feffffff");
-    QTest::newRow("FirstElementThickness") << 180 << QByteArray::fromHex("e803");
-    QTest::newRow("ThicknessStep") << 182 << QByteArray::fromHex("3200");
+    QTest::newRow("wallThickness 12.5") << 168 << QByteArray::fromHex("0000000000002940");
+    QTest::newRow("sourceSerialNo -2") << 176 << QByteArray::fromHex("feffffff");
+    QTest::newRow("firstElementThickness") << 180 << QByteArray::fromHex("e803");
+    QTest::newRow("thicknessStep") << 182 << QByteArray::fromHex("3200");
     QTest::newRow("Monolithic") << 184 << QByteArray::fromHex("01");
 }
 
 void TestRecord::fieldOffsets() {
     QFETCH(int, offset);
     QFETCH(QByteArray, expected);
-    TIndicatorRecord r;
+    IndicatorRecord r;
     r.setId(0x12345678);
     r.setMadeYear(12);
     r.setMadeMonth(3);
@@ -53,16 +53,16 @@ void TestRecord::fieldOffsets() {
     QCOMPARE(got.toHex(), expected.toHex());
     // Read back through the accessors.
     QCOMPARE(r.Id(), 0x12345678u);
-    QCOMPARE(r.Dates(16), (TDate3{0xaa, 0xbb, 0xcc}));
-    QCOMPARE(r.WallThickness(), 12.5);
-    QCOMPARE(r.SourceSerialNo(), -2);
+    QCOMPARE(r.Dates(16), (RecordDate{0xaa, 0xbb, 0xcc}));
+    QCOMPARE(r.wallThickness(), 12.5);
+    QCOMPARE(r.sourceSerialNo(), -2);
 }
 
 void TestRecord::roundTripIsByteExact() {
     IndicatorDb db;
     for (int s = 1; s <= IndicatorDb::SlotCount; ++s) {
         auto& bytes = db.slot(s).bytes();
-        for (int i = 0; i < TIndicatorRecord::Size; ++i)
+        for (int i = 0; i < IndicatorRecord::Size; ++i)
             bytes[static_cast<size_t>(i)] = static_cast<uint8_t>((s * 31 + i * 7) & 0xff);
     }
     db.slot(7).setId(0); // a free slot keeps its stale bytes
@@ -76,7 +76,7 @@ void TestRecord::roundTripIsByteExact() {
 }
 
 void TestRecord::noteOf103BytesFits() {
-    TIndicatorRecord r;
+    IndicatorRecord r;
     const QString text = QString(51, QChar(0x0416)) + QLatin1Char('z'); // 51 x 2 + 1 bytes
     r.setNote(text);
     QCOMPARE(r.NoteLength(), 103);

@@ -9,7 +9,7 @@
 
 namespace {
 
-TIndicatorRecord makeRecord(uint32_t id) {
+IndicatorRecord makeRecord(uint32_t id) {
     return initialisedRecord(id, 5);
 }
 
@@ -60,7 +60,7 @@ void TestRecordOps::init() {
 void TestRecordOps::fill(const QList<QPair<int, uint32_t>>& slotsAndIds) {
     for (const auto& p : slotsAndIds)
         state_->db.slot(p.first) = makeRecord(p.second);
-    state_->table.FillTable(state_->db);
+    state_->table.fillTable(state_->db);
 }
 
 void TestRecordOps::find_data() {
@@ -117,11 +117,11 @@ void TestRecordOps::find() {
              QStringLiteral("Введите идентификационный номер индикатора:"));
     QCOMPARE(op.presets.first(), QString());
     QCOMPARE(moved, row);
-    QCOMPARE(state_->table.CurrentRecord, state_->table.RowIndex(row));
+    QCOMPARE(state_->table.CurrentRecord, state_->table.rowIndex(row));
     if (row != 0)
         QCOMPARE(op.lastStatus(), QStringLiteral("%1  %2  ")
                                       .arg(row)
-                                      .arg(state_->db.slot(state_->table.RowIndex(row)).Id()));
+                                      .arg(state_->db.slot(state_->table.rowIndex(row)).Id()));
     if (message.isEmpty()) {
         QCOMPARE(op.messages.size(), 1); // the input box only
     } else {
@@ -139,7 +139,7 @@ void TestRecordOps::find() {
 void TestRecordOps::findLastOfFullTable() {
     for (int s = 1; s <= IndicatorDb::SlotCount; ++s)
         state_->db.slot(s) = makeRecord(uint32_t(100000 + (s * 7919) % 5000));
-    state_->table.FillTable(state_->db);
+    state_->table.fillTable(state_->db);
     PresetOperator op;
     op.inputs.push_back(QStringLiteral("104999"));
     int moved = 0;
@@ -193,7 +193,7 @@ void TestRecordOps::thickness() {
     QFETCH(bool, error);
     fill({{5, 700}, {6, 123}});
     state_->db.slot(5).setWallThickness(old);
-    state_->table.FillTable(state_->db);
+    state_->table.fillTable(state_->db);
     state_->table.CurrentRecord = 5;
     PresetOperator op;
     op.inputs.push_back(answer);
@@ -204,7 +204,7 @@ void TestRecordOps::thickness() {
     QCOMPARE(op.messages.first().text,
              QStringLiteral("Введите толщину стенки трубы в мм для ДЗМ №700"));
     QCOMPARE(op.presets.first(), preset);
-    QCOMPARE(state_->db.slot(5).WallThickness(), stored);
+    QCOMPARE(state_->db.slot(5).wallThickness(), stored);
     QCOMPARE(state_->table.cell(2, 4), cell);
     if (error) {
         QCOMPARE(op.messages.size(), 2);
@@ -248,9 +248,9 @@ void TestRecordOps::noteLength() {
     QFETCH(QString, text);
     QFETCH(int, length);
     QFETCH(QString, saved);
-    QCOMPARE(recordops::NoteByteLength(text), length);
+    QCOMPARE(recordops::noteByteLength(text), length);
     fill({{3, 700}});
-    recordops::SaveNote(*state_, 3, text);
+    recordops::saveNote(*state_, 3, text);
     QCOMPARE(state_->db.slot(3).Note(), saved);
     QVERIFY(state_->db.slot(3).NoteLength() <= 103);
     QCOMPARE(state_->table.cell(1, 6), QStringLiteral(" ") + saved);
@@ -263,12 +263,12 @@ void TestRecordOps::noteEditOpensOnlyOnInitialisedRecords() {
     state_->db.slot(4).setInitDate({});
     ScriptedOperator op;
     state_->table.CurrentRecord = 0;
-    QCOMPARE(recordops::BeginEditNote(*state_, op), 0);
+    QCOMPARE(recordops::beginEditNote(*state_, op), 0);
     state_->table.CurrentRecord = 4;
-    QCOMPARE(recordops::BeginEditNote(*state_, op), 0);
+    QCOMPARE(recordops::beginEditNote(*state_, op), 0);
     QVERIFY(op.statuses.isEmpty());
     state_->table.CurrentRecord = 3;
-    QCOMPARE(recordops::BeginEditNote(*state_, op), 3);
+    QCOMPARE(recordops::beginEditNote(*state_, op), 3);
     QCOMPARE(op.lastStatus(), QStringLiteral("Редактирование текста"));
 }
 
@@ -316,12 +316,12 @@ void TestRecordOps::deleteRecord() {
              QStringLiteral("Вы уверены, что хотите удалить запись ID=700 ?"));
     QCOMPARE(op.messages.first().kind, int(msg::Confirmation));
     QCOMPARE(op.messages.first().buttons, int(msg::YesNoCancel));
-    const TIndicatorRecord& r = state_->db.slot(2);
+    const IndicatorRecord& r = state_->db.slot(2);
     if (deleted) {
         QCOMPARE(r.Id(), 0u);
-        QCOMPARE(r.MadeYear(), uint8_t(0));
+        QCOMPARE(r.madeYear(), uint8_t(0));
         QCOMPARE(r.NoteLength(), 0);
-        QCOMPARE(r.WallThickness(), 9.5); // other bytes stay until the slot is reused
+        QCOMPARE(r.wallThickness(), 9.5); // other bytes stay until the slot is reused
         QCOMPARE(state_->db.FindFreeSlot(), 2);
         // The table closes up.
         QCOMPARE(state_->table.filledRows(), 2);

@@ -36,7 +36,7 @@ const QByteArray kIdText = "CORRODAT FOR MVR V16.10.01";
 
 // What the PC does to put a page into a free place of an analyzer with the
 // new command set: page buffer, write, announce, mark used.
-void writeNewPage(AnalyzerEmulator& e, int n, const TDevicePage& page) {
+void writeNewPage(AnalyzerEmulator& e, int n, const AnalyzerPage& page) {
     for (int i = 0; i < 64; ++i)
         QCOMPARE(send(e, Command::PageBufferByte, 0, i, page.bytes()[i]).size(), 4);
     QCOMPARE(sendPage(e, Command::StorePageBuffer, n).size(), 4);
@@ -44,8 +44,8 @@ void writeNewPage(AnalyzerEmulator& e, int n, const TDevicePage& page) {
     QCOMPARE(sendPage(e, Command::MarkPage, n, 1).size(), 4);
 }
 
-TDevicePage indicator(uint32_t id) {
-    TDevicePage p;
+AnalyzerPage indicator(uint32_t id) {
+    AnalyzerPage p;
     p.setId(id);
     p.setElementCount(6);
     p.setElementThickness(100);
@@ -212,7 +212,7 @@ void TestEmulator::notRecognised() {
     const QByteArray before = e.memory();
     QCOMPARE(e.feed(rq).toHex(), kNotRecognised.toHex());
     QCOMPARE(e.memory(), before);
-    QCOMPARE(e.pageBuffer(), TDevicePage());
+    QCOMPARE(e.pageBuffer(), AnalyzerPage());
 }
 
 void TestEmulator::oldCommandSet_data() {
@@ -302,7 +302,7 @@ void TestEmulator::memoryReadWrite() {
 void TestEmulator::writingNewPageMarksItUsed() {
     AnalyzerEmulator e;
     e.storeIndicator(0, indicator(10));
-    const TDevicePage p = indicator(300);
+    const AnalyzerPage p = indicator(300);
     writeNewPage(e, 1, p);
     QCOMPARE(e.page(1), p);
     QCOMPARE(sendPage(e, Command::ReadPage, 1), p.toByteArray());
@@ -315,7 +315,7 @@ void TestEmulator::writingNewPageMarksItUsed() {
 void TestEmulator::updatingPageKeepsOccupancy() {
     AnalyzerEmulator e;
     e.storeIndicator(7, indicator(300));
-    TDevicePage p = indicator(300);
+    AnalyzerPage p = indicator(300);
     p.setDates(1, {12, 1, 1});
     // An update writes the page only; the PC does not mark it again.
     for (int i = 0; i < 64; ++i)
@@ -376,7 +376,7 @@ void TestEmulator::usedPagesFollowFlagsAndCounter() {
     QCOMPARE(send(e, Command::UsedPages),
              e.page(2).toByteArray() + e.page(40).toByteArray() + e.page(300).toByteArray());
     // A page stored free is not flagged.
-    e.storeIndicator(41, TDevicePage());
+    e.storeIndicator(41, AnalyzerPage());
     QVERIFY(!e.pageFlag(41));
     QCOMPARE(e.usedPageCounter(), 3);
     // A memory whose counter says less than the flags: no more than the
@@ -485,34 +485,34 @@ void TestEmulator::seedIsRealistic() {
     AnalyzerEmulator e;
     e.seed(seed);
     const QDate lastDay(2012, 10, 30);
-    auto toQDate = [](TDate3 d) { return QDate(2000 + d.year, d.month, d.day); };
+    auto toQDate = [](RecordDate d) { return QDate(2000 + d.year, d.month, d.day); };
 
     int used = 0, plates = 0, monoliths = 0, intact = 0, partly = 0, fully = 0;
     QSet<uint32_t> ids;
     for (int n = 0; n < 500; ++n) {
-        const TDevicePage p = e.page(n);
+        const AnalyzerPage p = e.page(n);
         QCOMPARE(e.pageFlag(n), !p.isFree());
         if (p.isFree()) {
-            QCOMPARE(p, TDevicePage());
+            QCOMPARE(p, AnalyzerPage());
             continue;
         }
         ++used;
         QVERIFY2(!ids.contains(p.Id()), "identification numbers are unique");
         ids.insert(p.Id());
-        const int count = p.ElementCount();
+        const int count = p.elementCount();
         QVERIFY(count >= 2 && count <= 16);
-        const TIndicatorRecord r = PageToRecord(p);
+        const IndicatorRecord r = PageToRecord(p);
         if (p.isMonolithic()) {
             ++monoliths;
-            QVERIFY(p.ThicknessStep() > 0);
+            QVERIFY(p.thicknessStep() > 0);
             QCOMPARE(int(r.Monolithic()), 1);
         } else {
             ++plates;
-            QVERIFY(p.ElementThickness() > 0);
-            QCOMPARE(int(p.ThicknessStep()), 0);
+            QVERIFY(p.elementThickness() > 0);
+            QCOMPARE(int(p.thicknessStep()), 0);
         }
-        const QDate made = toQDate(p.MadeDate());
-        const QDate init = toQDate(p.InitDate());
+        const QDate made = toQDate(p.madeDate());
+        const QDate init = toQDate(p.initDate());
         QVERIFY(made.isValid() && init.isValid());
         QVERIFY(made <= init);
         QVERIFY(init <= lastDay);
@@ -523,9 +523,9 @@ void TestEmulator::seedIsRealistic() {
         QDate prev = init;
         bool gap = false;
         for (int k = 1; k <= 15; ++k) {
-            const TDate3 d = p.Dates(k);
+            const RecordDate d = p.Dates(k);
             if (d.isEmpty()) {
-                QCOMPARE(d, TDate3());
+                QCOMPARE(d, RecordDate());
                 gap = true;
                 continue;
             }
@@ -555,8 +555,8 @@ void TestEmulator::seedIsRealistic() {
     QVERIFY(intact > 0 && partly > 0 && fully > 0);
     // A working analyzer's service values.
     QVERIFY(e.serialNumber() > 0);
-    QVERIFY(QDate(2000 + e.byte(DeviceMemory::MadeYear), e.byte(DeviceMemory::MadeMonth),
-                  e.byte(DeviceMemory::MadeDay))
+    QVERIFY(QDate(2000 + e.byte(DeviceMemory::madeYear), e.byte(DeviceMemory::madeMonth),
+                  e.byte(DeviceMemory::madeDay))
                 .isValid());
     const int ref =
         e.byte(DeviceMemory::ReferenceVoltage) * 256 + e.byte(DeviceMemory::ReferenceVoltage + 1);

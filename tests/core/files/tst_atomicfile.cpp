@@ -50,7 +50,7 @@ QByteArray expectedBytes(Writer w, const QString& dir) {
     case Writer::Plain:
         return QByteArray(100000, 'd');
     case Writer::Settings:
-        return SettingsFileText(sampleSettings());
+        return settingsFileText(sampleSettings());
     case Writer::Spreadsheet:
         if (!sampleWorkbook().save(file, &why)) return QByteArray();
         break;
@@ -66,7 +66,7 @@ bool write(Writer w, const QString& file, QString* why) {
     case Writer::Plain:
         return files::writeFileAtomically(file, QByteArray(100000, 'd'), why);
     case Writer::Settings:
-        return SaveSettings(file, sampleSettings(), why);
+        return saveSettings(file, sampleSettings(), why);
     case Writer::Spreadsheet:
         return sampleWorkbook().save(file, why);
     case Writer::MemoryImage:
@@ -145,7 +145,7 @@ private slots:
         const QString ini = dir.filePath(QStringLiteral("Corrodat.ini"));
         QVERIFY(QFile::link(QStringLiteral("/dev/null"), ini));
         QString why;
-        QVERIFY(!SaveSettings(ini, sampleSettings(), &why));
+        QVERIFY(!saveSettings(ini, sampleSettings(), &why));
         QVERIFY2(why.contains(QStringLiteral("не обычный файл")), qPrintable(why));
         QVERIFY(QFileInfo(ini).isSymLink());
         QCOMPARE(QFileInfo(ini).symLinkTarget(), QStringLiteral("/dev/null"));

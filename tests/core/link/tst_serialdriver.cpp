@@ -42,11 +42,11 @@ void TestSerialDriver::writePause() {
     SerialRig rig;
     rig.driver.BaudRate = quint32(baud);
     rig.driver.PortName = QStringLiteral("COM3");
-    QVERIFY(rig.driver.EnsurePortOpen());
+    QVERIFY(rig.driver.ensurePortOpen());
     QCOMPARE(rig.port(QStringLiteral("COM3"))->lineConfig().baudRate, baud);
     const uint8_t request[4] = {34, 0, 0, 0};
     const qint64 start = rig.clock.now();
-    QCOMPARE(rig.driver.WritePort(request, 4), SerialDriver::WriteResult::Written);
+    QCOMPARE(rig.driver.writePort(request, 4), SerialDriver::WriteResult::Written);
     QCOMPARE(rig.clock.now() - start, qint64(pause));
     QCOMPARE(rig.errors.LastError, 0);
 }
@@ -92,7 +92,7 @@ void TestSerialDriver::lineDescription() {
     QFETCH(bool, ok);
     LineConfig c;
     const LineConfig before = c;
-    QCOMPARE(ParseLineDescription(text, &c), ok);
+    QCOMPARE(parseLineDescription(text, &c), ok);
     if (!ok) {
         QVERIFY(c == before);
         return;
@@ -137,12 +137,12 @@ void TestSerialDriver::failedConfigurationLeavesNoHandle() {
     rig.driver.LineSettings = lineSettings;
 
     rig.driver.PortName = QStringLiteral("COM3");
-    QVERIFY(rig.driver.OpenPort(QStringLiteral("COM3")));
-    QVERIFY(!rig.driver.ConfigurePort());
+    QVERIFY(rig.driver.openPort(QStringLiteral("COM3")));
+    QVERIFY(!rig.driver.configurePort());
     QCOMPARE(rig.errors.LastError, configureCode);
-    rig.driver.ClosePort();
+    rig.driver.closePort();
 
-    QVERIFY(!rig.driver.EnsurePortOpen());
+    QVERIFY(!rig.driver.ensurePortOpen());
     QCOMPARE(rig.errors.LastError, 75);
     QVERIFY(!rig.driver.PortOpen);
     QVERIFY(!com3->isOpen());
@@ -150,7 +150,7 @@ void TestSerialDriver::failedConfigurationLeavesNoHandle() {
     // Nothing is left holding the port: the next attempt opens it.
     com3->setRefuseLineConfig(false);
     rig.driver.LineSettings = QStringLiteral(" parity=n data=8 stop=1");
-    QVERIFY(rig.driver.EnsurePortOpen());
+    QVERIFY(rig.driver.ensurePortOpen());
     QVERIFY(com3->isOpen());
 }
 
@@ -158,10 +158,10 @@ void TestSerialDriver::ensurePortOpenDoesNotReopen() {
     SerialRig rig;
     rig.driver.PortName = QStringLiteral("COM3");
     const qint64 start = rig.clock.now();
-    QVERIFY(rig.driver.EnsurePortOpen());
+    QVERIFY(rig.driver.ensurePortOpen());
     QCOMPARE(rig.clock.now() - start, qint64(100)); // the settling pause after opening
     rig.errors.LastError = 5;
-    QVERIFY(rig.driver.EnsurePortOpen());
+    QVERIFY(rig.driver.ensurePortOpen());
     QCOMPARE(rig.errors.LastError, 0);
     QCOMPARE(rig.port(QStringLiteral("COM3"))->opens(), 1);
     QCOMPARE(rig.clock.now() - start, qint64(100));
@@ -195,13 +195,13 @@ void TestSerialDriver::testPort() {
 void TestSerialDriver::openFailureIs75() {
     SerialRig rig;
     rig.port(QStringLiteral("COM2"))->setOpenRefusal(OpenFailure::Busy);
-    QVERIFY(!rig.driver.OpenPort(QStringLiteral("COM2")));
+    QVERIFY(!rig.driver.openPort(QStringLiteral("COM2")));
     QCOMPARE(rig.errors.LastError, 75);
     QVERIFY(!rig.driver.PortOpen);
     // The write opens the port itself and fails the same way.
     rig.driver.PortName = QStringLiteral("COM2");
     const uint8_t b[4] = {34, 0, 0, 0};
-    QCOMPARE(rig.driver.WritePort(b, 4), SerialDriver::WriteResult::Failed);
+    QCOMPARE(rig.driver.writePort(b, 4), SerialDriver::WriteResult::Failed);
     QCOMPARE(rig.errors.LastError, 75);
 }
 
@@ -210,7 +210,7 @@ void TestSerialDriver::refusedWriteReportsSystemError() {
     QVERIFY(rig.connect());
     rig.port(QStringLiteral("COM3"))->setWriteRefusal(121);
     const uint8_t b[4] = {34, 0, 0, 0};
-    QCOMPARE(rig.driver.WritePort(b, 4), SerialDriver::WriteResult::Failed);
+    QCOMPARE(rig.driver.writePort(b, 4), SerialDriver::WriteResult::Failed);
     QCOMPARE(rig.errors.LastError, 26);
     QCOMPARE(rig.errors.text(26), QStringLiteral("System [121]$"));
     QVERIFY(rig.driver.PortOpen); // a refused write leaves the port open
@@ -226,44 +226,44 @@ void TestSerialDriver::readTooFewBytes() {
     QVERIFY(rig.connect());
     rig.device.cutAfter = 3;
     const uint8_t b[4] = {34, 0, 0, 0};
-    QCOMPARE(rig.driver.WritePort(b, 4), SerialDriver::WriteResult::Written);
+    QCOMPARE(rig.driver.writePort(b, 4), SerialDriver::WriteResult::Written);
     uint8_t reply[4] = {};
     const qint64 start = rig.clock.now();
-    QCOMPARE(rig.driver.ReadPort(reply, 4), SerialDriver::ReadResult::Failed);
+    QCOMPARE(rig.driver.readPort(reply, 4), SerialDriver::ReadResult::Failed);
     QCOMPARE(rig.errors.LastError, 6);
     QCOMPARE(rig.clock.now() - start, qint64(SerialDriver::QueueWaitMs));
     QVERIFY(rig.driver.PortOpen);
-    QCOMPARE(rig.driver.InQueueCount(), 3u); // the bytes stay waiting
+    QCOMPARE(rig.driver.inQueueCount(), 3u); // the bytes stay waiting
 }
 
 void TestSerialDriver::deadPortQueues() {
     // A port that cannot be asked: nothing to read, never done sending.
     SerialRig rig;
-    QCOMPARE(rig.driver.InQueueCount(), 0u);
-    QCOMPARE(rig.driver.OutQueueCount(), 1u);
+    QCOMPARE(rig.driver.inQueueCount(), 0u);
+    QCOMPARE(rig.driver.outQueueCount(), 1u);
 }
 
 void TestSerialDriver::portList() {
     SerialRig none(QStringList{}, QString());
-    QCOMPARE(none.driver.ListPorts(), QString());
+    QCOMPARE(none.driver.listPorts(), QString());
     QVERIFY(none.driver.ScannedPorts.isEmpty());
 
     QStringList names;
     for (int i = 1; i <= 130; ++i)
         names << QStringLiteral("COM%1").arg(i);
     SerialRig many(names, QString());
-    many.driver.RefreshPortList();
+    many.driver.refreshPortList();
     QCOMPARE(many.driver.ScannedCount, 130);
     QCOMPARE(many.driver.KnownPorts.size(), SerialDriver::MaxPorts);
     QCOMPARE(many.driver.KnownPorts.last(), QStringLiteral("COM128"));
 
     SerialRig rig;
-    QCOMPARE(rig.driver.ListPorts(), QStringLiteral("COM1\nCOM2\nCOM3"));
+    QCOMPARE(rig.driver.listPorts(), QStringLiteral("COM1\nCOM2\nCOM3"));
     rig.port(QStringLiteral("COM2"))->setPresent(false);
-    rig.driver.ListPorts();
+    rig.driver.listPorts();
     QCOMPARE(rig.driver.ScannedPorts,
              (QStringList{QStringLiteral("COM1"), QStringLiteral("COM3")}));
-    // ListPorts alone leaves the list the search walks as it was.
+    // listPorts alone leaves the list the search walks as it was.
     QVERIFY(rig.driver.KnownPorts.isEmpty());
 }
 

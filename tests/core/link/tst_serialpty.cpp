@@ -127,8 +127,8 @@ void TestSerialPty::accessDescription() {
     QFETCH(QString, line);
     QFETCH(QString, hintPart);
     const QString name = QStringLiteral("/dev/ttyUSB0");
-    const PortAccess a = DescribePortAccess(OpenFailure(state), name, group);
-    QCOMPARE(PortListLine(name, a), line);
+    const PortAccess a = describePortAccess(OpenFailure(state), name, group);
+    QCOMPARE(portListLine(name, a), line);
     if (hintPart.isEmpty())
         QVERIFY(a.hint.isEmpty());
     else
@@ -140,11 +140,11 @@ void TestSerialPty::extraPortListedWhileItExists() {
     QVERIFY(pty.ok());
     const QString path = pty.slavePath();
     RealRig rig(path);
-    rig.driver.RefreshPortList();
+    rig.driver.refreshPortList();
     QVERIFY(rig.driver.KnownPorts.contains(path));
-    QCOMPARE(PortGroup(path), QFileInfo(path).group());
+    QCOMPARE(portGroup(path), QFileInfo(path).group());
     pty.closeMaster();
-    rig.driver.RefreshPortList();
+    rig.driver.refreshPortList();
     QVERIFY(!rig.driver.KnownPorts.contains(path));
 }
 
@@ -163,9 +163,9 @@ void TestSerialPty::endToEnd() {
     rig.ex.setLastPort(pty.slavePath());
     QVERIFY(rig.ex.send(Request::serialNumber()));
     QCOMPARE(rig.ex.devicePort(), pty.slavePath());
-    QCOMPARE(rig.ex.ReplyValue24(), 512u);
+    QCOMPARE(rig.ex.replyValue24(), 512u);
 
-    rig.ex.SetProgress(0, 32767);
+    rig.ex.setProgress(0, 32767);
     rig.ex.setProgressMode(1);
     QVERIFY(rig.ex.send(Request::wholeImage()));
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(rig.ex.reply()), 32768), image);

@@ -49,7 +49,7 @@ void TestDownloadSim::downloadMatchesTheAnalyzer() {
     int firstUsed = 0;
     while (expected.page(firstUsed).isFree())
         ++firstUsed;
-    TIndicatorRecord known = PageToRecord(expected.page(firstUsed));
+    IndicatorRecord known = PageToRecord(expected.page(firstUsed));
     known.setNote(QStringLiteral("отвод 2"));
     known.setWallThickness(6.5);
     state.db.slot(4) = known;
@@ -60,7 +60,7 @@ void TestDownloadSim::downloadMatchesTheAnalyzer() {
     AnalyzerConnection link(state.errors, op, options);
     link.exchange().setLastPort(sim.path());
 
-    MenuDownload(state, link.exchange(), op);
+    menuDownload(state, link.exchange(), op);
     QCOMPARE(state.errors.LastError, 0);
     QVERIFY2(op.messages.isEmpty(), qPrintable(op.texts().join(QLatin1Char('|'))));
     QCOMPARE(op.lastStatus(), QStringLiteral("Загрузка данных завершена."));
@@ -70,14 +70,14 @@ void TestDownloadSim::downloadMatchesTheAnalyzer() {
     // Every used page of the analyzer is one record; nothing else is there.
     int used = 0;
     for (int p = 0; p < DeviceMemory::PageCount; ++p) {
-        const TDevicePage page = expected.page(p);
+        const AnalyzerPage page = expected.page(p);
         if (page.isFree()) continue;
         ++used;
-        TIndicatorRecord want = PageToRecord(page);
+        IndicatorRecord want = PageToRecord(page);
         want.setSourceSerialNo(int32_t(expected.serialNumber()));
         if (p == firstUsed) {
             want.setNote(known.Note());
-            want.setWallThickness(known.WallThickness());
+            want.setWallThickness(known.wallThickness());
         }
         int holders = 0;
         for (int s = 1; s <= IndicatorDb::SlotCount; ++s) {

@@ -72,7 +72,7 @@ void TestEmulatedAnalyzer::identification() {
     rig.emu.setIdentificationText(text);
     QCOMPARE(rig.ex.send(Request::serialNumber()), accepted);
     if (accepted) {
-        QCOMPARE(rig.ex.ReplyValue24(), rig.emu.serialNumber());
+        QCOMPARE(rig.ex.replyValue24(), rig.emu.serialNumber());
     } else {
         QCOMPARE(rig.errors.LastError, 86);
         QVERIFY(!rig.driver.PortOpen);
@@ -102,7 +102,7 @@ void TestEmulatedAnalyzer::wholeImageMatchesMemory() {
     EmuRig rig;
     QVERIFY(rig.ex.send(Request::serialNumber()));
     const qint64 start = rig.clock.now();
-    QVERIFY(ReadWholeImage(rig.ex));
+    QVERIFY(readWholeImage(rig.ex));
     QCOMPARE(rig.rx(DeviceMemory::ImageSize), rig.emu.memory());
     // At 5760 bytes/s the image takes about 5.7 s of line time.
     QVERIFY(rig.clock.now() - start >=
@@ -115,7 +115,7 @@ void TestEmulatedAnalyzer::usedPagesMatchMemory() {
     QVERIFY(!expected.isEmpty());
     QCOMPARE(rig.emu.usedPageCounter() * 64, expected.size());
     QVERIFY(rig.ex.send(Request::serialNumber()));
-    QVERIFY(ReadUsedPages(rig.ex));
+    QVERIFY(readUsedPages(rig.ex));
     QCOMPARE(rig.rx(expected.size()), expected);
     QCOMPARE(rig.rx(Exchange::RxBufSize).mid(expected.size()),
              QByteArray(Exchange::RxBufSize - expected.size(), '\0'));
@@ -123,7 +123,7 @@ void TestEmulatedAnalyzer::usedPagesMatchMemory() {
     // An analyzer with no used pages: no command 67.
     rig.emu.clearPages();
     rig.emu.clearRequests();
-    QVERIFY(ReadUsedPages(rig.ex));
+    QVERIFY(readUsedPages(rig.ex));
     for (const auto& rq : rig.emu.requests())
         QVERIFY(Command(rq[0]) != Command::UsedPages);
 }
@@ -132,7 +132,7 @@ void TestEmulatedAnalyzer::cutReplyGivesCode6() {
     EmuRig rig;
     QVERIFY(rig.ex.send(Request::serialNumber()));
     rig.emu.setCutAfter(1000);
-    QVERIFY(!ReadWholeImage(rig.ex));
+    QVERIFY(!readWholeImage(rig.ex));
     QCOMPARE(rig.errors.LastError, 6);
     QVERIFY(!rig.driver.PortOpen);
     QVERIFY(rig.ex.devicePort().isEmpty());
@@ -166,7 +166,7 @@ void TestEmulatedAnalyzer::demoPort() {
     link.exchange().setLastPort(QStringLiteral("DEMO"));
     QVERIFY(link.exchange().send(Request::serialNumber()));
     QCOMPARE(link.exchange().devicePort(), QStringLiteral("DEMO"));
-    QCOMPARE(link.exchange().ReplyValue24(), link.demoAnalyzer()->serialNumber());
+    QCOMPARE(link.exchange().replyValue24(), link.demoAnalyzer()->serialNumber());
     QVERIFY(link.exchange().SupportsNewCommands());
 
     AnalyzerConnection plain(errors, op, AnalyzerConnection::Options{});

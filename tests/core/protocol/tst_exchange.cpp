@@ -58,7 +58,7 @@ void TestExchange::identification() {
     QFETCH(QByteArray, reply);
     QFETCH(bool, accepted);
     QCOMPARE(reply.size(), 32);
-    QCOMPARE(Exchange::IsIdentification(reinterpret_cast<const uint8_t*>(reply.constData())),
+    QCOMPARE(Exchange::isIdentification(reinterpret_cast<const uint8_t*>(reply.constData())),
              accepted);
 
     // The same through the search on a single port.
@@ -99,7 +99,7 @@ void TestExchange::pendingErrorClearedBySearch() {
     rig.errors.LastError = 1;
     QVERIFY(rig.ex.send(Request::serialNumber()));
     QCOMPARE(rig.errors.LastError, 0);
-    QCOMPARE(rig.ex.ReplyValue24(), 512u);
+    QCOMPARE(rig.ex.replyValue24(), 512u);
 }
 
 void TestExchange::replyStopsHalfway_data() {
@@ -155,7 +155,7 @@ void TestExchange::longReplyCompletes() {
     for (int i = 0; i < image.size(); ++i)
         image[i] = char(i * 7 + (i >> 8));
     rig.device.replies[Command::WholeImage] = [&](const QByteArray&) { return image; };
-    rig.ex.SetProgress(0, 32767);
+    rig.ex.setProgress(0, 32767);
     rig.ex.setProgressMode(1);
     const qint64 start = rig.clock.now();
     QVERIFY(rig.ex.send(Request::wholeImage()));
@@ -496,18 +496,18 @@ void TestExchange::lastPortInSettings() {
     Settings s;
     s.PORT = port;
     s.PortPath = path;
-    QCOMPARE(LastPortFromSettings(s), lastPort);
+    QCOMPARE(lastPortFromSettings(s), lastPort);
 
     // Storing keeps the COM number for other readers of the file.
     Settings t;
     t.PORT = 5;
-    StoreLastPort(t, QStringLiteral("/dev/ttyACM0"));
+    storeLastPort(t, QStringLiteral("/dev/ttyACM0"));
     QCOMPARE(t.PORT, 5);
     QCOMPARE(t.PortPath, QStringLiteral("/dev/ttyACM0"));
-    StoreLastPort(t, QStringLiteral("COM12"));
+    storeLastPort(t, QStringLiteral("COM12"));
     QCOMPARE(t.PORT, 12);
     QVERIFY(t.PortPath.isEmpty());
-    QCOMPARE(LastPortFromSettings(t), QStringLiteral("COM12"));
+    QCOMPARE(lastPortFromSettings(t), QStringLiteral("COM12"));
 }
 
 QTEST_GUILESS_MAIN(TestExchange)

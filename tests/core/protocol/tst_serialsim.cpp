@@ -44,16 +44,16 @@ void TestSerialSim::wholeImageAndUsedPages() {
     ex.setLastPort(sim.path());
 
     QVERIFY(ex.send(Request::serialNumber()));
-    QCOMPARE(ex.ReplyValue24(), expected.serialNumber());
+    QCOMPARE(ex.replyValue24(), expected.serialNumber());
     QVERIFY(ex.UseNewProtocol());
 
-    QVERIFY(ReadWholeImage(ex));
+    QVERIFY(readWholeImage(ex));
     QCOMPARE(rx(ex, DeviceMemory::ImageSize), expected.memory());
 
     QByteArray packed;
     for (int p = 0; p < DeviceMemory::PageCount; ++p)
         if (expected.pageFlag(p)) packed += expected.page(p).toByteArray();
-    QVERIFY(ReadUsedPages(ex));
+    QVERIFY(readUsedPages(ex));
     QCOMPARE(rx(ex, packed.size()), packed);
     QCOMPARE(errors.LastError, 0);
 }

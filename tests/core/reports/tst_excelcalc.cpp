@@ -150,23 +150,23 @@ bool TestExcelCalc::convert(const QString& input, const QStringList& options,
 void TestExcelCalc::opensInCalc() {
     // Records of every kind of row, notes with markup characters and Cyrillic.
     AppState state;
-    QList<TIndicatorRecord> records;
-    TIndicatorRecord a = plateRecord(345678, 10, 250, {15, 7, 1});
+    QList<IndicatorRecord> records;
+    IndicatorRecord a = plateRecord(345678, 10, 250, {15, 7, 1});
     a.setNote(QStringLiteral("Узел <7> & \"отвод\" 'Б'\tДу 300\nвторая строка"));
     a.setWallThickness(12.3);
     a.setSourceSerialNo(1203);
     records << a;
     records << plateRecord(12, 2, 100, {14, 3, 5}, {{14, 3, 5}});
-    TIndicatorRecord c =
+    IndicatorRecord c =
         plateRecord(700, 10, 100, {12, 1, 1}, {{13, 1, 1}, {14, 1, 1}, {15, 1, 1}});
     c.setNote(QStringLiteral("  пробелы по краям  "));
     c.setWallThickness(0.05);
     records << c;
-    TIndicatorRecord d = plateRecord(9, 16, 50, {12, 1, 1});
+    IndicatorRecord d = plateRecord(9, 16, 50, {12, 1, 1});
     for (int k = 1; k <= 15; ++k)
         d.setDates(k, {uint8_t(12 + k / 12), uint8_t(1 + k % 12), 1});
     records << d;
-    TIndicatorRecord e = plateRecord(703, 5, 0, {12, 1, 1}, {{13, 1, 1}, {}, {14, 1, 1}});
+    IndicatorRecord e = plateRecord(703, 5, 0, {12, 1, 1}, {{13, 1, 1}, {}, {14, 1, 1}});
     e.setMonolithic(1);
     e.setFirstElementThickness(200);
     e.setThicknessStep(100);
@@ -182,7 +182,7 @@ void TestExcelCalc::opensInCalc() {
 
     const QString xml = QDir(work_.path()).filePath(QStringLiteral("table.xml"));
     ScriptedOperator op;
-    QCOMPARE(reports::ExportTable(state, order, xml, op, QDate(2016, 7, 1)),
+    QCOMPARE(reports::exportTable(state, order, xml, op, QDate(2016, 7, 1)),
              reports::ExportResult::Saved);
     const wbtest::Workbook written = wbtest::readWorkbookFile(xml);
     QVERIFY2(written.error.isEmpty(), qPrintable(written.error));

@@ -15,17 +15,17 @@
 #include <sys/resource.h>
 #endif
 
-Q_DECLARE_METATYPE(TIndicatorRecord)
+Q_DECLARE_METATYPE(IndicatorRecord)
 
 using wbtest::plateRecord;
 
 namespace {
 
 const QDate kToday(2016, 7, 1);
-constexpr TDate3 jan1(int yearByte) {
+constexpr RecordDate jan1(int yearByte) {
     return {uint8_t(yearByte), 1, 1};
 }
-const TDate3 kNone{};
+const RecordDate kNone{};
 
 // Written by hand from the column table of the export, not from the code.
 const QStringList kHeadings = {"Номер",
@@ -80,12 +80,12 @@ const QList<int> kWidthsPx = {40, 30,  70,  100, 100, 80,  100, 100, 120, 150, 1
 
 // Ten plate elements of 100 um, initialised 1/01/2012, elements 1..3
 // corroded on 1 January 2013, 2014 and 2015: mean rate 0.100 mm/year.
-TIndicatorRecord plate10(uint32_t id) {
+IndicatorRecord plate10(uint32_t id) {
     return plateRecord(id, 10, 100, jan1(12), {jan1(13), jan1(14), jan1(15)});
 }
 
 // A database loaded from its file with the records in slots 1, 2, ...
-void fill(AppState& state, const QList<TIndicatorRecord>& records) {
+void fill(AppState& state, const QList<IndicatorRecord>& records) {
     for (int i = 0; i < records.size(); ++i)
         state.db.slot(i + 1) = records[i];
     state.db.DbLoaded = true;
@@ -168,7 +168,7 @@ void TestExcelTable::cleanup() {
 // a record that computes nothing cannot show the previous record's figures.
 // `expected` lists columns 0..29: "*" not checked, "" no text in the cell.
 void TestExcelTable::rowCells_data() {
-    QTest::addColumn<TIndicatorRecord>("record");
+    QTest::addColumn<IndicatorRecord>("record");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QStringList>("runMessages"); // shown by each of the two runs
     const QString any = QStringLiteral("*");
@@ -178,7 +178,7 @@ void TestExcelTable::rowCells_data() {
     const QStringList after23(7, QString()); // columns 23..29
 
     {
-        TIndicatorRecord r = plateRecord(345678, 10, 250, {15, 7, 1});
+        IndicatorRecord r = plateRecord(345678, 10, 250, {15, 7, 1});
         r.setWallThickness(12.3);
         r.setSourceSerialNo(1203);
         r.setNote(QStringLiteral("Узел 7"));
@@ -190,7 +190,7 @@ void TestExcelTable::rowCells_data() {
             << QStringList{};
     }
     {
-        TIndicatorRecord r = plateRecord(12, 2, 100, {14, 3, 5}, {{14, 3, 5}});
+        IndicatorRecord r = plateRecord(12, 2, 100, {14, 3, 5}, {{14, 3, 5}});
         r.setWallThickness(0.05);
         QTest::newRow("corroded on the initialisation day: >44 twice")
             << r
@@ -200,7 +200,7 @@ void TestExcelTable::rowCells_data() {
             << QStringList{};
     }
     {
-        TIndicatorRecord r = plate10(700);
+        IndicatorRecord r = plate10(700);
         r.setWallThickness(0.1);
         r.setSourceSerialNo(-5);
         QTest::newRow("three corroded of nine, real and virtual rate differ")
@@ -211,7 +211,7 @@ void TestExcelTable::rowCells_data() {
             << QStringList{};
     }
     {
-        TIndicatorRecord r = plateRecord(701, 4, 100, jan1(12), {jan1(13), kNone, jan1(14)});
+        IndicatorRecord r = plateRecord(701, 4, 100, jan1(12), {jan1(13), kNone, jan1(14)});
         r.setWallThickness(0);
         QTest::newRow("three working elements, element 2 intact")
             << r
@@ -221,7 +221,7 @@ void TestExcelTable::rowCells_data() {
             << QStringList{"Некорректные данные элемента индикации 2", "Имеются пропуски!"};
     }
     {
-        TIndicatorRecord r = plateRecord(702, 4, 100, jan1(12), {jan1(13)});
+        IndicatorRecord r = plateRecord(702, 4, 100, jan1(12), {jan1(13)});
         r.setWallThickness(1234.5);
         QTest::newRow("three working elements, elements 2 and 3 intact")
             << r
@@ -231,7 +231,7 @@ void TestExcelTable::rowCells_data() {
             << QStringList{};
     }
     {
-        TIndicatorRecord r = plateRecord(703, 5, 0, jan1(12), {jan1(13), jan1(14)});
+        IndicatorRecord r = plateRecord(703, 5, 0, jan1(12), {jan1(13), jan1(14)});
         r.setMonolithic(1);
         r.setFirstElementThickness(200);
         r.setThicknessStep(100);
@@ -244,7 +244,7 @@ void TestExcelTable::rowCells_data() {
             << QStringList{};
     }
     {
-        TIndicatorRecord r = plateRecord(704, 10, 100, kNone, {jan1(13)});
+        IndicatorRecord r = plateRecord(704, 10, 100, kNone, {jan1(13)});
         r.setWallThickness(8);
         r.setSourceSerialNo(77);
         r.setNote(QStringLiteral("без даты"));
@@ -256,7 +256,7 @@ void TestExcelTable::rowCells_data() {
             << QStringList{};
     }
     {
-        TIndicatorRecord r = plateRecord(705, 40, 100, jan1(12), {jan1(13)});
+        IndicatorRecord r = plateRecord(705, 40, 100, jan1(12), {jan1(13)});
         QTest::newRow("damaged element count stays inside the sheet")
             << r
             << (QStringList{"705", "П", "39(40)", "0.100", "", "1/01/2012", "", "", "0", "", "",
@@ -267,7 +267,7 @@ void TestExcelTable::rowCells_data() {
 }
 
 void TestExcelTable::rowCells() {
-    QFETCH(TIndicatorRecord, record);
+    QFETCH(IndicatorRecord, record);
     QFETCH(QStringList, expected);
     QFETCH(QStringList, runMessages);
     QCOMPARE(expected.size(), 30);
@@ -275,7 +275,7 @@ void TestExcelTable::rowCells() {
     fill(*state_, {plate10(1), record});
     ScriptedOperator op;
     const QString name = file(QStringLiteral("t.xml"));
-    QCOMPARE(reports::ExportTable(*state_, tableOrder(2), name, op, kToday),
+    QCOMPARE(reports::exportTable(*state_, tableOrder(2), name, op, kToday),
              reports::ExportResult::Saved);
 
     const wbtest::Workbook wb = wbtest::readWorkbookFile(name);
@@ -306,7 +306,7 @@ void TestExcelTable::workbookLayout() {
     fill(*state_, {plate10(5)});
     ScriptedOperator op;
     const QString name = file(QStringLiteral("layout.xml"));
-    QCOMPARE(reports::ExportTable(*state_, tableOrder(1), name, op, kToday),
+    QCOMPARE(reports::exportTable(*state_, tableOrder(1), name, op, kToday),
              reports::ExportResult::Saved);
 
     const QByteArray raw = readAll(name);
@@ -374,19 +374,19 @@ void TestExcelTable::workbookLayout() {
 
 void TestExcelTable::elementColumnsBeyondHeadings() {
     // Fifteen working elements, all corroded: dates go on to column 28.
-    QList<TDate3> dates;
+    QList<RecordDate> dates;
     for (int m = 2; m <= 12; ++m)
-        dates << TDate3{12, uint8_t(m), 1};
+        dates << RecordDate{12, uint8_t(m), 1};
     for (int m = 1; m <= 4; ++m)
-        dates << TDate3{13, uint8_t(m), 1};
-    TIndicatorRecord r = plateRecord(9, 16, 50, jan1(12));
+        dates << RecordDate{13, uint8_t(m), 1};
+    IndicatorRecord r = plateRecord(9, 16, 50, jan1(12));
     for (int k = 1; k <= 15; ++k)
         r.setDates(k, dates[k - 1]);
     r.setDates(16, {0x12, 0x34, 0x56}); // identification bytes, never a date
     fill(*state_, {r});
     ScriptedOperator op;
     const QString name = file(QStringLiteral("e.xml"));
-    QCOMPARE(reports::ExportTable(*state_, tableOrder(1), name, op, kToday),
+    QCOMPARE(reports::exportTable(*state_, tableOrder(1), name, op, kToday),
              reports::ExportResult::Saved);
     const wbtest::Workbook wb = wbtest::readWorkbookFile(name);
     QVERIFY2(wb.error.isEmpty(), qPrintable(wb.error));
@@ -408,7 +408,7 @@ void TestExcelTable::emptyRowEndsTheExport() {
     fill(*state_, {plate10(10), plate10(20), plate10(30)});
     ScriptedOperator op;
     const QString name = file(QStringLiteral("gap.xml"));
-    QCOMPARE(reports::ExportTable(*state_, {1, 2, 0, 3}, name, op, kToday),
+    QCOMPARE(reports::exportTable(*state_, {1, 2, 0, 3}, name, op, kToday),
              reports::ExportResult::Saved);
     const wbtest::Workbook wb = wbtest::readWorkbookFile(name);
     QVERIFY2(wb.error.isEmpty(), qPrintable(wb.error));
@@ -422,14 +422,14 @@ void TestExcelTable::emptyRowEndsTheExport() {
 void TestExcelTable::fullDatabaseGives4999Rows() {
     // Ids falling with the slot number: the table's order is the reverse of
     // the slots', so table row 5000 shows slot 1.
-    QList<TIndicatorRecord> records;
+    QList<IndicatorRecord> records;
     for (int s = 1; s <= 5000; ++s)
         records << plate10(uint32_t(200000 - s));
     fill(*state_, records);
-    state_->table.FillTable(state_->db);
+    state_->table.fillTable(state_->db);
     ScriptedOperator op;
     const QString name = file(QStringLiteral("full.xml"));
-    QCOMPARE(reports::ExportTable(*state_, name, op, kToday), reports::ExportResult::Saved);
+    QCOMPARE(reports::exportTable(*state_, name, op, kToday), reports::ExportResult::Saved);
     const wbtest::Workbook wb = wbtest::readWorkbookFile(name);
     QVERIFY2(wb.error.isEmpty(), qPrintable(wb.error));
     QCOMPARE(wb.rowElements, 5000);
@@ -444,12 +444,12 @@ void TestExcelTable::fullDatabaseGives4999Rows() {
 
 void TestExcelTable::tableOrderAndCurrentRecord() {
     // Slots 1..3 hold Ids 700, 12, 345678; slot 4 is free, slot 5 holds 9.
-    fill(*state_, {plate10(700), plate10(12), plate10(345678), TIndicatorRecord(), plate10(9)});
-    state_->table.FillTable(state_->db);
+    fill(*state_, {plate10(700), plate10(12), plate10(345678), IndicatorRecord(), plate10(9)});
+    state_->table.fillTable(state_->db);
     state_->table.CurrentRecord = 3;
     ScriptedOperator op;
     const QString name = file(QStringLiteral("order.xml"));
-    QCOMPARE(reports::ExportTable(*state_, name, op, kToday), reports::ExportResult::Saved);
+    QCOMPARE(reports::exportTable(*state_, name, op, kToday), reports::ExportResult::Saved);
     const wbtest::Workbook wb = wbtest::readWorkbookFile(name);
     QVERIFY2(wb.error.isEmpty(), qPrintable(wb.error));
     QCOMPARE(wb.maxRow, 4);
@@ -462,7 +462,7 @@ void TestExcelTable::tableOrderAndCurrentRecord() {
     fresh.db.slot(1) = plate10(1);
     fresh.db.DbLoaded = true;
     const QString empty = file(QStringLiteral("empty.xml"));
-    QCOMPARE(reports::ExportTable(fresh, empty, op, kToday), reports::ExportResult::Saved);
+    QCOMPARE(reports::exportTable(fresh, empty, op, kToday), reports::ExportResult::Saved);
     const wbtest::Workbook none = wbtest::readWorkbookFile(empty);
     QCOMPARE(none.rowElements, 1);
     QCOMPARE(none.widthsPt.size(), 23);
@@ -480,7 +480,7 @@ void TestExcelTable::virtualOptionUnchanged() {
     fill(*state_, {plate10(1)});
     ScriptedOperator op;
     const QString name = file(QStringLiteral("v.xml"));
-    QCOMPARE(reports::ExportTable(*state_, tableOrder(1), name, op, kToday),
+    QCOMPARE(reports::exportTable(*state_, tableOrder(1), name, op, kToday),
              reports::ExportResult::Saved);
     QCOMPARE(state_->settings.FlagVirtualSpeed, option);
     // The columns do not depend on the option.
@@ -519,13 +519,13 @@ void TestExcelTable::noteRoundTrip_data() {
 void TestExcelTable::noteRoundTrip() {
     QFETCH(QString, note);
     QFETCH(QString, expected);
-    TIndicatorRecord r = plate10(42);
+    IndicatorRecord r = plate10(42);
     r.setNote(note);
     QCOMPARE(r.Note(), note); // the record holds it as given
     fill(*state_, {r});
     ScriptedOperator op;
     const QString name = file(QStringLiteral("n.xml"));
-    QCOMPARE(reports::ExportTable(*state_, tableOrder(1), name, op, kToday),
+    QCOMPARE(reports::exportTable(*state_, tableOrder(1), name, op, kToday),
              reports::ExportResult::Saved);
     const wbtest::Workbook wb = wbtest::readWorkbookFile(name);
     QVERIFY2(wb.error.isEmpty(), qPrintable(wb.error));
@@ -575,7 +575,7 @@ void TestExcelTable::notLoadedWritesNothing() {
     state_->db.DbLoaded = false;
     ScriptedOperator op;
     const QString name = file(QStringLiteral("no.xml"));
-    QCOMPARE(reports::ExportTable(*state_, tableOrder(1), name, op, kToday),
+    QCOMPARE(reports::exportTable(*state_, tableOrder(1), name, op, kToday),
              reports::ExportResult::NotLoaded);
     QCOMPARE(op.messages.size(), 1);
     QCOMPARE(op.messages[0].text,
@@ -589,7 +589,7 @@ void TestExcelTable::missingFolderLeavesNoFile() {
     fill(*state_, {plate10(1)});
     ScriptedOperator op;
     const QString name = file(QStringLiteral("missing/t.xml"));
-    QCOMPARE(reports::ExportTable(*state_, tableOrder(1), name, op, kToday),
+    QCOMPARE(reports::exportTable(*state_, tableOrder(1), name, op, kToday),
              reports::ExportResult::Failed);
     QVERIFY(!QFile::exists(name));
     QVERIFY(entries(dir_->path()).isEmpty());
@@ -607,7 +607,7 @@ void TestExcelTable::failedWriteKeepsExistingFile() {
 #ifdef Q_OS_UNIX
     // A file size limit makes the writes fail halfway through the workbook,
     // as a full disk would.
-    QList<TIndicatorRecord> records;
+    QList<IndicatorRecord> records;
     for (int i = 1; i <= 500; ++i)
         records << plate10(uint32_t(i));
     fill(*state_, records);
@@ -625,7 +625,7 @@ void TestExcelTable::failedWriteKeepsExistingFile() {
     small.rlim_cur = 32 * 1024;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     const reports::ExportResult result =
-        reports::ExportTable(*state_, tableOrder(500), name, op, kToday);
+        reports::exportTable(*state_, tableOrder(500), name, op, kToday);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
@@ -644,7 +644,7 @@ void TestExcelTable::successReportedAfterFileComplete() {
     fill(*state_, {plate10(1), plate10(2)});
     WatchingOperator op;
     op.fileName = file(QStringLiteral("done.xml"));
-    QCOMPARE(reports::ExportTable(*state_, tableOrder(2), op.fileName, op, kToday),
+    QCOMPARE(reports::exportTable(*state_, tableOrder(2), op.fileName, op, kToday),
              reports::ExportResult::Saved);
     QCOMPARE(op.messages.size(), 1);
     QCOMPARE(op.messages[0].text, QStringLiteral("Таблица сохранена в файле ") + op.fileName);

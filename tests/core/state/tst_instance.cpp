@@ -117,7 +117,7 @@ void TestInstance::commandLine() {
     QFETCH(QStringList, ports);
     QFETCH(bool, demo);
     QFETCH(bool, error);
-    const CommandLine cl = ParseCommandLine(QStringList{QStringLiteral("corrodat")} + args);
+    const CommandLine cl = parseCommandLine(QStringList{QStringLiteral("corrodat")} + args);
     QCOMPARE(!cl.error.isEmpty(), error);
     if (error)
         return;

@@ -12,7 +12,7 @@ Q_DECLARE_METATYPE(WindowPlacement::State)
 
 // Readable comparison failures: a Settings value printed as its file text.
 char* toString(const Settings& s) {
-    return qstrdup((SettingsFileText(s) + "PortPath:" + s.PortPath.toUtf8()).constData());
+    return qstrdup((settingsFileText(s) + "PortPath:" + s.PortPath.toUtf8()).constData());
 }
 
 namespace {
@@ -206,7 +206,7 @@ void TestSettings::parse() {
 
 void TestSettings::defaultFileText() {
     // A run without changes writes the defaults, eighteen keys in this order.
-    QCOMPARE(SettingsFileText(Settings()), QByteArray("FORMCOLOR=8103047\r\n"
+    QCOMPARE(settingsFileText(Settings()), QByteArray("FORMCOLOR=8103047\r\n"
                                                       "GRIDCOLOR=8706451\r\n"
                                                       "FONTCOLOR=1118223\r\n"
                                                       "PROGRESSBARCOLOR=255\r\n"
@@ -232,7 +232,7 @@ void TestSettings::savedFileIsEighteenLinesInOrder() {
     const QString file = dir.filePath("Corrodat.ini");
     const Settings s = nonDefault();
     QString error;
-    QVERIFY2(SaveSettings(file, s, &error), qPrintable(error));
+    QVERIFY2(saveSettings(file, s, &error), qPrintable(error));
 
     const QByteArray bytes = readAll(file);
     QVERIFY(bytes.endsWith("\r\n"));
@@ -279,12 +279,12 @@ void TestSettings::portPathRoundTrip() {
     Settings s = nonDefault();
     s.PortPath = path;
     QString error;
-    QVERIFY2(SaveSettings(file, s, &error), qPrintable(error));
+    QVERIFY2(saveSettings(file, s, &error), qPrintable(error));
 
     const QByteArray bytes = readAll(file);
     Settings without = s;
     without.PortPath.clear();
-    const QByteArray eighteen = SettingsFileText(without);
+    const QByteArray eighteen = settingsFileText(without);
     QCOMPARE(eighteen.count("\r\n"), 18);
     // The eighteen lines stay first and unchanged; the path follows them.
     if (stored)
@@ -339,8 +339,8 @@ void TestSettings::placement() {
     QFETCH(QRect, geometry);
 
     Settings s;
-    ParseSettingsText(file, s);
-    const WindowPlacement p = ComputePlacement(s, screen);
+    parseSettingsText(file, s);
+    const WindowPlacement p = computePlacement(s, screen);
     QCOMPARE(p.state, state);
     QCOMPARE(p.applyGeometry, applyGeometry);
     if (applyGeometry) QCOMPARE(p.geometry, geometry);
@@ -351,20 +351,20 @@ void TestSettings::maximisedWindowReopensMaximised() {
     QVERIFY(dir.isValid());
     const QString file = dir.filePath("Corrodat.ini");
     Settings s;
-    s.WINDOWSTATE = WindowStateCode(true, false);
+    s.WINDOWSTATE = windowStateCode(true, false);
     s.WINDOWTOP = 100;
-    QVERIFY(SaveSettings(file, s));
+    QVERIFY(saveSettings(file, s));
     QVERIFY(readAll(file).contains("\r\nWINDOWSTATE=1\r\n"));
 
     Settings back;
     QVERIFY(LoadSettings(file, back));
-    const WindowPlacement p = ComputePlacement(back, QSize(1920, 1080));
+    const WindowPlacement p = computePlacement(back, QSize(1920, 1080));
     QCOMPARE(p.state, WindowPlacement::Maximized);
     QVERIFY(!p.applyGeometry);
 
     // A minimised or full-screen window is written as 2, a normal one as 0.
-    QCOMPARE(WindowStateCode(false, false), 2);
-    QCOMPARE(WindowStateCode(false, true), 0);
+    QCOMPARE(windowStateCode(false, false), 2);
+    QCOMPARE(windowStateCode(false, true), 0);
 }
 
 void TestSettings::saveFailureKeepsOldFile_data() {
@@ -390,7 +390,7 @@ void TestSettings::saveFailureKeepsOldFile() {
     QVERIFY(writeFile(keeperPath, old));
 
     QString error;
-    QVERIFY(!SaveSettings(dir.filePath(target), nonDefault(), &error));
+    QVERIFY(!saveSettings(dir.filePath(target), nonDefault(), &error));
     QVERIFY(error.contains(QStringLiteral("Corrodat.ini")));
     QVERIFY(error.size() > QStringLiteral("Corrodat.ini").size() + 10);
     QCOMPARE(readAll(keeperPath), old);
@@ -404,8 +404,8 @@ void TestSettings::saveReplacesExistingFile() {
     QVERIFY(dir.isValid());
     const QString file = dir.filePath("Corrodat.ini");
     QVERIFY(writeFile(file, QByteArray(4096, 'x')));
-    QVERIFY(SaveSettings(file, Settings()));
-    QCOMPARE(readAll(file), SettingsFileText(Settings()));
+    QVERIFY(saveSettings(file, Settings()));
+    QCOMPARE(readAll(file), settingsFileText(Settings()));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 

@@ -170,7 +170,7 @@ void TestMainDownload::writeBackThroughTheDialogs() {
     for (int s = 1; s <= IndicatorDb::SlotCount && !slot; ++s)
         if (state_->db.slot(s).Id() == demo.page(page).Id()) slot = s;
     QVERIFY(slot);
-    state_->db.slot(slot).setElementThickness(uint16_t(demo.page(page).ElementThickness() + 25));
+    state_->db.slot(slot).setElementThickness(uint16_t(demo.page(page).elementThickness() + 25));
     state_->table.CurrentRecord = slot;
 
     DialogAnswers answers;
@@ -184,7 +184,7 @@ void TestMainDownload::writeBackThroughTheDialogs() {
         QStringList({QStringLiteral("Данные ДЗМ с указанным номером уже имеются в анализаторе."),
                      QStringLiteral("Вы хотите обновить данные?")}));
     QCOMPARE(w.statusPanel->caption(), QStringLiteral("Завершено"));
-    QCOMPARE(demo.page(page), RecordToPage(state_->db.slot(slot)));
+    QCOMPARE(demo.page(page), recordToPage(state_->db.slot(slot)));
     QCOMPARE(state_->errors.LastError, 0);
 }
 

@@ -98,7 +98,7 @@ void TestMessageDlg::splitLines_data() {
 void TestMessageDlg::splitLines() {
     QFETCH(QString, text);
     QFETCH(QStringList, lines);
-    QCOMPARE(msgdlg::SplitMessageLines(text), lines);
+    QCOMPARE(msgdlg::splitMessageLines(text), lines);
 }
 
 void TestMessageDlg::geometry_data() {
@@ -142,7 +142,7 @@ void TestMessageDlg::geometry() {
     QFETCH(int, buttonTop);
     QFETCH(QPoint, pos);
     const msgdlg::Geometry g =
-        msgdlg::ComputeGeometry(widest, lineHeight, lineCount, buttons, QSize(800, 600));
+        msgdlg::computeGeometry(widest, lineHeight, lineCount, buttons, QSize(800, 600));
     QCOMPARE(g.window, window);
     QCOMPARE(QList<int>(g.buttonX.begin(), g.buttonX.end()), buttonX);
     QCOMPARE(g.buttonTop, buttonTop);
@@ -307,7 +307,7 @@ void TestMessageDlg::buttonResults() {
     pressWhenShown(dlg, target);
     QCOMPARE(dlg.showMessage(QString(), QStringLiteral("Вопрос"), msg::Confirmation, buttons),
              result);
-    QCOMPARE(dlg.DialogResult(), result);
+    QCOMPARE(dlg.dialogResult(), result);
     QVERIFY(!dlg.isVisible());
 }
 
@@ -319,7 +319,7 @@ void TestMessageDlg::closeBoxGivesZero() {
     QTimer::singleShot(0, &dlg, [&dlg] { dlg.close(); });
     QCOMPARE(dlg.showMessage(QString(), QStringLiteral("Выйти?"), msg::Warning, msg::YesNoCancel),
              0);
-    QCOMPARE(dlg.DialogResult(), 0);
+    QCOMPARE(dlg.dialogResult(), 0);
     // A dialog without buttons ends only this way.
     QTimer::singleShot(0, &dlg, [&dlg] { dlg.close(); });
     QCOMPARE(dlg.showMessage(QString(), QStringLiteral("Ждите"), msg::Information, 0), 0);
@@ -375,7 +375,7 @@ void TestMessageDlg::freeFunctionUsesProgramDialog() {
     }
     pressWhenShown(dlg, dlg.button(0));
     QCOMPARE(showMessage(QString(), QStringLiteral("Готово."), msg::Information, msg::Ok), 1);
-    QCOMPARE(dlg.DialogResult(), 1);
+    QCOMPARE(dlg.dialogResult(), 1);
 }
 
 void TestMessageDlg::screenshots() {

@@ -21,7 +21,7 @@
 
 namespace {
 
-TIndicatorRecord makeRecord(uint32_t id, const QList<int>& corroded) {
+IndicatorRecord makeRecord(uint32_t id, const QList<int>& corroded) {
     return initialisedRecord(id, 5, corroded);
 }
 
@@ -218,7 +218,7 @@ void TestRecordTableView::rightClickMenus() {
     QMenu* other = recordMenu ? w_->loadMenu : w_->recordMenu;
     QTRY_VERIFY(shown->isVisible());
     QVERIFY(!other->isVisible());
-    QCOMPARE(state_->table.CurrentRecord, state_->table.RowIndex(row));
+    QCOMPARE(state_->table.CurrentRecord, state_->table.rowIndex(row));
     shown->close();
     QTest::mouseRelease(target, Qt::RightButton, {}, pos);
 }
@@ -229,7 +229,7 @@ void TestRecordTableView::layoutFollowsResize() {
     auto check = [&] {
         std::array<int, 7> widths{};
         for (int c = 0; c < 7; ++c)
-            widths[size_t(c)] = fm.horizontalAdvance(MainTable::ColumnTitle(c));
+            widths[size_t(c)] = fm.horizontalAdvance(MainTable::columnTitle(c));
         const ColumnLayout l =
             MainTable::LayoutColumns(v->width(), widths, fm.horizontalAdvance(QLatin1Char(' ')));
         for (int c = 0; c < 7; ++c) {
@@ -336,7 +336,7 @@ void TestRecordTableView::renderFilledTable() {
         QList<int> corroded;
         for (int k = 1; k <= s % 5; ++k)
             corroded << k;
-        TIndicatorRecord r = makeRecord(uint32_t(1000 + 37 * s), corroded);
+        IndicatorRecord r = makeRecord(uint32_t(1000 + 37 * s), corroded);
         if (s % 7 == 0) r.setDates(2, {}); // a hole
         r.setMonolithic(uint8_t(s % 2));
         if (s % 3 != 0) r.setWallThickness(5.5 + s);

@@ -135,7 +135,7 @@ void TestWidgets::gradientPixels() {
     img.fill(Qt::magenta);
     {
         QPainter p(&img);
-        GradientFill(p, img.rect(), horizontal, {kRed, kGreen, kBlue});
+        gradientFill(p, img.rect(), horizontal, {kRed, kGreen, kBlue});
     }
     for (int i = 0; i < length; ++i) {
         const QColor expected = refThreeStop(length, segment, i);
@@ -189,7 +189,7 @@ void TestWidgets::gradientNeedsTwoStops() {
     QPainter p(&img);
     const std::vector<QColor> colors(size_t(stops), kRed);
     try {
-        GradientFill(p, img.rect(), true, colors);
+        gradientFill(p, img.rect(), true, colors);
         QFAIL("no error raised");
     } catch (const std::runtime_error& e) {
         QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Ошибка смешения цветов."));
@@ -203,7 +203,7 @@ void TestWidgets::gradientStaysInsideRect() {
     img.fill(Qt::magenta);
     {
         QPainter p(&img);
-        GradientFill(p, QRect(2, 0, 6, 4), true, {kRed, kGreen, kBlue, kRed});
+        gradientFill(p, QRect(2, 0, 6, 4), true, {kRed, kGreen, kBlue, kRed});
     }
     for (int x : {0, 1, 8, 9, 10, 11})
         QCOMPARE(img.pixelColor(x, 1), QColor(Qt::magenta));

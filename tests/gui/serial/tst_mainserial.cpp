@@ -152,7 +152,7 @@ void TestMainSerial::lastPortFromSettingsFile() {
     saved.PORT = 3;
     saved.PortPath = QStringLiteral("/dev/ttyACM0");
     saved.OldProtocol = true;
-    QVERIFY(SaveSettings(state_->paths.SettingsFileName, saved));
+    QVERIFY(saveSettings(state_->paths.SettingsFileName, saved));
     MainWindow w(*state_, CommandLine{});
     QCOMPARE(w.exchange().lastPort(), QStringLiteral("/dev/ttyACM0"));
     QVERIFY(w.exchange().oldProtocol());
