@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     // --- the merge alone
     IndicatorDb full;
     for (int s = 1; s <= IndicatorDb::SlotCount; ++s)
-        full.slot(s) = PageToRecord(pageFor(100000 + uint32_t(s), 4 * s)); // no element dates
+        full.slot(s) = pageToRecord(pageFor(100000 + uint32_t(s), 4 * s)); // no element dates
     IndicatorDb most;
     for (int s = 1; s <= 4500; ++s)
         most.slot(s) = full.slot(s);

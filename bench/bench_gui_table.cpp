@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     RecordTableView grid(&view, state, op);
     state.tableObserver = &grid;
     state.fillTable();
-    grid.LayoutColumns();
+    grid.layoutColumns();
     view.show();
     QCoreApplication::processEvents();
 

@@ -31,7 +31,7 @@ void fillDatabase(IndicatorDb& db) {
         const int corroded = rng.bounded(n);
         for (int k = 1; k <= corroded; ++k)
             r.setDates(k, {uint8_t(12 + k), 2, 1});
-        r.setDates(16, {uint8_t(r.Id() >> 16), uint8_t(r.Id() >> 8), uint8_t(r.Id())});
+        r.setDates(16, {uint8_t(r.id() >> 16), uint8_t(r.id() >> 8), uint8_t(r.id())});
         r.setWallThickness(4.0 + rng.bounded(1000) / 100.0);
         r.setSourceSerialNo(1000 + s % 7);
         r.setNote(QStringLiteral("Участок трубопровода %1, колодец %2").arg(s).arg(s % 97));

@@ -124,14 +124,14 @@ public:
     // Corrodat.ini into state.settings; what was wrong with it is printed.
     void loadSettings() {
         QStringList warnings;
-        LoadSettings(state.paths.SettingsFileName, state.settings, &warnings);
+        ::loadSettings(state.paths.SettingsFileName, state.settings, &warnings);
         for (const QString& w : warnings)
             op.error(w);
     }
 
     // Corrodat.Fbd into memory; false when it is missing or refused (the
     // reason has been printed).
-    bool loadDatabase() { return dbfiles::LoadDatabase(state, op); }
+    bool loadDatabase() { return dbfiles::loadDatabase(state, op); }
 
     // The link to the analyzer as the main window puts it together: the
     // ports of the command line, the demo analyzer, the traffic log, the
@@ -152,7 +152,7 @@ public:
         const int code = state.errors.LastError;
         if (code != 0) {
             op.status(QStringLiteral("Ошибка  [") + QString::number(code) + QStringLiteral("]"));
-            state.errors.ShowLastError(op);
+            state.errors.showLastError(op);
         }
         return 1;
     }
@@ -173,7 +173,7 @@ void printJsonTable(MainTable& t, const IndicatorDb& db) {
         QJsonObject r;
         r.insert(QStringLiteral("row"), row);
         r.insert(QStringLiteral("slot"), slot);
-        r.insert(QStringLiteral("id"), double(db.slot(slot).Id()));
+        r.insert(QStringLiteral("id"), double(db.slot(slot).id()));
         r.insert(QStringLiteral("init"), t.cell(row, 2));
         r.insert(QStringLiteral("process"), t.cell(row, 3));
         r.insert(QStringLiteral("wall"), t.cell(row, 4));
@@ -264,7 +264,7 @@ int runFigures(Session& s) {
         // Nothing was computed: the record is known by its number alone,
         // as the spreadsheet shows it.
         t = FigureTexts{};
-        t.IdText = QString::number(s.state.db.slot(slot).Id());
+        t.IdText = QString::number(s.state.db.slot(slot).id());
     }
     const QStringList warnings = s.op.shown;
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <climits>
 
-int32_t DayNumber(int year, int month, int day) {
+int32_t dayNumber(int year, int month, int day) {
     const int64_t y = year < 2000 ? int64_t(year) + 2000 : int64_t(year);
     const int64_t n = y - 2000;
     static constexpr std::array<int, 12> monthDays = {31, 28, 31, 30, 31, 30,
@@ -20,18 +20,18 @@ int32_t DayNumber(int year, int month, int day) {
     return int32_t(std::clamp<int64_t>(days, INT32_MIN, INT32_MAX));
 }
 
-int32_t DayNumber(const RecordDate& d) {
-    return DayNumber(d.year, d.month, d.day);
+int32_t dayNumber(const RecordDate& d) {
+    return dayNumber(d.year, d.month, d.day);
 }
 
-QString DateText(const RecordDate& d) {
+QString dateText(const RecordDate& d) {
     return QStringLiteral("%1/%2/%3")
         .arg(int(d.day))
         .arg(int(d.month), 2, 10, QLatin1Char('0'))
         .arg(2000 + int(d.year));
 }
 
-QString DayCountWord(int n) {
+QString dayCountWord(int n) {
     if (n >= 5 && n <= 20) return QStringLiteral("дней");
     const int last = int((n < 0 ? -int64_t(n) : int64_t(n)) % 10);
     if (last == 1) return QStringLiteral("день");

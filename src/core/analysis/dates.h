@@ -11,13 +11,13 @@
 // is a leap year (the analyzer's calendar; 2100 included). Month 0 counts
 // the whole year; months above 12 count as 12 (a damaged record never reads
 // past the month table). Day 0 gives one day before the 1st.
-int32_t DayNumber(int year, int month, int day);
-int32_t DayNumber(const RecordDate& d);
+int32_t dayNumber(int year, int month, int day);
+int32_t dayNumber(const RecordDate& d);
 
 // "d/mm/yyyy": the day without a leading zero, the month with two digits,
 // the year as 2000 + the year byte. (12, 3, 5) gives "5/03/2012".
-QString DateText(const RecordDate& d);
+QString dateText(const RecordDate& d);
 
 // The Russian word after a number of days: "день", "дня" or "дней"
 // ("дней" for 5..20, otherwise by the last digit).
-QString DayCountWord(int n);
+QString dayCountWord(int n);

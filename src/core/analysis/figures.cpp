@@ -20,13 +20,13 @@ bool hasDate(const RecordDate& d) {
 }
 
 QString mm(double value, int w, int d) {
-    return FormatWD(value, w, d);
+    return formatWD(value, w, d);
 }
 
 // Texts that need nothing but the record itself.
 void makeIdentityTexts(const IndicatorRecord& rec, RecordFigures& r) {
-    const bool mono = rec.Monolithic() != 0;
-    r.texts.IdText = QString::number(rec.Id());
+    const bool mono = rec.monolithic() != 0;
+    r.texts.IdText = QString::number(rec.id());
     r.texts.DesignText = mono ? QStringLiteral("M") : QStringLiteral("П");
     r.texts.CountText =
         QStringLiteral("%1(%2)").arg(std::max(r.elementCount - 1, 0)).arg(r.elementCount);
@@ -35,22 +35,22 @@ void makeIdentityTexts(const IndicatorRecord& rec, RecordFigures& r) {
                                 mm(rec.thicknessStep() / 1000.0, 5, 3);
     else
         r.texts.ThicknessText = mm(rec.elementThickness() / 1000.0, 5, 3);
-    r.texts.InitDateText = DateText(rec.initDate());
+    r.texts.InitDateText = dateText(rec.initDate());
 }
 
 // Element rates in micrometres per year (the speed chart).
 void computeElementRates(const IndicatorRecord& rec, RecordFigures& r) {
     const int N = r.elementCount;
-    const int32_t initDay = DayNumber(rec.initDate());
+    const int32_t initDay = dayNumber(rec.initDate());
     r.intervals.fill(RecordFigures::NoInterval);
     r.intervals[0] = 0;
     for (int k = 1; k < N; ++k) {
         const RecordDate& d = r.dates[size_t(k)];
         if (d.year == 0 || d.month == 0 || d.day == 0) continue;
-        const int64_t base = r.monolithic ? initDay : DayNumber(r.dates[size_t(k - 1)]);
+        const int64_t base = r.monolithic ? initDay : dayNumber(r.dates[size_t(k - 1)]);
         // A negative interval (dates out of order, already warned about) wraps
         // to a huge unsigned one and so gives a rate close to 0.
-        r.intervals[size_t(k)] = uint32_t(int64_t(DayNumber(d)) - base);
+        r.intervals[size_t(k)] = uint32_t(int64_t(dayNumber(d)) - base);
     }
 
     r.elementRates.fill(0.0);
@@ -124,7 +124,7 @@ FiguresOutcome computeRecordFigures(FiguresSession& session, const IndicatorReco
     r.today = out.today;
     r.todayTitle = out.todayTitle;
     r.elementCount = rec.elementCount();
-    r.monolithic = rec.Monolithic() != 0;
+    r.monolithic = rec.monolithic() != 0;
     makeIdentityTexts(rec, r);
 
     // The working arrays hold element indices 0..15; any other count would
@@ -139,7 +139,7 @@ FiguresOutcome computeRecordFigures(FiguresSession& session, const IndicatorReco
     }
 
     for (int k = 0; k < N; ++k)
-        r.dates[size_t(k)] = rec.Dates(k);
+        r.dates[size_t(k)] = rec.dates(k);
 
     // Last dated element; the virtual one follows it, dated today.
     int L = 0;
@@ -172,8 +172,8 @@ FiguresOutcome computeRecordFigures(FiguresSession& session, const IndicatorReco
 
     // Dates must not go backwards and must lie after the first days of 2000.
     for (int k = 1; k <= L; ++k) {
-        const int32_t day = DayNumber(r.dates[size_t(k)]);
-        if (day < DayNumber(r.dates[size_t(k - 1)]) || day < 10)
+        const int32_t day = dayNumber(r.dates[size_t(k)]);
+        if (day < dayNumber(r.dates[size_t(k - 1)]) || day < 10)
             warn(op, kBadElementData + QLatin1Char(' ') + QString::number(k));
     }
 
@@ -190,13 +190,13 @@ FiguresOutcome computeRecordFigures(FiguresSession& session, const IndicatorReco
     const uint32_t depthUm = r.depthUm[size_t(L)];
     const uint32_t packageUm = r.depthUm[size_t(N - 1)];
     if (packageUm != 0 && depthUm != 0) {
-        r.wearPercent = int(RoundRatioHalfEven(int64_t(depthUm) * 100, packageUm));
+        r.wearPercent = int(roundRatioHalfEven(int64_t(depthUm) * 100, packageUm));
         r.wearComputable = true;
     }
     r.texts.WearText = QString::number(r.wearPercent);
 
-    const int32_t startDay = DayNumber(r.dates[0]);
-    r.years = (int64_t(DayNumber(r.dates[size_t(L)])) - startDay) / 365.0;
+    const int32_t startDay = dayNumber(r.dates[0]);
+    r.years = (int64_t(dayNumber(r.dates[size_t(L)])) - startDay) / 365.0;
     if (r.years < 0) warn(op, kBadElementData + QLatin1Char('!'));
 
     if (r.years < 0.001 && r.datedCount > 0) {
@@ -206,7 +206,7 @@ FiguresOutcome computeRecordFigures(FiguresSession& session, const IndicatorReco
     } else if (r.years < 0.001) {
         // Nothing corroded yet: the rate is below that of the first element
         // corroding today.
-        int64_t days = int64_t(DayNumber(today)) - startDay;
+        int64_t days = int64_t(dayNumber(today)) - startDay;
         if (days < 0) {
             // Initialised after today (a wrong clock or a damaged date): no
             // time has passed as far as the estimate can tell.
@@ -219,7 +219,7 @@ FiguresOutcome computeRecordFigures(FiguresSession& session, const IndicatorReco
         r.estimateDays = int(days);
         r.estimate = days == 0 ? 0.0 : 365.0 * (tFirst / double(days)) / 1000.0;
         r.texts.RateText = QLatin1Char('<') + mm(r.estimate, 5, 3) + QStringLiteral(" (") +
-                           QString::number(days) + QLatin1Char(' ') + DayCountWord(int(days)) +
+                           QString::number(days) + QLatin1Char(' ') + dayCountWord(int(days)) +
                            QLatin1Char(')');
     } else {
         const double depthMicrometres = r.monolithic ? double(L - 1) * t2 + t1 : double(L) * t;
@@ -230,9 +230,9 @@ FiguresOutcome computeRecordFigures(FiguresSession& session, const IndicatorReco
 
         computeElementRates(rec, r);
 
-        const int32_t initDay = DayNumber(init);
+        const int32_t initDay = dayNumber(init);
         for (int k = 0; k <= L; ++k) {
-            r.chartDays[size_t(k)] = int32_t(int64_t(DayNumber(r.dates[size_t(k)])) - initDay);
+            r.chartDays[size_t(k)] = int32_t(int64_t(dayNumber(r.dates[size_t(k)])) - initDay);
             r.chartTimes[size_t(k)] = r.chartDays[size_t(k)] / 365.0;
         }
     }

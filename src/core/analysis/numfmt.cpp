@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-double RoundHalfEven(double x) {
+double roundHalfEven(double x) {
     if (!std::isfinite(x)) return x;
     const double f = std::floor(x);
     const double diff = x - f; // exact for every double
@@ -15,7 +15,7 @@ double RoundHalfEven(double x) {
     return std::fmod(f, 2.0) == 0.0 ? f : f + 1.0;
 }
 
-int64_t RoundRatioHalfEven(int64_t num, int64_t den) {
+int64_t roundRatioHalfEven(int64_t num, int64_t den) {
     if (den == 0) return 0;
     if (den < 0) {
         num = -num;
@@ -41,7 +41,7 @@ QString padLeft(const QString& s, int w) {
 
 } // namespace
 
-QString FormatWD(double x, int w, int d) {
+QString formatWD(double x, int w, int d) {
     w = std::clamp(w, 0, 255);
     d = std::clamp(d, 0, 64);
     if (std::isnan(x)) return padLeft(QStringLiteral("NaN"), w);

@@ -14,15 +14,15 @@
 
 // Nearest integer value, halves to the even neighbour (0.5 -> 0, 1.5 -> 2,
 // 2.5 -> 2, -2.5 -> -2). NaN and infinities are returned unchanged.
-double RoundHalfEven(double x);
+double roundHalfEven(double x);
 
 // num / den rounded to the nearest integer, halves to the even neighbour,
 // computed exactly in integers (12.5 -> 12, 7.5 -> 8). den must not be 0;
 // 0 is returned for den == 0.
-int64_t RoundRatioHalfEven(int64_t num, int64_t den);
+int64_t roundRatioHalfEven(int64_t num, int64_t den);
 
 // x with d decimals (0..64), a point as separator, right-aligned with spaces
 // to at least w characters (0..255); a longer text is never cut. A value that
 // rounds to zero has no minus sign. NaN and infinities give "NaN", "Inf",
 // "-Inf", padded the same way.
-QString FormatWD(double x, int w, int d);
+QString formatWD(double x, int w, int d);

@@ -27,7 +27,7 @@ inline bool send(Exchange& ex, const Request& request) {
 // False when the analyzer did not recognise the last command; the operator
 // is told so.
 inline bool commandKnown(Exchange& ex, Operator& op) {
-    if (ex.CommandKnown()) return true;
+    if (ex.commandKnown()) return true;
     op.message(QString(), QStringLiteral("Команда анализатором не опознана!"), msg::Error, msg::Ok);
     return false;
 }
@@ -35,13 +35,13 @@ inline bool commandKnown(Exchange& ex, Operator& op) {
 // Whether the analyzer knows the new command set; a failed request is shown
 // at once, as the answer is needed before the operation goes on.
 inline bool supportsNewCommands(Exchange& ex, Operator& op) {
-    const bool supported = ex.SupportsNewCommands();
-    ex.driver().errors().ShowLastError(op);
+    const bool supported = ex.supportsNewCommands();
+    ex.driver().errors().showLastError(op);
     return supported;
 }
 inline bool useNewProtocol(Exchange& ex, Operator& op) {
-    const bool useNew = ex.UseNewProtocol();
-    ex.driver().errors().ShowLastError(op);
+    const bool useNew = ex.useNewProtocol();
+    ex.driver().errors().showLastError(op);
     return useNew;
 }
 

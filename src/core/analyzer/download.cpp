@@ -36,9 +36,9 @@ QString errorStatus(int code) {
 
 } // namespace
 
-bool DeviceNotOlder(const IndicatorRecord& analyzerRecord, const IndicatorRecord& dbRecord) {
+bool deviceNotOlder(const IndicatorRecord& analyzerRecord, const IndicatorRecord& dbRecord) {
     for (int k = 0; k < MergedDates; ++k)
-        if (analyzerRecord.Dates(k).year == 0 && dbRecord.Dates(k).year != 0) return false;
+        if (analyzerRecord.dates(k).year == 0 && dbRecord.dates(k).year != 0) return false;
     return true;
 }
 
@@ -47,7 +47,7 @@ void fillDownloadBuf(std::vector<IndicatorRecord>& DownloadBuf, const uint8_t* p
     DownloadBuf.assign(DownloadSlots, IndicatorRecord());
     for (int p = 0; p < DownloadSlots; ++p) {
         IndicatorRecord& r = DownloadBuf[size_t(p)];
-        PageToRecord(AnalyzerPage::fromBytes(pages + p * DeviceMemory::PageSize), r);
+        pageToRecord(AnalyzerPage::fromBytes(pages + p * DeviceMemory::PageSize), r);
         r.setSourceSerialNo(int32_t(sourceSerial));
     }
 }
@@ -61,12 +61,12 @@ MergeResult mergeDownload(IndicatorDb& db, std::vector<IndicatorRecord>& Downloa
     // slot is never below the last one taken.
     std::vector<uint32_t> ids(IndicatorDb::SlotCount);
     for (int s = 1; s <= IndicatorDb::SlotCount; ++s)
-        ids[size_t(s - 1)] = db.slot(s).Id();
+        ids[size_t(s - 1)] = db.slot(s).id();
     size_t freeFrom = 0;
 
     for (size_t p = 0; p < DownloadBuf.size(); ++p) {
         IndicatorRecord& page = DownloadBuf[p];
-        const uint32_t id = page.Id();
+        const uint32_t id = page.id();
         if (id == 0) continue;
 
         bool known = false;
@@ -76,7 +76,7 @@ MergeResult mergeDownload(IndicatorDb& db, std::vector<IndicatorRecord>& Downloa
             const int slotNo = int(e) + 1;
             IndicatorRecord& slot = db.slot(slotNo);
             keepUserFields(slot, page);
-            if (DeviceNotOlder(page, slot)) {
+            if (deviceNotOlder(page, slot)) {
                 slot = page;
                 ++result.replaced;
             } else {
@@ -135,7 +135,7 @@ DownloadReport downloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
     ex.setProgress(0, ex.progressMaximum());
 
     report.merge = mergeDownload(state.db, DownloadBuf, [&](int slot) {
-        const uint32_t id = state.db.slot(slot).Id();
+        const uint32_t id = state.db.slot(slot).id();
         const int answer =
             op.message(QString(),
                        QStringLiteral("В анализаторе по индикатору ") + QString::number(id) +
@@ -172,7 +172,7 @@ void menuDownload(AppState& state, Exchange& ex, Operator& op) {
     if (errors.LastError != 0) {
         // A failed download has not touched the database: whether it holds
         // unsaved data from an earlier download stays as it was.
-        errors.ShowLastError(op);
+        errors.showLastError(op);
         return;
     }
     state.db.DbModified = true;

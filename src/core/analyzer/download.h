@@ -26,7 +26,7 @@ constexpr int DownloadSlots = 500;
 // The merge test: true unless, for some k in 0..15, the analyzer's Dates[k]
 // is empty while the database's is not (the database knows the
 // initialisation date or a through-corrosion date the analyzer has lost).
-bool DeviceNotOlder(const IndicatorRecord& analyzerRecord, const IndicatorRecord& dbRecord);
+bool deviceNotOlder(const IndicatorRecord& analyzerRecord, const IndicatorRecord& dbRecord);
 
 // DownloadBuf: the records of the 500 page slots of `pages` (at least
 // 500 x 64 bytes), cleared first, each carrying `sourceSerial`.

@@ -52,7 +52,7 @@ bool readWholeImage(Exchange& ex) {
     return answered && lastError(ex) == 0;
 }
 
-std::optional<int> FindPageById(Exchange& ex, uint32_t id, int first, int last,
+std::optional<int> findPageById(Exchange& ex, uint32_t id, int first, int last,
                                 const std::function<void(int)>& onPage) {
     first = std::max(first, 0);
     last = std::min(last, PageCount - 1);

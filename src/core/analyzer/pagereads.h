@@ -18,5 +18,5 @@ bool readWholeImage(Exchange& ex);
 // The identification number of pages first..last (kept within 0..499) until one carries
 // `id`; none when no page does or on an exchange error (LastError says
 // which). `onPage` hears each page number before it is asked.
-std::optional<int> FindPageById(Exchange& ex, uint32_t id, int first, int last,
+std::optional<int> findPageById(Exchange& ex, uint32_t id, int first, int last,
                                 const std::function<void(int)>& onPage = {});

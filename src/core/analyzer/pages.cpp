@@ -22,7 +22,7 @@ QByteArray AnalyzerPage::toByteArray() const {
     return QByteArray(reinterpret_cast<const char*>(bytes_.data()), Size);
 }
 
-RecordDate AnalyzerPage::Dates(int k) const {
+RecordDate AnalyzerPage::dates(int k) const {
     if (k < 0 || k >= DateCount) return {};
     const int off = OffDates + 3 * k;
     return {bytes_[off], bytes_[off + 1], bytes_[off + 2]};
@@ -36,7 +36,7 @@ void AnalyzerPage::setDates(int k, RecordDate d) {
     bytes_[off + 2] = d.day;
 }
 
-uint32_t AnalyzerPage::Id() const {
+uint32_t AnalyzerPage::id() const {
     return (uint32_t(bytes_[OffId]) << 16) | (uint32_t(bytes_[OffId + 1]) << 8) |
            uint32_t(bytes_[OffId + 2]);
 }
@@ -60,8 +60,8 @@ void AnalyzerPage::put16(int off, uint16_t v) {
     qToBigEndian<quint16>(v, bytes_.data() + off);
 }
 
-void PageToRecord(const AnalyzerPage& page, IndicatorRecord& record) {
-    record.setId(page.Id());
+void pageToRecord(const AnalyzerPage& page, IndicatorRecord& record) {
+    record.setId(page.id());
     const RecordDate made = page.madeDate();
     record.setMadeYear(made.year);
     record.setMadeMonth(made.month);
@@ -73,20 +73,20 @@ void PageToRecord(const AnalyzerPage& page, IndicatorRecord& record) {
     record.setMonolithic(page.firstElementThickness() != 0 ? 1 : 0);
     record.setInitDate(page.initDate());
     for (int k = 0; k < AnalyzerPage::DateCount; ++k)
-        record.setDates(k, page.Dates(k));
+        record.setDates(k, page.dates(k));
 }
 
-IndicatorRecord PageToRecord(const AnalyzerPage& page) {
+IndicatorRecord pageToRecord(const AnalyzerPage& page) {
     IndicatorRecord r;
-    PageToRecord(page, r);
+    pageToRecord(page, r);
     return r;
 }
 
 void recordToPage(const IndicatorRecord& record, AnalyzerPage& page) {
     page = AnalyzerPage();
     for (int k = 0; k < 16; ++k)
-        page.setDates(k, record.Dates(k));
-    page.setId(record.Id() & 0xFFFFFFu);
+        page.setDates(k, record.dates(k));
+    page.setId(record.id() & 0xFFFFFFu);
     page.setElementCount(record.elementCount());
     page.setElementThickness(record.elementThickness());
     page.setMadeDate({record.madeYear(), record.madeMonth(), record.madeDay()});

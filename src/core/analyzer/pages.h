@@ -49,11 +49,11 @@ constexpr bool isPage(int page) {
 class AnalyzerPage {
 public:
     static constexpr int Size = DeviceMemory::PageSize;
-    static constexpr int DateCount = 17; // Dates(16) overlaps the identification number
+    static constexpr int DateCount = 17; // dates(16) overlaps the identification number
 
     enum Offset : int {
-        OffInitDate = 0, // also Dates(0)
-        OffDates = 0,    // Dates(k) at 3k .. 3k + 2
+        OffInitDate = 0, // also dates(0)
+        OffDates = 0,    // dates(k) at 3k .. 3k + 2
         OffId = 48,      // 24 bits; 0 = page free
         OffElementCount = 51,
         OffElementThickness = 52,
@@ -77,11 +77,11 @@ public:
     QByteArray toByteArray() const;
 
     // k = 0..16; out-of-range k reads as an empty date and writes nothing.
-    RecordDate Dates(int k) const;
+    RecordDate dates(int k) const;
     void setDates(int k, RecordDate d);
-    RecordDate initDate() const { return Dates(0); }
+    RecordDate initDate() const { return dates(0); }
 
-    uint32_t Id() const;
+    uint32_t id() const;
     void setId(uint32_t v); // keeps bits 0..23
     uint8_t elementCount() const { return bytes_[OffElementCount]; }
     void setElementCount(uint8_t v) { bytes_[OffElementCount] = v; }
@@ -98,7 +98,7 @@ public:
     uint8_t faultMark() const { return bytes_[OffFaultMark]; }
     void setFaultMark(uint8_t v) { bytes_[OffFaultMark] = v; }
 
-    bool isFree() const { return Id() == 0; }
+    bool isFree() const { return id() == 0; }
     bool isMonolithic() const { return firstElementThickness() != 0; }
 
     bool operator==(const AnalyzerPage& o) const { return bytes_ == o.bytes_; }
@@ -113,9 +113,9 @@ private:
 // Fills the page's fields of a record. sourceSerialNo, Note and wallThickness
 // are not in the page and are left as they are (the caller fills them).
 // Dates[16] receives the three bytes of the identification number.
-void PageToRecord(const AnalyzerPage& page, IndicatorRecord& record);
+void pageToRecord(const AnalyzerPage& page, IndicatorRecord& record);
 // The same into a cleared record.
-IndicatorRecord PageToRecord(const AnalyzerPage& page);
+IndicatorRecord pageToRecord(const AnalyzerPage& page);
 
 // Builds a page from a record: Dates[0..15], the low 24 bits of Id, counts,
 // thicknesses and the manufacture date; everything else 0. initDate and

@@ -44,7 +44,7 @@ WriteBackResult writeRecordToDevice(const IndicatorDb& db, int slot, Exchange& e
         if (!readPageId(ex, page)) return WriteBackResult::Failed;
         ex.setProgress(page, LastPage);
         op.status(QStringLiteral("Проверена запись: ") + QString::number(page));
-        if (ex.replyValue24() == record.Id()) {
+        if (ex.replyValue24() == record.id()) {
             target = page;
             break;
         }
@@ -113,7 +113,7 @@ bool updateDevicePage(const IndicatorDb& db, int slot, Exchange& ex, Operator& o
     }
     const IndicatorRecord& record = db.slot(slot);
     Exchange::BusyGuard busy(ex);
-    const QString id = QString::number(record.Id());
+    const QString id = QString::number(record.id());
 
     op.status(QStringLiteral("Поиск индикатора в анализаторе ...") + id);
     pause(ex, UpdateSearchPauseMs);
@@ -123,7 +123,7 @@ bool updateDevicePage(const IndicatorDb& db, int slot, Exchange& ex, Operator& o
         const uint32_t read = ex.replyValue24();
         op.status(id + QStringLiteral("   ") + QString::number(read) + QStringLiteral("    ") +
                   QString::number(page));
-        if (read == record.Id()) {
+        if (read == record.id()) {
             found = page;
             break;
         }
@@ -136,11 +136,11 @@ bool updateDevicePage(const IndicatorDb& db, int slot, Exchange& ex, Operator& o
 
     int address = DeviceMemory::pageAddress(*found);
     for (int k = 0; k < AnalyzerPage::DateCount - 1; ++k) {
-        const RecordDate d = record.Dates(k);
+        const RecordDate d = record.dates(k);
         for (const uint8_t b : {d.year, d.month, d.day}) {
             if (!send(ex, Request::writeByte(address, b))) return false;
             // Not a write the analyzer knows: the page is as it was.
-            if (!ex.CommandKnown()) {
+            if (!ex.commandKnown()) {
                 lastError(ex) = ErrorCode::Unknown;
                 return false;
             }
@@ -170,7 +170,7 @@ ClearResult clearDeviceMemory(Exchange& ex, Operator& op) {
 
     op.status(QStringLiteral("Очистка памяти."));
     if (!send(ex, Request::clearPage(0))) {
-        errors.ShowLastError(op);
+        errors.showLastError(op);
         op.status(QStringLiteral("Ошибка!"));
         return ClearResult::Failed;
     }
@@ -186,7 +186,7 @@ ClearResult clearDeviceMemory(Exchange& ex, Operator& op) {
     ex.setProgressMode(3);
     for (int page = 1; page <= LastPage; ++page) {
         if (!send(ex, Request::clearPage(page))) {
-            errors.ShowLastError(op);
+            errors.showLastError(op);
             op.status(QStringLiteral(" "));
             return ClearResult::Failed;
         }
@@ -206,7 +206,7 @@ ClearResult clearDeviceMemory(Exchange& ex, Operator& op) {
     op.status(QStringLiteral("Очистка памяти завершена."));
     ClearResult result = ClearResult::Cleared;
     if (supportsNewCommands(ex, op) && !send(ex, Request::pagesCleared())) {
-        errors.ShowLastError(op);
+        errors.showLastError(op);
         result = ClearResult::Failed;
     }
     ex.setProgress(0, LastPage);
@@ -216,7 +216,7 @@ ClearResult clearDeviceMemory(Exchange& ex, Operator& op) {
 void menuWriteRecord(AppState& state, Exchange& ex, Operator& op) {
     if (ex.busy()) return;
     writeRecordToDevice(state.db, state.table.CurrentRecord, ex, op);
-    ex.driver().errors().ShowLastError(op);
+    ex.driver().errors().showLastError(op);
 }
 
 void menuClearDeviceMemory(Exchange& ex, Operator& op) {
@@ -224,5 +224,5 @@ void menuClearDeviceMemory(Exchange& ex, Operator& op) {
     clearDeviceMemory(ex, op);
     // Every error was shown on the way; nothing may stay pending and block
     // the next command.
-    ex.driver().errors().ShowLastError(op);
+    ex.driver().errors().showLastError(op);
 }

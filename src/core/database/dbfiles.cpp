@@ -118,7 +118,7 @@ SaveOutcome saveTo(AppState& state, Operator& op, const FileKind& kind, bool sho
             const IndicatorRecord& r = state.db.slot(s);
             if (!r.isFilled()) continue;
             anyFilled = true;
-            op.status(QString::number(r.Id()) + QStringLiteral("  ") +
+            op.status(QString::number(r.id()) + QStringLiteral("  ") +
                       QString::number(r.madeYear()));
         }
     } else {
@@ -165,7 +165,7 @@ bool clearFile(AppState& state, Operator& op, const FileKind& kind) {
     const QString fileName = state.paths.*kind.name;
     if (!QFileInfo::exists(fileName)) {
         state.errors.LastError = ErrorCode::FileNotFound;
-        state.errors.ShowLastError(op);
+        state.errors.showLastError(op);
         return true;
     }
     if (op.message(QString(), QString::fromUtf8(kind.clearQuestion), msg::Confirmation,
@@ -211,29 +211,29 @@ private:
 
 } // namespace
 
-bool LoadDatabase(AppState& state, Operator& op) {
+bool loadDatabase(AppState& state, Operator& op) {
     return loadFrom(state, op, Database) == LoadOutcome::Loaded;
 }
 
-bool RestoreArchive(AppState& state, Operator& op) {
+bool restoreArchive(AppState& state, Operator& op) {
     return loadFrom(state, op, Archive) == LoadOutcome::Loaded;
 }
 
-SaveOutcome SaveDatabase(AppState& state, Operator& op) {
+SaveOutcome saveDatabase(AppState& state, Operator& op) {
     const SaveOutcome o = saveTo(state, op, Database, false);
     if (o == SaveOutcome::Written) state.db.DbModified = false;
     return o;
 }
 
-SaveOutcome SaveArchive(AppState& state, Operator& op) {
+SaveOutcome saveArchive(AppState& state, Operator& op) {
     return saveTo(state, op, Archive, true);
 }
 
-bool ClearDatabaseFile(AppState& state, Operator& op) {
+bool clearDatabaseFile(AppState& state, Operator& op) {
     return clearFile(state, op, Database);
 }
 
-bool ClearArchiveFile(AppState& state, Operator& op) {
+bool clearArchiveFile(AppState& state, Operator& op) {
     return clearFile(state, op, Archive);
 }
 
@@ -260,7 +260,7 @@ SaveOutcome writeDatabaseFile(AppState& state, const QString& fileName, QString*
     return SaveOutcome::Written;
 }
 
-int ConfirmExit(AppState& state, Operator& op, const std::function<void()>& writeSettings) {
+int confirmExit(AppState& state, Operator& op, const std::function<void()>& writeSettings) {
     AnswerRecorder rec(op);
     if (state.db.DbModified) {
         const QString question =
@@ -273,7 +273,7 @@ int ConfirmExit(AppState& state, Operator& op, const std::function<void()>& writ
         if (rec.message(QString(), question, msg::Warning, msg::YesNoCancel) == msg::ResYes) {
             // Ending after a failed save would lose the downloaded data: stay,
             // so the user can free space and try again or choose not to save.
-            if (SaveDatabase(state, rec) == SaveOutcome::Failed) return msg::ResCancel;
+            if (saveDatabase(state, rec) == SaveOutcome::Failed) return msg::ResCancel;
         }
     }
     // Cancel, also to the save's own question, keeps the program running.
@@ -284,7 +284,7 @@ int ConfirmExit(AppState& state, Operator& op, const std::function<void()>& writ
 
 void menuSaveDatabase(AppState& state, Operator& op) {
     // A write that failed must not read as saved in the status line.
-    if (SaveDatabase(state, op) == SaveOutcome::Failed)
+    if (saveDatabase(state, op) == SaveOutcome::Failed)
         op.status(QStringLiteral("База данных не сохранена."));
     else
         op.status(QStringLiteral("База данных сохранена."));
@@ -300,7 +300,7 @@ void menuLoadDatabase(AppState& state, Operator& op) {
 }
 
 void menuSaveArchive(AppState& state, Operator& op) {
-    if (SaveArchive(state, op) == SaveOutcome::Failed)
+    if (saveArchive(state, op) == SaveOutcome::Failed)
         op.status(QStringLiteral("Архив не обновлен."));
     else
         op.status(QStringLiteral("Архив обновлен."));
@@ -314,14 +314,14 @@ void menuRestoreArchive(AppState& state, Operator& op) {
 }
 
 void menuClearDatabaseFile(AppState& state, Operator& op) {
-    if (ClearDatabaseFile(state, op))
+    if (clearDatabaseFile(state, op))
         op.status(QStringLiteral("База данных очищена."));
     else
         op.status(QStringLiteral("База данных не очищена."));
 }
 
 void menuClearArchiveFile(AppState& state, Operator& op) {
-    if (ClearArchiveFile(state, op))
+    if (clearArchiveFile(state, op))
         op.status(QStringLiteral("Архивная база данных очищена."));
     else
         op.status(QStringLiteral("Архивная база данных не очищена."));

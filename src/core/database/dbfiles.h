@@ -20,14 +20,14 @@ enum class SaveOutcome { Written, Declined, Empty, Failed };
 // Each operation reports through the Operator; Save/SaveArchive also set
 // state.errors.LastError (0 ran, 1 nothing written).
 // Load/Restore return true when the file was read into memory.
-bool LoadDatabase(AppState& state, Operator& op);
-bool RestoreArchive(AppState& state, Operator& op);
-SaveOutcome SaveDatabase(AppState& state, Operator& op);
-SaveOutcome SaveArchive(AppState& state, Operator& op);
+bool loadDatabase(AppState& state, Operator& op);
+bool restoreArchive(AppState& state, Operator& op);
+SaveOutcome saveDatabase(AppState& state, Operator& op);
+SaveOutcome saveArchive(AppState& state, Operator& op);
 // False when the file could not be written (already shown); a missing file
 // or a declined question is not a failure.
-bool ClearDatabaseFile(AppState& state, Operator& op);
-bool ClearArchiveFile(AppState& state, Operator& op);
+bool clearDatabaseFile(AppState& state, Operator& op);
+bool clearArchiveFile(AppState& state, Operator& op);
 void clearMemory(AppState& state);
 // The save without questions, for programs without a window: refuses a
 // database with no filled slot (Empty), otherwise writes `fileName`
@@ -39,7 +39,7 @@ SaveOutcome writeDatabaseFile(AppState& state, const QString& fileName, QString*
 // (msg::Result; 0 when nothing was asked). msg::ResCancel: keep running.
 // Otherwise writeSettings has been called and the program ends.
 // A save the user asked for that fails keeps the program running (ResCancel).
-int ConfirmExit(AppState& state, Operator& op, const std::function<void()>& writeSettings);
+int confirmExit(AppState& state, Operator& op, const std::function<void()>& writeSettings);
 
 // File menu commands: the operation followed by its status text.
 void menuSaveDatabase(AppState& state, Operator& op);

@@ -12,17 +12,15 @@ const IndicatorRecord& IndicatorDb::slot(int n) const {
     return slots_[static_cast<size_t>(n - 1)];
 }
 
-int IndicatorDb::FindFreeSlot() const {
+int IndicatorDb::findFreeSlot() const {
     for (int i = 0; i < SlotCount; ++i)
-        if (slots_[static_cast<size_t>(i)].isFree())
-            return i + 1;
+        if (slots_[static_cast<size_t>(i)].isFree()) return i + 1;
     return SlotCount + 1;
 }
 
 bool IndicatorDb::hasFilledSlot() const {
     for (const auto& r : slots_)
-        if (r.isFilled())
-            return true;
+        if (r.isFilled()) return true;
     return false;
 }
 
@@ -50,8 +48,7 @@ QByteArray IndicatorDb::toFileImage() const {
 }
 
 bool IndicatorDb::fromFileImage(const QByteArray& image) {
-    if (image.size() != FileSize)
-        return false;
+    if (image.size() != FileSize) return false;
     const auto* p = reinterpret_cast<const uint8_t*>(image.constData());
     for (auto& r : slots_) {
         std::memcpy(r.bytes().data(), p, IndicatorRecord::Size);

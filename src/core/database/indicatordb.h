@@ -20,7 +20,7 @@ public:
     static bool validSlot(int n) { return n >= 1 && n <= SlotCount; }
 
     // First free slot in ascending order; 5001 when every slot is used.
-    int FindFreeSlot() const;
+    int findFreeSlot() const;
     // True when some slot is filled (Id and madeYear both non-zero).
     bool hasFilledSlot() const;
     // Frees every slot: Id and madeYear become 0, other bytes stay. Clears DbLoaded.

@@ -9,8 +9,12 @@ IndicatorRecord IndicatorRecord::fromBytes(const uint8_t* data) {
     return r;
 }
 
-uint32_t IndicatorRecord::Id() const { return qFromLittleEndian<quint32>(bytes_.data() + OffId); }
-void IndicatorRecord::setId(uint32_t v) { qToLittleEndian<quint32>(v, bytes_.data() + OffId); }
+uint32_t IndicatorRecord::id() const {
+    return qFromLittleEndian<quint32>(bytes_.data() + OffId);
+}
+void IndicatorRecord::setId(uint32_t v) {
+    qToLittleEndian<quint32>(v, bytes_.data() + OffId);
+}
 
 uint16_t IndicatorRecord::elementThickness() const {
     return qFromLittleEndian<quint16>(bytes_.data() + OffElementThickness);
@@ -19,14 +23,12 @@ void IndicatorRecord::setElementThickness(uint16_t v) {
     qToLittleEndian<quint16>(v, bytes_.data() + OffElementThickness);
 }
 
-RecordDate IndicatorRecord::Dates(int k) const {
-    if (k < 0 || k >= DateCount)
-        return {};
+RecordDate IndicatorRecord::dates(int k) const {
+    if (k < 0 || k >= DateCount) return {};
     return dateAt(OffDates + 3 * k);
 }
 void IndicatorRecord::setDates(int k, RecordDate d) {
-    if (k < 0 || k >= DateCount)
-        return;
+    if (k < 0 || k >= DateCount) return;
     setDateAt(OffDates + 3 * k, d);
 }
 
@@ -34,7 +36,7 @@ void IndicatorRecord::setNoteLength(int len) {
     bytes_[OffNote] = static_cast<uint8_t>(qBound(0, len, NoteCapacity));
 }
 
-QString IndicatorRecord::Note() const {
+QString IndicatorRecord::note() const {
     const int len = qMin<int>(bytes_[OffNote], NoteCapacity);
     return QString::fromUtf8(reinterpret_cast<const char*>(bytes_.data() + OffNote + 1), len);
 }
@@ -45,8 +47,7 @@ QByteArray IndicatorRecord::utf8Prefix(const QString& text, int maxBytes) {
         // Keep surrogate pairs together.
         const int n = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
         const QByteArray ch = text.mid(i, n).toUtf8();
-        if (out.size() + ch.size() > maxBytes)
-            break;
+        if (out.size() + ch.size() > maxBytes) break;
         out += ch;
         i += n;
     }

@@ -52,7 +52,7 @@ public:
     const Bytes& bytes() const { return bytes_; }
     Bytes& bytes() { return bytes_; }
 
-    uint32_t Id() const;
+    uint32_t id() const;
     void setId(uint32_t v);
     uint8_t madeYear() const { return bytes_[OffMadeYear]; }
     void setMadeYear(uint8_t v) { bytes_[OffMadeYear] = v; }
@@ -67,13 +67,13 @@ public:
     RecordDate initDate() const { return dateAt(OffInitDate); }
     void setInitDate(RecordDate d) { setDateAt(OffInitDate, d); }
     // k = 0..16; out-of-range k reads as an empty date and writes nothing.
-    RecordDate Dates(int k) const;
+    RecordDate dates(int k) const;
     void setDates(int k, RecordDate d);
 
     // Note: length byte 0..103, then UTF-8 text.
-    int NoteLength() const { return bytes_[OffNote]; }
+    int noteLength() const { return bytes_[OffNote]; }
     void setNoteLength(int len);
-    QString Note() const;
+    QString note() const;
     // Stores the text cut to at most 103 UTF-8 bytes at a character boundary.
     void setNote(const QString& text);
 
@@ -85,11 +85,11 @@ public:
     void setFirstElementThickness(uint16_t v);
     uint16_t thicknessStep() const;
     void setThicknessStep(uint16_t v);
-    uint8_t Monolithic() const { return bytes_[OffMonolithic]; }
+    uint8_t monolithic() const { return bytes_[OffMonolithic]; }
     void setMonolithic(uint8_t v) { bytes_[OffMonolithic] = v; }
 
-    bool isFree() const { return Id() == 0; }
-    bool isFilled() const { return Id() != 0 && madeYear() != 0; }
+    bool isFree() const { return id() == 0; }
+    bool isFilled() const { return id() != 0 && madeYear() != 0; }
     // Clears the fields a new database starts with cleared.
     void clear();
 

@@ -2,8 +2,8 @@
 
 #include "analysis/dates.h"
 #include "analysis/numfmt.h"
-#include "operator.h"
 #include "database/indicatordb.h"
+#include "operator.h"
 
 #include <QStringBuilder>
 #include <algorithm>
@@ -47,7 +47,7 @@ int countDated(const IndicatorRecord& r) {
     int count = 0;
     const int n = dateEntries(r.elementCount());
     for (int e = 1; e <= n; ++e)
-        if (r.Dates(e).year != 0) ++count;
+        if (r.dates(e).year != 0) ++count;
     return count;
 }
 
@@ -95,8 +95,8 @@ QString idText(uint32_t id) {
     return QString::fromLatin1(buf, int(p - buf));
 }
 
-// " " + DateText: day, "/", month of at least two digits, "/", 2000 + year.
-QString dateText(const RecordDate& d) {
+// " " + dateText: day, "/", month of at least two digits, "/", 2000 + year.
+QString cellDateText(const RecordDate& d) {
     char buf[20];
     char* p = buf;
     *p++ = ' ';
@@ -177,11 +177,11 @@ std::array<QString, 6> MainTable::RowTexts(const IndicatorRecord& r) {
     // Column 3. One element means no working element and no percentage; the
     // row shows the error colour (see checkRecord).
     if (n >= 2)
-        t[2] = wearText(r.Monolithic() != 0, RoundRatioHalfEven(int64_t(corroded) * 100, n - 1));
-    t[0] = idText(r.Id());
-    t[1] = dateText(r.initDate());
+        t[2] = wearText(r.monolithic() != 0, roundRatioHalfEven(int64_t(corroded) * 100, n - 1));
+    t[0] = idText(r.id());
+    t[1] = cellDateText(r.initDate());
     const double wall = r.wallThickness();
-    t[3] = wall != 0.0 ? QLatin1Char(' ') % FormatWD(wall, 4, 2) : QStringLiteral(" Не определена");
+    t[3] = wall != 0.0 ? QLatin1Char(' ') % formatWD(wall, 4, 2) : QStringLiteral(" Не определена");
     const int32_t serial = r.sourceSerialNo();
     t[4] = serial != 0 ? QStringLiteral("  ") % QString::number(serial) : QStringLiteral("   -");
     t[5] = noteText(r);
@@ -193,7 +193,7 @@ void MainTable::fillTable(const IndicatorDb& db) {
     std::vector<std::pair<uint64_t, uint16_t>> keys;
     keys.reserve(IndicatorDb::SlotCount);
     for (int s = 1; s <= IndicatorDb::SlotCount; ++s) {
-        const uint32_t id = db.slot(s).Id();
+        const uint32_t id = db.slot(s).id();
         if (id != 0) keys.emplace_back(sortKey(id, s), uint16_t(s));
     }
     std::sort(keys.begin(), keys.end());
@@ -204,7 +204,7 @@ void MainTable::fillTable(const IndicatorDb& db) {
         Row& row = rows_[k];
         const IndicatorRecord& r = db.slot(keys[k].second);
         row.slot = keys[k].second;
-        row.id = r.Id();
+        row.id = r.id();
         row.text = RowTexts(r);
     }
 }
@@ -233,15 +233,15 @@ bool MainTable::checkRecord(const IndicatorRecord& r, uint8_t& wearPercent) {
 
     int last = 0;
     for (int k = entries; k >= 1; --k)
-        if (r.Dates(k).year != 0) {
+        if (r.dates(k).year != 0) {
             last = k;
             break;
         }
 
     // Dates must not go back and must not be earlier than day 2920 (2008).
-    int32_t previous = DayNumber(r.Dates(0));
+    int32_t previous = dayNumber(r.dates(0));
     for (int i = 0; i < last; ++i) {
-        const int32_t next = DayNumber(r.Dates(i + 1));
+        const int32_t next = dayNumber(r.dates(i + 1));
         if (next < previous || next < 2920) return false;
         previous = next;
     }
@@ -251,13 +251,13 @@ bool MainTable::checkRecord(const IndicatorRecord& r, uint8_t& wearPercent) {
         wearPercent = 0;
         return false;
     }
-    wearPercent = uint8_t(RoundRatioHalfEven(int64_t(last) * 100, n - 1));
+    wearPercent = uint8_t(roundRatioHalfEven(int64_t(last) * 100, n - 1));
 
     const int count = countDated(r);
     bool valid = count == last; // no intact element below a corroded one
     if (r.initDate().year == 0) return valid;
 
-    const double years = (DayNumber(r.Dates(last)) - DayNumber(r.Dates(0))) / 365.0;
+    const double years = (dayNumber(r.dates(last)) - dayNumber(r.dates(0))) / 365.0;
     if (years < 0) valid = false;
     if (years < 0.001 && count != 0) valid = false; // an element corroded on the start day
     return valid;
@@ -290,7 +290,7 @@ namespace {
 QString idAndNote(const IndicatorDb& db, int slot) {
     if (!IndicatorDb::validSlot(slot)) return QStringLiteral("0  ");
     const IndicatorRecord& r = db.slot(slot);
-    return QString::number(r.Id()) % QStringLiteral("  ") % r.Note();
+    return QString::number(r.id()) % QStringLiteral("  ") % r.note();
 }
 } // namespace
 
@@ -302,18 +302,18 @@ QString MainTable::clickText(const IndicatorDb& db, int row) const {
     return idAndNote(db, rowIndex(row));
 }
 
-void MainTable::SelectCell(const IndicatorDb& db, int row, Operator& op) {
+void MainTable::selectCell(const IndicatorDb& db, int row, Operator& op) {
     CurrentRecord = rowIndex(row);
     op.status(selectText(db, row));
 }
 
-void MainTable::MouseDown(const IndicatorDb& db, int row, Operator& op) {
+void MainTable::mouseDown(const IndicatorDb& db, int row, Operator& op) {
     CurrentRecord = rowIndex(row);
     op.status(clickText(db, row));
 }
 
-void MainTable::SelectRow(const IndicatorDb& db, int row, Operator& op) {
-    SelectCell(db, row, op);
+void MainTable::selectRow(const IndicatorDb& db, int row, Operator& op) {
+    selectCell(db, row, op);
     if (onSelectRow) onSelectRow(row);
 }
 
@@ -322,12 +322,12 @@ QString MainTable::columnTitle(int column) {
     return Titles[size_t(column)];
 }
 
-QString MainTable::ColumnHint(int column) {
+QString MainTable::columnHint(int column) {
     const QString hint = (column >= 0 && column < ColumnCount) ? Hints[size_t(column)] : QString();
     return QStringLiteral("Колонка ") % QString::number(column + 1) % QStringLiteral(" - ") % hint;
 }
 
-ColumnLayout MainTable::LayoutColumns(int gridWidth, const std::array<int, 7>& titleWidths,
+ColumnLayout MainTable::layoutColumns(int gridWidth, const std::array<int, 7>& titleWidths,
                                       int spaceWidth) {
     ColumnLayout l;
     // n spaces before the title centre it: pad = half the free room,

@@ -71,13 +71,13 @@ public:
     // value when the table is refilled.
     int CurrentRecord = 0;
     // A row was selected (keyboard or mouse): CurrentRecord and the status line.
-    void SelectCell(const IndicatorDb& db, int row, Operator& op);
+    void selectCell(const IndicatorDb& db, int row, Operator& op);
     // A mouse button went down on a row (0 = title row): CurrentRecord and
     // the status line. The caller selects the row before.
-    void MouseDown(const IndicatorDb& db, int row, Operator& op);
+    void mouseDown(const IndicatorDb& db, int row, Operator& op);
     // Selects a row by program (find, first row after a load): as SelectCell,
     // then the view moves its cursor through onSelectRow.
-    void SelectRow(const IndicatorDb& db, int row, Operator& op);
+    void selectRow(const IndicatorDb& db, int row, Operator& op);
     std::function<void(int row)> onSelectRow;
 
     // Status texts of a selection and of a click.
@@ -85,12 +85,12 @@ public:
     QString clickText(const IndicatorDb& db, int row) const;
 
     // "Колонка n - hint" for the column under the mouse (-1: outside).
-    static QString ColumnHint(int column);
+    static QString columnHint(int column);
     // Bare column titles.
     static QString columnTitle(int column);
     // Column widths and centred titles for a grid width, given the text
     // widths of the bare titles and of one space in the grid's font.
-    static ColumnLayout LayoutColumns(int gridWidth, const std::array<int, 7>& titleWidths,
+    static ColumnLayout layoutColumns(int gridWidth, const std::array<int, 7>& titleWidths,
                                       int spaceWidth);
 
     // The texts of one filled row (columns 1..6), as fillTable makes them.

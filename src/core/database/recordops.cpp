@@ -62,7 +62,7 @@ NoteWarning::Look NoteWarning::tick(int byteLength) {
     return {true, shown_};
 }
 
-void FindIndicator(AppState& state, Operator& op) {
+void findIndicator(AppState& state, Operator& op) {
     const std::optional<QString> answer =
         op.input(QStringLiteral("Найти индикатор"),
                  QStringLiteral("Введите идентификационный номер индикатора:"), QString(), false);
@@ -70,12 +70,12 @@ void FindIndicator(AppState& state, Operator& op) {
     const std::optional<uint64_t> number = parseUnsigned(*answer);
     if (!number) {
         state.errors.LastError = ErrorCode::DigitError;
-        state.errors.ShowLastError(op);
+        state.errors.showLastError(op);
         return;
     }
     const int row = state.table.findRow(*number);
     if (row != 0) {
-        state.table.SelectRow(state.db, row, op);
+        state.table.selectRow(state.db, row, op);
         return;
     }
     op.message(QString(),
@@ -84,36 +84,36 @@ void FindIndicator(AppState& state, Operator& op) {
                msg::Information, msg::Ok);
 }
 
-void SetWallThickness(AppState& state, Operator& op) {
+void setWallThickness(AppState& state, Operator& op) {
     const int s = currentSlot(state);
     if (s == 0) return;
     IndicatorRecord& r = state.db.slot(s);
-    const QString preset = FormatWD(r.wallThickness(), 5, 2);
+    const QString preset = formatWD(r.wallThickness(), 5, 2);
     // The input box gives back the preset text when it is cancelled, so a
     // cancel stores the old value as shown (two decimals).
     const QString answer = op.input(QStringLiteral("Толщина стенки трубы"),
                                     QStringLiteral("Введите толщину стенки трубы в мм для ДЗМ №") +
-                                        QString::number(r.Id()),
+                                        QString::number(r.id()),
                                     preset, false)
                                .value_or(preset);
     if (answer.isEmpty()) return;
     const std::optional<double> value = parseReal(answer);
     if (!value) {
         state.errors.LastError = ErrorCode::DigitError;
-        state.errors.ShowLastError(op);
+        state.errors.showLastError(op);
         return;
     }
     r.setWallThickness(*value);
     state.fillTable();
 }
 
-void DeleteRecord(AppState& state, Operator& op) {
+void deleteRecord(AppState& state, Operator& op) {
     const int s = currentSlot(state);
     if (s == 0) return;
     IndicatorRecord& r = state.db.slot(s);
     const int answer = op.message(QString(),
                                   QStringLiteral("Вы уверены, что хотите удалить запись ID=") +
-                                      QString::number(r.Id()) + QStringLiteral(" ?"),
+                                      QString::number(r.id()) + QStringLiteral(" ?"),
                                   msg::Confirmation, msg::YesNoCancel);
     if (answer != msg::ResYes) return;
     r.setId(0);

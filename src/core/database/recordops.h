@@ -14,11 +14,11 @@ class Operator;
 namespace recordops {
 
 // "Найти индикатор": asks for a number and selects its row.
-void FindIndicator(AppState& state, Operator& op);
+void findIndicator(AppState& state, Operator& op);
 // "Задать толщину стенки трубы", for CurrentRecord.
-void SetWallThickness(AppState& state, Operator& op);
+void setWallThickness(AppState& state, Operator& op);
 // "Удалить запись", for CurrentRecord, after a confirmation.
-void DeleteRecord(AppState& state, Operator& op);
+void deleteRecord(AppState& state, Operator& op);
 
 // "Редактировать текстовую информацию": the slot whose note the
 // editor opens on (the status line says so), or 0 when CurrentRecord is none

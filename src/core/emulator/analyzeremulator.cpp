@@ -158,7 +158,7 @@ QByteArray AnalyzerEmulator::answer(const Request& rq) {
 
     case Command::PageId: {
         if (!isPage(page)) return notRecognised();
-        const uint32_t id = this->page(page).Id();
+        const uint32_t id = this->page(page).id();
         return reply4(code, uint8_t(id >> 16), uint8_t(id >> 8), uint8_t(id));
     }
 

@@ -21,13 +21,13 @@ SerialDriver::SerialDriver(SerialLink& link, Clock& clock, ErrorState& errors, O
     connect(&link_, &SerialLink::portLost, this, [this] { clock_.notify(); });
 }
 
-int SerialDriver::PortNumber(const QString& name) {
+int SerialDriver::portNumber(const QString& name) {
     bool ok = false;
     const int n = name.mid(3).toInt(&ok);
     return ok && n > 0 ? n : 0;
 }
 
-int SerialDriver::WritePause(quint32 baudRate) {
+int SerialDriver::writePause(quint32 baudRate) {
     if (baudRate == 0) return 50;
     // Halves go to the even neighbour (the default rounding mode).
     const double ms = std::nearbyint(9600.0 / double(baudRate) * 20.0);
@@ -108,7 +108,7 @@ bool SerialDriver::ensurePortOpen() {
     return false;
 }
 
-void SerialDriver::TestPort(const QString& name) {
+void SerialDriver::testPort(const QString& name) {
     switch (link_.probe(name)) {
     case OpenFailure::None:
         PortTestResult = 1;
@@ -157,10 +157,10 @@ SerialDriver::WriteResult SerialDriver::writePort(const uint8_t* bytes, int coun
         if (link_.portGone()) return WriteResult::PortGone;
         if (cancelled()) return WriteResult::Failed;
         errors_.LastError = ErrorCode::NotReadyToSend;
-        errors_.ShowLastErrorBox(op_, 0);
+        errors_.showLastErrorBox(op_, 0);
         return WriteResult::Failed;
     }
-    pause(WritePause(BaudRate));
+    pause(writePause(BaudRate));
     return WriteResult::Written;
 }
 

@@ -52,14 +52,14 @@ public:
 
     // The COM number of a name such as COM12 (characters from the fourth
     // on); 0 for a name that carries none (a device path).
-    static int PortNumber(const QString& name);
+    static int portNumber(const QString& name);
     // The pause after a write: 9600 / baud x 20 ms, rounded, at least 50.
-    static int WritePause(quint32 baudRate);
+    static int writePause(quint32 baudRate);
 
     bool openPort(const QString& name);
     bool configurePort();
     bool ensurePortOpen();
-    void TestPort(const QString& name);
+    void testPort(const QString& name);
     // How `name` can be opened now, with the reason when it cannot.
     OpenFailure probePort(const QString& name) { return link_.probe(name); }
     WriteResult writePort(const uint8_t* bytes, int count);

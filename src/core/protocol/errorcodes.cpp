@@ -197,7 +197,7 @@ void ErrorState::setSystemError(int systemErrorNumber) {
     LastError = ErrorCode::System;
 }
 
-void ErrorState::ShowLastError(Operator& op) {
+void ErrorState::showLastError(Operator& op) {
     if (LastError == 0) return;
     const int code = displayCode(LastError);
     // Cleared before the dialog runs: a code set by something running while the
@@ -206,18 +206,18 @@ void ErrorState::ShowLastError(Operator& op) {
     op.message(QString::number(code), ErrorTexts[static_cast<size_t>(code)], msg::Error, msg::Ok);
 }
 
-void ErrorState::ShowLastErrorBox(Operator& op, int level) {
+void ErrorState::showLastErrorBox(Operator& op, int level) {
     if (LastError == 0) return;
     const int code = displayCode(LastError);
     LastError = 0;
     op.standardBox(ErrorTexts[static_cast<size_t>(code)], level);
 }
 
-bool ErrorState::DeviceErrorToCode(const uint8_t* reply, int length, Operator& op) {
+bool ErrorState::deviceErrorToCode(const uint8_t* reply, int length, Operator& op) {
     // Without its status byte a reply cannot be taken for a success.
     if (reply == nullptr || length < 2) {
         LastError = ErrorCode::Unknown;
-        ShowLastError(op);
+        showLastError(op);
         return false;
     }
     if (reply[1] <= 128) return true;
@@ -231,6 +231,6 @@ bool ErrorState::DeviceErrorToCode(const uint8_t* reply, int length, Operator& o
         }
     }
     LastError = code;
-    ShowLastError(op);
+    showLastError(op);
     return false;
 }

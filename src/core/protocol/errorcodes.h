@@ -48,15 +48,15 @@ public:
 
     // Shows a pending code as an Error dialog with the code in its caption,
     // then clears it. Nothing happens when no code is pending.
-    void ShowLastError(Operator& op);
+    void showLastError(Operator& op);
     // The same in the platform's standard message box (serial driver).
-    void ShowLastErrorBox(Operator& op, int level);
+    void showLastErrorBox(Operator& op, int level);
     // Checks a configuration-mode reply: byte 1 above 128 is a device error
     // whose number is byte 3; it is turned into LastError and shown.
     // Returns true for a success reply. A reply shorter than 4 bytes with an
     // error flag, or one too short to hold byte 1, counts as an unlisted
     // device error (code 1).
-    bool DeviceErrorToCode(const uint8_t* reply, int length, Operator& op);
+    bool deviceErrorToCode(const uint8_t* reply, int length, Operator& op);
 
 private:
     std::array<QString, TableSize> ErrorTexts;

@@ -241,7 +241,7 @@ void Exchange::findDeviceImpl() {
     if (!lastPort_.isEmpty() && !driver_.cancelled()) {
         setSearchText(QStringLiteral("Открываем порт ..."), PanelColour::Blue);
         driver_.PortName = lastPort_;
-        driver_.TestPort(lastPort_);
+        driver_.testPort(lastPort_);
         if (driver_.PortTestResult == 1) {
             if (driver_.ensurePortOpen() && identifyImpl() && identified()) {
                 devicePort_ = lastPort_;
@@ -260,7 +260,7 @@ void Exchange::findDeviceImpl() {
     const QStringList ports = driver_.KnownPorts;
     for (const QString& name : ports) {
         if (name.isEmpty() || driver_.cancelled()) break;
-        driver_.TestPort(name);
+        driver_.testPort(name);
         if (driver_.PortTestResult != 1) continue;
         setSearchText(QStringLiteral("Проверка порта ") + name, PanelColour::Red);
         driver_.PortName = name;
@@ -283,7 +283,7 @@ void Exchange::findDeviceImpl() {
     }
     sendImpl(Request::serialNumber());
     if (lastError() != 0) {
-        driver_.errors().ShowLastError(driver_.op());
+        driver_.errors().showLastError(driver_.op());
         hideSearch();
         return;
     }
@@ -295,21 +295,21 @@ void Exchange::findDeviceImpl() {
     lastPort_ = devicePort_;
 }
 
-bool Exchange::CommandKnown() const {
+bool Exchange::commandKnown() const {
     return !(rxBuf_[1] == UnknownMark && rxBuf_[2] == UnknownMark && rxBuf_[3] == UnknownMark);
 }
 
-bool Exchange::SupportsNewCommands() {
+bool Exchange::supportsNewCommands() {
     send(Request::version());
     if (lastError() != 0) return false;
-    return CommandKnown();
+    return commandKnown();
 }
 
-bool Exchange::UseNewProtocol() {
-    return oldProtocol_ ? false : SupportsNewCommands();
+bool Exchange::useNewProtocol() {
+    return oldProtocol_ ? false : supportsNewCommands();
 }
 
-void Exchange::CheckPortPresent() {
+void Exchange::checkPortPresent() {
     if (searching_ || !driver_.PortOpen) return;
     driver_.listPorts();
     const SerialLink& link = driver_.link();
@@ -382,7 +382,7 @@ QString lastPortFromSettings(const Settings& s) {
 }
 
 void storeLastPort(Settings& s, const QString& port) {
-    const int n = SerialDriver::PortNumber(port);
+    const int n = SerialDriver::portNumber(port);
     if (port.startsWith(QLatin1String("COM")) && n > 0 && n <= 255) {
         s.PORT = n;
         s.PortPath.clear();

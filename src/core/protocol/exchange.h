@@ -47,7 +47,7 @@ public:
     // Port where it was found last (kept in the settings); tried first.
     QString lastPort() const { return lastPort_; }
     void setLastPort(const QString& port) { lastPort_ = port; }
-    // While set, CheckPortPresent() leaves the port alone.
+    // While set, checkPortPresent() leaves the port alone.
     bool searching() const { return searching_; }
     void setSearching(bool on) { searching_ = on; }
     // The old command set is used whatever the analyzer knows.
@@ -74,13 +74,13 @@ public:
     void findDevice();
     // False when the last 4-byte reply says the command was not recognised;
     // the operation tells the operator.
-    bool CommandKnown() const;
+    bool commandKnown() const;
     // Asks for the version: true when the analyzer knows the new command
     // set. A failed request leaves its code pending for the caller to show.
-    bool SupportsNewCommands();
-    bool UseNewProtocol();
+    bool supportsNewCommands();
+    bool useNewProtocol();
     // The periodic check that the analyzer's port still exists.
-    void CheckPortPresent();
+    void checkPortPresent();
 
     // Reply bytes 1-3 as one number, most significant first.
     uint32_t replyValue24() const {
@@ -89,7 +89,7 @@ public:
     // Moves the main progress bar and remembers its maximum.
     void setProgress(int position, int maximum);
     // COM number of devicePort(), 0 for none or a device path.
-    int devicePortNumber() const { return SerialDriver::PortNumber(devicePort_); }
+    int devicePortNumber() const { return SerialDriver::portNumber(devicePort_); }
 
     // True while an exchange (or an operation holding a BusyGuard) runs;
     // commands that talk to the analyzer stay disabled meanwhile.

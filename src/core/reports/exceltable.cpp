@@ -2,10 +2,10 @@
 
 #include "analysis/dates.h"
 #include "analysis/numfmt.h"
-#include "state/appstate.h"
-#include "operator.h"
 #include "database/indicatordb.h"
 #include "database/maintable.h"
+#include "operator.h"
+#include "state/appstate.h"
 
 #include <algorithm>
 
@@ -53,7 +53,7 @@ enum Style : int { StyleHeading = 0, StyleData = 1, StyleDataBold = 2, StyleTitl
 
 FigureTexts noFigures(const IndicatorRecord& record) {
     FigureTexts t;
-    t.IdText = QString::number(record.Id());
+    t.IdText = QString::number(record.id());
     return t;
 }
 
@@ -132,7 +132,7 @@ RowFigures computeRowFigures(const IndicatorDb& db, int slot, const QDate& today
     return out;
 }
 
-std::vector<QString> RowCells(const IndicatorRecord& record, const RowFigures& figures) {
+std::vector<QString> rowCells(const IndicatorRecord& record, const RowFigures& figures) {
     const FigureTexts& t = figures.real;
     const int elements = std::min(int(record.elementCount()) - 1, kLastElement);
     std::vector<QString> cells(size_t(13 + std::max(elements, 0) + 1));
@@ -148,12 +148,12 @@ std::vector<QString> RowCells(const IndicatorRecord& record, const RowFigures& f
     cells[9] = t.RateText.startsWith(QLatin1Char('<')) ? kLess + t.RateText.mid(1) : t.RateText;
     cells[10] = figures.virtualRate;
     const double wall = record.wallThickness();
-    cells[11] = wall < 0.1 ? kNoWall : FormatWD(wall, 5, 2);
+    cells[11] = wall < 0.1 ? kNoWall : formatWD(wall, 5, 2);
     cells[12] = QString::number(record.sourceSerialNo());
-    cells[13] = record.Note();
+    cells[13] = record.note();
     for (int k = 1; k <= elements; ++k) {
-        const RecordDate d = record.Dates(k);
-        cells[size_t(13 + k)] = d.isEmpty() ? kIntact : DateText(d);
+        const RecordDate d = record.dates(k);
+        cells[size_t(13 + k)] = d.isEmpty() ? kIntact : dateText(d);
     }
     return cells;
 }
@@ -181,7 +181,7 @@ xmlss::Workbook buildTableWorkbook(const IndicatorDb& db, const std::vector<int>
         const int slot = tableSlots[size_t(r - 1)];
         if (!IndicatorDb::validSlot(slot)) break; // an empty table row ends the table
         const RowFigures figures = computeRowFigures(db, slot, today, op);
-        const std::vector<QString> cells = RowCells(db.slot(slot), figures);
+        const std::vector<QString> cells = rowCells(db.slot(slot), figures);
         for (int c = 0; c < HeadingColumns; ++c)
             sheet.setStyle(r, c, StyleData);
         for (int c = 0; c < int(cells.size()); ++c)
@@ -195,7 +195,7 @@ xmlss::Workbook buildTableWorkbook(const IndicatorDb& db, const std::vector<int>
     return book;
 }
 
-std::vector<int> TableOrder(const MainTable& table) {
+std::vector<int> tableOrder(const MainTable& table) {
     std::vector<int> order;
     for (int r = 1; r <= LastTableRow; ++r) {
         const bool blank = table.cell(r, 1).trimmed().isEmpty();
@@ -242,7 +242,7 @@ ExportResult exportTable(AppState& state, const std::vector<int>& tableSlots,
 
 ExportResult exportTable(AppState& state, const QString& fileName, Operator& op,
                          const QDate& today) {
-    return exportTable(state, TableOrder(state.table), fileName, op, today);
+    return exportTable(state, tableOrder(state.table), fileName, op, today);
 }
 
 } // namespace reports

@@ -49,7 +49,7 @@ struct RowFigures {
 RowFigures computeRowFigures(const IndicatorDb& db, int slot, const QDate& today, Operator& op);
 
 // The cells of a data row, columns 0..28: texts only.
-std::vector<QString> RowCells(const IndicatorRecord& record, const RowFigures& figures);
+std::vector<QString> rowCells(const IndicatorRecord& record, const RowFigures& figures);
 
 // The workbook for the table rows 1, 2, ... given by their slots in table
 // order (0: the row shows no record). Rows are taken up to the first row
@@ -60,7 +60,7 @@ xmlss::Workbook buildTableWorkbook(const IndicatorDb& db, const std::vector<int>
 
 // The slots of the table rows 1..4999 in display order, up to and including
 // the first row whose identification text is blank (given as 0).
-std::vector<int> TableOrder(const MainTable& table);
+std::vector<int> tableOrder(const MainTable& table);
 
 // The four cell styles (heading, data, data bold, title).
 std::vector<xmlss::CellStyle> tableStyles();

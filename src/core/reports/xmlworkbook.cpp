@@ -22,7 +22,7 @@ bool xmlChar(char32_t c) {
 // Text content. A carriage return goes out as a character reference: a raw
 // one would come back as a line feed from every XML reader.
 void writeText(QXmlStreamWriter& xml, const QString& text) {
-    const QString safe = XmlSafeText(text);
+    const QString safe = xmlSafeText(text);
     qsizetype from = 0;
     for (;;) {
         const qsizetype cr = safe.indexOf(QLatin1Char('\r'), from);
@@ -122,7 +122,7 @@ void writeStyle(QXmlStreamWriter& xml, const CellStyle& s, int index) {
     if (!f.name.isEmpty() || f.size > 0 || f.color || f.bold) {
         xml.writeEmptyElement(QStringLiteral("Font"));
         if (!f.name.isEmpty())
-            xml.writeAttribute(QStringLiteral("ss:FontName"), XmlSafeText(f.name));
+            xml.writeAttribute(QStringLiteral("ss:FontName"), xmlSafeText(f.name));
         if (f.size > 0) xml.writeAttribute(QStringLiteral("ss:Size"), number(f.size));
         if (f.color) xml.writeAttribute(QStringLiteral("ss:Color"), htmlColor(*f.color));
         if (f.bold) xml.writeAttribute(QStringLiteral("ss:Bold"), QStringLiteral("1"));
@@ -162,7 +162,7 @@ void writeCell(QXmlStreamWriter& xml, const Cell& c, int column, bool needIndex,
 
 void writeSheet(QXmlStreamWriter& xml, const Sheet& sheet, int styleCount) {
     xml.writeStartElement(QStringLiteral("Worksheet"));
-    xml.writeAttribute(QStringLiteral("ss:Name"), XmlSafeText(sheet.title()));
+    xml.writeAttribute(QStringLiteral("ss:Name"), xmlSafeText(sheet.title()));
 
     xml.writeStartElement(QStringLiteral("Table"));
     xml.writeAttribute(QStringLiteral("ss:ExpandedColumnCount"),
@@ -221,7 +221,7 @@ void writeSheet(QXmlStreamWriter& xml, const Sheet& sheet, int styleCount) {
 
 } // namespace
 
-QString XmlSafeText(const QString& text) {
+QString xmlSafeText(const QString& text) {
     QString out;
     out.reserve(text.size());
     const qsizetype n = text.size();

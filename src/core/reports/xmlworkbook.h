@@ -108,7 +108,7 @@ public:
 // The text as XML 1.0 can carry it: characters the format cannot hold
 // (control characters other than tab, line feed and carriage return,
 // U+FFFE, U+FFFF, unpaired surrogates) are dropped.
-QString XmlSafeText(const QString& text);
+QString xmlSafeText(const QString& text);
 
 // Column width in the file's unit (points) for a width in pixels at 96 dpi.
 double pixelsToPoints(int pixels);

@@ -32,7 +32,7 @@ struct AppState {
     // The data folder's lock, held around every write of the database and
     // archive files (and by corrodat-cli for a whole download).
     DataFolderLock dataLock;
-    // Corrodat.Fbd as last read or written here; see dbfiles::SaveDatabase.
+    // Corrodat.Fbd as last read or written here; see dbfiles::saveDatabase.
     dbfiles::FileBaseline dbFileSeen;
 
     // The window showing the table registers itself here and removes itself

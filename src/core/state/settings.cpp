@@ -125,7 +125,7 @@ void parseSettingsText(const QByteArray& text, Settings& s, QStringList* warning
     }
 }
 
-bool LoadSettings(const QString& fileName, Settings& s, QStringList* warnings) {
+bool loadSettings(const QString& fileName, Settings& s, QStringList* warnings) {
     const auto ignored = [&](const QString& why) {
         if (warnings)
             *warnings << QStringLiteral("Файл настроек ") + QDir::toNativeSeparators(fileName) +

@@ -56,7 +56,7 @@ constexpr qint64 MaxSettingsFileSize = 64 * 1024;
 // is not a regular file or is larger than MaxSettingsFileSize is not read
 // at all; that, an unreadable file and a port path that cannot name a port
 // add a line to *warnings.
-bool LoadSettings(const QString& fileName, Settings& s, QStringList* warnings = nullptr);
+bool loadSettings(const QString& fileName, Settings& s, QStringList* warnings = nullptr);
 // Parses the file's text over `s` (the matching rules of LoadSettings).
 void parseSettingsText(const QByteArray& text, Settings& s, QStringList* warnings = nullptr);
 // The file's exact text: the eighteen lines in order, CR LF, then the

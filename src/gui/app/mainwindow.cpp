@@ -71,7 +71,7 @@ MainWindow::MainWindow(AppState& state, const CommandLine& options, QWidget* par
     // Colours take their first values, then the settings file is read over them.
     state_.settings = Settings{};
     QStringList settingsWarnings;
-    LoadSettings(state_.paths.SettingsFileName, state_.settings, &settingsWarnings);
+    loadSettings(state_.paths.SettingsFileName, state_.settings, &settingsWarnings);
     applyColours();
     actions.virtualSpeed->setChecked(state_.settings.FlagVirtualSpeed);
     actions.oldProtocol->setChecked(state_.settings.OldProtocol);
@@ -107,10 +107,10 @@ void MainWindow::buildTable() {
 
     noteEditor = new NoteEditorDialog(state_, *this, this);
     const std::pair<QAction*, std::function<void()>> commands[] = {
-        {actions.findIndicator, [this] { recordops::FindIndicator(state_, *this); }},
-        {actions.setWallThickness, [this] { recordops::SetWallThickness(state_, *this); }},
+        {actions.findIndicator, [this] { recordops::findIndicator(state_, *this); }},
+        {actions.setWallThickness, [this] { recordops::setWallThickness(state_, *this); }},
         {actions.editNote, [this] { noteEditor->editNote(); }},
-        {actions.deleteRecord, [this] { recordops::DeleteRecord(state_, *this); }},
+        {actions.deleteRecord, [this] { recordops::deleteRecord(state_, *this); }},
     };
     for (const auto& [action, command] : commands) {
         action->setEnabled(true);
@@ -547,7 +547,7 @@ void MainWindow::saveSettingsNow() {
 }
 
 bool MainWindow::confirmExitAndSave() {
-    const int r = dbfiles::ConfirmExit(state_, *this, [this] { saveSettingsNow(); });
+    const int r = dbfiles::confirmExit(state_, *this, [this] { saveSettingsNow(); });
     return r != msg::ResCancel;
 }
 
@@ -574,7 +574,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     layoutClientArea();
-    if (recordView) recordView->LayoutColumns();
+    if (recordView) recordView->layoutColumns();
     sizePanel->setCaption(QStringLiteral("%1:%2").arg(width()).arg(height()));
 }
 
@@ -597,7 +597,7 @@ void MainWindow::setAccessGranted(bool granted) {
 }
 
 void MainWindow::checkPortPresent() {
-    if (!analyzer_->exchange().searching()) analyzer_->exchange().CheckPortPresent();
+    if (!analyzer_->exchange().searching()) analyzer_->exchange().checkPortPresent();
 }
 
 void MainWindow::exportSpreadsheet() {

@@ -95,7 +95,7 @@ bool NoteEditorDialog::prepare() {
     if (slot_ == 0) return false;
     // The help button works only once a help viewer is connected.
     helpButton->setEnabled(bool(showHelp));
-    noteEdit->setText(state_.db.slot(slot_).Note());
+    noteEdit->setText(state_.db.slot(slot_).note());
     noteChanged(); // also for a text equal to the last one
     noteEdit->setFocus();
     return true;

@@ -176,7 +176,7 @@ RecordTableView::RecordTableView(QTableView* view, AppState& state, Operator& op
     moveCursor(1);
 
     state_.table.onSelectRow = [this](int row) { moveCursor(row); };
-    LayoutColumns();
+    layoutColumns();
 }
 
 RecordTableView::~RecordTableView() {
@@ -194,20 +194,20 @@ void RecordTableView::tableFilled() {
     model_->refresh();
 }
 
-void RecordTableView::LayoutColumns() {
+void RecordTableView::layoutColumns() {
     const QFontMetrics fm(view_->font());
     std::array<int, 7> widths{};
     for (int c = 0; c < MainTable::ColumnCount; ++c)
         widths[size_t(c)] = fm.horizontalAdvance(MainTable::columnTitle(c));
     const ColumnLayout l =
-        MainTable::LayoutColumns(view_->width(), widths, fm.horizontalAdvance(QLatin1Char(' ')));
+        MainTable::layoutColumns(view_->width(), widths, fm.horizontalAdvance(QLatin1Char(' ')));
     for (int c = 0; c < MainTable::ColumnCount; ++c)
         view_->setColumnWidth(c, qMax(0, l.widths[size_t(c)])); // a too narrow grid hides the rest
     model_->setTitles(l.titles);
 }
 
 void RecordTableView::selectFirstRow() {
-    state_.table.SelectRow(state_.db, 1, op_);
+    state_.table.selectRow(state_.db, 1, op_);
 }
 
 void RecordTableView::moveCursor(int row) {
@@ -220,7 +220,7 @@ void RecordTableView::moveCursor(int row) {
 }
 
 void RecordTableView::selectCell(int row) {
-    state_.table.SelectCell(state_.db, row, op_);
+    state_.table.selectCell(state_.db, row, op_);
 }
 
 void RecordTableView::mouseDown(int row, Qt::MouseButton button, const QPoint& globalPos) {
@@ -230,7 +230,7 @@ void RecordTableView::mouseDown(int row, Qt::MouseButton button, const QPoint& g
         if (index.row() != view_->currentIndex().row())
             view_->setCurrentIndex(index); // SelectCell through currentRowChanged
     }
-    state_.table.MouseDown(state_.db, row, op_);
+    state_.table.mouseDown(state_.db, row, op_);
     if (button != Qt::RightButton) return;
     QMenu* menu =
         state_.table.popupFor(state_.db, row) == TablePopup::Record ? recordMenu : loadMenu;
@@ -238,7 +238,7 @@ void RecordTableView::mouseDown(int row, Qt::MouseButton button, const QPoint& g
 }
 
 void RecordTableView::mouseMove(int column) {
-    if (showHint) showHint(MainTable::ColumnHint(column));
+    if (showHint) showHint(MainTable::columnHint(column));
 }
 
 bool RecordTableView::eventFilter(QObject* watched, QEvent* event) {

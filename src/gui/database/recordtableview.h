@@ -75,7 +75,7 @@ public:
     // The core table was built again: repaint.
     void tableFilled() override;
     // Column widths and titles for the grid's current width.
-    void LayoutColumns();
+    void layoutColumns();
     // Moves the cursor to the first data row (selecting it as the user would).
     void selectFirstRow() override;
 

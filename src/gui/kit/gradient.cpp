@@ -22,7 +22,7 @@ void gradientFill(QPainter& painter, const QRect& rect, bool horizontal,
     if (n < 1) throw GradientError();
     const int length = horizontal ? rect.width() : rect.height();
     if (length <= 0 || rect.isEmpty()) return;
-    const int s = int(RoundRatioHalfEven(length, n));
+    const int s = int(roundRatioHalfEven(length, n));
 
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);

@@ -23,7 +23,8 @@ IndicatorRecord plate(int n, uint16_t t, RecordDate init, const QList<RecordDate
     return plate(4711, n, t, init, dates);
 }
 
-IndicatorRecord mono(int n, uint16_t t1, uint16_t t2, RecordDate init, const QList<RecordDate>& dates) {
+IndicatorRecord mono(int n, uint16_t t1, uint16_t t2, RecordDate init,
+                     const QList<RecordDate>& dates) {
     IndicatorRecord r = plate(n, 0, init, dates);
     r.setFirstElementThickness(t1);
     r.setThicknessStep(t2);
@@ -125,7 +126,7 @@ void TestFigures::roundHalfEven_data() {
 void TestFigures::roundHalfEven() {
     QFETCH(double, x);
     QFETCH(double, expected);
-    QCOMPARE(RoundHalfEven(x), expected);
+    QCOMPARE(::roundHalfEven(x), expected);
 }
 
 void TestFigures::roundRatioHalfEven_data() {
@@ -148,7 +149,7 @@ void TestFigures::roundRatioHalfEven() {
     QFETCH(qint64, num);
     QFETCH(qint64, den);
     QFETCH(qint64, expected);
-    QCOMPARE(qint64(RoundRatioHalfEven(num, den)), expected);
+    QCOMPARE(qint64(::roundRatioHalfEven(num, den)), expected);
 }
 
 void TestFigures::formatWD_data() {
@@ -192,7 +193,7 @@ void TestFigures::formatWD() {
     QFETCH(int, w);
     QFETCH(int, d);
     QFETCH(QString, expected);
-    QCOMPARE(FormatWD(x, w, d), expected);
+    QCOMPARE(::formatWD(x, w, d), expected);
 }
 
 // ---------------------------------------------------------------- dates
@@ -219,7 +220,7 @@ void TestFigures::dayNumber() {
     QFETCH(int, month);
     QFETCH(int, day);
     QFETCH(int, expected);
-    QCOMPARE(DayNumber(year, month, day), expected);
+    QCOMPARE(::dayNumber(year, month, day), expected);
 }
 
 void TestFigures::dayNumberDifferences_data() {
@@ -246,8 +247,8 @@ void TestFigures::dayNumberDifferences() {
     QFETCH(QDate, later);
     QFETCH(QDate, earlier);
     QFETCH(int, days);
-    QCOMPARE(DayNumber(later.year(), later.month(), later.day()) -
-                 DayNumber(earlier.year(), earlier.month(), earlier.day()),
+    QCOMPARE(::dayNumber(later.year(), later.month(), later.day()) -
+                 ::dayNumber(earlier.year(), earlier.month(), earlier.day()),
              days);
 }
 
@@ -257,7 +258,7 @@ void TestFigures::dayNumberAgreesWithCalendarThisCentury() {
     const QDate epoch(2000, 1, 1);
     for (QDate d = epoch; d.year() < 2100; d = d.addDays(1)) {
         const RecordDate t{uint8_t(d.year() - 2000), uint8_t(d.month()), uint8_t(d.day())};
-        if (DayNumber(t) != epoch.daysTo(d)) QFAIL(qPrintable(d.toString(Qt::ISODate)));
+        if (::dayNumber(t) != epoch.daysTo(d)) QFAIL(qPrintable(d.toString(Qt::ISODate)));
     }
 }
 
@@ -278,7 +279,7 @@ void TestFigures::dateText() {
     QFETCH(int, m);
     QFETCH(int, d);
     QFETCH(QString, expected);
-    QCOMPARE(DateText(RecordDate{uint8_t(y), uint8_t(m), uint8_t(d)}), expected);
+    QCOMPARE(::dateText(RecordDate{uint8_t(y), uint8_t(m), uint8_t(d)}), expected);
 }
 
 void TestFigures::dayCountWord_data() {
@@ -305,7 +306,7 @@ void TestFigures::dayCountWord_data() {
 void TestFigures::dayCountWord() {
     QFETCH(int, n);
     QFETCH(QString, expected);
-    QCOMPARE(DayCountWord(n), expected);
+    QCOMPARE(::dayCountWord(n), expected);
 }
 
 // ---------------------------------------------------------------- figures
@@ -450,7 +451,8 @@ void TestFigures::unboundedRate() {
 void TestFigures::wearHalvesGoToEven_data() {
     QTest::addColumn<IndicatorRecord>("record");
     QTest::addColumn<QString>("wear");
-    const QList<RecordDate> seven{jan1(13), jan1(14), jan1(15), jan1(16), jan1(17), jan1(18), jan1(19)};
+    const QList<RecordDate> seven{jan1(13), jan1(14), jan1(15), jan1(16),
+                                  jan1(17), jan1(18), jan1(19)};
     QTest::newRow("12.5 -> 12") << plate(9, 100, jan1(12), seven.mid(0, 1)) << "12";
     QTest::newRow("37.5 -> 38") << plate(9, 100, jan1(12), seven.mid(0, 3)) << "38";
     QTest::newRow("62.5 -> 62") << plate(9, 100, jan1(12), seven.mid(0, 5)) << "62";
@@ -533,7 +535,7 @@ void TestFigures::chartTimes() {
     const std::array<int32_t, 5> days{0, 366, 731, 1096, 1461};
     for (int k = 0; k <= 4; ++k) {
         QCOMPARE(f.chartDays[size_t(k)], days[size_t(k)]);
-        QCOMPARE(RoundHalfEven(365 * f.chartTimes[size_t(k)]), double(days[size_t(k)]));
+        QCOMPARE(::roundHalfEven(365 * f.chartTimes[size_t(k)]), double(days[size_t(k)]));
     }
     QCOMPARE(f.chartDays[5], 0);
     QCOMPARE(f.depth[3], 0.3);

@@ -23,7 +23,7 @@ const QString Full = QStringLiteral("База данных переполнен�
 
 // The record a download makes of a page: the page's fields and the serial.
 IndicatorRecord fromPage(const AnalyzerPage& page, uint32_t serial) {
-    IndicatorRecord r = PageToRecord(page);
+    IndicatorRecord r = pageToRecord(page);
     r.setSourceSerialNo(int32_t(serial));
     return r;
 }
@@ -81,13 +81,13 @@ void TestDownload::deviceNotOlder() {
     QFETCH(bool, inAnalyzer);
     QFETCH(bool, inDatabase);
     QFETCH(bool, expected);
-    IndicatorRecord a = PageToRecord(indicatorPage(500, 16, 2));
+    IndicatorRecord a = pageToRecord(indicatorPage(500, 16, 2));
     IndicatorRecord d = a;
     if (k >= 0) {
         a.setDates(k, inAnalyzer ? RecordDate{12, 9, 9} : RecordDate{});
         d.setDates(k, inDatabase ? RecordDate{12, 9, 10} : RecordDate{});
     }
-    QCOMPARE(DeviceNotOlder(a, d), expected);
+    QCOMPARE(::deviceNotOlder(a, d), expected);
 }
 
 void TestDownload::readsIntoEmptyDatabase_data() {
@@ -114,7 +114,7 @@ void TestDownload::readsIntoEmptyDatabase() {
         QCOMPARE(rig.state.db.slot(slot), fromPage(rig.emu.page(p), rig.emu.serialNumber()));
     }
     QVERIFY(slot > 0);
-    QCOMPARE(rig.state.db.FindFreeSlot(), slot + 1);
+    QCOMPARE(rig.state.db.findFreeSlot(), slot + 1);
     QCOMPARE(rig.state.table.filledRows(), slot);
 
     const QString serialText = QStringLiteral("Загрузка данных из анализатора № ") +
@@ -189,7 +189,7 @@ void TestDownload::outdatedQuestion() {
     // The slot keeps its contents whatever the answer; the other indicator
     // is merged as usual.
     QCOMPARE(rig.state.db.slot(2), before);
-    QCOMPARE(rig.state.db.slot(1).Id(), 900u);
+    QCOMPARE(rig.state.db.slot(1).id(), 900u);
     QCOMPARE(rig.op.lastStatus(), Completed);
     QVERIFY(rig.state.db.DbModified);
 
@@ -205,13 +205,13 @@ void TestDownload::outdatedQuestion() {
     QCOMPARE(writes.size(), 48);
     for (int i = 0; i < 48; ++i) {
         QCOMPARE(writes[i].param16(), 640 + i);
-        const RecordDate d = known.Dates(i / 3);
+        const RecordDate d = known.dates(i / 3);
         const uint8_t byte = i % 3 == 0 ? d.year : i % 3 == 1 ? d.month : d.day;
         QCOMPARE(writes[i].bytes[3], byte);
     }
     AnalyzerPage expected = device;
     for (int k = 0; k < 16; ++k)
-        expected.setDates(k, known.Dates(k));
+        expected.setDates(k, known.dates(k));
     QCOMPARE(rig.emu.page(10), expected);
     QByteArray memoryAfter = memoryBefore;
     memoryAfter.replace(640, 64, expected.toByteArray());
@@ -276,7 +276,7 @@ void TestDownload::differentDateReplacedSilently() {
     expected.setNote(QStringLiteral("старая запись"));
     expected.setWallThickness(12.5);
     QCOMPARE(rig.state.db.slot(7), expected);
-    QCOMPARE(rig.state.db.slot(7).Dates(5), (RecordDate{12, 7, 20}));
+    QCOMPARE(rig.state.db.slot(7).dates(5), (RecordDate{12, 7, 20}));
     QVERIFY(rig.state.db.slot(1).isFree());
 }
 
@@ -299,7 +299,7 @@ void TestDownload::sameIdInTwoSlotsReplacesBoth() {
         expected.setWallThickness(wall);
         QCOMPARE(rig.state.db.slot(slot), expected);
     }
-    QCOMPARE(rig.state.db.FindFreeSlot(), 1); // nothing new was added
+    QCOMPARE(rig.state.db.findFreeSlot(), 1); // nothing new was added
 }
 
 void TestDownload::databaseFull() {
@@ -325,7 +325,7 @@ void TestDownload::databaseFull() {
     QCOMPARE(rig.state.errors.LastError, 0);
     QVERIFY(rig.state.db.DbModified);
     for (int s = 1; s <= IndicatorDb::SlotCount; ++s)
-        QVERIFY(rig.state.db.slot(s).Id() != 8 && rig.state.db.slot(s).Id() != 9);
+        QVERIFY(rig.state.db.slot(s).id() != 8 && rig.state.db.slot(s).id() != 9);
 }
 
 void TestDownload::userFieldsSurviveDownloads() {
@@ -333,7 +333,7 @@ void TestDownload::userFieldsSurviveDownloads() {
     rig.emu.seed(31);
     menuDownload(rig.state, rig.ex, rig.op);
     const int slot = 2;
-    const uint32_t id = rig.state.db.slot(slot).Id();
+    const uint32_t id = rig.state.db.slot(slot).id();
     QVERIFY(id != 0);
     const QString note = QStringLiteral("Труба Ду 150, отвод №3");
     rig.state.db.slot(slot).setNote(note);
@@ -342,15 +342,16 @@ void TestDownload::userFieldsSurviveDownloads() {
         // The analyzer meanwhile found one more element corroded through.
         for (int p = 0; p < DeviceMemory::PageCount; ++p) {
             AnalyzerPage page = rig.emu.page(p);
-            if (page.Id() != id) continue;
+            if (page.id() != id) continue;
             page.setElementCount(16);
             page.setDates(10 + round, {12, 10, uint8_t(1 + round)});
             rig.emu.setPage(p, page);
         }
         menuDownload(rig.state, rig.ex, rig.op);
-        QCOMPARE(rig.state.db.slot(slot).Note(), note);
+        QCOMPARE(rig.state.db.slot(slot).note(), note);
         QCOMPARE(rig.state.db.slot(slot).wallThickness(), 7.25);
-        QCOMPARE(rig.state.db.slot(slot).Dates(10 + round), (RecordDate{12, 10, uint8_t(1 + round)}));
+        QCOMPARE(rig.state.db.slot(slot).dates(10 + round),
+                 (RecordDate{12, 10, uint8_t(1 + round)}));
     }
     QVERIFY(rig.op.messages.isEmpty());
 }
@@ -408,7 +409,7 @@ void TestDownload::versionRequestFailsThenWholeImage() {
     QCOMPARE(rig.op.lastStatus(), Completed);
     QCOMPARE(rig.state.errors.LastError, 0);
     QVERIFY(rig.state.db.DbModified);
-    QVERIFY(rig.state.db.FindFreeSlot() > 1);
+    QVERIFY(rig.state.db.findFreeSlot() > 1);
 }
 
 void TestDownload::failures_data() {
@@ -508,9 +509,9 @@ void TestDownload::loadAndDownload() {
     QVERIFY(rig.state.db.DbLoaded);
     QVERIFY(rig.state.db.DbModified);
     QVERIFY(rig.op.statuses.contains(QStringLiteral("Данные загружены из файла")));
-    QCOMPARE(rig.state.db.slot(9).Note(), QStringLiteral("из файла"));
-    QCOMPARE(rig.state.db.slot(9).Dates(4), rig.emu.page(6).Dates(4));
-    QCOMPARE(rig.state.db.slot(1).Id(), 88u);
+    QCOMPARE(rig.state.db.slot(9).note(), QStringLiteral("из файла"));
+    QCOMPARE(rig.state.db.slot(9).dates(4), rig.emu.page(6).dates(4));
+    QCOMPARE(rig.state.db.slot(1).id(), 88u);
     QCOMPARE(rig.op.lastStatus(), Completed);
 }
 

@@ -53,9 +53,9 @@ void TestPages::pageLayoutIsBigEndianAtFixedOffsets() {
     QCOMPARE(bytesAt(p, 57, 2).toHex(), QByteArray("0304"));
     QCOMPARE(bytesAt(p, 59, 2).toHex(), QByteArray("0506"));
     QCOMPARE(bytesAt(p, 61, 3).toHex(), QByteArray("000000"));
-    QCOMPARE(bytesAt(p, 0, 3).toHex(), QByteArray("0a0101"));  // Dates(0)
-    QCOMPARE(bytesAt(p, 45, 3).toHex(), QByteArray("190410")); // Dates(15): 25, 4, 16
-    QCOMPARE(p.Dates(16), (RecordDate{0x0A, 0x0B, 0x0C}));
+    QCOMPARE(bytesAt(p, 0, 3).toHex(), QByteArray("0a0101"));  // dates(0)
+    QCOMPARE(bytesAt(p, 45, 3).toHex(), QByteArray("190410")); // dates(15): 25, 4, 16
+    QCOMPARE(p.dates(16), (RecordDate{0x0A, 0x0B, 0x0C}));
 }
 
 void TestPages::pageToRecord_data() {
@@ -88,21 +88,21 @@ void TestPages::pageToRecord() {
     raw.replace(48, 3, idBytes);
     raw.replace(57, 2, firstThicknessBytes);
     const AnalyzerPage page = AnalyzerPage::fromBytes(raw);
-    const IndicatorRecord r = PageToRecord(page);
-    QCOMPARE(r.Id(), id);
+    const IndicatorRecord r = ::pageToRecord(page);
+    QCOMPARE(r.id(), id);
     QCOMPARE(int(r.firstElementThickness()), firstThickness);
-    QCOMPARE(int(r.Monolithic()), monolithic);
+    QCOMPARE(int(r.monolithic()), monolithic);
     QCOMPARE(page.isFree(), id == 0);
     // Dates[16] carries the page's identification bytes.
-    const RecordDate d16 = r.Dates(16);
+    const RecordDate d16 = r.dates(16);
     const char d16Bytes[] = {char(d16.year), char(d16.month), char(d16.day)};
     QCOMPARE(QByteArray(d16Bytes, 3).toHex(), idBytes.toHex());
 }
 
 void TestPages::pageToRecordFillsEveryField() {
     const AnalyzerPage p = samplePage();
-    const IndicatorRecord r = PageToRecord(p);
-    QCOMPARE(r.Id(), 0x0A0B0Cu);
+    const IndicatorRecord r = ::pageToRecord(p);
+    QCOMPARE(r.id(), 0x0A0B0Cu);
     QCOMPARE(int(r.elementCount()), 16);
     QCOMPARE(int(r.elementThickness()), 0x0102);
     QCOMPARE(int(r.madeYear()), 9);
@@ -110,10 +110,10 @@ void TestPages::pageToRecordFillsEveryField() {
     QCOMPARE(int(r.madeDay()), 21);
     QCOMPARE(int(r.firstElementThickness()), 0x0304);
     QCOMPARE(int(r.thicknessStep()), 0x0506);
-    QCOMPARE(int(r.Monolithic()), 1);
-    QCOMPARE(r.initDate(), p.Dates(0));
+    QCOMPARE(int(r.monolithic()), 1);
+    QCOMPARE(r.initDate(), p.dates(0));
     for (int k = 0; k <= 16; ++k)
-        QCOMPARE(r.Dates(k), p.Dates(k));
+        QCOMPARE(r.dates(k), p.dates(k));
 }
 
 void TestPages::pageToRecordLeavesCallerFieldsAlone() {
@@ -121,9 +121,9 @@ void TestPages::pageToRecordLeavesCallerFieldsAlone() {
     r.setSourceSerialNo(512);
     r.setNote(QStringLiteral("Участок 3"));
     r.setWallThickness(8.5);
-    PageToRecord(samplePage(), r);
+    ::pageToRecord(samplePage(), r);
     QCOMPARE(r.sourceSerialNo(), 512);
-    QCOMPARE(r.Note(), QStringLiteral("Участок 3"));
+    QCOMPARE(r.note(), QStringLiteral("Участок 3"));
     QCOMPARE(r.wallThickness(), 8.5);
 }
 
@@ -143,7 +143,7 @@ void TestPages::recordToPageId() {
     r.setId(id);
     const AnalyzerPage p = recordToPage(r);
     QCOMPARE(bytesAt(p, 48, 3).toHex(), bytes48to50.toHex());
-    QCOMPARE(p.Id(), id & 0xFFFFFFu);
+    QCOMPARE(p.id(), id & 0xFFFFFFu);
 }
 
 void TestPages::recordToPageWritesDatesNotInitDateOrMonolithic() {
@@ -206,7 +206,7 @@ void TestPages::roundTripPage() {
     QFETCH(QByteArray, raw);
     QFETCH(bool, same);
     const AnalyzerPage p = AnalyzerPage::fromBytes(raw);
-    const AnalyzerPage back = recordToPage(PageToRecord(p));
+    const AnalyzerPage back = recordToPage(::pageToRecord(p));
     if (same) {
         QCOMPARE(back.toByteArray().toHex(), raw.toHex());
     } else {
@@ -229,17 +229,17 @@ void TestPages::roundTripRecord() {
     r.setDates(0, {9, 1, 1});
     for (int k = 1; k <= 11; ++k)
         r.setDates(k, {10, static_cast<uint8_t>(k), 15});
-    const IndicatorRecord back = PageToRecord(recordToPage(r));
-    QCOMPARE(back.Id(), 0xABCDEFu);
+    const IndicatorRecord back = ::pageToRecord(recordToPage(r));
+    QCOMPARE(back.id(), 0xABCDEFu);
     QCOMPARE(int(back.elementCount()), 12);
     QCOMPARE(int(back.elementThickness()), 200);
     QCOMPARE(int(back.firstElementThickness()), 300);
     QCOMPARE(int(back.thicknessStep()), 100);
-    QCOMPARE(int(back.Monolithic()), 1);
+    QCOMPARE(int(back.monolithic()), 1);
     QCOMPARE(back.initDate(), (RecordDate{9, 1, 1}));
     for (int k = 0; k <= 15; ++k)
-        QCOMPARE(back.Dates(k), r.Dates(k));
-    QCOMPARE(back.Dates(16), (RecordDate{0xAB, 0xCD, 0xEF}));
+        QCOMPARE(back.dates(k), r.dates(k));
+    QCOMPARE(back.dates(16), (RecordDate{0xAB, 0xCD, 0xEF}));
 }
 
 void TestPages::imageHelpers() {
@@ -257,9 +257,9 @@ void TestPages::imageHelpers() {
     const auto used = DeviceImage::usedPages(image);
     QCOMPARE(int(used.size()), 2);
     QCOMPARE(used[0].first, 7);
-    QCOMPARE(used[0].second.Id(), 300u);
+    QCOMPARE(used[0].second.id(), 300u);
     QCOMPARE(used[1].first, 499);
-    QCOMPARE(used[1].second.Id(), 65536u);
+    QCOMPARE(used[1].second.id(), 65536u);
     QCOMPARE(DeviceImage::usedPageCounter(image), 258);
     QCOMPARE(DeviceImage::serialNumber(image), 512u);
 
@@ -301,7 +301,7 @@ void TestPages::unpackUsedPages() {
     QCOMPARE(image.size(), DeviceMemory::PagesEnd);
     QList<int> placed;
     for (const auto& [n, page] : DeviceImage::usedPages(image)) {
-        QCOMPARE(page.Id(), static_cast<uint32_t>(1000 + placed.size()));
+        QCOMPARE(page.id(), static_cast<uint32_t>(1000 + placed.size()));
         placed.append(n);
     }
     QCOMPARE(placed, expectedPages);

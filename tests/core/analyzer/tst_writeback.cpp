@@ -17,7 +17,7 @@ const QString ClearQuestion2 =
     QStringLiteral("Память анализатора будет очищена! Вы абсолютно уверены ?!");
 
 IndicatorRecord databaseRecord(uint32_t id) {
-    IndicatorRecord r = PageToRecord(indicatorPage(id, 12, 6));
+    IndicatorRecord r = pageToRecord(indicatorPage(id, 12, 6));
     r.setFirstElementThickness(300);
     r.setThicknessStep(50);
     r.setMonolithic(1);

@@ -6,18 +6,18 @@
 #include "analysis/figures.h"
 #include "analyzer/download.h"
 #include "analyzer/pages.h"
-#include "state/appstate.h"
 #include "clirun_helper.h"
-#include "simulator_helper.h"
 #include "database/dbimage.h"
 #include "database/maintable.h"
 #include "emulator/analyzeremulator.h"
-#include "reports/exceltable.h"
-#include "scriptedoperator.h"
 #include "link/clock.h"
 #include "link/emulatedlink.h"
-#include "protocol/exchange.h"
 #include "link/serialdriver.h"
+#include "protocol/exchange.h"
+#include "reports/exceltable.h"
+#include "scriptedoperator.h"
+#include "simulator_helper.h"
+#include "state/appstate.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -96,10 +96,10 @@ bool pageWithIntactElement(quint32 seed, int* page, int* lastDated) {
     for (int n = 0; n < DeviceMemory::PageCount; ++n) {
         const AnalyzerPage p = emu.page(n);
         const int count = p.elementCount();
-        if (p.Id() == 0 || count < 3 || count > 16 || p.Dates(0).year == 0) continue;
+        if (p.id() == 0 || count < 3 || count > 16 || p.dates(0).year == 0) continue;
         int last = 0;
         for (int k = 1; k < count; ++k)
-            if (p.Dates(k).year != 0) last = k;
+            if (p.dates(k).year != 0) last = k;
         if (last < count - 1) {
             *page = n;
             *lastDated = last;
@@ -230,7 +230,7 @@ private slots:
             QCOMPARE(o.size(), 9);
             QCOMPARE(o.value("row").toInt(), row);
             QCOMPARE(o.value("slot").toInt(), t.rowIndex(row));
-            QCOMPARE(qint64(o.value("id").toDouble()), qint64(db.slot(t.rowIndex(row)).Id()));
+            QCOMPARE(qint64(o.value("id").toDouble()), qint64(db.slot(t.rowIndex(row)).id()));
             QCOMPARE(o.value("init").toString(), t.cell(row, 2));
             QCOMPARE(o.value("process").toString(), t.cell(row, 3));
             QCOMPARE(o.value("wall").toString(), t.cell(row, 4));
@@ -531,8 +531,8 @@ private slots:
         emu.seed(seed);
         // The database knows one corroded element more than the analyzer,
         // and the note and wall thickness only a database has.
-        IndicatorRecord known = PageToRecord(emu.page(page));
-        const RecordDate newer{uint8_t(qMax<int>(known.Dates(last).year, 13) + 1), 2, 3};
+        IndicatorRecord known = pageToRecord(emu.page(page));
+        const RecordDate newer{uint8_t(qMax<int>(known.dates(last).year, 13) + 1), 2, 3};
         known.setDates(last + 1, newer);
         known.setNote(QStringLiteral("колодец 4"));
         known.setWallThickness(9.5);
@@ -553,7 +553,7 @@ private slots:
                  QStringList{QStringLiteral("В анализаторе по индикатору %1 содержатся устаревшие "
                                             "данные по сравнению с базой. Обновить данные в "
                                             "анализаторе?")
-                                 .arg(known.Id())});
+                                 .arg(known.id())});
 
         // The database is what the core's merge makes of it: the known
         // record kept whole, the fixture's records untouched, the rest added.
@@ -574,8 +574,8 @@ private slots:
         QVERIFY2(img.finished && img.exitCode == 0, qPrintable(img.err));
         const AnalyzerPage after =
             AnalyzerPage::fromBytes(readFile(imageFile), page * DeviceMemory::PageSize);
-        QCOMPARE(after.Id(), known.Id());
-        QCOMPARE(after.Dates(last + 1) == newer, write);
+        QCOMPARE(after.id(), known.id());
+        QCOMPARE(after.dates(last + 1) == newer, write);
     }
 
     void downloadIntoAFullDatabase() {
@@ -595,7 +595,7 @@ private slots:
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(r.err, QStringLiteral("База данных переполнена!\n"));
         const IndicatorDb expected = coreDownload(5, false, db, msg::ResNo);
-        QVERIFY(expected.slot(IndicatorDb::SlotCount).Id() != 0);
+        QVERIFY(expected.slot(IndicatorDb::SlotCount).id() != 0);
         QVERIFY(readFile(tmp.filePath(QStringLiteral("Corrodat.Fbd"))) == expected.toFileImage());
     }
 

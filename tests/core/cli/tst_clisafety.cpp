@@ -6,12 +6,12 @@
 // characters. In every case the user's files stay whole and the tool says
 // what happened.
 
-#include "state/settings.h"
 #include "clirun_helper.h"
-#include "simulator_helper.h"
 #include "database/datalock.h"
 #include "database/indicatordb.h"
 #include "scriptedoperator.h"
+#include "simulator_helper.h"
+#include "state/settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,7 +44,7 @@ IndicatorDb smallDb() {
 QSet<uint32_t> idsOf(const IndicatorDb& db) {
     QSet<uint32_t> ids;
     for (int s = 1; s <= IndicatorDb::SlotCount; ++s)
-        if (db.slot(s).isFilled()) ids.insert(db.slot(s).Id());
+        if (db.slot(s).isFilled()) ids.insert(db.slot(s).id());
     return ids;
 }
 
@@ -571,7 +571,7 @@ private slots:
         QFETCH(QString, shown);
         IndicatorDb db = smallDb();
         db.slot(3).setNote(note);
-        QCOMPARE(db.slot(3).Note(), note);
+        QCOMPARE(db.slot(3).note(), note);
         QTemporaryDir tmp;
         QVERIFY(writeDb(tmp.path(), db));
 

@@ -74,13 +74,13 @@ struct Fixture {
         return archive ? state.paths.ArchiveFileName : state.paths.DbFileName;
     }
     bool load(bool archive) {
-        return archive ? RestoreArchive(state, op) : LoadDatabase(state, op);
+        return archive ? restoreArchive(state, op) : loadDatabase(state, op);
     }
     SaveOutcome save(bool archive) {
-        return archive ? SaveArchive(state, op) : SaveDatabase(state, op);
+        return archive ? saveArchive(state, op) : saveDatabase(state, op);
     }
     void clearFile(bool archive) {
-        archive ? ClearArchiveFile(state, op) : ClearDatabaseFile(state, op);
+        archive ? clearArchiveFile(state, op) : clearDatabaseFile(state, op);
     }
     QStringList dirEntries() const {
         return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -281,7 +281,7 @@ void TestDbFiles::saveArchiveShowsEachFilledSlot() {
     f.state.db.slot(5000).setId(7);
     f.state.db.slot(5000).setMadeYear(255);
 
-    QCOMPARE(SaveArchive(f.state, f.op), SaveOutcome::Written);
+    QCOMPARE(saveArchive(f.state, f.op), SaveOutcome::Written);
     QCOMPARE(f.op.statuses, (QStringList{QStringLiteral("123  12"), QStringLiteral("16777215  9"),
                                          QStringLiteral("7  255")}));
 }
@@ -430,19 +430,19 @@ void TestDbFiles::failedWriteKeepsOldFile() {
         bool settingsWritten = false;
         switch (operation) {
         case 0:
-            if (SaveDatabase(st, op) != SaveOutcome::Failed) return 1;
+            if (saveDatabase(st, op) != SaveOutcome::Failed) return 1;
             break;
         case 1:
-            if (SaveArchive(st, op) != SaveOutcome::Failed) return 1;
+            if (saveArchive(st, op) != SaveOutcome::Failed) return 1;
             break;
         case 2:
-            ClearDatabaseFile(st, op);
+            clearDatabaseFile(st, op);
             break;
         case 3:
-            ClearArchiveFile(st, op);
+            clearArchiveFile(st, op);
             break;
         default:
-            if (ConfirmExit(st, op, [&] { settingsWritten = true; }) != msg::ResCancel) return 1;
+            if (::confirmExit(st, op, [&] { settingsWritten = true; }) != msg::ResCancel) return 1;
             if (settingsWritten) return 2;
             break;
         }
@@ -535,7 +535,7 @@ void TestDbFiles::clearFile() {
     QVERIFY(loader.load(archive));
     QVERIFY(loader.state.db.DbLoaded);
     QVERIFY(!loader.state.db.hasFilledSlot());
-    QCOMPARE(loader.state.db.FindFreeSlot(), 1);
+    QCOMPARE(loader.state.db.findFreeSlot(), 1);
     QCOMPARE(loader.state.db.toFileImage(), QByteArray(960000, '\0'));
     QCOMPARE(loader.table.fills, 1);
 }
@@ -642,7 +642,7 @@ void TestDbFiles::confirmExit() {
     f.op.defaultAnswer = -1; // an unexpected question shows as a wrong result
     int settingsCalls = 0;
 
-    const int r = ConfirmExit(f.state, f.op, [&] { ++settingsCalls; });
+    const int r = ::confirmExit(f.state, f.op, [&] { ++settingsCalls; });
 
     QCOMPARE(f.op.texts(), questions);
     if (!questions.isEmpty()) {
@@ -679,7 +679,7 @@ void TestDbFiles::confirmExitKeepsRunningWhenSaveFails() {
     f.op.answers = {msg::ResYes};
     int settingsCalls = 0;
 
-    QCOMPARE(ConfirmExit(f.state, f.op, [&] { ++settingsCalls; }), int(msg::ResCancel));
+    QCOMPARE(::confirmExit(f.state, f.op, [&] { ++settingsCalls; }), int(msg::ResCancel));
 
     QCOMPARE(f.op.messages.size(), 2);
     QCOMPARE(f.op.messages[0].text, loaded ? ModifiedQuestion : NotLoadedQuestion);
@@ -691,7 +691,7 @@ void TestDbFiles::confirmExitKeepsRunningWhenSaveFails() {
     // Once the folder is back the user can leave with the data saved.
     QVERIFY(QDir().mkpath(folder));
     f.op.answers = {msg::ResYes};
-    QCOMPARE(ConfirmExit(f.state, f.op, [&] { ++settingsCalls; }), int(msg::ResYes));
+    QCOMPARE(::confirmExit(f.state, f.op, [&] { ++settingsCalls; }), int(msg::ResYes));
     QCOMPARE(settingsCalls, 1);
     QVERIFY(!f.state.db.DbModified);
     QCOMPARE(fileBytes(f.state.paths.DbFileName), f.state.db.toFileImage());
@@ -843,7 +843,7 @@ void TestDbFiles::saveOverAnotherProgramsFile() {
     Fixture f;
     const QString name = f.file(false);
     if (existedAtLoad) QVERIFY(writeBytes(name, oldImage()));
-    LoadDatabase(f.state, f.op);
+    loadDatabase(f.state, f.op);
     fillPattern(f.state.db, 9);
     f.state.db.DbModified = true;
 
@@ -855,13 +855,13 @@ void TestDbFiles::saveOverAnotherProgramsFile() {
 
     f.op.messages.clear();
     f.op.defaultAnswer = msg::ResYes;
-    const SaveOutcome outcome = SaveDatabase(f.state, f.op);
+    const SaveOutcome outcome = saveDatabase(f.state, f.op);
     if (!refused) {
         QCOMPARE(outcome, SaveOutcome::Written);
         QCOMPARE(fileBytes(name), f.state.db.toFileImage());
         // What was just written is the new reference: the next save goes on.
         fillPattern(f.state.db, 10);
-        QCOMPARE(SaveDatabase(f.state, f.op), SaveOutcome::Written);
+        QCOMPARE(saveDatabase(f.state, f.op), SaveOutcome::Written);
         return;
     }
     QCOMPARE(outcome, SaveOutcome::Failed);
@@ -873,15 +873,15 @@ void TestDbFiles::saveOverAnotherProgramsFile() {
     QVERIFY2(f.op.messages.last().text.contains(QStringLiteral("изменён другой программой")),
              qPrintable(f.op.messages.last().text));
     // Loaded again, the other program's records are in, and a save goes on.
-    QVERIFY(LoadDatabase(f.state, f.op));
-    QCOMPARE(SaveDatabase(f.state, f.op), SaveOutcome::Written);
+    QVERIFY(loadDatabase(f.state, f.op));
+    QCOMPARE(saveDatabase(f.state, f.op), SaveOutcome::Written);
 }
 
 void TestDbFiles::saveWaitsForTheFolderLock() {
     Fixture f;
     const QString name = f.file(false);
     QVERIFY(writeBytes(name, oldImage()));
-    QVERIFY(LoadDatabase(f.state, f.op));
+    QVERIFY(loadDatabase(f.state, f.op));
     fillPattern(f.state.db, 9);
     f.state.db.DbModified = true;
     // Another writer holds the folder (here: a lock of this process, which
@@ -890,14 +890,14 @@ void TestDbFiles::saveWaitsForTheFolderLock() {
     QString why;
     QVERIFY2(other.acquire(name, 0, &why), qPrintable(why));
     f.op.defaultAnswer = msg::ResYes;
-    QCOMPARE(SaveDatabase(f.state, f.op), SaveOutcome::Failed);
+    QCOMPARE(saveDatabase(f.state, f.op), SaveOutcome::Failed);
     QCOMPARE(fileBytes(name), oldImage());
     QVERIFY(f.state.db.DbModified);
     QVERIFY2(f.op.messages.last().text.contains(QStringLiteral("работает другая программа")),
              qPrintable(f.op.messages.last().text));
     // Once the other writer is done, the same save goes through.
     other.release();
-    QCOMPARE(SaveDatabase(f.state, f.op), SaveOutcome::Written);
+    QCOMPARE(saveDatabase(f.state, f.op), SaveOutcome::Written);
     QCOMPARE(fileBytes(name), f.state.db.toFileImage());
     QVERIFY(!QFileInfo::exists(DataFolderLock::lockFileName(name)));
 }

@@ -123,8 +123,8 @@ void TestMainTable::sortMatchesTextOrder() {
 
     QList<QPair<QString, int>> keys;
     for (int s = 1; s <= IndicatorDb::SlotCount; ++s)
-        if (db.slot(s).Id() != 0)
-            keys.append({QStringLiteral("%1-%2").arg(db.slot(s).Id(), 6).arg(s), s});
+        if (db.slot(s).id() != 0)
+            keys.append({QStringLiteral("%1-%2").arg(db.slot(s).id(), 6).arg(s), s});
     std::sort(keys.begin(), keys.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
 
@@ -270,7 +270,7 @@ void TestMainTable::dateAndIdCellsForAnyBytes() {
             for (int day = 0; day <= 255; ++day) {
                 const RecordDate d{uint8_t(year), uint8_t(month), uint8_t(day)};
                 r.setInitDate(d);
-                const QString expected = QStringLiteral(" ") + DateText(d);
+                const QString expected = QStringLiteral(" ") + dateText(d);
                 if (MainTable::RowTexts(r)[1] != expected) QFAIL(qPrintable(expected));
             }
     for (uint32_t id : {1u, 9u, 10u, 99999u, 100000u, 999999u, 1000000u, 4294967295u}) {
@@ -330,22 +330,22 @@ void TestMainTable::selectionAndClickTexts() {
     t.fillTable(db);
     ScriptedOperator op;
 
-    t.SelectCell(db, 2, op);
+    t.selectCell(db, 2, op);
     QCOMPARE(t.CurrentRecord, 9);
     QCOMPARE(op.lastStatus(), QStringLiteral("2  700  Узел 2"));
-    t.MouseDown(db, 1, op);
+    t.mouseDown(db, 1, op);
     QCOMPARE(t.CurrentRecord, 4);
     QCOMPARE(op.lastStatus(), QStringLiteral("12  "));
-    t.SelectCell(db, 17, op);
+    t.selectCell(db, 17, op);
     QCOMPARE(t.CurrentRecord, 0);
     QCOMPARE(op.lastStatus(), QStringLiteral("17  0  "));
-    t.MouseDown(db, 0, op);
+    t.mouseDown(db, 0, op);
     QCOMPARE(t.CurrentRecord, 0);
     QCOMPARE(op.lastStatus(), QStringLiteral("0  "));
 
     int moved = 0;
     t.onSelectRow = [&](int row) { moved = row; };
-    t.SelectRow(db, 2, op);
+    t.selectRow(db, 2, op);
     QCOMPARE(moved, 2);
     QCOMPARE(t.CurrentRecord, 9);
     QCOMPARE(op.lastStatus(), QStringLiteral("2  700  Узел 2"));
@@ -357,7 +357,7 @@ void TestMainTable::currentRecordSurvivesRefill() {
     MainTable t;
     t.fillTable(db);
     ScriptedOperator op;
-    t.SelectCell(db, 1, op);
+    t.selectCell(db, 1, op);
     db.slot(1) = makeRecord(10, 5); // now sorts before slot 3
     t.fillTable(db);
     QCOMPARE(t.CurrentRecord, 3);
@@ -376,7 +376,7 @@ void TestMainTable::columnHint_data() {
 void TestMainTable::columnHint() {
     QFETCH(int, column);
     QFETCH(QString, hint);
-    QCOMPARE(MainTable::ColumnHint(column), hint);
+    QCOMPARE(MainTable::columnHint(column), hint);
 }
 
 void TestMainTable::layoutColumns_data() {
@@ -404,7 +404,7 @@ void TestMainTable::layoutColumns() {
     QFETCH(int, column);
     QFETCH(int, width);
     QFETCH(int, spaces);
-    const ColumnLayout l = MainTable::LayoutColumns(gridWidth, {20, 90, 80, 60, 100, 50, 190}, 4);
+    const ColumnLayout l = MainTable::layoutColumns(gridWidth, {20, 90, 80, 60, 100, 50, 190}, 4);
     QCOMPARE(l.widths[size_t(column)], width);
     QCOMPARE(l.titles[size_t(column)],
              QString(spaces, QLatin1Char(' ')) + MainTable::columnTitle(column));

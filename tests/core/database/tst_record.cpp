@@ -52,8 +52,8 @@ void TestRecord::fieldOffsets() {
     const QByteArray got(reinterpret_cast<const char*>(b.data()) + offset, expected.size());
     QCOMPARE(got.toHex(), expected.toHex());
     // Read back through the accessors.
-    QCOMPARE(r.Id(), 0x12345678u);
-    QCOMPARE(r.Dates(16), (RecordDate{0xaa, 0xbb, 0xcc}));
+    QCOMPARE(r.id(), 0x12345678u);
+    QCOMPARE(r.dates(16), (RecordDate{0xaa, 0xbb, 0xcc}));
     QCOMPARE(r.wallThickness(), 12.5);
     QCOMPARE(r.sourceSerialNo(), -2);
 }
@@ -79,26 +79,26 @@ void TestRecord::noteOf103BytesFits() {
     IndicatorRecord r;
     const QString text = QString(51, QChar(0x0416)) + QLatin1Char('z'); // 51 x 2 + 1 bytes
     r.setNote(text);
-    QCOMPARE(r.NoteLength(), 103);
-    QCOMPARE(r.Note(), text);
+    QCOMPARE(r.noteLength(), 103);
+    QCOMPARE(r.note(), text);
     r.setNote(text + QLatin1Char('y'));
-    QCOMPARE(r.Note(), text);
+    QCOMPARE(r.note(), text);
     // A two-byte letter that would straddle the limit is left out whole.
     r.setNote(QStringLiteral("a") + QString(52, QChar(0x0416)));
-    QCOMPARE(r.NoteLength(), 103);
+    QCOMPARE(r.noteLength(), 103);
     r.setNote(QString(52, QChar(0x0416)));
-    QCOMPARE(r.NoteLength(), 102);
+    QCOMPARE(r.noteLength(), 102);
 }
 
 void TestRecord::findFreeSlot() {
     IndicatorDb db;
-    QCOMPARE(db.FindFreeSlot(), 1);
+    QCOMPARE(db.findFreeSlot(), 1);
     for (int s = 1; s <= IndicatorDb::SlotCount; ++s)
         db.slot(s).setId(static_cast<uint32_t>(s));
-    QCOMPARE(db.FindFreeSlot(), 5001);
+    QCOMPARE(db.findFreeSlot(), 5001);
     db.slot(4000).setId(0);
     db.slot(12).setId(0);
-    QCOMPARE(db.FindFreeSlot(), 12);
+    QCOMPARE(db.findFreeSlot(), 12);
 }
 
 QTEST_GUILESS_MAIN(TestRecord)

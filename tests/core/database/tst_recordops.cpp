@@ -110,7 +110,7 @@ void TestRecordOps::find() {
     PresetOperator op;
     op.inputs.push_back(answer);
 
-    recordops::FindIndicator(*state_, op);
+    recordops::findIndicator(*state_, op);
 
     QCOMPARE(op.captions, QStringList{QStringLiteral("Найти индикатор")});
     QCOMPARE(op.messages.first().text,
@@ -121,7 +121,7 @@ void TestRecordOps::find() {
     if (row != 0)
         QCOMPARE(op.lastStatus(), QStringLiteral("%1  %2  ")
                                       .arg(row)
-                                      .arg(state_->db.slot(state_->table.rowIndex(row)).Id()));
+                                      .arg(state_->db.slot(state_->table.rowIndex(row)).id()));
     if (message.isEmpty()) {
         QCOMPARE(op.messages.size(), 1); // the input box only
     } else {
@@ -144,9 +144,9 @@ void TestRecordOps::findLastOfFullTable() {
     op.inputs.push_back(QStringLiteral("104999"));
     int moved = 0;
     state_->table.onSelectRow = [&](int r) { moved = r; };
-    recordops::FindIndicator(*state_, op);
+    recordops::findIndicator(*state_, op);
     QCOMPARE(moved, 5000);
-    QCOMPARE(state_->db.slot(state_->table.CurrentRecord).Id(), 104999u);
+    QCOMPARE(state_->db.slot(state_->table.CurrentRecord).id(), 104999u);
     QCOMPARE(op.messages.size(), 1);
 }
 
@@ -198,7 +198,7 @@ void TestRecordOps::thickness() {
     PresetOperator op;
     op.inputs.push_back(answer);
 
-    recordops::SetWallThickness(*state_, op);
+    recordops::setWallThickness(*state_, op);
 
     QCOMPARE(op.captions, QStringList{QStringLiteral("Толщина стенки трубы")});
     QCOMPARE(op.messages.first().text,
@@ -222,8 +222,8 @@ void TestRecordOps::thicknessWithoutRecordAsksNothing() {
     fill({{5, 700}});
     state_->table.CurrentRecord = 0;
     PresetOperator op;
-    recordops::SetWallThickness(*state_, op);
-    recordops::DeleteRecord(*state_, op);
+    recordops::setWallThickness(*state_, op);
+    recordops::deleteRecord(*state_, op);
     QVERIFY(op.messages.isEmpty());
     QCOMPARE(table_.fills, 0);
 }
@@ -251,8 +251,8 @@ void TestRecordOps::noteLength() {
     QCOMPARE(recordops::noteByteLength(text), length);
     fill({{3, 700}});
     recordops::saveNote(*state_, 3, text);
-    QCOMPARE(state_->db.slot(3).Note(), saved);
-    QVERIFY(state_->db.slot(3).NoteLength() <= 103);
+    QCOMPARE(state_->db.slot(3).note(), saved);
+    QVERIFY(state_->db.slot(3).noteLength() <= 103);
     QCOMPARE(state_->table.cell(1, 6), QStringLiteral(" ") + saved);
     QCOMPARE(table_.fills, 1);
     QVERIFY(!state_->db.DbModified);
@@ -309,7 +309,7 @@ void TestRecordOps::deleteRecord() {
     ScriptedOperator op;
     op.answers.push_back(answer);
 
-    recordops::DeleteRecord(*state_, op);
+    recordops::deleteRecord(*state_, op);
 
     QCOMPARE(op.messages.size(), 1);
     QCOMPARE(op.messages.first().text,
@@ -318,18 +318,18 @@ void TestRecordOps::deleteRecord() {
     QCOMPARE(op.messages.first().buttons, int(msg::YesNoCancel));
     const IndicatorRecord& r = state_->db.slot(2);
     if (deleted) {
-        QCOMPARE(r.Id(), 0u);
+        QCOMPARE(r.id(), 0u);
         QCOMPARE(r.madeYear(), uint8_t(0));
-        QCOMPARE(r.NoteLength(), 0);
+        QCOMPARE(r.noteLength(), 0);
         QCOMPARE(r.wallThickness(), 9.5); // other bytes stay until the slot is reused
-        QCOMPARE(state_->db.FindFreeSlot(), 2);
+        QCOMPARE(state_->db.findFreeSlot(), 2);
         // The table closes up.
         QCOMPARE(state_->table.filledRows(), 2);
         QCOMPARE(state_->table.cell(2, 1), QStringLiteral(" 345678"));
         QVERIFY(state_->table.cell(3, 1).isEmpty());
     } else {
-        QCOMPARE(r.Id(), 700u);
-        QCOMPARE(r.Note(), QStringLiteral("заметка"));
+        QCOMPARE(r.id(), 700u);
+        QCOMPARE(r.note(), QStringLiteral("заметка"));
         QCOMPARE(state_->table.filledRows(), 3);
         QCOMPARE(table_.fills, 0);
     }

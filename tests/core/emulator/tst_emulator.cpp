@@ -459,7 +459,7 @@ void TestEmulator::faultStuckPage() {
         }
     }
     QCOMPARE(stoppedAt, 137);
-    QCOMPARE(e.page(137).Id(), 1370u); // not cleared
+    QCOMPARE(e.page(137).id(), 1370u); // not cleared
     QVERIFY(e.page(136).isFree());
     QCOMPARE(sendPage(e, Command::ClearPage, 138).mid(2).toHex(), QByteArray("0000"));
 }
@@ -497,15 +497,15 @@ void TestEmulator::seedIsRealistic() {
             continue;
         }
         ++used;
-        QVERIFY2(!ids.contains(p.Id()), "identification numbers are unique");
-        ids.insert(p.Id());
+        QVERIFY2(!ids.contains(p.id()), "identification numbers are unique");
+        ids.insert(p.id());
         const int count = p.elementCount();
         QVERIFY(count >= 2 && count <= 16);
-        const IndicatorRecord r = PageToRecord(p);
+        const IndicatorRecord r = pageToRecord(p);
         if (p.isMonolithic()) {
             ++monoliths;
             QVERIFY(p.thicknessStep() > 0);
-            QCOMPARE(int(r.Monolithic()), 1);
+            QCOMPARE(int(r.monolithic()), 1);
         } else {
             ++plates;
             QVERIFY(p.elementThickness() > 0);
@@ -523,7 +523,7 @@ void TestEmulator::seedIsRealistic() {
         QDate prev = init;
         bool gap = false;
         for (int k = 1; k <= 15; ++k) {
-            const RecordDate d = p.Dates(k);
+            const RecordDate d = p.dates(k);
             if (d.isEmpty()) {
                 QCOMPARE(d, RecordDate());
                 gap = true;

@@ -64,7 +64,7 @@ void TestSerialDriver::writePauseFormula_data() {
 void TestSerialDriver::writePauseFormula() {
     QFETCH(int, baud);
     QFETCH(int, pause);
-    QCOMPARE(SerialDriver::WritePause(quint32(baud)), pause);
+    QCOMPARE(SerialDriver::writePause(quint32(baud)), pause);
 }
 
 void TestSerialDriver::lineDescription_data() {
@@ -184,7 +184,7 @@ void TestSerialDriver::testPort() {
     SerialRig rig;
     rig.port(QStringLiteral("COM1"))->setOpenRefusal(OpenFailure(refusal));
     rig.errors.LastError = 9;
-    rig.driver.TestPort(name);
+    rig.driver.testPort(name);
     QCOMPARE(rig.driver.PortTestResult, result);
     // The test leaves the code, the driver state and the port alone.
     QCOMPARE(rig.errors.LastError, 9);
@@ -279,7 +279,7 @@ void TestSerialDriver::portNumber_data() {
 void TestSerialDriver::portNumber() {
     QFETCH(QString, name);
     QFETCH(int, number);
-    QCOMPARE(SerialDriver::PortNumber(name), number);
+    QCOMPARE(SerialDriver::portNumber(name), number);
 }
 
 QTEST_GUILESS_MAIN(TestSerialDriver)

@@ -54,26 +54,26 @@ void TestSerialPty::testPortOnPty() {
     QVERIFY(pty.ok());
     RealRig rig(pty.slavePath());
 
-    rig.driver.TestPort(pty.slavePath());
+    rig.driver.testPort(pty.slavePath());
     QCOMPARE(rig.driver.PortTestResult, 1);
 
     // Held by another program (a second serial port object takes the same
     // lock): busy.
     QSerialPort other(pty.slavePath());
     QVERIFY(other.open(QIODevice::ReadWrite));
-    rig.driver.TestPort(pty.slavePath());
+    rig.driver.testPort(pty.slavePath());
     QCOMPARE(rig.driver.PortTestResult, 0);
     QCOMPARE(rig.link.probe(pty.slavePath()), OpenFailure::Busy);
     other.close();
-    rig.driver.TestPort(pty.slavePath());
+    rig.driver.testPort(pty.slavePath());
     QCOMPARE(rig.driver.PortTestResult, 1);
 
-    rig.driver.TestPort(QStringLiteral("/dev/corrodat-no-such-port"));
+    rig.driver.testPort(QStringLiteral("/dev/corrodat-no-such-port"));
     QCOMPARE(rig.driver.PortTestResult, 2);
 
     const QString path = pty.slavePath();
     pty.closeMaster();
-    rig.driver.TestPort(path);
+    rig.driver.testPort(path);
     QCOMPARE(rig.driver.PortTestResult, 2);
 }
 
@@ -176,7 +176,7 @@ void TestSerialPty::endToEnd() {
 
     // Every request crossed the line unchanged, binary bytes included.
     QCOMPARE(responder.received(), QByteArray::fromHex("ff0000ff220000000500000043000000"));
-    rig.ex.CheckPortPresent();
+    rig.ex.checkPortPresent();
     QVERIFY(rig.driver.PortOpen);
 }
 
@@ -233,7 +233,7 @@ void TestSerialPty::deviceDisappears() {
 
     responder.reset();
     pty.reset(); // the adapter is pulled out
-    rig.ex.CheckPortPresent();
+    rig.ex.checkPortPresent();
     QVERIFY(!rig.driver.PortOpen);
     QVERIFY(!rig.link.isOpen());
     QVERIFY(rig.ex.devicePort().isEmpty());

@@ -49,7 +49,7 @@ void TestDownloadSim::downloadMatchesTheAnalyzer() {
     int firstUsed = 0;
     while (expected.page(firstUsed).isFree())
         ++firstUsed;
-    IndicatorRecord known = PageToRecord(expected.page(firstUsed));
+    IndicatorRecord known = pageToRecord(expected.page(firstUsed));
     known.setNote(QStringLiteral("отвод 2"));
     known.setWallThickness(6.5);
     state.db.slot(4) = known;
@@ -73,15 +73,15 @@ void TestDownloadSim::downloadMatchesTheAnalyzer() {
         const AnalyzerPage page = expected.page(p);
         if (page.isFree()) continue;
         ++used;
-        IndicatorRecord want = PageToRecord(page);
+        IndicatorRecord want = pageToRecord(page);
         want.setSourceSerialNo(int32_t(expected.serialNumber()));
         if (p == firstUsed) {
-            want.setNote(known.Note());
+            want.setNote(known.note());
             want.setWallThickness(known.wallThickness());
         }
         int holders = 0;
         for (int s = 1; s <= IndicatorDb::SlotCount; ++s) {
-            if (state.db.slot(s).Id() != page.Id()) continue;
+            if (state.db.slot(s).id() != page.id()) continue;
             ++holders;
             QCOMPARE(state.db.slot(s), want);
         }
@@ -92,7 +92,7 @@ void TestDownloadSim::downloadMatchesTheAnalyzer() {
         filled += state.db.slot(s).isFree() ? 0 : 1;
     QCOMPARE(filled, used);
     QCOMPARE(state.table.filledRows(), used);
-    QCOMPARE(link.exchange().UseNewProtocol(), !oldCommandSet);
+    QCOMPARE(link.exchange().useNewProtocol(), !oldCommandSet);
 }
 
 QTEST_GUILESS_MAIN(TestDownloadSim)

@@ -92,10 +92,10 @@ void TestEmulatedAnalyzer::unknownCommand() {
 void TestEmulatedAnalyzer::oldCommandSet() {
     EmuRig rig;
     rig.emu.setOldCommandSet(true);
-    QVERIFY(!rig.ex.UseNewProtocol());
+    QVERIFY(!rig.ex.useNewProtocol());
     QCOMPARE(rig.errors.LastError, 0);
     rig.emu.setOldCommandSet(false);
-    QVERIFY(rig.ex.UseNewProtocol());
+    QVERIFY(rig.ex.useNewProtocol());
 }
 
 void TestEmulatedAnalyzer::wholeImageMatchesMemory() {
@@ -143,13 +143,13 @@ void TestEmulatedAnalyzer::findPageById() {
     int used = -1;
     int firstFree = -1;
     for (int p = 0; p < DeviceMemory::PageCount; ++p) {
-        if (rig.emu.page(p).Id() != 0 && used < 0 && p > 3) used = p;
-        if (rig.emu.page(p).Id() == 0 && firstFree < 0) firstFree = p;
+        if (rig.emu.page(p).id() != 0 && used < 0 && p > 3) used = p;
+        if (rig.emu.page(p).id() == 0 && firstFree < 0) firstFree = p;
     }
     QVERIFY(used > 0);
     QVERIFY(firstFree >= 0);
-    QCOMPARE(FindPageById(rig.ex, rig.emu.page(used).Id(), 0, 499), std::optional<int>(used));
-    QCOMPARE(FindPageById(rig.ex, 0, 0, 499), std::optional<int>(firstFree));
+    QCOMPARE(::findPageById(rig.ex, rig.emu.page(used).id(), 0, 499), std::optional<int>(used));
+    QCOMPARE(::findPageById(rig.ex, 0, 0, 499), std::optional<int>(firstFree));
 }
 
 void TestEmulatedAnalyzer::demoPort() {
@@ -167,7 +167,7 @@ void TestEmulatedAnalyzer::demoPort() {
     QVERIFY(link.exchange().send(Request::serialNumber()));
     QCOMPARE(link.exchange().devicePort(), QStringLiteral("DEMO"));
     QCOMPARE(link.exchange().replyValue24(), link.demoAnalyzer()->serialNumber());
-    QVERIFY(link.exchange().SupportsNewCommands());
+    QVERIFY(link.exchange().supportsNewCommands());
 
     AnalyzerConnection plain(errors, op, AnalyzerConnection::Options{});
     QVERIFY(!plain.driver().KnownPorts.contains(QStringLiteral("DEMO")));

@@ -102,7 +102,7 @@ void TestErrorCodes::showLastError() {
     ErrorState e;
     ScriptedOperator op;
     e.LastError = code;
-    e.ShowLastError(op);
+    e.showLastError(op);
     QCOMPARE(op.messages.size(), 1);
     QCOMPARE(op.messages[0].suffix, suffix);
     QCOMPARE(op.messages[0].text, text);
@@ -111,15 +111,15 @@ void TestErrorCodes::showLastError() {
     QCOMPARE(e.LastError, 0);
 
     // Shown once: the code is gone.
-    e.ShowLastError(op);
+    e.showLastError(op);
     QCOMPARE(op.messages.size(), 1);
 }
 
 void TestErrorCodes::nothingShownWithoutCode() {
     ErrorState e;
     ScriptedOperator op;
-    e.ShowLastError(op);
-    e.ShowLastErrorBox(op, 0);
+    e.showLastError(op);
+    e.showLastErrorBox(op, 0);
     QVERIFY(op.messages.isEmpty());
     QVERIFY(op.standardBoxes.isEmpty());
     QCOMPARE(e.LastError, 0);
@@ -129,13 +129,13 @@ void TestErrorCodes::showLastErrorBox() {
     ErrorState e;
     ScriptedOperator op;
     e.LastError = 75;
-    e.ShowLastErrorBox(op, 0);
+    e.showLastErrorBox(op, 0);
     QCOMPARE(op.standardBoxes, QStringList{QStringLiteral("Ошибка открытия порта.")});
     QVERIFY(op.messages.isEmpty());
     QCOMPARE(e.LastError, 0);
 
     e.LastError = 1000;
-    e.ShowLastErrorBox(op, 0);
+    e.showLastErrorBox(op, 0);
     QCOMPARE(op.standardBoxes.last(), QStringLiteral("Номер ошибки не определен."));
     QCOMPARE(e.LastError, 0);
 }
@@ -193,7 +193,7 @@ void TestErrorCodes::deviceErrorToCode() {
     ErrorState e;
     ScriptedOperator op;
     const std::array<uint8_t, 4> reply = {0x45, uint8_t(byte1), 0x00, uint8_t(byte3)};
-    QCOMPARE(e.DeviceErrorToCode(reply.data(), int(reply.size()), op), success);
+    QCOMPARE(e.deviceErrorToCode(reply.data(), int(reply.size()), op), success);
     QCOMPARE(e.LastError, 0); // shown and reset, or never set
     if (success) {
         QVERIFY(op.messages.isEmpty());
@@ -223,7 +223,7 @@ void TestErrorCodes::shortDeviceReply() {
 
     ErrorState e;
     ScriptedOperator op;
-    QCOMPARE(e.DeviceErrorToCode(reinterpret_cast<const uint8_t*>(reply.constData()),
+    QCOMPARE(e.deviceErrorToCode(reinterpret_cast<const uint8_t*>(reply.constData()),
                                  int(reply.size()), op),
              success);
     QCOMPARE(e.LastError, 0);
@@ -242,7 +242,7 @@ void TestErrorCodes::systemErrorReplacesCode26() {
     e.setSystemError(5);
     QCOMPARE(e.LastError, 26);
     QCOMPARE(e.text(26), QStringLiteral("System [5]$"));
-    e.ShowLastError(op);
+    e.showLastError(op);
     QCOMPARE(op.messages.size(), 1);
     QCOMPARE(op.messages[0].suffix, QStringLiteral("26"));
     QCOMPARE(op.messages[0].text, QStringLiteral("System [5]$"));
@@ -250,7 +250,7 @@ void TestErrorCodes::systemErrorReplacesCode26() {
 
     // The start-up text does not come back by itself.
     e.LastError = 26;
-    e.ShowLastError(op);
+    e.showLastError(op);
     QCOMPARE(op.messages.last().text, QStringLiteral("System [5]$"));
     e.setSystemError(110);
     QCOMPARE(e.text(26), QStringLiteral("System [110]$"));

@@ -86,7 +86,7 @@ void TestExchange::pendingErrorBlocksSending() {
     QCOMPARE(rig.errors.LastError, 1);
     QCOMPARE(rig.device.requests.size(), before);
 
-    rig.errors.ShowLastError(rig.op);
+    rig.errors.showLastError(rig.op);
     QCOMPARE(rig.op.messages.last().text, QStringLiteral("Номер ошибки не определен."));
     QVERIFY(rig.ex.send(Request::serialNumber()));
     QCOMPARE(rig.device.requests.size(), before + 1);
@@ -119,7 +119,7 @@ void TestExchange::replyStopsHalfway() {
     QVERIFY(!rig.ex.send(request));
     QCOMPARE(rig.errors.LastError, 6);
     // The write pause, then one silence window without a new byte.
-    QCOMPARE(rig.clock.now() - start, qint64(SerialDriver::WritePause(57600) + silence));
+    QCOMPARE(rig.clock.now() - start, qint64(SerialDriver::writePause(57600) + silence));
     QVERIFY(!rig.driver.PortOpen);
     QVERIFY(!rig.port(QStringLiteral("COM3"))->isOpen());
     QVERIFY(rig.ex.devicePort().isEmpty());
@@ -188,7 +188,7 @@ void TestExchange::commandKnown() {
     QCOMPARE(rig.errors.LastError, 0); // an unknown command is no exchange error
     const int before = rig.op.messages.size();
     // The exchange only answers; the operation tells the operator.
-    QCOMPARE(rig.ex.CommandKnown(), known);
+    QCOMPARE(rig.ex.commandKnown(), known);
     QCOMPARE(rig.op.messages.size(), before);
     QCOMPARE(analyzerops::commandKnown(rig.ex, rig.op), known);
     if (known) {
@@ -220,9 +220,9 @@ void TestExchange::supportsNewCommands() {
     QVERIFY(rig.connect());
     if (oldAnalyzer) rig.device.replies.erase(Command::Version);
     rig.ex.setOldProtocol(oldProtocolOption);
-    QCOMPARE(rig.ex.SupportsNewCommands(), supports);
+    QCOMPARE(rig.ex.supportsNewCommands(), supports);
     const int sent = rig.device.requests.size();
-    QCOMPARE(rig.ex.UseNewProtocol(), useNew);
+    QCOMPARE(rig.ex.useNewProtocol(), useNew);
     // The option alone decides without asking the analyzer.
     QCOMPARE(rig.device.requests.size(), oldProtocolOption ? sent : sent + 1);
     QVERIFY(rig.op.messages.isEmpty());
@@ -317,18 +317,18 @@ void TestExchange::scanOf500Commands() {
 void TestExchange::checkPortPresent() {
     SerialRig rig;
     QVERIFY(rig.connect());
-    rig.ex.CheckPortPresent();
+    rig.ex.checkPortPresent();
     QCOMPARE(rig.panel.colour, PanelColour::Blue);
     QVERIFY(rig.driver.PortOpen);
 
     // While a search runs the check keeps its hands off.
     rig.port(QStringLiteral("COM3"))->setPresent(false);
     rig.ex.setSearching(true);
-    rig.ex.CheckPortPresent();
+    rig.ex.checkPortPresent();
     QVERIFY(rig.driver.PortOpen);
     rig.ex.setSearching(false);
 
-    rig.ex.CheckPortPresent();
+    rig.ex.checkPortPresent();
     QVERIFY(!rig.driver.PortOpen);
     QVERIFY(rig.ex.devicePort().isEmpty());
     QCOMPARE(rig.panel.colour, PanelColour::Teal);

@@ -219,7 +219,7 @@ void TestPageReads::findPageById() {
     serve(rig, mem);
     QVERIFY(rig.connect());
     QList<int> heard;
-    const auto page = FindPageById(rig.ex, id, first, last, [&](int p) { heard << p; });
+    const auto page = ::findPageById(rig.ex, id, first, last, [&](int p) { heard << p; });
     QCOMPARE(page.has_value(), found >= 0);
     if (page) QCOMPARE(*page, found);
     QCOMPARE(commandsSent(rig, Command::PageId), asked);
@@ -237,7 +237,7 @@ void TestPageReads::findPageByIdStopsOnError() {
     rig.device.replies[Command::PageId] = [&](const QByteArray&) {
         return ++calls == 3 ? QByteArray() : QByteArray::fromHex("00000001");
     };
-    QVERIFY(!FindPageById(rig.ex, 5, 0, 499).has_value());
+    QVERIFY(!::findPageById(rig.ex, 5, 0, 499).has_value());
     QCOMPARE(commandsSent(rig, Command::PageId), 3);
     QCOMPARE(rig.errors.LastError, 6);
 }

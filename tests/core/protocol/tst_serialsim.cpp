@@ -45,7 +45,7 @@ void TestSerialSim::wholeImageAndUsedPages() {
 
     QVERIFY(ex.send(Request::serialNumber()));
     QCOMPARE(ex.replyValue24(), expected.serialNumber());
-    QVERIFY(ex.UseNewProtocol());
+    QVERIFY(ex.useNewProtocol());
 
     QVERIFY(readWholeImage(ex));
     QCOMPARE(rx(ex, DeviceMemory::ImageSize), expected.memory());
@@ -76,7 +76,7 @@ void TestSerialSim::oldCommandSetAndSymlink() {
     link.exchange().setLastPort(linkPath);
     QVERIFY(link.exchange().send(Request::serialNumber()));
     QCOMPARE(link.exchange().devicePort(), linkPath);
-    QVERIFY(!link.exchange().UseNewProtocol());
+    QVERIFY(!link.exchange().useNewProtocol());
     QCOMPARE(errors.LastError, 0);
 }
 
@@ -93,10 +93,10 @@ void TestSerialSim::simulatorStops() {
     AnalyzerConnection link(errors, op, options);
     link.exchange().setLastPort(sim.path());
     QVERIFY(link.exchange().send(Request::serialNumber()));
-    link.exchange().CheckPortPresent();
+    link.exchange().checkPortPresent();
     QVERIFY(link.driver().PortOpen);
     sim.stop();
-    link.exchange().CheckPortPresent();
+    link.exchange().checkPortPresent();
     QVERIFY(!link.driver().PortOpen);
     QVERIFY(link.exchange().devicePort().isEmpty());
 }

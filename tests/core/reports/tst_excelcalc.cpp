@@ -3,9 +3,9 @@
 // the heading cells, the column widths and the look of the two used styles
 // are compared with what was written. Skipped when LibreOffice is missing.
 
-#include "state/appstate.h"
 #include "reports/exceltable.h"
 #include "scriptedoperator.h"
+#include "state/appstate.h"
 #include "workbook_helper.h"
 
 #include <QDir>
@@ -157,8 +157,7 @@ void TestExcelCalc::opensInCalc() {
     a.setSourceSerialNo(1203);
     records << a;
     records << plateRecord(12, 2, 100, {14, 3, 5}, {{14, 3, 5}});
-    IndicatorRecord c =
-        plateRecord(700, 10, 100, {12, 1, 1}, {{13, 1, 1}, {14, 1, 1}, {15, 1, 1}});
+    IndicatorRecord c = plateRecord(700, 10, 100, {12, 1, 1}, {{13, 1, 1}, {14, 1, 1}, {15, 1, 1}});
     c.setNote(QStringLiteral("  пробелы по краям  "));
     c.setWallThickness(0.05);
     records << c;
@@ -212,7 +211,7 @@ void TestExcelCalc::opensInCalc() {
                                     .arg(shown, written.text(r, col))));
         }
     }
-    QCOMPARE(rows[1].value(13), a.Note());
+    QCOMPARE(rows[1].value(13), a.note());
     QCOMPARE(rows[1].value(9), QStringLiteral("Меньше 0.249 (366 дней)"));
     QCOMPARE(rows[4].value(28), QStringLiteral("1/04/2013"));
 

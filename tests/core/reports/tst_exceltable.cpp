@@ -1,7 +1,7 @@
-#include "state/appstate.h"
 #include "reports/exceltable.h"
 #include "reports/xmlworkbook.h"
 #include "scriptedoperator.h"
+#include "state/appstate.h"
 #include "workbook_helper.h"
 
 #include <QDir>
@@ -521,7 +521,7 @@ void TestExcelTable::noteRoundTrip() {
     QFETCH(QString, expected);
     IndicatorRecord r = plate10(42);
     r.setNote(note);
-    QCOMPARE(r.Note(), note); // the record holds it as given
+    QCOMPARE(r.note(), note); // the record holds it as given
     fill(*state_, {r});
     ScriptedOperator op;
     const QString name = file(QStringLiteral("n.xml"));
@@ -552,7 +552,7 @@ void TestExcelTable::xmlSafeText_data() {
 void TestExcelTable::xmlSafeText() {
     QFETCH(QString, in);
     QFETCH(QString, out);
-    QCOMPARE(xmlss::XmlSafeText(in), out);
+    QCOMPARE(xmlss::xmlSafeText(in), out);
 
     // Written by the workbook writer, any such text reads back as the safe form.
     xmlss::Workbook book;

@@ -83,7 +83,7 @@ void TestSettings::missingFileKeepsDefaults() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     Settings s;
-    QVERIFY(!LoadSettings(dir.filePath("Corrodat.ini"), s));
+    QVERIFY(!loadSettings(dir.filePath("Corrodat.ini"), s));
     QCOMPARE(s, Settings());
 }
 
@@ -93,7 +93,7 @@ void TestSettings::unreadableFileKeepsValues() {
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkdir("Corrodat.ini"));
     Settings s = nonDefault();
-    QVERIFY(!LoadSettings(dir.filePath("Corrodat.ini"), s));
+    QVERIFY(!loadSettings(dir.filePath("Corrodat.ini"), s));
     QCOMPARE(s, nonDefault());
 }
 
@@ -200,7 +200,7 @@ void TestSettings::parse() {
     const QString file = dir.filePath("Corrodat.ini");
     QVERIFY(writeFile(file, text));
     Settings s;
-    QVERIFY(LoadSettings(file, s));
+    QVERIFY(loadSettings(file, s));
     QCOMPARE(s, expected);
 }
 
@@ -252,7 +252,7 @@ void TestSettings::savedFileIsEighteenLinesInOrder() {
     QCOMPARE(lines, expected);
 
     Settings back;
-    QVERIFY(LoadSettings(file, back));
+    QVERIFY(loadSettings(file, back));
     QCOMPARE(back, s);
 }
 
@@ -293,7 +293,7 @@ void TestSettings::portPathRoundTrip() {
         QCOMPARE(bytes, eighteen);
 
     Settings back;
-    QVERIFY(LoadSettings(file, back));
+    QVERIFY(loadSettings(file, back));
     QCOMPARE(back, stored ? s : without);
 }
 
@@ -357,7 +357,7 @@ void TestSettings::maximisedWindowReopensMaximised() {
     QVERIFY(readAll(file).contains("\r\nWINDOWSTATE=1\r\n"));
 
     Settings back;
-    QVERIFY(LoadSettings(file, back));
+    QVERIFY(loadSettings(file, back));
     const WindowPlacement p = computePlacement(back, QSize(1920, 1080));
     QCOMPARE(p.state, WindowPlacement::Maximized);
     QVERIFY(!p.applyGeometry);

@@ -168,7 +168,7 @@ void TestMainDownload::writeBackThroughTheDialogs() {
         ++page;
     int slot = 0;
     for (int s = 1; s <= IndicatorDb::SlotCount && !slot; ++s)
-        if (state_->db.slot(s).Id() == demo.page(page).Id()) slot = s;
+        if (state_->db.slot(s).id() == demo.page(page).id()) slot = s;
     QVERIFY(slot);
     state_->db.slot(slot).setElementThickness(uint16_t(demo.page(page).elementThickness() + 25));
     state_->table.CurrentRecord = slot;

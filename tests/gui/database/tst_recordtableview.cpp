@@ -231,7 +231,7 @@ void TestRecordTableView::layoutFollowsResize() {
         for (int c = 0; c < 7; ++c)
             widths[size_t(c)] = fm.horizontalAdvance(MainTable::columnTitle(c));
         const ColumnLayout l =
-            MainTable::LayoutColumns(v->width(), widths, fm.horizontalAdvance(QLatin1Char(' ')));
+            MainTable::layoutColumns(v->width(), widths, fm.horizontalAdvance(QLatin1Char(' ')));
         for (int c = 0; c < 7; ++c) {
             QCOMPARE(v->columnWidth(c), l.widths[size_t(c)]);
             QCOMPARE(v->model()->headerData(c, Qt::Horizontal).toString(), l.titles[size_t(c)]);
@@ -302,7 +302,7 @@ void TestRecordTableView::noteEditor() {
     QTest::keyClick(f->noteEdit, Qt::Key_Return);
     QVERIFY(!f->isVisible());
     QCOMPARE(f->result(), int(QDialog::Accepted));
-    QCOMPARE(state_->db.slot(1).Note(), QString(51, QChar(0x0416)));
+    QCOMPARE(state_->db.slot(1).note(), QString(51, QChar(0x0416)));
     QCOMPARE(state_->table.cell(3, 6), QStringLiteral(" ") + QString(51, QChar(0x0416)));
     QVERIFY(!state_->db.DbModified);
 
@@ -328,7 +328,7 @@ void TestRecordTableView::noteEditorCancel() {
     f->noteEdit->setText(QStringLiteral("новый текст"));
     f->cancel();
     QVERIFY(!f->isVisible());
-    QCOMPARE(state_->db.slot(1).Note(), QStringLiteral("Узел 7"));
+    QCOMPARE(state_->db.slot(1).note(), QStringLiteral("Узел 7"));
 }
 
 void TestRecordTableView::renderFilledTable() {
@@ -347,7 +347,7 @@ void TestRecordTableView::renderFilledTable() {
     state_->fillTable();
     QTableView* v = w_->recordTable;
     v->selectRow(2);
-    state_->table.SelectCell(state_->db, 3, *w_);
+    state_->table.selectCell(state_->db, 3, *w_);
     QTest::mouseMove(v->horizontalHeader()->viewport(),
                      QPoint(v->columnViewportPosition(4) + 5, 8));
     QTRY_VERIFY(w_->hintPanel->caption().startsWith(QStringLiteral("Колонка 5")));

@@ -108,7 +108,7 @@ void TestMainSerial::oldProtocolOption() {
     QVERIFY(!w.exchange().oldProtocol());
     w.actions.oldProtocol->trigger();
     QVERIFY(w.exchange().oldProtocol());
-    QVERIFY(!w.exchange().UseNewProtocol()); // decided without asking the analyzer
+    QVERIFY(!w.exchange().useNewProtocol()); // decided without asking the analyzer
     w.actions.oldProtocol->trigger();
     QVERIFY(!w.exchange().oldProtocol());
 }
