@@ -46,11 +46,6 @@ public:
     RealClock& clock() { return clock_; }
     // The built-in analyzer behind the demo port; null without --demo.
     AnalyzerEmulator* demoAnalyzer() { return demo_.get(); }
-    // Why the traffic log could not be opened; empty when it is fine.
-    QString logError() const { return logError_; }
-    // Ports of the options that were refused (a control character, too
-    // long), one line each.
-    QStringList warnings() const { return warnings_; }
     // Everything the user should be told about the set-up (the traffic log
     // that did not open, refused ports), one line each.
     QStringList problems() const;
