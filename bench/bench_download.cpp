@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
         analyzer.storeIndicator(p, pageFor(200000 + uint32_t(p), p));
     QTemporaryDir dir;
     QProcess sim;
-    const QString path = StartSimulatorOn(analyzer, simulator, dir, sim);
+    const QString path = startSimulatorOn(analyzer, simulator, dir, sim);
     if (path.isEmpty()) return 1;
 
     AppState state;
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     ex.setLastPort(path);
     if (!ex.send(Request::serialNumber())) { // opens the port
         std::fprintf(stderr, "no analyzer on %s (code %d)\n", qPrintable(path),
-                     state.errors.LastError);
+                     state.errors.lastError);
         return 1;
     }
 
@@ -146,8 +146,8 @@ int main(int argc, char** argv) {
         t.start();
         const DownloadReport r = downloadAndMerge(state, ex, op);
         wall.push_back(double(t.nsecsElapsed()) / 1e6);
-        if (!r.completed || r.merge.added != 500 || state.errors.LastError != 0) {
-            std::fprintf(stderr, "download failed (code %d, %d added)\n", state.errors.LastError,
+        if (!r.completed || r.merge.added != 500 || state.errors.lastError != 0) {
+            std::fprintf(stderr, "download failed (code %d, %d added)\n", state.errors.lastError,
                          r.merge.added);
             return 1;
         }

@@ -69,7 +69,7 @@ void fill(IndicatorDb& db, int count) {
         r.setSourceSerialNo(s % 7 == 0 ? 0 : 1200 + s % 30);
         r.setNote(QStringLiteral("Трубопровод %1, участок <%2> & отвод").arg(s).arg(s % 17));
     }
-    db.DbLoaded = true;
+    db.dbLoaded = true;
 }
 
 } // namespace

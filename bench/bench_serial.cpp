@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     }
     QTemporaryDir dir;
     QProcess sim;
-    const QString path = StartSimulatorOn(full, simulator, dir, sim);
+    const QString path = startSimulatorOn(full, simulator, dir, sim);
     if (path.isEmpty()) return 1;
 
     ErrorState errors;
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     Exchange& ex = link.exchange();
     ex.setLastPort(path);
     if (!ex.send(Request::serialNumber())) {
-        std::fprintf(stderr, "no analyzer on %s (code %d)\n", qPrintable(path), errors.LastError);
+        std::fprintf(stderr, "no analyzer on %s (code %d)\n", qPrintable(path), errors.lastError);
         return 1;
     }
     ex.send(Request::usedPageCount());
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
         image.push_back(measure([&] { return readWholeImage(ex); }));
         pages.push_back(measure([&] { return readUsedPages(ex); }));
         if (image.back().wallMs < 0 || pages.back().wallMs < 0) {
-            std::fprintf(stderr, "read failed (code %d)\n", errors.LastError);
+            std::fprintf(stderr, "read failed (code %d)\n", errors.lastError);
             return 1;
         }
     }

@@ -10,7 +10,7 @@
 
 #include <cstdio>
 
-inline QString StartSimulatorOn(const AnalyzerEmulator& analyzer, const QString& simulator,
+inline QString startSimulatorOn(const AnalyzerEmulator& analyzer, const QString& simulator,
                                  const QTemporaryDir& dir, QProcess& sim) {
     const QString imagePath = dir.filePath(QStringLiteral("full.img"));
     QString why;

@@ -86,6 +86,6 @@ IndicatorDb coreDownload(quint32 seed, bool oldProtocol, IndicatorDb db, int ans
     AppState state;
     state.db = db;
     downloadAndMerge(state, ex, op);
-    if (errors.LastError != 0) qWarning("core download failed: %d", errors.LastError);
+    if (errors.lastError != 0) qWarning("core download failed: %d", errors.lastError);
     return state.db;
 }

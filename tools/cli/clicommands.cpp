@@ -107,7 +107,7 @@ public:
     // command: it is a file, a broken link, cannot be entered, or is missing
     // where the command needs it. Checked before the analyzer is asked.
     bool dataFolderUsable() {
-        const QString dir = state.paths.ProgramDir;
+        const QString dir = state.paths.programDir;
         const QString problem = Paths::folderProblem(dir);
         if (problem.isEmpty()) return true;
         // Without --data-dir, the per-user folder of a first run is simply
@@ -124,7 +124,7 @@ public:
     // Corrodat.ini into state.settings; what was wrong with it is printed.
     void loadSettings() {
         QStringList warnings;
-        ::loadSettings(state.paths.SettingsFileName, state.settings, &warnings);
+        ::loadSettings(state.paths.settingsFileName, state.settings, &warnings);
         for (const QString& w : warnings)
             op.error(w);
     }
@@ -149,7 +149,7 @@ public:
 
     // A failed analyzer operation: the code and its text, exit code 1.
     int analyzerFailure() {
-        const int code = state.errors.LastError;
+        const int code = state.errors.lastError;
         if (code != 0) {
             op.status(QStringLiteral("Ошибка  [") + QString::number(code) + QStringLiteral("]"));
             state.errors.showLastError(op);
@@ -264,21 +264,21 @@ int runFigures(Session& s) {
         // Nothing was computed: the record is known by its number alone,
         // as the spreadsheet shows it.
         t = FigureTexts{};
-        t.IdText = QString::number(s.state.db.slot(slot).id());
+        t.idText = QString::number(s.state.db.slot(slot).id());
     }
     const QStringList warnings = s.op.shown;
 
     const std::pair<const char*, QString> fields[] = {
-        {"IdText", t.IdText},
-        {"DesignText", t.DesignText},
-        {"CountText", t.CountText},
-        {"ThicknessText", t.ThicknessText},
-        {"PackageText", t.PackageText},
-        {"InitDateText", t.InitDateText},
-        {"CorrodedText", t.CorrodedText},
-        {"DepthText", t.DepthText},
-        {"WearText", t.WearText},
-        {"RateText", t.RateText},
+        {"IdText", t.idText},
+        {"DesignText", t.designText},
+        {"CountText", t.countText},
+        {"ThicknessText", t.thicknessText},
+        {"PackageText", t.packageText},
+        {"InitDateText", t.initDateText},
+        {"CorrodedText", t.corrodedText},
+        {"DepthText", t.depthText},
+        {"WearText", t.wearText},
+        {"RateText", t.rateText},
     };
     if (s.o.json) {
         QJsonObject obj;
@@ -312,7 +312,7 @@ int runPorts(Session& s) {
     const QString last = c.exchange().lastPort();
     QString out;
     if (!last.isEmpty()) out += last + QLatin1Char('\n');
-    for (const QString& p : c.driver().KnownPorts)
+    for (const QString& p : c.driver().knownPorts)
         if (p != last) out += p + QLatin1Char('\n');
     writeOut(out);
     return 0;
@@ -346,7 +346,7 @@ int runImage(Session& s) {
 // ---- download -------------------------------------------------------------
 
 int runDownload(Session& s) {
-    const QString dbFile = s.state.paths.DbFileName;
+    const QString dbFile = s.state.paths.dbFileName;
     // Held from the load to the save: a second download into this folder
     // meanwhile would merge into what it loaded and its save would drop the
     // records saved here, or the other way round.
@@ -363,7 +363,7 @@ int runDownload(Session& s) {
     Exchange& ex = s.connect().exchange();
     s.op.setAnswerYes(s.o.outdated == Outdated::Write);
     const DownloadReport report = downloadAndMerge(s.state, ex, s.op);
-    if (s.state.errors.LastError != 0) return s.analyzerFailure();
+    if (s.state.errors.lastError != 0) return s.analyzerFailure();
 
     QString reason;
     switch (dbfiles::writeDatabaseFile(s.state, dbFile, &reason)) {

@@ -6,7 +6,7 @@
 //
 // Usage:
 //     FiguresSession session;                       // lives as long as its user
-//     FiguresOptions opt{settings.FlagVirtualSpeed, QDate::currentDate()};
+//     FiguresOptions opt{settings.flagVirtualSpeed, QDate::currentDate()};
 //     if (computeRecordFigures(session, db, slot, opt, op) == FiguresOutcome::Computed)
 //         show(session.figures);
 
@@ -22,16 +22,16 @@
 
 // The texts of one record's figures.
 struct FigureTexts {
-    QString IdText;        // decimal Id
-    QString DesignText;    // "M" (Latin) for a monolithic indicator, "П" for a plate type
-    QString CountText;     // working count "(" total ")", e.g. "9(10)"
-    QString ThicknessText; // plate: t (5,3); monolithic: t1 (5,3) "/" t2 (5,3); millimetres
-    QString PackageText;   // package thickness (6,2), millimetres
-    QString InitDateText;  // DateText of initDate
-    QString CorrodedText;  // decimal count of dated working elements
-    QString DepthText;     // corrosion depth (6,2), millimetres
-    QString WearText;      // relative wear in whole percent; "0" when not computable
-    QString RateText;      // mean rate (6,3), ">44", or "<" estimate " (" days " " word ")"
+    QString idText;        // decimal Id
+    QString designText;    // "M" (Latin) for a monolithic indicator, "П" for a plate type
+    QString countText;     // working count "(" total ")", e.g. "9(10)"
+    QString thicknessText; // plate: t (5,3); monolithic: t1 (5,3) "/" t2 (5,3); millimetres
+    QString packageText;   // package thickness (6,2), millimetres
+    QString initDateText;  // DateText of initDate
+    QString corrodedText;  // decimal count of dated working elements
+    QString depthText;     // corrosion depth (6,2), millimetres
+    QString wearText;      // relative wear in whole percent; "0" when not computable
+    QString rateText;      // mean rate (6,3), ">44", or "<" estimate " (" days " " word ")"
 };
 
 // How the average corrosion rate came out.
@@ -52,7 +52,7 @@ enum class FiguresOutcome {
 };
 
 struct FiguresOptions {
-    bool FlagVirtualSpeed = false; // the virtual calculation (the setting of that name)
+    bool flagVirtualSpeed = false; // the virtual calculation (the setting of that name)
     QDate today;                   // the run's today; callers pass QDate::currentDate()
 };
 
@@ -70,20 +70,20 @@ struct RecordFigures {
     bool monolithic = false;
 
     // Dates[0..elementCount-1] of the run's working copy, the virtual date included;
-    // entries N..15 are empty. Dates[16] of the record is never read.
+    // entries elementCount..15 are empty. Dates[16] of the record is never read.
     std::array<RecordDate, MaxElements> dates{};
 
     // Cumulative depth: depthUm[k] = thickness of elements 1..k in micrometres
     // (32-bit sums, no wrap-around); depth[k] the same in millimetres.
     std::array<uint32_t, MaxElements> depthUm{};
     std::array<double, MaxElements> depth{};
-    double depthMm = 0.0;   // depth[L]
-    double packageMm = 0.0; // depth[N-1]
+    double depthMm = 0.0;   // depth[lastDated]
+    double packageMm = 0.0; // depth[elementCount - 1]
 
     int wearPercent = 0;         // 100 * depth / package, halves to even
     bool wearComputable = false; // false when depth or package is 0
 
-    double years = 0.0; // (Dates[L] - Dates[0]) / 365
+    double years = 0.0; // (dates[lastDated] - dates[0]) / 365
     RateCase rateCase = RateCase::None;
     double meanRate = 0.0; // mm/year (RateCase::Mean)
     double estimate = 0.0; // mm/year upper estimate (RateCase::Estimate)
@@ -100,7 +100,7 @@ struct RecordFigures {
 
     // Chart times of Dates[k], k = 0..lastDated (RateCase::Mean only): years since
     // initDate, and the same in whole days (= round(365 * time)). Entries
-    // after L are 0. An empty date below L (a hole) yields the formula's value
+    // after lastDated are 0. An empty date below lastDated (a hole) yields the formula's value
     // for an empty date (day 365 of 2000), which is negative for any real
     // initDate: index with care.
     std::array<double, MaxElements> chartTimes{};
@@ -109,9 +109,9 @@ struct RecordFigures {
     RecordDate today;       // the run's today as (year - 2000, month, day)
     QString todayTitle; // "  [" today in the system short date format "]"
 
-    // The graph window's rate: " >44" when unbounded, RateText otherwise.
+    // The graph window's rate: " >44" when unbounded, rateText otherwise.
     QString rateWindowText() const;
-    // The graph window's wear: WearText followed by " %".
+    // The graph window's wear: wearText followed by " %".
     QString wearWindowText() const;
 };
 
@@ -131,11 +131,11 @@ public:
 //   warning "Имеются пропуски!"                          (an intact element below the last
 //           dated one; at most once per run)
 //   warning "Некорректные данные элемента индикации!"      (negative elapsed time)
-//   error   "Неверное количество элементов индикации" + N  (elementCount outside 2..16)
+//   error   "Неверное количество элементов индикации" + elementCount  (outside 2..16)
 // A record whose elementCount is out of range computes nothing beyond its
-// identification: IdText, DesignText, CountText, ThicknessText and
-// InitDateText are made, PackageText, CorrodedText, DepthText and RateText are
-// empty, WearText is "0", V is -1, rateCase None, noData true.
+// identification: idText, designText, countText, thicknessText and
+// initDateText are made, packageText, corrodedText, depthText and rateText are
+// empty, wearText is "0", V is -1, rateCase None, noData true.
 // The record itself is never changed.
 FiguresOutcome computeRecordFigures(FiguresSession& session, const IndicatorRecord& record,
                                     const FiguresOptions& options, Operator& op);

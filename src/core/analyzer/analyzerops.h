@@ -11,7 +11,7 @@ namespace analyzerops {
 
 // The exchange's error code.
 inline int& lastError(Exchange& ex) {
-    return ex.driver().errors().LastError;
+    return ex.driver().errors().lastError;
 }
 
 // One request; true when it was answered. A request that failed without

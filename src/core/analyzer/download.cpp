@@ -42,17 +42,17 @@ bool deviceNotOlder(const IndicatorRecord& analyzerRecord, const IndicatorRecord
     return true;
 }
 
-void fillDownloadBuf(std::vector<IndicatorRecord>& DownloadBuf, const uint8_t* pages,
+void fillDownloadBuf(std::vector<IndicatorRecord>& downloadBuffer, const uint8_t* pages,
                      uint32_t sourceSerial) {
-    DownloadBuf.assign(DownloadSlots, IndicatorRecord());
+    downloadBuffer.assign(DownloadSlots, IndicatorRecord());
     for (int p = 0; p < DownloadSlots; ++p) {
-        IndicatorRecord& r = DownloadBuf[size_t(p)];
+        IndicatorRecord& r = downloadBuffer[size_t(p)];
         pageToRecord(AnalyzerPage::fromBytes(pages + p * DeviceMemory::PageSize), r);
         r.setSourceSerialNo(int32_t(sourceSerial));
     }
 }
 
-MergeResult mergeDownload(IndicatorDb& db, std::vector<IndicatorRecord>& DownloadBuf,
+MergeResult mergeDownload(IndicatorDb& db, std::vector<IndicatorRecord>& downloadBuffer,
                           const OutdatedHandler& outdated) {
     MergeResult result;
     // The slots' numbers in one small array, so the 500 x 5000 comparisons
@@ -64,8 +64,8 @@ MergeResult mergeDownload(IndicatorDb& db, std::vector<IndicatorRecord>& Downloa
         ids[size_t(s - 1)] = db.slot(s).id();
     size_t freeFrom = 0;
 
-    for (size_t p = 0; p < DownloadBuf.size(); ++p) {
-        IndicatorRecord& page = DownloadBuf[p];
+    for (size_t p = 0; p < downloadBuffer.size(); ++p) {
+        IndicatorRecord& page = downloadBuffer[p];
         const uint32_t id = page.id();
         if (id == 0) continue;
 
@@ -91,7 +91,7 @@ MergeResult mergeDownload(IndicatorDb& db, std::vector<IndicatorRecord>& Downloa
         if (freeFrom == ids.size()) {
             result.databaseFull = true;
             result.notMerged =
-                int(std::count_if(DownloadBuf.begin() + long(p), DownloadBuf.end(),
+                int(std::count_if(downloadBuffer.begin() + long(p), downloadBuffer.end(),
                                   [](const IndicatorRecord& r) { return !r.isFree(); }));
             break;
         }
@@ -113,9 +113,9 @@ DownloadReport downloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
         op.status(errorStatus(lastError(ex)));
         return report;
     }
-    report.SourceSerial = ex.replyValue24();
+    report.sourceSerial = ex.replyValue24();
     op.status(QStringLiteral("Загрузка данных из анализатора № ") +
-              QString::number(report.SourceSerial));
+              QString::number(report.sourceSerial));
 
     const bool read = useNewProtocol(ex, op) ? readUsedPages(ex) : readWholeImage(ex);
     if (!read || lastError(ex) != 0) {
@@ -128,13 +128,13 @@ DownloadReport downloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
     op.status(QStringLiteral("Анализ данных"));
     pause(ex, AnalysisPauseMs);
 
-    std::vector<IndicatorRecord> DownloadBuf;
-    fillDownloadBuf(DownloadBuf, ex.reply(), report.SourceSerial);
-    report.pagesRead = int(std::count_if(DownloadBuf.begin(), DownloadBuf.end(),
+    std::vector<IndicatorRecord> downloadBuffer;
+    fillDownloadBuf(downloadBuffer, ex.reply(), report.sourceSerial);
+    report.pagesRead = int(std::count_if(downloadBuffer.begin(), downloadBuffer.end(),
                                          [](const IndicatorRecord& r) { return !r.isFree(); }));
     ex.setProgress(0, ex.progressMaximum());
 
-    report.merge = mergeDownload(state.db, DownloadBuf, [&](int slot) {
+    report.merge = mergeDownload(state.db, downloadBuffer, [&](int slot) {
         const uint32_t id = state.db.slot(slot).id();
         const int answer =
             op.message(QString(),
@@ -169,13 +169,13 @@ void menuDownload(AppState& state, Exchange& ex, Operator& op) {
     if (ex.busy()) return;
     downloadAndMerge(state, ex, op);
     ErrorState& errors = ex.driver().errors();
-    if (errors.LastError != 0) {
+    if (errors.lastError != 0) {
         // A failed download has not touched the database: whether it holds
         // unsaved data from an earlier download stays as it was.
         errors.showLastError(op);
         return;
     }
-    state.db.DbModified = true;
+    state.db.dbModified = true;
 }
 
 void menuLoadAndDownload(AppState& state, Exchange& ex, Operator& op) {

@@ -28,9 +28,9 @@ constexpr int DownloadSlots = 500;
 // initialisation date or a through-corrosion date the analyzer has lost).
 bool deviceNotOlder(const IndicatorRecord& analyzerRecord, const IndicatorRecord& dbRecord);
 
-// DownloadBuf: the records of the 500 page slots of `pages` (at least
+// downloadBuffer: the records of the 500 page slots of `pages` (at least
 // 500 x 64 bytes), cleared first, each carrying `sourceSerial`.
-void fillDownloadBuf(std::vector<IndicatorRecord>& DownloadBuf, const uint8_t* pages,
+void fillDownloadBuf(std::vector<IndicatorRecord>& downloadBuffer, const uint8_t* pages,
                      uint32_t sourceSerial);
 
 struct MergeResult {
@@ -45,29 +45,29 @@ struct MergeResult {
 // keeps its contents whatever the handler does.
 using OutdatedHandler = std::function<void(int slot)>;
 
-// Merges DownloadBuf into the database (records with Id 0 are skipped). Every
+// Merges downloadBuffer into the database (records with Id 0 are skipped). Every
 // slot holding a page's Id is replaced by the page (keeping the slot's
 // wallThickness and Note) unless DeviceNotOlder says otherwise; a page whose
 // Id is in no slot goes into the first free slot. Stops at the first new
 // indicator that finds the database full.
-MergeResult mergeDownload(IndicatorDb& db, std::vector<IndicatorRecord>& DownloadBuf,
+MergeResult mergeDownload(IndicatorDb& db, std::vector<IndicatorRecord>& downloadBuffer,
                           const OutdatedHandler& outdated);
 
 struct DownloadReport {
     bool completed = false; // merged to the end ("Загрузка данных завершена.")
-    uint32_t SourceSerial = 0;
+    uint32_t sourceSerial = 0;
     int pagesRead = 0; // page slots holding an indicator
     MergeResult merge;
 };
 
-// The whole download into state.db. Failures set the exchange's LastError
+// The whole download into state.db. Failures set the exchange's lastError
 // and leave the database as it was; status texts and questions go to `op`
 // (normally the exchange's own operator). The progress bar follows the bytes
 // received during the bulk read.
 DownloadReport downloadAndMerge(AppState& state, Exchange& ex, Operator& op);
 
 // "Считать данные из анализатора" (main menu and load menu): the download,
-// then a pending code is shown; without one DbModified is set. Refused while
+// then a pending code is shown; without one dbModified is set. Refused while
 // another analyzer operation runs.
 void menuDownload(AppState& state, Exchange& ex, Operator& op);
 // "Загрузить базу данных и считать данные из анализатора": the database file, then menuDownload.

@@ -12,7 +12,7 @@ using DeviceMemory::PageCount;
 using DeviceMemory::PageSize;
 
 int& lastError(Exchange& ex) {
-    return ex.driver().errors().LastError;
+    return ex.driver().errors().lastError;
 }
 } // namespace
 

@@ -11,12 +11,12 @@ class Exchange;
 
 // The used-page count, then the used pages: the reply holds the N used pages one after another,
 // the rest of it zero. False on an exchange error, or when the analyzer
-// reports more used pages than it has (LastError 254, nothing read).
+// reports more used pages than it has (lastError 254, nothing read).
 bool readUsedPages(Exchange& ex);
 // The whole 32768-byte image into the reply.
 bool readWholeImage(Exchange& ex);
 // The identification number of pages first..last (kept within 0..499) until one carries
-// `id`; none when no page does or on an exchange error (LastError says
+// `id`; none when no page does or on an exchange error (lastError says
 // which). `onPage` hears each page number before it is asked.
 std::optional<int> findPageById(Exchange& ex, uint32_t id, int first, int last,
                                 const std::function<void(int)>& onPage = {});

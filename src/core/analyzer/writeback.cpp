@@ -215,7 +215,7 @@ ClearResult clearDeviceMemory(Exchange& ex, Operator& op) {
 
 void menuWriteRecord(AppState& state, Exchange& ex, Operator& op) {
     if (ex.busy()) return;
-    writeRecordToDevice(state.db, state.table.CurrentRecord, ex, op);
+    writeRecordToDevice(state.db, state.table.currentRecord, ex, op);
     ex.driver().errors().showLastError(op);
 }
 

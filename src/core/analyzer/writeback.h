@@ -18,18 +18,18 @@ enum class WriteBackResult {
     Declined,      // the indicator is there and the user did not confirm the update
     NoFreePage,    // "Свободного места в анализаторе нет!"
     NotRecognised, // the analyzer answered a page command as unknown (shown)
-    Failed,        // an exchange error; LastError holds it
+    Failed,        // an exchange error; lastError holds it
     NoRecord,      // the slot holds no indicator: nothing sent
 };
 
 // Writes IndicatorDb[slot] into the analyzer: the page that holds its Id
 // (after two questions) or the first free page (marked used afterwards when
 // the analyzer has the new command set). An exchange error stops it where it
-// is and stays in LastError for the caller to show.
+// is and stays in lastError for the caller to show.
 WriteBackResult writeRecordToDevice(const IndicatorDb& db, int slot, Exchange& ex, Operator& op);
 
 // Writes the sixteen date triples of IndicatorDb[slot] (48 bytes, one byte
-// per command) into the page that holds its Id. False with LastError set: an
+// per command) into the page that holds its Id. False with lastError set: an
 // exchange error, or 1 when no page holds the indicator or the analyzer does
 // not know the write command.
 bool updateDevicePage(const IndicatorDb& db, int slot, Exchange& ex, Operator& op);
@@ -39,7 +39,7 @@ enum class ClearResult { Cleared, Declined, Failed };
 // cannot be cleared and names it. Shows its own errors.
 ClearResult clearDeviceMemory(Exchange& ex, Operator& op);
 
-// "Переписать данные в анализатор" for the table's CurrentRecord,
+// "Переписать данные в анализатор" for the table's currentRecord,
 // then a pending code is shown. Refused while another analyzer operation runs.
 void menuWriteRecord(AppState& state, Exchange& ex, Operator& op);
 // "Удалить данные из памяти анализатора". Refused while another

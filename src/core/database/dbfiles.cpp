@@ -21,10 +21,10 @@ struct FileKind {
     const char* clearQuestion;
 };
 
-const FileKind Database{&Paths::DbFileName, true, "Файл базы данных не найден!",
+const FileKind Database{&Paths::dbFileName, true, "Файл базы данных не найден!",
                         "Вы хотите обновить базу данных?",
                         "Вы хотите удалить содержимое базы данных?"};
-const FileKind Archive{&Paths::ArchiveFileName, false, "Файл архивной базы данных не найден!",
+const FileKind Archive{&Paths::archiveFileName, false, "Файл архивной базы данных не найден!",
                        "Вы хотите обновить архивную базу данных?",
                        "Вы хотите удалить содержимое архивной базы данных?"};
 
@@ -100,7 +100,7 @@ LoadOutcome loadFrom(AppState& state, Operator& op, const FileKind& kind) {
     Q_ASSERT(replaced); // the size was checked above
     Q_UNUSED(replaced);
     state.fillTable();
-    state.db.DbLoaded = true;
+    state.db.dbLoaded = true;
     return LoadOutcome::Loaded;
 }
 
@@ -111,7 +111,7 @@ SaveOutcome saveTo(AppState& state, Operator& op, const FileKind& kind, bool sho
                               msg::YesNoCancel) != msg::ResYes)
         return SaveOutcome::Declined;
 
-    state.errors.LastError = 0;
+    state.errors.lastError = 0;
     bool anyFilled = false;
     if (showSlots) {
         for (int s = 1; s <= IndicatorDb::SlotCount; ++s) {
@@ -127,20 +127,20 @@ SaveOutcome saveTo(AppState& state, Operator& op, const FileKind& kind, bool sho
     if (!anyFilled) {
         op.message(QString(), QStringLiteral("База данных пуста. Вывод в файл невозможен!"),
                    msg::Error, msg::Ok);
-        state.errors.LastError = ErrorCode::Unknown;
+        state.errors.lastError = ErrorCode::Unknown;
         return SaveOutcome::Empty;
     }
 
     // Taken after the question: a dialog left open must not keep a download
     // of corrodat-cli waiting.
-    const DataFolderLockScope lock(state.dataLock, state.paths.DbFileName);
+    const DataFolderLockScope lock(state.dataLock, state.paths.dbFileName);
     if (!lock.ok()) {
-        state.errors.LastError = ErrorCode::Unknown;
+        state.errors.lastError = ErrorCode::Unknown;
         showLockFailure(op, fileName, lock.reason());
         return SaveOutcome::Failed;
     }
     if (kind.tracked && changedSinceSeen(state, fileName)) {
-        state.errors.LastError = ErrorCode::Unknown;
+        state.errors.lastError = ErrorCode::Unknown;
         op.message(QString(),
                    QStringLiteral("Файл ") + shownName(fileName) +
                        QStringLiteral(" изменён другой программой после загрузки.$Сохранение "
@@ -152,7 +152,7 @@ SaveOutcome saveTo(AppState& state, Operator& op, const FileKind& kind, bool sho
     const QByteArray image = state.db.toFileImage();
     QString reason;
     if (!writeDatabaseImage(fileName, image, &reason)) {
-        state.errors.LastError = ErrorCode::Unknown; // nothing was saved
+        state.errors.lastError = ErrorCode::Unknown; // nothing was saved
         showWriteFailure(op, fileName, reason, existed);
         return SaveOutcome::Failed;
     }
@@ -164,14 +164,14 @@ SaveOutcome saveTo(AppState& state, Operator& op, const FileKind& kind, bool sho
 bool clearFile(AppState& state, Operator& op, const FileKind& kind) {
     const QString fileName = state.paths.*kind.name;
     if (!QFileInfo::exists(fileName)) {
-        state.errors.LastError = ErrorCode::FileNotFound;
+        state.errors.lastError = ErrorCode::FileNotFound;
         state.errors.showLastError(op);
         return true;
     }
     if (op.message(QString(), QString::fromUtf8(kind.clearQuestion), msg::Confirmation,
                    msg::YesNoCancel) != msg::ResYes)
         return true;
-    const DataFolderLockScope lock(state.dataLock, state.paths.DbFileName);
+    const DataFolderLockScope lock(state.dataLock, state.paths.dbFileName);
     if (!lock.ok()) {
         showLockFailure(op, fileName, lock.reason());
         return false;
@@ -221,7 +221,7 @@ bool restoreArchive(AppState& state, Operator& op) {
 
 SaveOutcome saveDatabase(AppState& state, Operator& op) {
     const SaveOutcome o = saveTo(state, op, Database, false);
-    if (o == SaveOutcome::Written) state.db.DbModified = false;
+    if (o == SaveOutcome::Written) state.db.dbModified = false;
     return o;
 }
 
@@ -244,27 +244,27 @@ void clearMemory(AppState& state) {
 
 SaveOutcome writeDatabaseFile(AppState& state, const QString& fileName, QString* reason) {
     if (!state.db.hasFilledSlot()) return SaveOutcome::Empty;
-    const DataFolderLockScope lock(state.dataLock, state.paths.DbFileName);
+    const DataFolderLockScope lock(state.dataLock, state.paths.dbFileName);
     if (!lock.ok()) {
         if (reason) *reason = lock.reason();
         return SaveOutcome::Failed;
     }
-    if (fileName == state.paths.DbFileName && changedSinceSeen(state, fileName)) {
+    if (fileName == state.paths.dbFileName && changedSinceSeen(state, fileName)) {
         if (reason) *reason = QStringLiteral("файл изменён другой программой после загрузки");
         return SaveOutcome::Failed;
     }
     const QByteArray image = state.db.toFileImage();
     if (!writeDatabaseImage(fileName, image, reason)) return SaveOutcome::Failed;
-    if (fileName == state.paths.DbFileName) remember(state, image);
-    state.db.DbModified = false;
+    if (fileName == state.paths.dbFileName) remember(state, image);
+    state.db.dbModified = false;
     return SaveOutcome::Written;
 }
 
 int confirmExit(AppState& state, Operator& op, const std::function<void()>& writeSettings) {
     AnswerRecorder rec(op);
-    if (state.db.DbModified) {
+    if (state.db.dbModified) {
         const QString question =
-            state.db.DbLoaded
+            state.db.dbLoaded
                 ? QStringLiteral("База данных изменена. Сохранить её в измененном виде ?")
                 : QStringLiteral("Завершение работы программы. Файл базы данных не был "
                                  "загружен.$Программа содержит только данные из анализатора."

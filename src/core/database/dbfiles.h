@@ -13,12 +13,12 @@ class Operator;
 namespace dbfiles {
 
 // How a save ended. Declined: the user did not confirm overwriting the file.
-// Empty: no filled slot, nothing written (LastError 1). Failed: the file could
-// not be written, the old one is untouched (LastError 1, error shown).
+// Empty: no filled slot, nothing written (lastError 1). Failed: the file could
+// not be written, the old one is untouched (lastError 1, error shown).
 enum class SaveOutcome { Written, Declined, Empty, Failed };
 
 // Each operation reports through the Operator; Save/SaveArchive also set
-// state.errors.LastError (0 ran, 1 nothing written).
+// state.errors.lastError (0 ran, 1 nothing written).
 // Load/Restore return true when the file was read into memory.
 bool loadDatabase(AppState& state, Operator& op);
 bool restoreArchive(AppState& state, Operator& op);
@@ -32,7 +32,7 @@ void clearMemory(AppState& state);
 // The save without questions, for programs without a window: refuses a
 // database with no filled slot (Empty), otherwise writes `fileName`
 // atomically (Failed leaves the old file whole; *reason says why) and clears
-// DbModified once written. Shows nothing and leaves LastError alone.
+// dbModified once written. Shows nothing and leaves lastError alone.
 SaveOutcome writeDatabaseFile(AppState& state, const QString& fileName, QString* reason);
 
 // The unsaved-data question when the program closes. Returns the last answer

@@ -25,7 +25,7 @@ bool IndicatorDb::hasFilledSlot() const {
 }
 
 void IndicatorDb::clearMemory() {
-    DbLoaded = false;
+    dbLoaded = false;
     for (auto& r : slots_) {
         r.setId(0);
         r.setMadeYear(0);

@@ -23,7 +23,7 @@ public:
     int findFreeSlot() const;
     // True when some slot is filled (Id and madeYear both non-zero).
     bool hasFilledSlot() const;
-    // Frees every slot: Id and madeYear become 0, other bytes stay. Clears DbLoaded.
+    // Frees every slot: Id and madeYear become 0, other bytes stay. Clears dbLoaded.
     void clearMemory();
     // Every slot zeroed as at program start.
     void clearAll();
@@ -34,8 +34,8 @@ public:
     // the image is exactly FileSize bytes.
     bool fromFileImage(const QByteArray& image);
 
-    bool DbModified = false; // downloaded data not yet written to the file
-    bool DbLoaded = false;   // filled from a file since start or the last clearMemory
+    bool dbModified = false; // downloaded data not yet written to the file
+    bool dbLoaded = false;   // filled from a file since start or the last clearMemory
 
 private:
     std::vector<IndicatorRecord> slots_;

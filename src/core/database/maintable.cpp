@@ -265,16 +265,16 @@ bool MainTable::checkRecord(const IndicatorRecord& r, uint8_t& wearPercent) {
 
 bool MainTable::checkRecord(const IndicatorDb& db, int slot) {
     if (!IndicatorDb::validSlot(slot)) return false;
-    return checkRecord(db.slot(slot), WearPercent);
+    return checkRecord(db.slot(slot), wearPercent);
 }
 
 RowColour MainTable::rowColour(const IndicatorDb& db, int row) {
     const int s = rowIndex(row);
     if (s == 0 || db.slot(s).madeYear() == 0) return RowColour::Back;
     if (!checkRecord(db, s)) return RowColour::Err;
-    if (WearPercent == 0) return RowColour::New;
-    if (WearPercent < 100) return RowColour::Norm;
-    if (WearPercent == 100) return RowColour::All;
+    if (wearPercent == 0) return RowColour::New;
+    if (wearPercent < 100) return RowColour::Norm;
+    if (wearPercent == 100) return RowColour::All;
     // Above 100 the date of element N itself is set, which no valid record has.
     return RowColour::Err;
 }
@@ -303,12 +303,12 @@ QString MainTable::clickText(const IndicatorDb& db, int row) const {
 }
 
 void MainTable::selectCell(const IndicatorDb& db, int row, Operator& op) {
-    CurrentRecord = rowIndex(row);
+    currentRecord = rowIndex(row);
     op.status(selectText(db, row));
 }
 
 void MainTable::mouseDown(const IndicatorDb& db, int row, Operator& op) {
-    CurrentRecord = rowIndex(row);
+    currentRecord = rowIndex(row);
     op.status(clickText(db, row));
 }
 

@@ -15,11 +15,11 @@ class IndicatorRecord;
 
 // Which of the five row colours of the settings a row takes.
 enum class RowColour {
-    Back, // COLORBACK: no indicator (no record, or no manufacture date)
-    Err,  // COLORERR: the record fails checkRecord
-    New,  // COLORNEW: zero wear
-    Norm, // COLORNORM: partial wear
-    All,  // COLORALL: full wear
+    Back, // colorBack: no indicator (no record, or no manufacture date)
+    Err,  // colorErr: the record fails checkRecord
+    New,  // colorNew: zero wear
+    Norm, // colorNorm: partial wear
+    All,  // colorAll: full wear
 };
 
 // The menu a right click on a row opens.
@@ -56,11 +56,11 @@ public:
     // First row whose identification number equals `id`; 0 when none.
     int findRow(uint64_t id) const;
 
-    // Validity of a record; leaves WearPercent (unchanged when the date
+    // Validity of a record; leaves wearPercent (unchanged when the date
     // order check fails early).
     bool checkRecord(const IndicatorDb& db, int slot);
     static bool checkRecord(const IndicatorRecord& r, uint8_t& wearPercent);
-    uint8_t WearPercent = 0;
+    uint8_t wearPercent = 0;
 
     // Colour class of a row, from the record as it stands now.
     RowColour rowColour(const IndicatorDb& db, int row);
@@ -69,10 +69,10 @@ public:
 
     // Record of the last selected or clicked row; 0 = none. It keeps its
     // value when the table is refilled.
-    int CurrentRecord = 0;
-    // A row was selected (keyboard or mouse): CurrentRecord and the status line.
+    int currentRecord = 0;
+    // A row was selected (keyboard or mouse): currentRecord and the status line.
     void selectCell(const IndicatorDb& db, int row, Operator& op);
-    // A mouse button went down on a row (0 = title row): CurrentRecord and
+    // A mouse button went down on a row (0 = title row): currentRecord and
     // the status line. The caller selects the row before.
     void mouseDown(const IndicatorDb& db, int row, Operator& op);
     // Selects a row by program (find, first row after a load): as SelectCell,

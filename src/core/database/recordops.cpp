@@ -22,7 +22,7 @@ QStringView skipLeadingSpaces(const QString& text) {
 
 // The selected record, when it is a slot at all.
 int currentSlot(const AppState& state) {
-    const int s = state.table.CurrentRecord;
+    const int s = state.table.currentRecord;
     return IndicatorDb::validSlot(s) ? s : 0;
 }
 } // namespace
@@ -69,7 +69,7 @@ void findIndicator(AppState& state, Operator& op) {
     if (!answer || answer->isEmpty()) return;
     const std::optional<uint64_t> number = parseUnsigned(*answer);
     if (!number) {
-        state.errors.LastError = ErrorCode::DigitError;
+        state.errors.lastError = ErrorCode::DigitError;
         state.errors.showLastError(op);
         return;
     }
@@ -99,7 +99,7 @@ void setWallThickness(AppState& state, Operator& op) {
     if (answer.isEmpty()) return;
     const std::optional<double> value = parseReal(answer);
     if (!value) {
-        state.errors.LastError = ErrorCode::DigitError;
+        state.errors.lastError = ErrorCode::DigitError;
         state.errors.showLastError(op);
         return;
     }

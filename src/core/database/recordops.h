@@ -1,7 +1,7 @@
 #pragma once
 // The record menu's operations on single records: find an indicator by its
 // number, set the pipe wall thickness, edit the note, delete. They change
-// only memory: no file is written and DbModified is left alone; the table is
+// only memory: no file is written and dbModified is left alone; the table is
 // refilled through AppState::fillTable when something changed.
 
 #include <QString>
@@ -15,13 +15,13 @@ namespace recordops {
 
 // "Найти индикатор": asks for a number and selects its row.
 void findIndicator(AppState& state, Operator& op);
-// "Задать толщину стенки трубы", for CurrentRecord.
+// "Задать толщину стенки трубы", for currentRecord.
 void setWallThickness(AppState& state, Operator& op);
-// "Удалить запись", for CurrentRecord, after a confirmation.
+// "Удалить запись", for currentRecord, after a confirmation.
 void deleteRecord(AppState& state, Operator& op);
 
 // "Редактировать текстовую информацию": the slot whose note the
-// editor opens on (the status line says so), or 0 when CurrentRecord is none
+// editor opens on (the status line says so), or 0 when currentRecord is none
 // or not initialised: then nothing happens.
 int beginEditNote(AppState& state, Operator& op);
 // Stores the edited note, cut to 103 UTF-8 bytes at a character boundary.

@@ -52,40 +52,40 @@ void SerialDriver::cancel() {
 }
 
 bool SerialDriver::openPort(const QString& name) {
-    errors_.LastError = 0;
-    if (link_.isOpen() && !PortOpen) link_.close(); // a handle left from a failed configuration
+    errors_.lastError = 0;
+    if (link_.isOpen() && !portOpen) link_.close(); // a handle left from a failed configuration
     if (!link_.open(name)) {
-        errors_.LastError = ErrorCode::openPort;
-        PortOpen = false;
+        errors_.lastError = ErrorCode::openPort;
+        portOpen = false;
         return false;
     }
-    PortOpen = true;
+    portOpen = true;
     return true;
 }
 
 bool SerialDriver::configurePort() {
     // Every step runs; the last failing step's code stays.
-    errors_.LastError = 0;
+    errors_.lastError = 0;
     bool ok = true;
     if (!link_.setQueueSizes(ReceiveQueueSize, TransmitQueueSize)) {
-        errors_.LastError = ErrorCode::SetupComm;
+        errors_.lastError = ErrorCode::SetupComm;
         ok = false;
     }
     if (!link_.readLineState()) {
-        errors_.LastError = ErrorCode::GetCommState;
+        errors_.lastError = ErrorCode::GetCommState;
         ok = false;
     }
     LineConfig config;
     const bool built = parseLineDescription(
-        QStringLiteral("baud=") + QString::number(BaudRate) + LineSettings, &config);
+        QStringLiteral("baud=") + QString::number(baudRate) + lineSettings, &config);
     if (!built) {
-        errors_.LastError = ErrorCode::BuildCommDcb;
+        errors_.lastError = ErrorCode::BuildCommDcb;
         ok = false;
     }
     // Without a new description the current state is applied unchanged,
     // which cannot fail.
     if (built && !link_.applyLineConfig(config)) {
-        errors_.LastError = ErrorCode::SetCommState;
+        errors_.lastError = ErrorCode::SetCommState;
         ok = false;
     }
     // No read or write time-outs to set on the port (code 14 cannot
@@ -94,30 +94,30 @@ bool SerialDriver::configurePort() {
 }
 
 bool SerialDriver::ensurePortOpen() {
-    errors_.LastError = 0;
-    if (PortOpen) return true;
-    if (!openPort(PortName)) return false;
+    errors_.lastError = 0;
+    if (portOpen) return true;
+    if (!openPort(portName)) return false;
     if (configurePort()) {
-        PortOpen = true;
+        portOpen = true;
         pause(OpenSettleMs);
         return true;
     }
     link_.close();
-    PortOpen = false;
-    errors_.LastError = ErrorCode::openPort;
+    portOpen = false;
+    errors_.lastError = ErrorCode::openPort;
     return false;
 }
 
 void SerialDriver::testPort(const QString& name) {
     switch (link_.probe(name)) {
     case OpenFailure::None:
-        PortTestResult = 1;
+        portTestResult = 1;
         break;
     case OpenFailure::NotFound:
-        PortTestResult = 2;
+        portTestResult = 2;
         break;
     default:
-        PortTestResult = 0;
+        portTestResult = 0;
         break;
     }
 }
@@ -135,7 +135,7 @@ quint32 SerialDriver::outQueueCount() const {
 
 void SerialDriver::systemErrorReport() {
     errors_.setSystemError(link_.systemError());
-    errors_.LastError = ErrorCode::System;
+    errors_.lastError = ErrorCode::System;
 }
 
 SerialDriver::WriteResult SerialDriver::writePort(const uint8_t* bytes, int count) {
@@ -145,7 +145,7 @@ SerialDriver::WriteResult SerialDriver::writePort(const uint8_t* bytes, int coun
 
     if (!waitFor(QueueWaitMs, [this] { return outQueueCount() == 0; })) {
         if (link_.portGone()) return WriteResult::PortGone;
-        errors_.LastError = ErrorCode::NotReadyToSend;
+        errors_.lastError = ErrorCode::NotReadyToSend;
         return WriteResult::Failed;
     }
     if (link_.write(block) != count) {
@@ -156,11 +156,11 @@ SerialDriver::WriteResult SerialDriver::writePort(const uint8_t* bytes, int coun
     if (!waitFor(DrainAfterWriteMs, [this] { return outQueueCount() == 0; })) {
         if (link_.portGone()) return WriteResult::PortGone;
         if (cancelled()) return WriteResult::Failed;
-        errors_.LastError = ErrorCode::NotReadyToSend;
+        errors_.lastError = ErrorCode::NotReadyToSend;
         errors_.showLastErrorBox(op_, 0);
         return WriteResult::Failed;
     }
-    pause(writePause(BaudRate));
+    pause(writePause(baudRate));
     return WriteResult::Written;
 }
 
@@ -168,7 +168,7 @@ SerialDriver::ReadResult SerialDriver::readPort(uint8_t* buffer, int count) {
     if (count <= 0) return ReadResult::Read;
     if (!waitFor(QueueWaitMs, [&] { return inQueueCount() >= quint32(count); })) {
         if (link_.portGone()) return ReadResult::PortGone;
-        errors_.LastError = ErrorCode::NoLink;
+        errors_.lastError = ErrorCode::NoLink;
         return ReadResult::Failed;
     }
     const QByteArray data = link_.read(count);
@@ -182,9 +182,9 @@ SerialDriver::ReadResult SerialDriver::readPort(uint8_t* buffer, int count) {
 }
 
 void SerialDriver::closePort() {
-    if (!PortOpen) return;
+    if (!portOpen) return;
     if (link_.close()) {
-        PortOpen = false;
+        portOpen = false;
         return;
     }
     op_.standardBox(QString::fromUtf8(CloseFailedText), 0);
@@ -192,12 +192,12 @@ void SerialDriver::closePort() {
 
 QString SerialDriver::listPorts() {
     const QStringList all = link_.portNames();
-    ScannedCount = all.size();
-    ScannedPorts = all.mid(0, MaxPorts);
-    return ScannedPorts.join(QLatin1Char('\n'));
+    scannedCount = all.size();
+    scannedPorts = all.mid(0, MaxPorts);
+    return scannedPorts.join(QLatin1Char('\n'));
 }
 
 void SerialDriver::refreshPortList() {
     listPorts();
-    KnownPorts = ScannedPorts;
+    knownPorts = scannedPorts;
 }

@@ -2,7 +2,7 @@
 // The serial port driver: one port at a time. It lists the ports, tests and
 // opens them, configures the line, writes a block with a drain wait and a
 // pause scaled to the baud rate, reads a reply once it is complete, and
-// reports every failure through LastError.
+// reports every failure through lastError.
 
 #include "link/clock.h"
 #include "link/seriallink.h"
@@ -31,8 +31,8 @@ public:
     static constexpr int OpenSettleMs = 100;
 
     enum class WriteResult {
-        Written,  // the bytes went out (LastError may still hold a shown code)
-        Failed,   // LastError says why
+        Written,  // the bytes went out (lastError may still hold a shown code)
+        Failed,   // lastError says why
         PortGone, // the port vanished under the write
     };
     enum class ReadResult { Read, Failed, PortGone };
@@ -41,14 +41,14 @@ public:
                  QObject* parent = nullptr);
 
     // State of the driver.
-    bool PortOpen = false;
-    QString PortName = QStringLiteral("COM1");
-    quint32 BaudRate = 9600;
-    QString LineSettings = QStringLiteral(" parity=n data=8 stop=1");
-    QStringList ScannedPorts;
-    QStringList KnownPorts;
-    int ScannedCount = 0;
-    int PortTestResult = 0; // 1 opened, 2 does not exist, 0 busy or refused
+    bool portOpen = false;
+    QString portName = QStringLiteral("COM1");
+    quint32 baudRate = 9600;
+    QString lineSettings = QStringLiteral(" parity=n data=8 stop=1");
+    QStringList scannedPorts;
+    QStringList knownPorts;
+    int scannedCount = 0;
+    int portTestResult = 0; // 1 opened, 2 does not exist, 0 busy or refused
 
     // The COM number of a name such as COM12 (characters from the fourth
     // on); 0 for a name that carries none (a device path).

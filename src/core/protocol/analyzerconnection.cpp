@@ -45,7 +45,7 @@ AnalyzerConnection::Options AnalyzerConnection::optionsFor(const QStringList& po
     o.demo = demo;
     o.serialLog = serialLog;
     o.lastPort = lastPortFromSettings(settings);
-    o.oldProtocol = settings.OldProtocol;
+    o.oldProtocol = settings.oldProtocol;
     return o;
 }
 

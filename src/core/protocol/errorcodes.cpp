@@ -176,47 +176,47 @@ const DeviceError kDeviceErrors[] = {
 } // namespace
 
 void ErrorState::fill() {
-    for (auto& t : ErrorTexts)
+    for (auto& t : errorTexts)
         t.clear();
     for (const auto& e : kGeneralTexts)
-        ErrorTexts[static_cast<size_t>(e.code)] = QString::fromUtf8(e.text);
+        errorTexts[static_cast<size_t>(e.code)] = QString::fromUtf8(e.text);
     // The device texts come last; 85 thereby takes the adapter's text.
     for (const auto& e : kDeviceErrors)
-        ErrorTexts[static_cast<size_t>(e.code)] = QString::fromUtf8(e.text);
+        errorTexts[static_cast<size_t>(e.code)] = QString::fromUtf8(e.text);
 }
 
 QString ErrorState::text(int code) const {
     if (code < 0 || code >= TableSize) return QString();
-    return ErrorTexts[static_cast<size_t>(code)];
+    return errorTexts[static_cast<size_t>(code)];
 }
 
 void ErrorState::setSystemError(int systemErrorNumber) {
     // "$" is the message dialog's line break: the number stands on a line of its own.
-    ErrorTexts[ErrorCode::System] =
+    errorTexts[ErrorCode::System] =
         QStringLiteral("System [") + QString::number(systemErrorNumber) + QStringLiteral("]$");
-    LastError = ErrorCode::System;
+    lastError = ErrorCode::System;
 }
 
 void ErrorState::showLastError(Operator& op) {
-    if (LastError == 0) return;
-    const int code = displayCode(LastError);
+    if (lastError == 0) return;
+    const int code = displayCode(lastError);
     // Cleared before the dialog runs: a code set by something running while the
     // dialog is open must not be wiped out unseen when it closes.
-    LastError = 0;
-    op.message(QString::number(code), ErrorTexts[static_cast<size_t>(code)], msg::Error, msg::Ok);
+    lastError = 0;
+    op.message(QString::number(code), errorTexts[static_cast<size_t>(code)], msg::Error, msg::Ok);
 }
 
 void ErrorState::showLastErrorBox(Operator& op, int level) {
-    if (LastError == 0) return;
-    const int code = displayCode(LastError);
-    LastError = 0;
-    op.standardBox(ErrorTexts[static_cast<size_t>(code)], level);
+    if (lastError == 0) return;
+    const int code = displayCode(lastError);
+    lastError = 0;
+    op.standardBox(errorTexts[static_cast<size_t>(code)], level);
 }
 
 bool ErrorState::deviceErrorToCode(const uint8_t* reply, int length, Operator& op) {
     // Without its status byte a reply cannot be taken for a success.
     if (reply == nullptr || length < 2) {
-        LastError = ErrorCode::Unknown;
+        lastError = ErrorCode::Unknown;
         showLastError(op);
         return false;
     }
@@ -230,7 +230,7 @@ bool ErrorState::deviceErrorToCode(const uint8_t* reply, int length, Operator& o
             }
         }
     }
-    LastError = code;
+    lastError = code;
     showLastError(op);
     return false;
 }

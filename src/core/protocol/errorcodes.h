@@ -1,6 +1,6 @@
 #pragma once
 // The program's last error code and the table of numbered error texts.
-// A failing operation sets LastError and returns; the command that started it
+// A failing operation sets lastError and returns; the command that started it
 // shows the text with ShowLastError, which resets the code.
 
 #include <QString>
@@ -34,7 +34,7 @@ public:
 
     ErrorState() { fill(); }
 
-    int LastError = 0;
+    int lastError = 0;
 
     // Fills the table as at start-up (also restores code 26's first text).
     void fill();
@@ -43,7 +43,7 @@ public:
     // The code under which a code is shown: outside 0..399 it is 1.
     static int displayCode(int code) { return (code < 0 || code >= TableSize) ? 1 : code; }
     // A failed system read or write: code 26 reads "System [n]$" from now on
-    // (until fill()), and LastError becomes 26.
+    // (until fill()), and lastError becomes 26.
     void setSystemError(int systemErrorNumber);
 
     // Shows a pending code as an Error dialog with the code in its caption,
@@ -52,12 +52,12 @@ public:
     // The same in the platform's standard message box (serial driver).
     void showLastErrorBox(Operator& op, int level);
     // Checks a configuration-mode reply: byte 1 above 128 is a device error
-    // whose number is byte 3; it is turned into LastError and shown.
+    // whose number is byte 3; it is turned into lastError and shown.
     // Returns true for a success reply. A reply shorter than 4 bytes with an
     // error flag, or one too short to hold byte 1, counts as an unlisted
     // device error (code 1).
     bool deviceErrorToCode(const uint8_t* reply, int length, Operator& op);
 
 private:
-    std::array<QString, TableSize> ErrorTexts;
+    std::array<QString, TableSize> errorTexts;
 };

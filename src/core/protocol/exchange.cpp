@@ -27,13 +27,13 @@ private:
 };
 
 Exchange::Exchange(SerialDriver& driver, QObject* parent) : QObject(parent), driver_(driver) {
-    driver_.BaudRate = BaudRate;
+    driver_.baudRate = BaudRate;
 }
 
 Exchange::~Exchange() = default;
 
 int& Exchange::lastError() {
-    return driver_.errors().LastError;
+    return driver_.errors().lastError;
 }
 
 void Exchange::beginBusy() {
@@ -120,7 +120,7 @@ bool Exchange::sendImpl(const Request& request) {
     // A reply never lands past the buffer, whatever a caller asks.
     const int replyLength = std::clamp(request.replyLength, 0, RxBufSize);
 
-    if (!driver_.PortOpen) {
+    if (!driver_.portOpen) {
         searching_ = true;
         findDeviceImpl();
         searching_ = false;
@@ -189,7 +189,7 @@ bool Exchange::transact(const Request& request, int replyLength) {
         if (lost()) {
             lastError() = ErrorCode::NoLink;
             logLine(QStringLiteral("! port lost while reading, error 6"));
-            dropPort(link.portGone() || !driver_.PortOpen);
+            dropPort(link.portGone() || !driver_.portOpen);
             return false;
         }
         seen = driver_.inQueueCount();
@@ -240,15 +240,15 @@ void Exchange::findDeviceImpl() {
     // The last port first, without showing the search window.
     if (!lastPort_.isEmpty() && !driver_.cancelled()) {
         setSearchText(QStringLiteral("Открываем порт ..."), PanelColour::Blue);
-        driver_.PortName = lastPort_;
+        driver_.portName = lastPort_;
         driver_.testPort(lastPort_);
-        if (driver_.PortTestResult == 1) {
+        if (driver_.portTestResult == 1) {
             if (driver_.ensurePortOpen() && identifyImpl() && identified()) {
                 devicePort_ = lastPort_;
                 setPortCaption(devicePort_);
                 return;
             }
-            if (driver_.PortOpen) driver_.closePort();
+            if (driver_.portOpen) driver_.closePort();
         }
     }
 
@@ -257,13 +257,13 @@ void Exchange::findDeviceImpl() {
     showSearch();
     driver_.pause(SearchShowPauseMs);
     devicePort_.clear();
-    const QStringList ports = driver_.KnownPorts;
+    const QStringList ports = driver_.knownPorts;
     for (const QString& name : ports) {
         if (name.isEmpty() || driver_.cancelled()) break;
         driver_.testPort(name);
-        if (driver_.PortTestResult != 1) continue;
+        if (driver_.portTestResult != 1) continue;
         setSearchText(QStringLiteral("Проверка порта ") + name, PanelColour::Red);
-        driver_.PortName = name;
+        driver_.portName = name;
         if (!driver_.ensurePortOpen()) continue;
         if (identifyImpl() && identified()) {
             devicePort_ = name;
@@ -310,10 +310,10 @@ bool Exchange::useNewProtocol() {
 }
 
 void Exchange::checkPortPresent() {
-    if (searching_ || !driver_.PortOpen) return;
+    if (searching_ || !driver_.portOpen) return;
     driver_.listPorts();
     const SerialLink& link = driver_.link();
-    const bool present = !devicePort_.isEmpty() && driver_.ScannedPorts.contains(devicePort_) &&
+    const bool present = !devicePort_.isEmpty() && driver_.scannedPorts.contains(devicePort_) &&
                          link.isOpen() && !link.portGone();
     if (present) {
         setPortColour(PanelColour::Blue);
@@ -376,17 +376,17 @@ void Exchange::logBytes(char direction, const QByteArray& bytes, const QString& 
 }
 
 QString lastPortFromSettings(const Settings& s) {
-    if (!s.PortPath.isEmpty()) return s.PortPath;
-    const int n = s.PORT & 0xFF;
+    if (!s.portPath.isEmpty()) return s.portPath;
+    const int n = s.port & 0xFF;
     return n > 0 ? QStringLiteral("COM") + QString::number(n) : QString();
 }
 
 void storeLastPort(Settings& s, const QString& port) {
     const int n = SerialDriver::portNumber(port);
     if (port.startsWith(QLatin1String("COM")) && n > 0 && n <= 255) {
-        s.PORT = n;
-        s.PortPath.clear();
+        s.port = n;
+        s.portPath.clear();
     } else {
-        s.PortPath = port;
+        s.portPath = port;
     }
 }

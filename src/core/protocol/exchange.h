@@ -1,7 +1,7 @@
 #pragma once
 // The exchange with the analyzer: a 4-byte request, a reply of a length the
 // caller knows, the search of the port on which the analyzer answers, and
-// the check that the port is still there. Failures go to LastError; while a
+// the check that the port is still there. Failures go to lastError; while a
 // code is pending nothing is sent.
 
 #include "link/serialdriver.h"
@@ -60,17 +60,17 @@ public:
     int progressPosition() const { return progressPosition_; }
     int progressMaximum() const { return progressMaximum_; }
 
-    // One request and its reply. Returns LastError == 0.
+    // One request and its reply. Returns lastError == 0.
     bool send(const Request& request);
     // The identification request 255, 0, 0, 255 on the port set in the
     // driver; ignores a pending code and does not search. Returns
-    // LastError == 0 (the text is checked by identified()).
+    // lastError == 0 (the text is checked by identified()).
     bool identify();
     // The reply holds the identification text.
     bool identified() const { return isIdentification(rxBuf_.data()); }
     // 32 bytes whose text, without spaces at both ends, is the analyzer's.
     static bool isIdentification(const uint8_t* reply);
-    // The search of the analyzer; sets devicePort(), or LastError 86.
+    // The search of the analyzer; sets devicePort(), or lastError 86.
     void findDevice();
     // False when the last 4-byte reply says the command was not recognised;
     // the operation tells the operator.
@@ -94,7 +94,7 @@ public:
     // True while an exchange (or an operation holding a BusyGuard) runs;
     // commands that talk to the analyzer stay disabled meanwhile.
     bool busy() const { return busyDepth_ > 0; }
-    // Ends a running exchange at once (LastError 6 unless a code is
+    // Ends a running exchange at once (lastError 6 unless a code is
     // pending, port closed) and refuses new ones until resume().
     void cancel();
     void resume();
@@ -162,9 +162,9 @@ private:
     QString loggedPort_;
 };
 
-// The last port as the settings keep it: a device path in PortPath, else
-// COM number PORT ("COMn"); empty when neither is set.
+// The last port as the settings keep it: a device path in portPath, else
+// COM number port ("COMn"); empty when neither is set.
 QString lastPortFromSettings(const Settings& s);
-// Stores the last port: a COMn name as PORT (PortPath emptied), any other
-// name as PortPath (PORT left as it was, for other readers of the file).
+// Stores the last port: a COMn name as port (portPath emptied), any other
+// name as portPath (port left as it was, for other readers of the file).
 void storeLastPort(Settings& s, const QString& port);

@@ -53,7 +53,7 @@ enum Style : int { StyleHeading = 0, StyleData = 1, StyleDataBold = 2, StyleTitl
 
 FigureTexts noFigures(const IndicatorRecord& record) {
     FigureTexts t;
-    t.IdText = QString::number(record.id());
+    t.idText = QString::number(record.id());
     return t;
 }
 
@@ -121,7 +121,7 @@ RowFigures computeRowFigures(const IndicatorDb& db, int slot, const QDate& today
         FiguresSession session;
         if (computeRecordFigures(session, db, slot, FiguresOptions{true, today}, op) !=
             FiguresOutcome::NoInitDate)
-            out.virtualRate = session.figures.texts.RateText;
+            out.virtualRate = session.figures.texts.rateText;
     }
     FiguresSession session;
     if (computeRecordFigures(session, db, slot, FiguresOptions{false, today}, op) ==
@@ -136,16 +136,16 @@ std::vector<QString> rowCells(const IndicatorRecord& record, const RowFigures& f
     const FigureTexts& t = figures.real;
     const int elements = std::min(int(record.elementCount()) - 1, kLastElement);
     std::vector<QString> cells(size_t(13 + std::max(elements, 0) + 1));
-    cells[0] = t.IdText;
-    cells[1] = t.DesignText;
-    cells[2] = t.CountText;
-    cells[3] = t.ThicknessText;
-    cells[4] = t.PackageText;
-    cells[5] = t.InitDateText;
-    cells[6] = t.CorrodedText;
-    cells[7] = t.DepthText;
-    cells[8] = t.WearText;
-    cells[9] = t.RateText.startsWith(QLatin1Char('<')) ? kLess + t.RateText.mid(1) : t.RateText;
+    cells[0] = t.idText;
+    cells[1] = t.designText;
+    cells[2] = t.countText;
+    cells[3] = t.thicknessText;
+    cells[4] = t.packageText;
+    cells[5] = t.initDateText;
+    cells[6] = t.corrodedText;
+    cells[7] = t.depthText;
+    cells[8] = t.wearText;
+    cells[9] = t.rateText.startsWith(QLatin1Char('<')) ? kLess + t.rateText.mid(1) : t.rateText;
     cells[10] = figures.virtualRate;
     const double wall = record.wallThickness();
     cells[11] = wall < 0.1 ? kNoWall : formatWD(wall, 5, 2);
@@ -206,7 +206,7 @@ std::vector<int> tableOrder(const MainTable& table) {
 }
 
 bool canExportTable(const IndicatorDb& db, Operator& op) {
-    if (db.DbLoaded) return true;
+    if (db.dbLoaded) return true;
     op.message(QString(),
                QStringLiteral("База данных не загружена. Формирование таблицы невозможно."),
                msg::Warning, msg::Ok);

@@ -40,7 +40,7 @@ int columnWidthPx(int column);
 // virtual calculation off, column 10 from the run with it on.
 struct RowFigures {
     FigureTexts real;    // figure texts of the run without virtual element
-    QString virtualRate; // RateText of the run with the virtual element
+    QString virtualRate; // rateText of the run with the virtual element
 };
 
 // Both figure runs for one slot (virtual on, then off), warnings through

@@ -26,8 +26,8 @@ struct AppState {
     IndicatorDb db;
     ErrorState errors;
     Settings settings;
-    bool AccessGranted = false;
-    // The main table: row order and texts, rowIndex, CurrentRecord.
+    bool accessGranted = false;
+    // The main table: row order and texts, rowIndex, currentRecord.
     MainTable table;
     // The data folder's lock, held around every write of the database and
     // archive files (and by corrodat-cli for a whole download).

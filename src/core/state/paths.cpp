@@ -10,12 +10,12 @@ Paths Paths::fromDirectory(const QString& dir) {
     Paths p;
     QString d = QDir::cleanPath(QDir(dir).absolutePath());
     if (!d.endsWith(QLatin1Char('/'))) d += QLatin1Char('/');
-    p.ProgramDir = d;
-    p.HelpBaseName = QStringLiteral("Corrodat");
-    p.SettingsFileName = d + p.HelpBaseName + QStringLiteral(".ini");
-    p.DbFileName = d + QStringLiteral("Corrodat.Fbd");
-    p.ArchiveFileName = d + QStringLiteral("Corrodat.Fbda");
-    p.HelpFileName = d + QStringLiteral("help/") + p.HelpBaseName + QStringLiteral(".lhp");
+    p.programDir = d;
+    p.helpBaseName = QStringLiteral("Corrodat");
+    p.settingsFileName = d + p.helpBaseName + QStringLiteral(".ini");
+    p.dbFileName = d + QStringLiteral("Corrodat.Fbd");
+    p.archiveFileName = d + QStringLiteral("Corrodat.Fbda");
+    p.helpFileName = d + QStringLiteral("help/") + p.helpBaseName + QStringLiteral(".lhp");
     return p;
 }
 
@@ -39,7 +39,7 @@ bool Paths::isOwnFile(const QString& fileName) const {
     constexpr Qt::CaseSensitivity cs = Qt::CaseSensitive;
 #endif
     const QString target = resolvedFile(fileName);
-    for (const QString& own : {SettingsFileName, DbFileName, ArchiveFileName}) {
+    for (const QString& own : {settingsFileName, dbFileName, archiveFileName}) {
         if (!own.isEmpty() && resolvedFile(own).compare(target, cs) == 0) return true;
     }
     return false;

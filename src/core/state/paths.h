@@ -5,12 +5,12 @@
 #include <QString>
 
 struct Paths {
-    QString ProgramDir;       // the data directory, with a trailing separator
-    QString SettingsFileName; // Corrodat.ini
-    QString DbFileName;       // Corrodat.Fbd
-    QString ArchiveFileName;  // Corrodat.Fbda
-    QString HelpFileName;     // help/Corrodat.lhp
-    QString HelpBaseName;     // "Corrodat"
+    QString programDir;       // the data directory, with a trailing separator
+    QString settingsFileName; // Corrodat.ini
+    QString dbFileName;       // Corrodat.Fbd
+    QString archiveFileName;  // Corrodat.Fbda
+    QString helpFileName;     // help/Corrodat.lhp
+    QString helpBaseName;     // "Corrodat"
 
     static Paths fromDirectory(const QString& dir);
 

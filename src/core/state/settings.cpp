@@ -29,24 +29,24 @@ constexpr KeyDef num(const char* text, int32_t Settings::*m) {
 }
 
 const std::array<KeyDef, 19> kReadKeys = {{
-    num("FORMCOLOR=", &Settings::FORMCOLOR),
-    num("GRIDCOLOR=", &Settings::GRIDCOLOR),
-    num("FONTCOLOR=", &Settings::FONTCOLOR),
-    num("PROGRESSBARCOLOR=", &Settings::PROGRESSBARCOLOR),
-    num("COLORNORM=", &Settings::COLORNORM),
-    num("COLORERR=", &Settings::COLORERR),
-    num("COLORBACK=", &Settings::COLORBACK),
-    num("COLORNEW=", &Settings::COLORNEW),
-    num("COLORALL=", &Settings::COLORALL),
-    num("NEXTNUMANAL=", &Settings::NextSerialNumber),
-    num("WINDOWSTATE=", &Settings::WINDOWSTATE),
-    num("WINDOWTOP=", &Settings::WINDOWTOP),
-    num("WINDOWLEFT=", &Settings::WINDOWLEFT),
-    num("WINDOWWIDTH=", &Settings::WINDOWWIDTH),
-    num("WINDOWHEIGHT=", &Settings::WINDOWHEIGHT),
-    {"PORT=", KeyKind::Port, &Settings::PORT, nullptr},
-    {"FlagVirtualSpeed=", KeyKind::Flag, nullptr, &Settings::FlagVirtualSpeed},
-    {"FlagOldConnect=", KeyKind::Flag, nullptr, &Settings::OldProtocol},
+    num("FORMCOLOR=", &Settings::formColor),
+    num("GRIDCOLOR=", &Settings::gridColor),
+    num("FONTCOLOR=", &Settings::fontColor),
+    num("PROGRESSBARCOLOR=", &Settings::progressBarColor),
+    num("COLORNORM=", &Settings::colorNorm),
+    num("COLORERR=", &Settings::colorErr),
+    num("COLORBACK=", &Settings::colorBack),
+    num("COLORNEW=", &Settings::colorNew),
+    num("COLORALL=", &Settings::colorAll),
+    num("NEXTNUMANAL=", &Settings::nextSerialNumber),
+    num("WINDOWSTATE=", &Settings::windowState),
+    num("WINDOWTOP=", &Settings::windowTop),
+    num("WINDOWLEFT=", &Settings::windowLeft),
+    num("WINDOWWIDTH=", &Settings::windowWidth),
+    num("WINDOWHEIGHT=", &Settings::windowHeight),
+    {"PORT=", KeyKind::Port, &Settings::port, nullptr},
+    {"FlagVirtualSpeed=", KeyKind::Flag, nullptr, &Settings::flagVirtualSpeed},
+    {"FlagOldConnect=", KeyKind::Flag, nullptr, &Settings::oldProtocol},
     {"PORTPATH=", KeyKind::Path, nullptr, nullptr},
 }};
 
@@ -100,7 +100,7 @@ void applyLine(const QByteArray& line, Settings& s, QStringList* warnings) {
             const QString path = QString::fromUtf8(value);
             const QString problem = portNameProblem(path);
             if (problem.isEmpty())
-                s.PortPath = path;
+                s.portPath = path;
             else if (warnings)
                 *warnings << QStringLiteral("Строка PORTPATH файла настроек пропущена: ") +
                                  problem + QLatin1Char('.');
@@ -174,27 +174,27 @@ QByteArray settingsFileText(const Settings& s) {
         out += v ? "TRUE" : "FALSE";
         out += "\r\n";
     };
-    number("FORMCOLOR=", s.FORMCOLOR);
-    number("GRIDCOLOR=", s.GRIDCOLOR);
-    number("FONTCOLOR=", s.FONTCOLOR);
-    number("PROGRESSBARCOLOR=", s.PROGRESSBARCOLOR);
-    number("WINDOWSTATE=", s.WINDOWSTATE);
-    number("WINDOWTOP=", s.WINDOWTOP);
-    number("WINDOWHEIGHT=", s.WINDOWHEIGHT);
-    number("WINDOWWIDTH=", s.WINDOWWIDTH);
-    number("WINDOWLEFT=", s.WINDOWLEFT);
-    number("COLORNORM=", s.COLORNORM);
-    number("COLORERR=", s.COLORERR);
-    number("COLORBACK=", s.COLORBACK);
-    number("COLORNEW=", s.COLORNEW);
-    number("COLORALL=", s.COLORALL);
-    number("NEXTNUMANAL=", s.NextSerialNumber);
-    number("PORT=", s.PORT);
-    flag("FlagVirtualSpeed=", s.FlagVirtualSpeed);
-    flag("FlagOldConnect=", s.OldProtocol);
-    if (portPathStorable(s.PortPath)) {
+    number("FORMCOLOR=", s.formColor);
+    number("GRIDCOLOR=", s.gridColor);
+    number("FONTCOLOR=", s.fontColor);
+    number("PROGRESSBARCOLOR=", s.progressBarColor);
+    number("WINDOWSTATE=", s.windowState);
+    number("WINDOWTOP=", s.windowTop);
+    number("WINDOWHEIGHT=", s.windowHeight);
+    number("WINDOWWIDTH=", s.windowWidth);
+    number("WINDOWLEFT=", s.windowLeft);
+    number("COLORNORM=", s.colorNorm);
+    number("COLORERR=", s.colorErr);
+    number("COLORBACK=", s.colorBack);
+    number("COLORNEW=", s.colorNew);
+    number("COLORALL=", s.colorAll);
+    number("NEXTNUMANAL=", s.nextSerialNumber);
+    number("PORT=", s.port);
+    flag("FlagVirtualSpeed=", s.flagVirtualSpeed);
+    flag("FlagOldConnect=", s.oldProtocol);
+    if (portPathStorable(s.portPath)) {
         out += "PORTPATH=";
-        out += s.PortPath.toUtf8();
+        out += s.portPath.toUtf8();
         out += "\r\n";
     }
     return out;
@@ -219,7 +219,7 @@ bool saveSettings(const QString& fileName, const Settings& s, QString* error) {
 
 WindowPlacement computePlacement(const Settings& s, QSize screen) {
     WindowPlacement p;
-    switch (s.WINDOWSTATE) {
+    switch (s.windowState) {
     case 1:
         p.state = WindowPlacement::Maximized;
         break;
@@ -230,11 +230,11 @@ WindowPlacement computePlacement(const Settings& s, QSize screen) {
         p.state = WindowPlacement::Normal;
         break;
     }
-    if (screen.height() < s.WINDOWHEIGHT || screen.width() < s.WINDOWWIDTH) {
+    if (screen.height() < s.windowHeight || screen.width() < s.windowWidth) {
         p.state = WindowPlacement::Maximized;
-    } else if (s.WINDOWSTATE == 0) {
+    } else if (s.windowState == 0) {
         p.applyGeometry = true;
-        p.geometry = QRect(s.WINDOWLEFT, s.WINDOWTOP, s.WINDOWWIDTH, s.WINDOWHEIGHT);
+        p.geometry = QRect(s.windowLeft, s.windowTop, s.windowWidth, s.windowHeight);
     }
     return p;
 }

@@ -13,36 +13,36 @@
 #include <cstdint>
 
 struct Settings {
-    int32_t FORMCOLOR = 8103047;
-    int32_t GRIDCOLOR = 8706451;
-    int32_t FONTCOLOR = 1118223;
-    int32_t PROGRESSBARCOLOR = 255;
-    int32_t WINDOWSTATE = 0;
-    int32_t WINDOWTOP = 5;
-    int32_t WINDOWHEIGHT = 640;
-    int32_t WINDOWWIDTH = 800;
-    int32_t WINDOWLEFT = 5;
-    int32_t COLORNORM = 8706451;
-    int32_t COLORERR = 5859801;
-    int32_t COLORBACK = 16577999;
-    int32_t COLORNEW = 9362391;
-    int32_t COLORALL = 255;
-    int32_t NextSerialNumber = 0; // NEXTNUMANAL
-    int32_t PORT = 0;             // COM port number, low 8 bits kept
-    bool FlagVirtualSpeed = false;
-    bool OldProtocol = false; // FlagOldConnect
-    QString PortPath;         // PORTPATH: device path of the last port, empty if none
+    int32_t formColor = 8103047;
+    int32_t gridColor = 8706451;
+    int32_t fontColor = 1118223;
+    int32_t progressBarColor = 255;
+    int32_t windowState = 0;
+    int32_t windowTop = 5;
+    int32_t windowHeight = 640;
+    int32_t windowWidth = 800;
+    int32_t windowLeft = 5;
+    int32_t colorNorm = 8706451;
+    int32_t colorErr = 5859801;
+    int32_t colorBack = 16577999;
+    int32_t colorNew = 9362391;
+    int32_t colorAll = 255;
+    int32_t nextSerialNumber = 0; // NEXTNUMANAL
+    int32_t port = 0;             // COM port number, low 8 bits kept
+    bool flagVirtualSpeed = false;
+    bool oldProtocol = false; // FlagOldConnect
+    QString portPath;         // PORTPATH: device path of the last port, empty if none
 
     bool operator==(const Settings& o) const {
-        return FORMCOLOR == o.FORMCOLOR && GRIDCOLOR == o.GRIDCOLOR && FONTCOLOR == o.FONTCOLOR &&
-               PROGRESSBARCOLOR == o.PROGRESSBARCOLOR && WINDOWSTATE == o.WINDOWSTATE &&
-               WINDOWTOP == o.WINDOWTOP && WINDOWHEIGHT == o.WINDOWHEIGHT &&
-               WINDOWWIDTH == o.WINDOWWIDTH && WINDOWLEFT == o.WINDOWLEFT &&
-               COLORNORM == o.COLORNORM && COLORERR == o.COLORERR && COLORBACK == o.COLORBACK &&
-               COLORNEW == o.COLORNEW && COLORALL == o.COLORALL &&
-               NextSerialNumber == o.NextSerialNumber && PORT == o.PORT &&
-               FlagVirtualSpeed == o.FlagVirtualSpeed && OldProtocol == o.OldProtocol &&
-               PortPath == o.PortPath;
+        return formColor == o.formColor && gridColor == o.gridColor && fontColor == o.fontColor &&
+               progressBarColor == o.progressBarColor && windowState == o.windowState &&
+               windowTop == o.windowTop && windowHeight == o.windowHeight &&
+               windowWidth == o.windowWidth && windowLeft == o.windowLeft &&
+               colorNorm == o.colorNorm && colorErr == o.colorErr && colorBack == o.colorBack &&
+               colorNew == o.colorNew && colorAll == o.colorAll &&
+               nextSerialNumber == o.nextSerialNumber && port == o.port &&
+               flagVirtualSpeed == o.flagVirtualSpeed && oldProtocol == o.oldProtocol &&
+               portPath == o.portPath;
     }
     bool operator!=(const Settings& o) const { return !(*this == o); }
 };
@@ -60,7 +60,7 @@ bool loadSettings(const QString& fileName, Settings& s, QStringList* warnings = 
 // Parses the file's text over `s` (the matching rules of LoadSettings).
 void parseSettingsText(const QByteArray& text, Settings& s, QStringList* warnings = nullptr);
 // The file's exact text: the eighteen lines in order, CR LF, then the
-// PORTPATH line when PortPath can be stored (see portPathStorable).
+// PORTPATH line when portPath can be stored (see portPathStorable).
 QByteArray settingsFileText(const Settings& s);
 // A path is written only when it can name a port (not empty, no control
 // character, not too long) and holds no key text of the file (which would change another setting

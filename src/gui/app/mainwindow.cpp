@@ -66,15 +66,15 @@ MainWindow::MainWindow(AppState& state, const CommandLine& options, QWidget* par
 
     progressBar->setPosition(0);
     state_.db.clearAll();
-    state_.errors.LastError = 0;
+    state_.errors.lastError = 0;
 
     // Colours take their first values, then the settings file is read over them.
     state_.settings = Settings{};
     QStringList settingsWarnings;
-    loadSettings(state_.paths.SettingsFileName, state_.settings, &settingsWarnings);
+    loadSettings(state_.paths.settingsFileName, state_.settings, &settingsWarnings);
     applyColours();
-    actions.virtualSpeed->setChecked(state_.settings.FlagVirtualSpeed);
-    actions.oldProtocol->setChecked(state_.settings.OldProtocol);
+    actions.virtualSpeed->setChecked(state_.settings.flagVirtualSpeed);
+    actions.oldProtocol->setChecked(state_.settings.oldProtocol);
     placeWindow();
 
     hintPanel->setCaption(QStringLiteral(" "));
@@ -381,7 +381,7 @@ void MainWindow::buildOptionsMenu(QMenuBar* bar) {
                 QStringLiteral("Расчет виртуальной скорости коррозии"), {}, true);
     virtualSpeed->setCheckable(true);
     connect(virtualSpeed, &QAction::triggered, this, [this](bool on) {
-        state_.settings.FlagVirtualSpeed = on;
+        state_.settings.flagVirtualSpeed = on;
         status(on ? QStringLiteral("Расчет виртуальной скорости разрешен")
                   : QStringLiteral("Расчет виртуальной скорости запрещен"));
         update();
@@ -394,24 +394,24 @@ void MainWindow::buildOptionsMenu(QMenuBar* bar) {
             [this, field, repaintTable] { chooseColour(state_.settings.*field, repaintTable); });
     };
     colourItem(actions.windowColour, "windowColour", QStringLiteral("Окна программы"),
-               &Settings::FORMCOLOR, false);
+               &Settings::formColor, false);
     colourItem(actions.tableBackgroundColour, "tableBackgroundColour",
-               QStringLiteral("Фона таблицы"), &Settings::GRIDCOLOR, false);
+               QStringLiteral("Фона таблицы"), &Settings::gridColor, false);
     actions.tableBackgroundColour->setVisible(false);
     colourItem(actions.tableTextColour, "tableTextColour", QStringLiteral("Текста таблицы"),
-               &Settings::FONTCOLOR, false);
+               &Settings::fontColor, false);
     colourItem(actions.newRowColour, "newRowColour",
-               QStringLiteral("Фон строки индикатора с нулевым износом"), &Settings::COLORNEW,
+               QStringLiteral("Фон строки индикатора с нулевым износом"), &Settings::colorNew,
                true);
     colourItem(actions.wornOutRowColour, "wornOutRowColour",
-               QStringLiteral("Фон строки индикатора с полным износом"), &Settings::COLORALL, true);
+               QStringLiteral("Фон строки индикатора с полным износом"), &Settings::colorAll, true);
     colourItem(actions.partlyWornRowColour, "partlyWornRowColour",
-               QStringLiteral("Фон строки индикатора с частичным износом"), &Settings::COLORNORM,
+               QStringLiteral("Фон строки индикатора с частичным износом"), &Settings::colorNorm,
                true);
     colourItem(actions.faultyRowColour, "faultyRowColour",
-               QStringLiteral("Фон строки индикатора с ошибками"), &Settings::COLORERR, true);
+               QStringLiteral("Фон строки индикатора с ошибками"), &Settings::colorErr, true);
     colourItem(actions.emptyRowColour, "emptyRowColour", QStringLiteral("Фон незаполненной строки"),
-               &Settings::COLORBACK, true);
+               &Settings::colorBack, true);
     addItem(colours, actions.coloursHelp, "coloursHelp", QStringLiteral("Справка"));
     connect(
         addItem(opts, actions.portList, "portList", QStringLiteral("Список СОМ портов"), {}, true),
@@ -420,7 +420,7 @@ void MainWindow::buildOptionsMenu(QMenuBar* bar) {
                                    QStringLiteral("Старый протокол обмена"), {}, true);
     oldProtocol->setCheckable(true);
     connect(oldProtocol, &QAction::triggered, this, [this](bool on) {
-        state_.settings.OldProtocol = on;
+        state_.settings.oldProtocol = on;
         if (analyzer_) analyzer_->exchange().setOldProtocol(on);
     });
 }
@@ -485,11 +485,11 @@ void MainWindow::buildLoadMenu() {
 
 void MainWindow::applyColours() {
     QPalette p = client_->palette();
-    p.setColor(QPalette::Window, colorFromBgr(static_cast<quint32>(state_.settings.FORMCOLOR)));
+    p.setColor(QPalette::Window, colorFromBgr(static_cast<quint32>(state_.settings.formColor)));
     client_->setPalette(p);
     QPalette g = recordTable->palette();
-    g.setColor(QPalette::Base, colorFromBgr(static_cast<quint32>(state_.settings.GRIDCOLOR)));
-    g.setColor(QPalette::Text, colorFromBgr(static_cast<quint32>(state_.settings.FONTCOLOR)));
+    g.setColor(QPalette::Base, colorFromBgr(static_cast<quint32>(state_.settings.gridColor)));
+    g.setColor(QPalette::Text, colorFromBgr(static_cast<quint32>(state_.settings.fontColor)));
     recordTable->setPalette(g);
     recordTable->viewport()->update();
 }
@@ -525,24 +525,24 @@ void MainWindow::placeWindow() {
 Settings MainWindow::currentSettings() const {
     Settings s = state_.settings;
     const Qt::WindowStates ws = windowState();
-    s.WINDOWSTATE =
+    s.windowState =
         windowStateCode(ws & Qt::WindowMaximized,
                         !(ws & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)));
     const QRect g = (ws == Qt::WindowNoState) ? geometry() : normalGeometry();
-    s.WINDOWTOP = g.top();
-    s.WINDOWLEFT = g.left();
-    s.WINDOWHEIGHT = g.height();
-    s.WINDOWWIDTH = g.width();
+    s.windowTop = g.top();
+    s.windowLeft = g.left();
+    s.windowHeight = g.height();
+    s.windowWidth = g.width();
     if (analyzer_) storeLastPort(s, analyzer_->exchange().lastPort());
     return s;
 }
 
 void MainWindow::saveSettingsNow() {
     QString why;
-    if (!saveSettings(state_.paths.SettingsFileName, currentSettings(), &why))
+    if (!saveSettings(state_.paths.settingsFileName, currentSettings(), &why))
         message(QString(),
                 QStringLiteral("Не удалось записать файл настроек %1:$%2")
-                    .arg(QDir::toNativeSeparators(state_.paths.SettingsFileName), why),
+                    .arg(QDir::toNativeSeparators(state_.paths.settingsFileName), why),
                 msg::Error, msg::Ok);
 }
 
@@ -591,7 +591,7 @@ void MainWindow::checkProgramFile() {
 }
 
 void MainWindow::setAccessGranted(bool granted) {
-    state_.AccessGranted = granted;
+    state_.accessGranted = granted;
     for (QAction* a : actions.serviceCommands())
         a->setVisible(granted);
 }
@@ -669,10 +669,10 @@ void MainWindow::showPaths() {
         form->addRow(label, e);
     };
     row(QStringLiteral("Программа"), QCoreApplication::applicationFilePath());
-    row(QStringLiteral("Справка"), p.HelpFileName);
-    row(QStringLiteral("Файл настроек"), p.SettingsFileName);
-    row(QStringLiteral("База данных"), p.DbFileName);
-    row(QStringLiteral("Архив"), p.ArchiveFileName);
+    row(QStringLiteral("Справка"), p.helpFileName);
+    row(QStringLiteral("Файл настроек"), p.settingsFileName);
+    row(QStringLiteral("База данных"), p.dbFileName);
+    row(QStringLiteral("Архив"), p.archiveFileName);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
     connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
     form->addRow(buttons);

@@ -113,7 +113,7 @@ MessageDialog::MessageDialog(QWidget* parent)
         b->setObjectName(QStringLiteral("button%1").arg(i + 1));
         b->setText(QString::fromLatin1(msgdlg::Buttons[size_t(i)].text));
         styleButton(b);
-        connect(b, &GradientButton::clicked, this, [this, i] { EQColorPanelClick(i); });
+        connect(b, &GradientButton::clicked, this, [this, i] { buttonClicked(i); });
         buttons_[size_t(i)] = b;
     }
 
@@ -156,7 +156,7 @@ void MessageDialog::prepare(const QString& suffix, const QString& text, int kind
 
     if (kind >= 0 && kind < msgdlg::KindCount) {
         const msgdlg::KindInfo& k = msgdlg::Kinds[size_t(kind)];
-        setWindowTitle(msgdlg::Caption(kind, suffix));
+        setWindowTitle(msgdlg::windowCaption(kind, suffix));
         QPalette pal = palette();
         pal.setColor(QPalette::Window, colorFromBgr(k.color));
         setPalette(pal);
@@ -195,7 +195,7 @@ int MessageDialog::showMessage(const QString& suffix, const QString& text, int k
     return dialogResult_;
 }
 
-void MessageDialog::EQColorPanelClick(int index) {
+void MessageDialog::buttonClicked(int index) {
     // A click whose press pause outlived the window changes nothing.
     if (!isVisible()) return;
     dialogResult_ = msgdlg::Buttons[size_t(index)].result;

@@ -60,7 +60,7 @@ public slots:
     void done(int r) override;
 
 private:
-    void EQColorPanelClick(int index);
+    void buttonClicked(int index);
 
     std::array<std::array<QLabel*, msgdlg::KindCount>, 2> icons_{};
     std::array<GradientButton*, msgdlg::ButtonCount> buttons_{};

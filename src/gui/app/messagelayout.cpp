@@ -4,7 +4,7 @@
 
 namespace msgdlg {
 
-QString Caption(int kind, const QString& suffix) {
+QString windowCaption(int kind, const QString& suffix) {
     if (kind < 0 || kind >= KindCount) return QString();
     QString caption = QString::fromLatin1(Kinds[size_t(kind)].caption);
     if (kind == 3 && !suffix.isEmpty()) caption += QStringLiteral(" [") + suffix + QLatin1Char(']');

@@ -56,7 +56,7 @@ inline constexpr int IconSize = 48;
 
 // The caption for a kind: "Error [suffix]" for an error with a suffix. A kind
 // outside 0..3 gives a null string (the caption stays as it is).
-QString Caption(int kind, const QString& suffix);
+QString windowCaption(int kind, const QString& suffix);
 
 // Position (1-based) of the first "$" of the text, else of its first "!",
 // else of its first "?"; 0 when it has none.

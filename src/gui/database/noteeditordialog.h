@@ -22,7 +22,7 @@ class NoteEditorDialog : public QDialog {
 public:
     NoteEditorDialog(AppState& state, Operator& op, QWidget* parent = nullptr);
 
-    // editNote: opens the editor modally on CurrentRecord; a record
+    // editNote: opens the editor modally on currentRecord; a record
     // that is none or not initialised opens nothing.
     void editNote();
     // The part of editNote before the window shows: false when there

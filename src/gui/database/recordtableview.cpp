@@ -22,17 +22,17 @@ constexpr int TextTop = 4;
 QColor rowBrush(const Settings& s, RowColour c) {
     switch (c) {
     case RowColour::Back:
-        return colorFromBgr(quint32(s.COLORBACK));
+        return colorFromBgr(quint32(s.colorBack));
     case RowColour::Err:
-        return colorFromBgr(quint32(s.COLORERR));
+        return colorFromBgr(quint32(s.colorErr));
     case RowColour::New:
-        return colorFromBgr(quint32(s.COLORNEW));
+        return colorFromBgr(quint32(s.colorNew));
     case RowColour::Norm:
-        return colorFromBgr(quint32(s.COLORNORM));
+        return colorFromBgr(quint32(s.colorNorm));
     case RowColour::All:
-        return colorFromBgr(quint32(s.COLORALL));
+        return colorFromBgr(quint32(s.colorAll));
     }
-    return colorFromBgr(quint32(s.COLORBACK));
+    return colorFromBgr(quint32(s.colorBack));
 }
 
 void drawCellText(QPainter* painter, const QRect& rect, const QString& text) {

@@ -15,7 +15,7 @@ constexpr TPanelAligment paCenter = TPanelAligment::paCenter;
 
 class GradientLabel : public QWidget {
     Q_OBJECT
-    Q_PROPERTY(QString Caption READ caption WRITE setCaption)
+    Q_PROPERTY(QString caption READ caption WRITE setCaption)
     Q_PROPERTY(int Colors READ colors WRITE setColors)
     Q_PROPERTY(bool GradHor READ gradHor WRITE setGradHor)
 

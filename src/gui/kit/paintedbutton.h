@@ -7,7 +7,7 @@
 
 class PaintedButton : public KitButton {
     Q_OBJECT
-    Q_PROPERTY(QString Caption READ caption WRITE setCaption)
+    Q_PROPERTY(QString caption READ caption WRITE setCaption)
 
 public:
     explicit PaintedButton(QWidget* parent = nullptr);

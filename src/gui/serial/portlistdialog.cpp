@@ -40,7 +40,7 @@ void PortListDialog::fillFrom(SerialDriver& driver) {
     driver.refreshPortList();
     const QString own = driver.link().openPortName();
     QList<PortAccess> access;
-    for (const QString& name : driver.KnownPorts) {
+    for (const QString& name : driver.knownPorts) {
         if (!own.isEmpty() && name == own) {
             PortAccess a;
             a.text = QStringLiteral("открыт программой");
@@ -49,7 +49,7 @@ void PortListDialog::fillFrom(SerialDriver& driver) {
         }
         access << describePortAccess(driver.probePort(name), name, portGroup(name));
     }
-    fill(driver.KnownPorts, access);
+    fill(driver.knownPorts, access);
 }
 
 void PortListDialog::showPorts(SerialDriver& driver) {

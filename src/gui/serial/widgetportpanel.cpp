@@ -8,7 +8,7 @@ void WidgetPortPanel::setPortCaption(const QString& caption) {
     if (auto* label = qobject_cast<QLabel*>(panel_.data()))
         label->setText(caption);
     else
-        panel_->setProperty("Caption", caption);
+        panel_->setProperty("caption", caption);
     panel_->repaint();
 }
 

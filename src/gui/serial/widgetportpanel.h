@@ -1,6 +1,6 @@
 #pragma once
 // The main window's port panel as the exchange sees it: any widget with a
-// "Caption" property (the kit's panel) or a QLabel; the font colour is the
+// "caption" property (the kit's panel) or a QLabel; the font colour is the
 // widget's window-text colour.
 
 #include "protocol/searchview.h"

@@ -316,8 +316,8 @@ void TestFigures::figureTexts_data() {
     QTest::addColumn<bool>("virtualOn");
     QTest::addColumn<QStringList>("texts"); // Design, Count, Thickness, Package, initDate,
                                             // Corroded, Depth, Wear, Rate
-    QTest::addColumn<int>("L");
-    QTest::addColumn<int>("V");
+    QTest::addColumn<int>("lastDated");
+    QTest::addColumn<int>("virtualElement");
 
     QTest::newRow("plate N=10, real")
         << plate10() << false
@@ -348,27 +348,27 @@ void TestFigures::figureTexts() {
     QFETCH(IndicatorRecord, record);
     QFETCH(bool, virtualOn);
     QFETCH(QStringList, texts);
-    QFETCH(int, L);
-    QFETCH(int, V);
+    QFETCH(int, lastDated);
+    QFETCH(int, virtualElement);
 
     FiguresSession session;
     ScriptedOperator op;
     QCOMPARE(computeRecordFigures(session, record, options(virtualOn), op),
              FiguresOutcome::Computed);
     const FigureTexts& t = session.figures.texts;
-    QCOMPARE(t.IdText, QStringLiteral("4711"));
-    const QStringList got{t.DesignText,  t.CountText,    t.ThicknessText,
-                          t.PackageText, t.InitDateText, t.CorrodedText,
-                          t.DepthText,   t.WearText,     t.RateText};
+    QCOMPARE(t.idText, QStringLiteral("4711"));
+    const QStringList got{t.designText,  t.countText,    t.thicknessText,
+                          t.packageText, t.initDateText, t.corrodedText,
+                          t.depthText,   t.wearText,     t.rateText};
     QCOMPARE(got, texts);
-    QCOMPARE(session.figures.lastDated, L);
-    QCOMPARE(session.figures.virtualElement, V);
+    QCOMPARE(session.figures.lastDated, lastDated);
+    QCOMPARE(session.figures.virtualElement, virtualElement);
     QCOMPARE(session.figures.rateCase, RateCase::Mean);
     QVERIFY(!session.figures.noData);
     QCOMPARE(session.figures.wearWindowText(), texts[7] + QStringLiteral(" %"));
     QCOMPARE(session.figures.rateWindowText(), texts[8]);
     QVERIFY(op.messages.isEmpty());
-    if (V > 0) QCOMPARE(session.figures.dates[size_t(V)], (RecordDate{16, 1, 1}));
+    if (virtualElement > 0) QCOMPARE(session.figures.dates[size_t(virtualElement)], (RecordDate{16, 1, 1}));
     QVERIFY(session.figures.todayTitle.startsWith(QStringLiteral("  [")));
     QVERIFY(session.figures.todayTitle.endsWith(QLatin1Char(']')));
     QVERIFY(session.figures.todayTitle.size() > 4);
@@ -384,11 +384,11 @@ void TestFigures::allCorrodedVirtualEqualsReal() {
     QCOMPARE(virt.figures.virtualElement, -1);
     QVERIFY(virt.figures.allCorroded);
     QCOMPARE(virt.figures.lastDated, 3);
-    QCOMPARE(virt.figures.texts.WearText, QStringLiteral("100"));
-    QCOMPARE(virt.figures.texts.DepthText, real.figures.texts.DepthText);
-    QCOMPARE(virt.figures.texts.CorrodedText, real.figures.texts.CorrodedText);
-    QCOMPARE(virt.figures.texts.WearText, real.figures.texts.WearText);
-    QCOMPARE(virt.figures.texts.RateText, real.figures.texts.RateText);
+    QCOMPARE(virt.figures.texts.wearText, QStringLiteral("100"));
+    QCOMPARE(virt.figures.texts.depthText, real.figures.texts.depthText);
+    QCOMPARE(virt.figures.texts.corrodedText, real.figures.texts.corrodedText);
+    QCOMPARE(virt.figures.texts.wearText, real.figures.texts.wearText);
+    QCOMPARE(virt.figures.texts.rateText, real.figures.texts.rateText);
     QCOMPARE(virt.figures.meanRate, real.figures.meanRate);
     QCOMPARE(virt.figures.elementRates, real.figures.elementRates);
     QCOMPARE(virt.figures.chartDays, real.figures.chartDays);
@@ -418,14 +418,14 @@ void TestFigures::upperEstimate() {
     ScriptedOperator op;
     computeRecordFigures(session, record, options(false, QDate(2012, 1, 1).addDays(days)), op);
     const RecordFigures& f = session.figures;
-    QCOMPARE(f.texts.RateText, rate);
+    QCOMPARE(f.texts.rateText, rate);
     QCOMPARE(f.rateWindowText(), rate);
     QCOMPARE(f.rateCase, RateCase::Estimate);
     QCOMPARE(f.estimateDays, days);
     QVERIFY(f.noData);
-    QCOMPARE(f.texts.CorrodedText, QStringLiteral("0"));
-    QCOMPARE(f.texts.DepthText, QStringLiteral("  0.00"));
-    QCOMPARE(f.texts.WearText, QStringLiteral("0"));
+    QCOMPARE(f.texts.corrodedText, QStringLiteral("0"));
+    QCOMPARE(f.texts.depthText, QStringLiteral("  0.00"));
+    QCOMPARE(f.texts.wearText, QStringLiteral("0"));
     QVERIFY(!f.wearComputable);
     QCOMPARE(f.wearWindowText(), QStringLiteral("0 %"));
     QVERIFY(op.messages.isEmpty());
@@ -439,7 +439,7 @@ void TestFigures::unboundedRate() {
         computeRecordFigures(session, plate(10, 100, jan1(12), {jan1(12)}),
                              options(virtualOn, QDate(2012, 1, 1)), op);
         const RecordFigures& f = session.figures;
-        QCOMPARE(f.texts.RateText, QStringLiteral(">44"));
+        QCOMPARE(f.texts.rateText, QStringLiteral(">44"));
         QCOMPARE(f.rateWindowText(), QStringLiteral(" >44"));
         QCOMPARE(f.rateCase, RateCase::Unbounded);
         QVERIFY(f.noData);
@@ -474,7 +474,7 @@ void TestFigures::wearHalvesGoToEven() {
     FiguresSession session;
     ScriptedOperator op;
     computeRecordFigures(session, record, options(false), op);
-    QCOMPARE(session.figures.texts.WearText, wear);
+    QCOMPARE(session.figures.texts.wearText, wear);
     QCOMPARE(session.figures.wearPercent, wear.toInt());
 }
 
@@ -482,7 +482,7 @@ void TestFigures::elementRates_data() {
     QTest::addColumn<IndicatorRecord>("record");
     QTest::addColumn<bool>("virtualOn");
     QTest::addColumn<QDate>("today");
-    QTest::addColumn<QList<double>>("rates"); // micrometres per year, elements 1..L
+    QTest::addColumn<QList<double>>("rates"); // micrometres per year, elements 1..lastDated
 
     const RecordDate jul2014{14, 7, 1}; // 546 days after 1/01/2013
     QTest::newRow("plate, one per reading") << plate10() << false << QDate(2016, 1, 1)
@@ -576,7 +576,7 @@ void TestFigures::dateFaults() {
     QCOMPARE(computeRecordFigures(session, record, options(false, today), op),
              FiguresOutcome::Computed);
     QCOMPARE(shown(op), messages);
-    QCOMPARE(session.figures.texts.RateText, rate);
+    QCOMPARE(session.figures.texts.rateText, rate);
 }
 
 void TestFigures::gapsWarnedOncePerRun() {
@@ -590,12 +590,12 @@ void TestFigures::gapsWarnedOncePerRun() {
     computeRecordFigures(session, rec, options(true, QDate(2017, 1, 1)), op);
     QCOMPARE(shown(op), oneRun);
     QCOMPARE(session.figures.virtualElement, 6);
-    QCOMPARE(session.figures.texts.CorrodedText, QStringLiteral("4"));
+    QCOMPARE(session.figures.texts.corrodedText, QStringLiteral("4"));
     op.messages.clear();
     computeRecordFigures(session, rec, options(false, QDate(2017, 1, 1)), op);
     QCOMPARE(shown(op), oneRun);
     QCOMPARE(session.figures.lastDated, 5);
-    QCOMPARE(session.figures.texts.CorrodedText, QStringLiteral("3"));
+    QCOMPARE(session.figures.texts.corrodedText, QStringLiteral("3"));
 }
 
 void TestFigures::noInitDateKeepsPreviousFigures_data() {
@@ -620,13 +620,13 @@ void TestFigures::noInitDateKeepsPreviousFigures() {
     const FiguresOutcome outcome = computeRecordFigures(session, other, options(true), op);
     if (computed) {
         QCOMPARE(outcome, FiguresOutcome::Computed);
-        QCOMPARE(session.figures.texts.IdText, QStringLiteral("99"));
+        QCOMPARE(session.figures.texts.idText, QStringLiteral("99"));
         return;
     }
     QCOMPARE(outcome, FiguresOutcome::NoInitDate);
     QCOMPARE(session.figures.virtualElement, -1);
-    QCOMPARE(session.figures.texts.IdText, QStringLiteral("4711"));
-    QCOMPARE(session.figures.texts.WearText, QStringLiteral("44"));
+    QCOMPARE(session.figures.texts.idText, QStringLiteral("4711"));
+    QCOMPARE(session.figures.texts.wearText, QStringLiteral("44"));
     QCOMPARE(session.figures.lastDated, 4);
     QVERIFY(op.messages.isEmpty());
 }
@@ -661,15 +661,15 @@ void TestFigures::elementCountOutOfRange() {
                  QStringList{QStringLiteral("E:Неверное количество элементов индикации") +
                              QString::number(count)});
         const RecordFigures& f = session.figures;
-        QCOMPARE(f.texts.IdText, QStringLiteral("4711"));
-        QCOMPARE(f.texts.CountText, countText);
-        QCOMPARE(f.texts.InitDateText, QStringLiteral("1/01/2012"));
-        QCOMPARE(f.texts.ThicknessText, QStringLiteral("0.100"));
-        QCOMPARE(f.texts.WearText, QStringLiteral("0"));
-        QVERIFY(f.texts.RateText.isEmpty());
-        QVERIFY(f.texts.DepthText.isEmpty());
-        QVERIFY(f.texts.PackageText.isEmpty());
-        QVERIFY(f.texts.CorrodedText.isEmpty());
+        QCOMPARE(f.texts.idText, QStringLiteral("4711"));
+        QCOMPARE(f.texts.countText, countText);
+        QCOMPARE(f.texts.initDateText, QStringLiteral("1/01/2012"));
+        QCOMPARE(f.texts.thicknessText, QStringLiteral("0.100"));
+        QCOMPARE(f.texts.wearText, QStringLiteral("0"));
+        QVERIFY(f.texts.rateText.isEmpty());
+        QVERIFY(f.texts.depthText.isEmpty());
+        QVERIFY(f.texts.packageText.isEmpty());
+        QVERIFY(f.texts.corrodedText.isEmpty());
         QCOMPARE(f.virtualElement, -1);
         QCOMPARE(f.lastDated, 0);
         QCOMPARE(f.rateCase, RateCase::None);
@@ -680,8 +680,8 @@ void TestFigures::elementCountOutOfRange() {
 void TestFigures::identificationBytesNeverReadAsDate_data() {
     QTest::addColumn<int>("corroded"); // working elements dated, of 15
     QTest::addColumn<bool>("virtualOn");
-    QTest::addColumn<int>("L");
-    QTest::addColumn<int>("V");
+    QTest::addColumn<int>("lastDated");
+    QTest::addColumn<int>("virtualElement");
     QTest::newRow("all 15 corroded, real") << 15 << false << 15 << -1;
     QTest::newRow("all 15 corroded, virtual on") << 15 << true << 15 << -1;
     QTest::newRow("14 corroded, real") << 14 << false << 14 << -1;
@@ -691,8 +691,8 @@ void TestFigures::identificationBytesNeverReadAsDate_data() {
 void TestFigures::identificationBytesNeverReadAsDate() {
     QFETCH(int, corroded);
     QFETCH(bool, virtualOn);
-    QFETCH(int, L);
-    QFETCH(int, V);
+    QFETCH(int, lastDated);
+    QFETCH(int, virtualElement);
     QList<RecordDate> dates;
     for (int k = 1; k <= corroded; ++k)
         dates << jan1(10 + k);
@@ -708,13 +708,13 @@ void TestFigures::identificationBytesNeverReadAsDate() {
     computeRecordFigures(b, tagged, options(virtualOn, QDate(2030, 1, 1)), opB);
     QVERIFY(opA.messages.isEmpty());
     QVERIFY(opB.messages.isEmpty());
-    QCOMPARE(b.figures.lastDated, L);
-    QCOMPARE(b.figures.virtualElement, V);
-    QCOMPARE(b.figures.texts.CorrodedText, QString::number(L));
-    QCOMPARE(b.figures.texts.CountText, QStringLiteral("15(16)"));
-    QCOMPARE(b.figures.texts.WearText, a.figures.texts.WearText);
-    QCOMPARE(b.figures.texts.RateText, a.figures.texts.RateText);
-    QCOMPARE(b.figures.texts.DepthText, a.figures.texts.DepthText);
+    QCOMPARE(b.figures.lastDated, lastDated);
+    QCOMPARE(b.figures.virtualElement, virtualElement);
+    QCOMPARE(b.figures.texts.corrodedText, QString::number(lastDated));
+    QCOMPARE(b.figures.texts.countText, QStringLiteral("15(16)"));
+    QCOMPARE(b.figures.texts.wearText, a.figures.texts.wearText);
+    QCOMPARE(b.figures.texts.rateText, a.figures.texts.rateText);
+    QCOMPARE(b.figures.texts.depthText, a.figures.texts.depthText);
     QCOMPARE(b.figures.elementRates, a.figures.elementRates);
     QCOMPARE(b.figures.chartDays, a.figures.chartDays);
     QCOMPARE(b.figures.dates, a.figures.dates);
@@ -726,12 +726,12 @@ void TestFigures::databaseSlots() {
     FiguresSession session;
     ScriptedOperator op;
     QCOMPARE(computeRecordFigures(session, db, 7, options(false), op), FiguresOutcome::Computed);
-    QCOMPARE(session.figures.texts.RateText, QStringLiteral(" 0.100"));
-    const auto before = session.figures.texts.RateText;
+    QCOMPARE(session.figures.texts.rateText, QStringLiteral(" 0.100"));
+    const auto before = session.figures.texts.rateText;
     for (int bad : {0, -1, 5001}) {
         QCOMPARE(computeRecordFigures(session, db, bad, options(false), op),
                  FiguresOutcome::InvalidSlot);
-        QCOMPARE(session.figures.texts.RateText, before);
+        QCOMPARE(session.figures.texts.rateText, before);
         QCOMPARE(session.figures.virtualElement, -1);
     }
     QVERIFY(op.messages.isEmpty());

@@ -1,7 +1,7 @@
 // Reading the analyzer into the database against the analyzer emulator on
 // the virtual clock: the merge rule, the outdated-data question with the
 // write of the dates back, a full database, the user's fields, both command
-// sets, the failures, and the menu command's DbModified rule.
+// sets, the failures, and the menu command's dbModified rule.
 #include "analyzerrig_helper.h"
 
 #include "analyzer/download.h"
@@ -102,8 +102,8 @@ void TestDownload::readsIntoEmptyDatabase() {
     rig.emu.seed(2012);
     rig.ex.setOldProtocol(oldProtocol);
     menuDownload(rig.state, rig.ex, rig.op);
-    QCOMPARE(rig.state.errors.LastError, 0);
-    QVERIFY(rig.state.db.DbModified);
+    QCOMPARE(rig.state.errors.lastError, 0);
+    QVERIFY(rig.state.db.dbModified);
 
     // Every used page is a record, in page order from slot 1 on, carrying
     // the analyzer's serial number; empty note, no wall thickness.
@@ -149,8 +149,8 @@ void TestDownload::emptyAnalyzer() {
     menuDownload(rig.state, rig.ex, rig.op);
     QCOMPARE(rig.op.lastStatus(), Completed);
     QCOMPARE(dbImage(rig.state), before);
-    QVERIFY(rig.state.db.DbModified);
-    QVERIFY(!rig.state.db.DbLoaded);
+    QVERIFY(rig.state.db.dbModified);
+    QVERIFY(!rig.state.db.dbLoaded);
     QVERIFY(rig.op.messages.isEmpty());
     if (!oldProtocol) QVERIFY(rig.sent(Command::UsedPages).isEmpty());
 }
@@ -191,7 +191,7 @@ void TestDownload::outdatedQuestion() {
     QCOMPARE(rig.state.db.slot(2), before);
     QCOMPARE(rig.state.db.slot(1).id(), 900u);
     QCOMPARE(rig.op.lastStatus(), Completed);
-    QVERIFY(rig.state.db.DbModified);
+    QVERIFY(rig.state.db.dbModified);
 
     const QList<AnalyzerRig::Request> writes = rig.sent(Command::WriteByte);
     if (answer != msg::ResYes) {
@@ -257,10 +257,10 @@ void TestDownload::writingTheDatesBackFails() {
     QCOMPARE(rig.op.messages.last().buttons, int(msg::Ok));
     // The failure is not an error of the download: the code was dropped, the
     // merge went on to its end and the record stayed as it was.
-    QCOMPARE(rig.state.errors.LastError, 0);
+    QCOMPARE(rig.state.errors.lastError, 0);
     QCOMPARE(rig.op.lastStatus(), Completed);
     QCOMPARE(rig.state.db.slot(1), known);
-    QVERIFY(rig.state.db.DbModified);
+    QVERIFY(rig.state.db.dbModified);
 }
 
 void TestDownload::differentDateReplacedSilently() {
@@ -318,12 +318,12 @@ void TestDownload::databaseFull() {
     QCOMPARE(rig.op.messages.first().kind, int(msg::Warning));
     QCOMPARE(rig.op.messages.first().buttons, int(msg::Ok));
     // The download ends there: no rebuild, no completion text, the later
-    // indicators are left in the analyzer; no error code, so DbModified is set.
+    // indicators are left in the analyzer; no error code, so dbModified is set.
     QCOMPARE(rig.table.fills, 0);
     QCOMPARE(rig.table.firstRowSelections, 0);
     QVERIFY(!rig.op.statuses.contains(Completed));
-    QCOMPARE(rig.state.errors.LastError, 0);
-    QVERIFY(rig.state.db.DbModified);
+    QCOMPARE(rig.state.errors.lastError, 0);
+    QVERIFY(rig.state.db.dbModified);
     for (int s = 1; s <= IndicatorDb::SlotCount; ++s)
         QVERIFY(rig.state.db.slot(s).id() != 8 && rig.state.db.slot(s).id() != 9);
 }
@@ -407,8 +407,8 @@ void TestDownload::versionRequestFailsThenWholeImage() {
     QCOMPARE(rig.op.messages.first().suffix, QStringLiteral("6"));
     QCOMPARE(rig.sent(Command::WholeImage).size(), 1);
     QCOMPARE(rig.op.lastStatus(), Completed);
-    QCOMPARE(rig.state.errors.LastError, 0);
-    QVERIFY(rig.state.db.DbModified);
+    QCOMPARE(rig.state.errors.lastError, 0);
+    QVERIFY(rig.state.db.dbModified);
     QVERIFY(rig.state.db.findFreeSlot() > 1);
 }
 
@@ -430,7 +430,7 @@ void TestDownload::failures() {
     AnalyzerRig rig;
     rig.emu.seed(8);
     rig.state.db.slot(1) = fromPage(indicatorPage(3, 5, 1), 1);
-    rig.state.db.DbModified = modifiedBefore;
+    rig.state.db.dbModified = modifiedBefore;
     if (fault == "silent") rig.emu.setNoReply(true);
     if (fault == "cut5") rig.ex.setOldProtocol(true);
     if (fault.startsWith("cut")) {
@@ -444,7 +444,7 @@ void TestDownload::failures() {
     }
     if (fault == "pending") {
         QVERIFY(rig.ex.send(Request::serialNumber())); // the port is open
-        rig.state.errors.LastError = 1;
+        rig.state.errors.lastError = 1;
     }
     const QByteArray before = dbImage(rig.state);
     menuDownload(rig.state, rig.ex, rig.op);
@@ -452,10 +452,10 @@ void TestDownload::failures() {
     QCOMPARE(rig.op.statuses.last(), QStringLiteral("Ошибка  [%1]").arg(code));
     QVERIFY(!rig.op.messages.isEmpty());
     QCOMPARE(rig.op.messages.last().suffix, QString::number(code)); // shown by the menu command
-    QCOMPARE(rig.state.errors.LastError, 0);
+    QCOMPARE(rig.state.errors.lastError, 0);
     QCOMPARE(dbImage(rig.state), before);
     // Unsaved data of an earlier download stay flagged as unsaved.
-    QCOMPARE(rig.state.db.DbModified, modifiedBefore);
+    QCOMPARE(rig.state.db.dbModified, modifiedBefore);
     QCOMPARE(rig.table.fills, 0);
     QCOMPARE(rig.ex.progressMode(), 0);
 }
@@ -489,7 +489,7 @@ void TestDownload::refusedWhileBusy() {
     }
     QVERIFY(rig.requests.isEmpty());
     QVERIFY(rig.op.statuses.isEmpty());
-    QVERIFY(!rig.state.db.DbModified);
+    QVERIFY(!rig.state.db.dbModified);
 }
 
 void TestDownload::loadAndDownload() {
@@ -501,13 +501,13 @@ void TestDownload::loadAndDownload() {
     saved.setNote(QStringLiteral("из файла"));
     file.slot(9) = saved;
     QString why;
-    QVERIFY(dbfiles::writeDatabaseImage(rig.state.paths.DbFileName, file.toFileImage(), &why));
+    QVERIFY(dbfiles::writeDatabaseImage(rig.state.paths.dbFileName, file.toFileImage(), &why));
     rig.store(6, indicatorPage(2024, 6, 4));
     rig.store(7, indicatorPage(88, 6, 0));
 
     menuLoadAndDownload(rig.state, rig.ex, rig.op);
-    QVERIFY(rig.state.db.DbLoaded);
-    QVERIFY(rig.state.db.DbModified);
+    QVERIFY(rig.state.db.dbLoaded);
+    QVERIFY(rig.state.db.dbModified);
     QVERIFY(rig.op.statuses.contains(QStringLiteral("Данные загружены из файла")));
     QCOMPARE(rig.state.db.slot(9).note(), QStringLiteral("из файла"));
     QCOMPARE(rig.state.db.slot(9).dates(4), rig.emu.page(6).dates(4));
@@ -520,25 +520,25 @@ void TestDownload::saveWithoutQuestions() {
     AppState state;
     const QString file = dir.filePath(QStringLiteral("Corrodat.Fbd"));
     QString why;
-    state.db.DbModified = true;
+    state.db.dbModified = true;
     QCOMPARE(dbfiles::writeDatabaseFile(state, file, &why), dbfiles::SaveOutcome::Empty);
     QVERIFY(!QFile::exists(file));
-    QVERIFY(state.db.DbModified);
+    QVERIFY(state.db.dbModified);
 
     state.db.slot(5) = fromPage(indicatorPage(12, 6, 1), 1);
     QCOMPARE(dbfiles::writeDatabaseFile(state, file, &why), dbfiles::SaveOutcome::Written);
-    QVERIFY(!state.db.DbModified);
+    QVERIFY(!state.db.dbModified);
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), state.db.toFileImage());
     f.close();
 
     // A file that cannot be written leaves the flag set and says why.
-    state.db.DbModified = true;
+    state.db.dbModified = true;
     const QString blocked = dir.filePath(QStringLiteral("no-such-dir/Corrodat.Fbd"));
     QCOMPARE(dbfiles::writeDatabaseFile(state, blocked, &why), dbfiles::SaveOutcome::Failed);
     QVERIFY(!why.isEmpty());
-    QVERIFY(state.db.DbModified);
+    QVERIFY(state.db.dbModified);
 }
 
 QTEST_GUILESS_MAIN(TestDownload)

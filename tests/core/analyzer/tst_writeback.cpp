@@ -75,7 +75,7 @@ void TestWriteBack::updatesThePageThatHoldsIt() {
     fillPages(rig, 7);
     rig.store(7, indicatorPage(6060, 8, 2));
     rig.state.db.slot(12) = databaseRecord(6060);
-    rig.state.table.CurrentRecord = 12;
+    rig.state.table.currentRecord = 12;
     const QByteArray before = rig.emu.memory();
     const IndicatorRecord dbBefore = rig.state.db.slot(12);
     rig.op.answers = {msg::ResOk, answer};
@@ -93,7 +93,7 @@ void TestWriteBack::updatesThePageThatHoldsIt() {
     QVERIFY(!rig.op.statuses.contains(QStringLiteral("Проверена запись: 8")));
     QVERIFY(rig.op.progressSteps.contains(qMakePair(7, 499)));
     QCOMPARE(rig.state.db.slot(12), dbBefore);
-    QCOMPARE(rig.state.errors.LastError, 0);
+    QCOMPARE(rig.state.errors.lastError, 0);
     if (!written) {
         QCOMPARE(rig.emu.memory(), before);
         QVERIFY(rig.sent(Command::PageBufferByte).isEmpty());
@@ -138,12 +138,12 @@ void TestWriteBack::writesAFreePage() {
     rig.store(40, indicatorPage(5, 6, 0));
     rig.emu.setOldCommandSet(oldAnalyzer);
     rig.state.db.slot(1) = databaseRecord(123456);
-    rig.state.table.CurrentRecord = 1;
+    rig.state.table.currentRecord = 1;
 
     menuWriteRecord(rig.state, rig.ex, rig.op);
 
     QVERIFY(rig.op.messages.isEmpty());
-    QCOMPARE(rig.state.errors.LastError, 0);
+    QCOMPARE(rig.state.errors.lastError, 0);
     const int page = usedBefore;
     QCOMPARE(rig.emu.page(page), recordToPage(rig.state.db.slot(1)));
     // The whole memory was searched for the indicator, then up to the free page.
@@ -179,7 +179,7 @@ void TestWriteBack::noFreePage() {
     AnalyzerRig rig;
     fillPages(rig, 500);
     rig.state.db.slot(1) = databaseRecord(42);
-    rig.state.table.CurrentRecord = 1;
+    rig.state.table.currentRecord = 1;
     const QByteArray before = rig.emu.memory();
     menuWriteRecord(rig.state, rig.ex, rig.op);
     QCOMPARE(rig.op.texts(), QStringList{QStringLiteral("Свободного места в анализаторе нет!")});
@@ -192,7 +192,7 @@ void TestWriteBack::noFreePage() {
 void TestWriteBack::exchangeErrorStopsTheWrite() {
     AnalyzerRig rig;
     rig.state.db.slot(1) = databaseRecord(42);
-    rig.state.table.CurrentRecord = 1;
+    rig.state.table.currentRecord = 1;
     // Identification and 34, 60, 500 + 1 searches, then 30 bytes into the
     // page buffer are answered.
     rig.silentFrom = 2 + 1 + 501 + 30 + 1;
@@ -204,7 +204,7 @@ void TestWriteBack::exchangeErrorStopsTheWrite() {
     // The menu command showed the code and reset it.
     QCOMPARE(rig.op.messages.size(), 1);
     QCOMPARE(rig.op.messages.first().suffix, QStringLiteral("6"));
-    QCOMPARE(rig.state.errors.LastError, 0);
+    QCOMPARE(rig.state.errors.lastError, 0);
     QCOMPARE(rig.ex.progressMode(), 0);
 }
 
@@ -231,9 +231,9 @@ void TestWriteBack::pageCommandNotRecognised() {
 
 void TestWriteBack::slotWithoutIndicatorSendsNothing() {
     AnalyzerRig rig;
-    rig.state.table.CurrentRecord = 0;
+    rig.state.table.currentRecord = 0;
     menuWriteRecord(rig.state, rig.ex, rig.op);
-    rig.state.table.CurrentRecord = 5; // a free slot
+    rig.state.table.currentRecord = 5; // a free slot
     menuWriteRecord(rig.state, rig.ex, rig.op);
     QVERIFY(rig.requests.isEmpty());
     QVERIFY(rig.op.messages.isEmpty());
@@ -244,7 +244,7 @@ void TestWriteBack::updateDevicePageFindsNoPage() {
     fillPages(rig, 3);
     rig.state.db.slot(1) = databaseRecord(42);
     QVERIFY(!updateDevicePage(rig.state.db, 1, rig.ex, rig.op));
-    QCOMPARE(rig.state.errors.LastError, 1);
+    QCOMPARE(rig.state.errors.lastError, 1);
     QCOMPARE(rig.sent(Command::PageId).size(), 500);
     QVERIFY(rig.sent(Command::WriteByte).isEmpty());
     QCOMPARE(rig.op.lastStatus(), QStringLiteral("Запись данных в анализатор ..."));
@@ -350,7 +350,7 @@ void TestWriteBack::clearingExchangeError() {
     QCOMPARE(rig.op.messages.size(), 3);
     QCOMPARE(rig.op.messages.last().suffix, QStringLiteral("6"));
     QCOMPARE(rig.op.lastStatus(), QStringLiteral(" "));
-    QCOMPARE(rig.state.errors.LastError, 0);
+    QCOMPARE(rig.state.errors.lastError, 0);
     QCOMPARE(rig.sent(Command::ClearPage).size(), 11);
 }
 
@@ -370,7 +370,7 @@ void TestWriteBack::clearingCommandNotRecognised() {
 void TestWriteBack::menuCommandsRefusedWhileBusy() {
     AnalyzerRig rig;
     rig.state.db.slot(1) = databaseRecord(42);
-    rig.state.table.CurrentRecord = 1;
+    rig.state.table.currentRecord = 1;
     {
         Exchange::BusyGuard busy(rig.ex);
         menuWriteRecord(rig.state, rig.ex, rig.op);

@@ -307,16 +307,16 @@ private slots:
                                       FiguresOptions{virtualCalc, kToday}, op),
                  id == 81 ? FiguresOutcome::BadElementCount : FiguresOutcome::Computed);
         const FigureTexts& f = session.figures.texts;
-        QCOMPARE(o.value("IdText").toString(), f.IdText);
-        QCOMPARE(o.value("DesignText").toString(), f.DesignText);
-        QCOMPARE(o.value("CountText").toString(), f.CountText);
-        QCOMPARE(o.value("ThicknessText").toString(), f.ThicknessText);
-        QCOMPARE(o.value("PackageText").toString(), f.PackageText);
-        QCOMPARE(o.value("InitDateText").toString(), f.InitDateText);
-        QCOMPARE(o.value("CorrodedText").toString(), f.CorrodedText);
-        QCOMPARE(o.value("DepthText").toString(), f.DepthText);
-        QCOMPARE(o.value("WearText").toString(), f.WearText);
-        QCOMPARE(o.value("RateText").toString(), f.RateText);
+        QCOMPARE(o.value("IdText").toString(), f.idText);
+        QCOMPARE(o.value("DesignText").toString(), f.designText);
+        QCOMPARE(o.value("CountText").toString(), f.countText);
+        QCOMPARE(o.value("ThicknessText").toString(), f.thicknessText);
+        QCOMPARE(o.value("PackageText").toString(), f.packageText);
+        QCOMPARE(o.value("InitDateText").toString(), f.initDateText);
+        QCOMPARE(o.value("CorrodedText").toString(), f.corrodedText);
+        QCOMPARE(o.value("DepthText").toString(), f.depthText);
+        QCOMPARE(o.value("WearText").toString(), f.wearText);
+        QCOMPARE(o.value("RateText").toString(), f.rateText);
         QCOMPARE(o.size(), 11);
 
         QStringList warnings;
@@ -367,7 +367,7 @@ private slots:
 
         AppState state;
         state.db = fixtureDb();
-        state.db.DbLoaded = true;
+        state.db.dbLoaded = true;
         state.table.fillTable(state.db);
         ScriptedOperator op;
         const QString coreFile = out.filePath(QStringLiteral("core.xml"));

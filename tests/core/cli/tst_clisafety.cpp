@@ -341,7 +341,7 @@ private slots:
         QVERIFY(saveSettings(data + "/Corrodat.ini", settings));
         QVERIFY(QFile::link(data + "/Corrodat.Fbd", data + "/link.xml"));
         QMap<QString, QByteArray> before;
-        for (const QString& f : {"Corrodat.Fbd", "Corrodat.Fbda", "Corrodat.ini"})
+        for (const char* f : {"Corrodat.Fbd", "Corrodat.Fbda", "Corrodat.ini"})
             before[f] = readFile(data + "/" + f);
         for (QString& a : command)
             a.replace(QLatin1String("D/"), data + QLatin1Char('/'));

@@ -71,7 +71,7 @@ struct Fixture {
     Fixture& operator=(const Fixture&) = delete;
 
     QString file(bool archive) const {
-        return archive ? state.paths.ArchiveFileName : state.paths.DbFileName;
+        return archive ? state.paths.archiveFileName : state.paths.dbFileName;
     }
     bool load(bool archive) {
         return archive ? restoreArchive(state, op) : loadDatabase(state, op);
@@ -167,7 +167,7 @@ void TestDbFiles::loadMissingFileWarns() {
     QFETCH(bool, archive);
     Fixture f;
     fillPattern(f.state.db, 1);
-    f.state.db.DbModified = true;
+    f.state.db.dbModified = true;
     const QByteArray before = f.state.db.toFileImage();
 
     QVERIFY(!f.load(archive));
@@ -178,8 +178,8 @@ void TestDbFiles::loadMissingFileWarns() {
     QCOMPARE(f.op.messages[0].kind, int(msg::Warning));
     QCOMPARE(f.op.messages[0].buttons, int(msg::Ok));
     QCOMPARE(f.state.db.toFileImage(), before);
-    QVERIFY(!f.state.db.DbLoaded);
-    QVERIFY(f.state.db.DbModified);
+    QVERIFY(!f.state.db.dbLoaded);
+    QVERIFY(f.state.db.dbModified);
     QCOMPARE(f.table.fills, 0);
     QCOMPARE(f.table.firstRowSelections, 1); // the current row goes to the top first
 }
@@ -188,17 +188,17 @@ void TestDbFiles::saveWithoutFileCreatesItWithoutQuestion() {
     QFETCH(bool, archive);
     Fixture f;
     fillPattern(f.state.db, 2);
-    f.state.db.DbModified = true;
-    f.state.errors.LastError = 5; // a save starts from a clean code
+    f.state.db.dbModified = true;
+    f.state.errors.lastError = 5; // a save starts from a clean code
 
     QCOMPARE(f.save(archive), SaveOutcome::Written);
 
     QVERIFY(f.op.messages.isEmpty());
     QCOMPARE(fileBytes(f.file(archive)), f.state.db.toFileImage());
     QVERIFY(!QFile::exists(f.file(!archive)));
-    QCOMPARE(f.state.errors.LastError, 0);
+    QCOMPARE(f.state.errors.lastError, 0);
     // Only a save of the database itself counts as saving the downloaded data.
-    QCOMPARE(f.state.db.DbModified, archive);
+    QCOMPARE(f.state.db.dbModified, archive);
     QCOMPARE(f.dirEntries().size(), 1); // no temporary file left behind
 }
 
@@ -221,7 +221,7 @@ void TestDbFiles::saveOverExistingFileAsks() {
     Fixture f;
     QVERIFY(writeBytes(f.file(archive), oldImage()));
     fillPattern(f.state.db, 3);
-    f.state.db.DbModified = true;
+    f.state.db.dbModified = true;
     f.op.answers = {answer};
 
     const SaveOutcome o = f.save(archive);
@@ -232,7 +232,7 @@ void TestDbFiles::saveOverExistingFileAsks() {
     QCOMPARE(f.op.messages[0].kind, int(msg::Confirmation));
     QCOMPARE(f.op.messages[0].buttons, int(msg::YesNoCancel));
     QCOMPARE(fileBytes(f.file(archive)), written ? f.state.db.toFileImage() : oldImage());
-    QCOMPARE(f.state.db.DbModified, !(written && !archive));
+    QCOMPARE(f.state.db.dbModified, !(written && !archive));
 }
 
 void TestDbFiles::databaseWithoutManufactureYearsIsEmpty_data() {
@@ -251,7 +251,7 @@ void TestDbFiles::databaseWithoutManufactureYearsIsEmpty() {
     fillPattern(f.state.db, 4);
     for (int s = 1; s <= IndicatorDb::SlotCount; ++s)
         f.state.db.slot(s).setMadeYear(0); // identification numbers stay
-    f.state.db.DbModified = true;
+    f.state.db.dbModified = true;
     if (fileExists) QVERIFY(writeBytes(f.file(archive), oldImage()));
     f.op.answers = {msg::ResYes};
 
@@ -262,8 +262,8 @@ void TestDbFiles::databaseWithoutManufactureYearsIsEmpty() {
     QCOMPARE(last.kind, int(msg::Error));
     QCOMPARE(last.buttons, int(msg::Ok));
     QCOMPARE(f.op.messages.size(), fileExists ? 2 : 1);
-    QCOMPARE(f.state.errors.LastError, 1);
-    QVERIFY(f.state.db.DbModified);
+    QCOMPARE(f.state.errors.lastError, 1);
+    QVERIFY(f.state.db.dbModified);
     if (fileExists)
         QCOMPARE(fileBytes(f.file(archive)), oldImage());
     else
@@ -307,13 +307,13 @@ void TestDbFiles::saveAndLoadAreByteExact() {
 
     // A different memory content is replaced whole, stale bytes included.
     fillPattern(f.state.db, 99);
-    f.state.db.DbModified = modified;
+    f.state.db.dbModified = modified;
     QVERIFY(f.load(archive));
 
     QVERIFY(f.op.messages.isEmpty());
     QCOMPARE(f.state.db.toFileImage(), saved);
-    QVERIFY(f.state.db.DbLoaded);
-    QCOMPARE(f.state.db.DbModified, modified);
+    QVERIFY(f.state.db.dbLoaded);
+    QCOMPARE(f.state.db.dbModified, modified);
     QCOMPARE(f.table.fills, 1);
     QCOMPARE(f.table.firstRowSelections, 1);
 }
@@ -344,8 +344,8 @@ void TestDbFiles::badFileIsRefused() {
     else
         QVERIFY(writeBytes(name, QByteArray(size, '\x5a')));
     fillPattern(f.state.db, 6);
-    f.state.db.DbLoaded = loaded;
-    f.state.db.DbModified = modified;
+    f.state.db.dbLoaded = loaded;
+    f.state.db.dbModified = modified;
     const QByteArray before = f.state.db.toFileImage();
 
     QVERIFY(!f.load(archive));
@@ -358,8 +358,8 @@ void TestDbFiles::badFileIsRefused() {
     if (size >= 0)
         QVERIFY2(m.text.contains(QStringLiteral(" %1 байт").arg(size)), qPrintable(m.text));
     QCOMPARE(f.state.db.toFileImage(), before);
-    QCOMPARE(f.state.db.DbLoaded, loaded);
-    QCOMPARE(f.state.db.DbModified, modified);
+    QCOMPARE(f.state.db.dbLoaded, loaded);
+    QCOMPARE(f.state.db.dbModified, modified);
     QCOMPARE(f.table.fills, 0);
 }
 
@@ -371,7 +371,7 @@ void TestDbFiles::saveIntoRemovedFolderFails() {
     f.state.paths = Paths::fromDirectory(folder);
     QVERIFY(QDir(folder).removeRecursively());
     fillPattern(f.state.db, 7);
-    f.state.db.DbModified = true;
+    f.state.db.dbModified = true;
 
     QCOMPARE(f.save(archive), SaveOutcome::Failed);
 
@@ -380,8 +380,8 @@ void TestDbFiles::saveIntoRemovedFolderFails() {
     QCOMPARE(m.kind, int(msg::Error));
     QCOMPARE(m.buttons, int(msg::Ok));
     QVERIFY2(m.text.contains(QDir::toNativeSeparators(f.file(archive))), qPrintable(m.text));
-    QCOMPARE(f.state.errors.LastError, 1);
-    QVERIFY(f.state.db.DbModified);
+    QCOMPARE(f.state.errors.lastError, 1);
+    QVERIFY(f.state.db.dbModified);
     QVERIFY(!QFileInfo::exists(folder));
 }
 
@@ -423,8 +423,8 @@ void TestDbFiles::failedWriteKeepsOldFile() {
         AppState st;
         st.paths = paths;
         fillPattern(st.db, 8);
-        st.db.DbModified = true;
-        st.db.DbLoaded = operation != 5;
+        st.db.dbModified = true;
+        st.db.dbLoaded = operation != 5;
         ScriptedOperator op;
         op.answers = {msg::ResYes, msg::ResYes};
         bool settingsWritten = false;
@@ -446,9 +446,9 @@ void TestDbFiles::failedWriteKeepsOldFile() {
             if (settingsWritten) return 2;
             break;
         }
-        if (!st.db.DbModified) return 3;
+        if (!st.db.dbModified) return 3;
         const bool isSave = operation != 2 && operation != 3;
-        if (st.errors.LastError != (isSave ? 1 : 0)) return 4;
+        if (st.errors.lastError != (isSave ? 1 : 0)) return 4;
         // The exit question comes on top of the file's own question.
         if (op.messages.size() != (operation >= 4 ? 3 : 2)) return 5;
         const ShownMessage& m = op.messages.last();
@@ -476,7 +476,7 @@ void TestDbFiles::clearMissingFileShowsCode32() {
     QCOMPARE(f.op.messages[0].text, QStringLiteral("Файл не найден."));
     QCOMPARE(f.op.messages[0].kind, int(msg::Error));
     QCOMPARE(f.op.messages[0].buttons, int(msg::Ok));
-    QCOMPARE(f.state.errors.LastError, 0); // shown, so no longer pending
+    QCOMPARE(f.state.errors.lastError, 0); // shown, so no longer pending
     QVERIFY(f.dirEntries().isEmpty());
 }
 
@@ -498,8 +498,8 @@ void TestDbFiles::clearFile() {
     const QString name = f.file(archive);
     QVERIFY(writeBytes(name, oldImage()));
     fillPattern(f.state.db, 9);
-    f.state.db.DbLoaded = true;
-    f.state.db.DbModified = true;
+    f.state.db.dbLoaded = true;
+    f.state.db.dbModified = true;
     const QByteArray memory = f.state.db.toFileImage();
     f.op.answers = {answer};
 
@@ -514,8 +514,8 @@ void TestDbFiles::clearFile() {
     const bool cleared = answer == msg::ResYes;
     QCOMPARE(fileBytes(name), cleared ? QByteArray(960000, '\0') : oldImage());
     QCOMPARE(f.state.db.toFileImage(), memory);
-    QVERIFY(f.state.db.DbLoaded);
-    QVERIFY(f.state.db.DbModified);
+    QVERIFY(f.state.db.dbLoaded);
+    QVERIFY(f.state.db.dbModified);
     QCOMPARE(f.table.fills, 0);
     QCOMPARE(f.dirEntries().size(), 1);
     if (!cleared) return;
@@ -533,7 +533,7 @@ void TestDbFiles::clearFile() {
     loader.state.paths = f.state.paths;
     fillPattern(loader.state.db, 10);
     QVERIFY(loader.load(archive));
-    QVERIFY(loader.state.db.DbLoaded);
+    QVERIFY(loader.state.db.dbLoaded);
     QVERIFY(!loader.state.db.hasFilledSlot());
     QCOMPARE(loader.state.db.findFreeSlot(), 1);
     QCOMPARE(loader.state.db.toFileImage(), QByteArray(960000, '\0'));
@@ -543,8 +543,8 @@ void TestDbFiles::clearFile() {
 void TestDbFiles::clearMemoryFreesSlots() {
     Fixture f;
     fillPattern(f.state.db, 11);
-    f.state.db.DbLoaded = true;
-    f.state.db.DbModified = true;
+    f.state.db.dbLoaded = true;
+    f.state.db.dbModified = true;
     QByteArray expected = f.state.db.toFileImage();
     for (int s = 0; s < IndicatorDb::SlotCount; ++s) {
         expected.replace(s * 192, 5, QByteArray(5, '\0')); // Id and madeYear
@@ -553,8 +553,8 @@ void TestDbFiles::clearMemoryFreesSlots() {
     clearMemory(f.state);
 
     QCOMPARE(f.state.db.toFileImage(), expected);
-    QVERIFY(!f.state.db.DbLoaded);
-    QVERIFY(f.state.db.DbModified);
+    QVERIFY(!f.state.db.dbLoaded);
+    QVERIFY(f.state.db.dbModified);
     QCOMPARE(f.table.fills, 1);
     QVERIFY(f.op.messages.isEmpty());
 }
@@ -634,10 +634,10 @@ void TestDbFiles::confirmExit() {
     QFETCH(bool, settingsWritten);
     QFETCH(bool, saved);
     Fixture f;
-    if (fileExists) QVERIFY(writeBytes(f.state.paths.DbFileName, oldImage()));
+    if (fileExists) QVERIFY(writeBytes(f.state.paths.dbFileName, oldImage()));
     if (!emptyDb) fillPattern(f.state.db, 12);
-    f.state.db.DbLoaded = loaded;
-    f.state.db.DbModified = modified;
+    f.state.db.dbLoaded = loaded;
+    f.state.db.dbModified = modified;
     f.op.answers.assign(answers.begin(), answers.end());
     f.op.defaultAnswer = -1; // an unexpected question shows as a wrong result
     int settingsCalls = 0;
@@ -651,13 +651,13 @@ void TestDbFiles::confirmExit() {
     }
     QCOMPARE(r, result);
     QCOMPARE(settingsCalls, settingsWritten ? 1 : 0);
-    QCOMPARE(f.state.db.DbModified, modified && !saved);
+    QCOMPARE(f.state.db.dbModified, modified && !saved);
     if (saved)
-        QCOMPARE(fileBytes(f.state.paths.DbFileName), f.state.db.toFileImage());
+        QCOMPARE(fileBytes(f.state.paths.dbFileName), f.state.db.toFileImage());
     else if (fileExists)
-        QCOMPARE(fileBytes(f.state.paths.DbFileName), oldImage());
+        QCOMPARE(fileBytes(f.state.paths.dbFileName), oldImage());
     else
-        QVERIFY(!QFile::exists(f.state.paths.DbFileName));
+        QVERIFY(!QFile::exists(f.state.paths.dbFileName));
 }
 
 void TestDbFiles::confirmExitKeepsRunningWhenSaveFails_data() {
@@ -674,8 +674,8 @@ void TestDbFiles::confirmExitKeepsRunningWhenSaveFails() {
     f.state.paths = Paths::fromDirectory(folder);
     QVERIFY(QDir(folder).removeRecursively());
     fillPattern(f.state.db, 13);
-    f.state.db.DbLoaded = loaded;
-    f.state.db.DbModified = true;
+    f.state.db.dbLoaded = loaded;
+    f.state.db.dbModified = true;
     f.op.answers = {msg::ResYes};
     int settingsCalls = 0;
 
@@ -684,17 +684,17 @@ void TestDbFiles::confirmExitKeepsRunningWhenSaveFails() {
     QCOMPARE(f.op.messages.size(), 2);
     QCOMPARE(f.op.messages[0].text, loaded ? ModifiedQuestion : NotLoadedQuestion);
     QCOMPARE(f.op.messages[1].kind, int(msg::Error));
-    QVERIFY(f.op.messages[1].text.contains(f.state.paths.DbFileName));
+    QVERIFY(f.op.messages[1].text.contains(f.state.paths.dbFileName));
     QCOMPARE(settingsCalls, 0);
-    QVERIFY(f.state.db.DbModified);
+    QVERIFY(f.state.db.dbModified);
 
     // Once the folder is back the user can leave with the data saved.
     QVERIFY(QDir().mkpath(folder));
     f.op.answers = {msg::ResYes};
     QCOMPARE(::confirmExit(f.state, f.op, [&] { ++settingsCalls; }), int(msg::ResYes));
     QCOMPARE(settingsCalls, 1);
-    QVERIFY(!f.state.db.DbModified);
-    QCOMPARE(fileBytes(f.state.paths.DbFileName), f.state.db.toFileImage());
+    QVERIFY(!f.state.db.dbModified);
+    QCOMPARE(fileBytes(f.state.paths.dbFileName), f.state.db.toFileImage());
 }
 
 void TestDbFiles::menuStatusTexts_data() {
@@ -761,9 +761,9 @@ void TestDbFiles::menuStatusAfterFailedWrite() {
     Fixture f;
     f.state.db.slot(2).setId(5);
     f.state.db.slot(2).setMadeYear(12);
-    const QString gone = QDir(f.state.paths.ProgramDir).filePath(QStringLiteral("gone/x"));
-    f.state.paths.DbFileName = gone;
-    f.state.paths.ArchiveFileName = gone;
+    const QString gone = QDir(f.state.paths.programDir).filePath(QStringLiteral("gone/x"));
+    f.state.paths.dbFileName = gone;
+    f.state.paths.archiveFileName = gone;
     if (archive)
         menuSaveArchive(f.state, f.op);
     else
@@ -799,7 +799,7 @@ void TestDbFiles::menuStatusAfterRefusedFile() {
     QFETCH(QString, status);
     Fixture f;
     fillPattern(f.state.db, 4);
-    f.state.db.DbModified = true;
+    f.state.db.dbModified = true;
     const QByteArray before = f.state.db.toFileImage();
     for (const bool archive : {false, true}) {
         if (asFolder) {
@@ -818,8 +818,8 @@ void TestDbFiles::menuStatusAfterRefusedFile() {
     QVERIFY(!downloaded);
     QCOMPARE(f.op.messages.last().kind, int(msg::Error));
     QCOMPARE(f.state.db.toFileImage(), before);
-    QVERIFY(f.state.db.DbModified);
-    QVERIFY(!f.state.db.DbLoaded);
+    QVERIFY(f.state.db.dbModified);
+    QVERIFY(!f.state.db.dbLoaded);
     QCOMPARE(f.table.fills, 0);
 }
 
@@ -845,7 +845,7 @@ void TestDbFiles::saveOverAnotherProgramsFile() {
     if (existedAtLoad) QVERIFY(writeBytes(name, oldImage()));
     loadDatabase(f.state, f.op);
     fillPattern(f.state.db, 9);
-    f.state.db.DbModified = true;
+    f.state.db.dbModified = true;
 
     IndicatorDb other;
     fillPattern(other, 31);
@@ -866,8 +866,8 @@ void TestDbFiles::saveOverAnotherProgramsFile() {
     }
     QCOMPARE(outcome, SaveOutcome::Failed);
     QCOMPARE(fileBytes(name), onDisk);
-    QVERIFY(f.state.db.DbModified); // the changes are still there to keep
-    QCOMPARE(f.state.errors.LastError, 1);
+    QVERIFY(f.state.db.dbModified); // the changes are still there to keep
+    QCOMPARE(f.state.errors.lastError, 1);
     QVERIFY(!f.op.messages.isEmpty());
     QCOMPARE(f.op.messages.last().kind, int(msg::Error));
     QVERIFY2(f.op.messages.last().text.contains(QStringLiteral("изменён другой программой")),
@@ -883,7 +883,7 @@ void TestDbFiles::saveWaitsForTheFolderLock() {
     QVERIFY(writeBytes(name, oldImage()));
     QVERIFY(loadDatabase(f.state, f.op));
     fillPattern(f.state.db, 9);
-    f.state.db.DbModified = true;
+    f.state.db.dbModified = true;
     // Another writer holds the folder (here: a lock of this process, which
     // counts as alive, as a running corrodat-cli would).
     DataFolderLock other;
@@ -892,7 +892,7 @@ void TestDbFiles::saveWaitsForTheFolderLock() {
     f.op.defaultAnswer = msg::ResYes;
     QCOMPARE(saveDatabase(f.state, f.op), SaveOutcome::Failed);
     QCOMPARE(fileBytes(name), oldImage());
-    QVERIFY(f.state.db.DbModified);
+    QVERIFY(f.state.db.dbModified);
     QVERIFY2(f.op.messages.last().text.contains(QStringLiteral("работает другая программа")),
              qPrintable(f.op.messages.last().text));
     // Once the other writer is done, the same save goes through.

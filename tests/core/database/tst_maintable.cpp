@@ -331,23 +331,23 @@ void TestMainTable::selectionAndClickTexts() {
     ScriptedOperator op;
 
     t.selectCell(db, 2, op);
-    QCOMPARE(t.CurrentRecord, 9);
+    QCOMPARE(t.currentRecord, 9);
     QCOMPARE(op.lastStatus(), QStringLiteral("2  700  Узел 2"));
     t.mouseDown(db, 1, op);
-    QCOMPARE(t.CurrentRecord, 4);
+    QCOMPARE(t.currentRecord, 4);
     QCOMPARE(op.lastStatus(), QStringLiteral("12  "));
     t.selectCell(db, 17, op);
-    QCOMPARE(t.CurrentRecord, 0);
+    QCOMPARE(t.currentRecord, 0);
     QCOMPARE(op.lastStatus(), QStringLiteral("17  0  "));
     t.mouseDown(db, 0, op);
-    QCOMPARE(t.CurrentRecord, 0);
+    QCOMPARE(t.currentRecord, 0);
     QCOMPARE(op.lastStatus(), QStringLiteral("0  "));
 
     int moved = 0;
     t.onSelectRow = [&](int row) { moved = row; };
     t.selectRow(db, 2, op);
     QCOMPARE(moved, 2);
-    QCOMPARE(t.CurrentRecord, 9);
+    QCOMPARE(t.currentRecord, 9);
     QCOMPARE(op.lastStatus(), QStringLiteral("2  700  Узел 2"));
 }
 
@@ -360,7 +360,7 @@ void TestMainTable::currentRecordSurvivesRefill() {
     t.selectCell(db, 1, op);
     db.slot(1) = makeRecord(10, 5); // now sorts before slot 3
     t.fillTable(db);
-    QCOMPARE(t.CurrentRecord, 3);
+    QCOMPARE(t.currentRecord, 3);
     QCOMPARE(t.rowIndex(2), 3);
 }
 

@@ -104,7 +104,7 @@ void TestRecordOps::find() {
     QFETCH(QString, message);
     QFETCH(int, kind);
     fill({{10, 700}, {20, 12}, {30, 123456}});
-    state_->table.CurrentRecord = 0;
+    state_->table.currentRecord = 0;
     int moved = 0;
     state_->table.onSelectRow = [&](int r) { moved = r; };
     PresetOperator op;
@@ -117,7 +117,7 @@ void TestRecordOps::find() {
              QStringLiteral("Введите идентификационный номер индикатора:"));
     QCOMPARE(op.presets.first(), QString());
     QCOMPARE(moved, row);
-    QCOMPARE(state_->table.CurrentRecord, state_->table.rowIndex(row));
+    QCOMPARE(state_->table.currentRecord, state_->table.rowIndex(row));
     if (row != 0)
         QCOMPARE(op.lastStatus(), QStringLiteral("%1  %2  ")
                                       .arg(row)
@@ -131,9 +131,9 @@ void TestRecordOps::find() {
         QCOMPARE(op.messages.last().buttons, int(msg::Ok));
         if (kind == msg::Error) QCOMPARE(op.messages.last().suffix, QStringLiteral("20"));
     }
-    QCOMPARE(state_->errors.LastError, 0);
+    QCOMPARE(state_->errors.lastError, 0);
     QCOMPARE(table_.fills, 0);
-    QVERIFY(!state_->db.DbModified);
+    QVERIFY(!state_->db.dbModified);
 }
 
 void TestRecordOps::findLastOfFullTable() {
@@ -146,7 +146,7 @@ void TestRecordOps::findLastOfFullTable() {
     state_->table.onSelectRow = [&](int r) { moved = r; };
     recordops::findIndicator(*state_, op);
     QCOMPARE(moved, 5000);
-    QCOMPARE(state_->db.slot(state_->table.CurrentRecord).id(), 104999u);
+    QCOMPARE(state_->db.slot(state_->table.currentRecord).id(), 104999u);
     QCOMPARE(op.messages.size(), 1);
 }
 
@@ -194,7 +194,7 @@ void TestRecordOps::thickness() {
     fill({{5, 700}, {6, 123}});
     state_->db.slot(5).setWallThickness(old);
     state_->table.fillTable(state_->db);
-    state_->table.CurrentRecord = 5;
+    state_->table.currentRecord = 5;
     PresetOperator op;
     op.inputs.push_back(answer);
 
@@ -214,13 +214,13 @@ void TestRecordOps::thickness() {
     } else {
         QCOMPARE(op.messages.size(), 1);
     }
-    QCOMPARE(state_->errors.LastError, 0);
-    QVERIFY(!state_->db.DbModified);
+    QCOMPARE(state_->errors.lastError, 0);
+    QVERIFY(!state_->db.dbModified);
 }
 
 void TestRecordOps::thicknessWithoutRecordAsksNothing() {
     fill({{5, 700}});
-    state_->table.CurrentRecord = 0;
+    state_->table.currentRecord = 0;
     PresetOperator op;
     recordops::setWallThickness(*state_, op);
     recordops::deleteRecord(*state_, op);
@@ -255,19 +255,19 @@ void TestRecordOps::noteLength() {
     QVERIFY(state_->db.slot(3).noteLength() <= 103);
     QCOMPARE(state_->table.cell(1, 6), QStringLiteral(" ") + saved);
     QCOMPARE(table_.fills, 1);
-    QVERIFY(!state_->db.DbModified);
+    QVERIFY(!state_->db.dbModified);
 }
 
 void TestRecordOps::noteEditOpensOnlyOnInitialisedRecords() {
     fill({{3, 700}, {4, 800}});
     state_->db.slot(4).setInitDate({});
     ScriptedOperator op;
-    state_->table.CurrentRecord = 0;
+    state_->table.currentRecord = 0;
     QCOMPARE(recordops::beginEditNote(*state_, op), 0);
-    state_->table.CurrentRecord = 4;
+    state_->table.currentRecord = 4;
     QCOMPARE(recordops::beginEditNote(*state_, op), 0);
     QVERIFY(op.statuses.isEmpty());
-    state_->table.CurrentRecord = 3;
+    state_->table.currentRecord = 3;
     QCOMPARE(recordops::beginEditNote(*state_, op), 3);
     QCOMPARE(op.lastStatus(), QStringLiteral("Редактирование текста"));
 }
@@ -305,7 +305,7 @@ void TestRecordOps::deleteRecord() {
     fill({{1, 12}, {2, 700}, {3, 345678}});
     state_->db.slot(2).setNote(QStringLiteral("заметка"));
     state_->db.slot(2).setWallThickness(9.5);
-    state_->table.CurrentRecord = 2;
+    state_->table.currentRecord = 2;
     ScriptedOperator op;
     op.answers.push_back(answer);
 
@@ -333,7 +333,7 @@ void TestRecordOps::deleteRecord() {
         QCOMPARE(state_->table.filledRows(), 3);
         QCOMPARE(table_.fills, 0);
     }
-    QVERIFY(!state_->db.DbModified);
+    QVERIFY(!state_->db.dbModified);
 }
 
 QTEST_GUILESS_MAIN(TestRecordOps)

@@ -37,8 +37,8 @@ AnalyzerEmulator sampleAnalyzer() {
 
 Settings sampleSettings() {
     Settings s;
-    s.PortPath = QStringLiteral("/dev/ttyUSB0");
-    s.NextSerialNumber = 1234;
+    s.portPath = QStringLiteral("/dev/ttyUSB0");
+    s.nextSerialNumber = 1234;
     return s;
 }
 

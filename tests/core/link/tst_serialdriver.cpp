@@ -40,15 +40,15 @@ void TestSerialDriver::writePause() {
     QFETCH(int, baud);
     QFETCH(int, pause);
     SerialRig rig;
-    rig.driver.BaudRate = quint32(baud);
-    rig.driver.PortName = QStringLiteral("COM3");
+    rig.driver.baudRate = quint32(baud);
+    rig.driver.portName = QStringLiteral("COM3");
     QVERIFY(rig.driver.ensurePortOpen());
     QCOMPARE(rig.port(QStringLiteral("COM3"))->lineConfig().baudRate, baud);
     const uint8_t request[4] = {34, 0, 0, 0};
     const qint64 start = rig.clock.now();
     QCOMPARE(rig.driver.writePort(request, 4), SerialDriver::WriteResult::Written);
     QCOMPARE(rig.clock.now() - start, qint64(pause));
-    QCOMPARE(rig.errors.LastError, 0);
+    QCOMPARE(rig.errors.lastError, 0);
 }
 
 void TestSerialDriver::writePauseFormula_data() {
@@ -110,7 +110,7 @@ void TestSerialDriver::lineDescription() {
 void TestSerialDriver::configureAtStartUpSpeed() {
     // The exchange sets 57600 baud; the port is configured 57600 8N1.
     SerialRig rig;
-    QCOMPARE(rig.driver.BaudRate, 57600u);
+    QCOMPARE(rig.driver.baudRate, 57600u);
     QVERIFY(rig.connect());
     const LineConfig c = rig.port(QStringLiteral("COM3"))->lineConfig();
     QCOMPARE(c.baudRate, 57600);
@@ -134,35 +134,35 @@ void TestSerialDriver::failedConfigurationLeavesNoHandle() {
     SerialRig rig;
     EmulatedLink* com3 = rig.port(QStringLiteral("COM3"));
     com3->setRefuseLineConfig(refuseApply);
-    rig.driver.LineSettings = lineSettings;
+    rig.driver.lineSettings = lineSettings;
 
-    rig.driver.PortName = QStringLiteral("COM3");
+    rig.driver.portName = QStringLiteral("COM3");
     QVERIFY(rig.driver.openPort(QStringLiteral("COM3")));
     QVERIFY(!rig.driver.configurePort());
-    QCOMPARE(rig.errors.LastError, configureCode);
+    QCOMPARE(rig.errors.lastError, configureCode);
     rig.driver.closePort();
 
     QVERIFY(!rig.driver.ensurePortOpen());
-    QCOMPARE(rig.errors.LastError, 75);
-    QVERIFY(!rig.driver.PortOpen);
+    QCOMPARE(rig.errors.lastError, 75);
+    QVERIFY(!rig.driver.portOpen);
     QVERIFY(!com3->isOpen());
 
     // Nothing is left holding the port: the next attempt opens it.
     com3->setRefuseLineConfig(false);
-    rig.driver.LineSettings = QStringLiteral(" parity=n data=8 stop=1");
+    rig.driver.lineSettings = QStringLiteral(" parity=n data=8 stop=1");
     QVERIFY(rig.driver.ensurePortOpen());
     QVERIFY(com3->isOpen());
 }
 
 void TestSerialDriver::ensurePortOpenDoesNotReopen() {
     SerialRig rig;
-    rig.driver.PortName = QStringLiteral("COM3");
+    rig.driver.portName = QStringLiteral("COM3");
     const qint64 start = rig.clock.now();
     QVERIFY(rig.driver.ensurePortOpen());
     QCOMPARE(rig.clock.now() - start, qint64(100)); // the settling pause after opening
-    rig.errors.LastError = 5;
+    rig.errors.lastError = 5;
     QVERIFY(rig.driver.ensurePortOpen());
-    QCOMPARE(rig.errors.LastError, 0);
+    QCOMPARE(rig.errors.lastError, 0);
     QCOMPARE(rig.port(QStringLiteral("COM3"))->opens(), 1);
     QCOMPARE(rig.clock.now() - start, qint64(100));
 }
@@ -183,12 +183,12 @@ void TestSerialDriver::testPort() {
     QFETCH(int, result);
     SerialRig rig;
     rig.port(QStringLiteral("COM1"))->setOpenRefusal(OpenFailure(refusal));
-    rig.errors.LastError = 9;
+    rig.errors.lastError = 9;
     rig.driver.testPort(name);
-    QCOMPARE(rig.driver.PortTestResult, result);
+    QCOMPARE(rig.driver.portTestResult, result);
     // The test leaves the code, the driver state and the port alone.
-    QCOMPARE(rig.errors.LastError, 9);
-    QVERIFY(!rig.driver.PortOpen);
+    QCOMPARE(rig.errors.lastError, 9);
+    QVERIFY(!rig.driver.portOpen);
     QVERIFY(!rig.port(QStringLiteral("COM1"))->isOpen());
 }
 
@@ -196,13 +196,13 @@ void TestSerialDriver::openFailureIs75() {
     SerialRig rig;
     rig.port(QStringLiteral("COM2"))->setOpenRefusal(OpenFailure::Busy);
     QVERIFY(!rig.driver.openPort(QStringLiteral("COM2")));
-    QCOMPARE(rig.errors.LastError, 75);
-    QVERIFY(!rig.driver.PortOpen);
+    QCOMPARE(rig.errors.lastError, 75);
+    QVERIFY(!rig.driver.portOpen);
     // The write opens the port itself and fails the same way.
-    rig.driver.PortName = QStringLiteral("COM2");
+    rig.driver.portName = QStringLiteral("COM2");
     const uint8_t b[4] = {34, 0, 0, 0};
     QCOMPARE(rig.driver.writePort(b, 4), SerialDriver::WriteResult::Failed);
-    QCOMPARE(rig.errors.LastError, 75);
+    QCOMPARE(rig.errors.lastError, 75);
 }
 
 void TestSerialDriver::refusedWriteReportsSystemError() {
@@ -211,14 +211,14 @@ void TestSerialDriver::refusedWriteReportsSystemError() {
     rig.port(QStringLiteral("COM3"))->setWriteRefusal(121);
     const uint8_t b[4] = {34, 0, 0, 0};
     QCOMPARE(rig.driver.writePort(b, 4), SerialDriver::WriteResult::Failed);
-    QCOMPARE(rig.errors.LastError, 26);
+    QCOMPARE(rig.errors.lastError, 26);
     QCOMPARE(rig.errors.text(26), QStringLiteral("System [121]$"));
-    QVERIFY(rig.driver.PortOpen); // a refused write leaves the port open
+    QVERIFY(rig.driver.portOpen); // a refused write leaves the port open
 
     // Through the exchange the code comes back as it is.
-    rig.errors.LastError = 0;
+    rig.errors.lastError = 0;
     QVERIFY(!rig.ex.send(Request::serialNumber()));
-    QCOMPARE(rig.errors.LastError, 26);
+    QCOMPARE(rig.errors.lastError, 26);
 }
 
 void TestSerialDriver::readTooFewBytes() {
@@ -230,9 +230,9 @@ void TestSerialDriver::readTooFewBytes() {
     uint8_t reply[4] = {};
     const qint64 start = rig.clock.now();
     QCOMPARE(rig.driver.readPort(reply, 4), SerialDriver::ReadResult::Failed);
-    QCOMPARE(rig.errors.LastError, 6);
+    QCOMPARE(rig.errors.lastError, 6);
     QCOMPARE(rig.clock.now() - start, qint64(SerialDriver::QueueWaitMs));
-    QVERIFY(rig.driver.PortOpen);
+    QVERIFY(rig.driver.portOpen);
     QCOMPARE(rig.driver.inQueueCount(), 3u); // the bytes stay waiting
 }
 
@@ -246,25 +246,25 @@ void TestSerialDriver::deadPortQueues() {
 void TestSerialDriver::portList() {
     SerialRig none(QStringList{}, QString());
     QCOMPARE(none.driver.listPorts(), QString());
-    QVERIFY(none.driver.ScannedPorts.isEmpty());
+    QVERIFY(none.driver.scannedPorts.isEmpty());
 
     QStringList names;
     for (int i = 1; i <= 130; ++i)
         names << QStringLiteral("COM%1").arg(i);
     SerialRig many(names, QString());
     many.driver.refreshPortList();
-    QCOMPARE(many.driver.ScannedCount, 130);
-    QCOMPARE(many.driver.KnownPorts.size(), SerialDriver::MaxPorts);
-    QCOMPARE(many.driver.KnownPorts.last(), QStringLiteral("COM128"));
+    QCOMPARE(many.driver.scannedCount, 130);
+    QCOMPARE(many.driver.knownPorts.size(), SerialDriver::MaxPorts);
+    QCOMPARE(many.driver.knownPorts.last(), QStringLiteral("COM128"));
 
     SerialRig rig;
     QCOMPARE(rig.driver.listPorts(), QStringLiteral("COM1\nCOM2\nCOM3"));
     rig.port(QStringLiteral("COM2"))->setPresent(false);
     rig.driver.listPorts();
-    QCOMPARE(rig.driver.ScannedPorts,
+    QCOMPARE(rig.driver.scannedPorts,
              (QStringList{QStringLiteral("COM1"), QStringLiteral("COM3")}));
     // listPorts alone leaves the list the search walks as it was.
-    QVERIFY(rig.driver.KnownPorts.isEmpty());
+    QVERIFY(rig.driver.knownPorts.isEmpty());
 }
 
 void TestSerialDriver::portNumber_data() {

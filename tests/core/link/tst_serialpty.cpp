@@ -55,26 +55,26 @@ void TestSerialPty::testPortOnPty() {
     RealRig rig(pty.slavePath());
 
     rig.driver.testPort(pty.slavePath());
-    QCOMPARE(rig.driver.PortTestResult, 1);
+    QCOMPARE(rig.driver.portTestResult, 1);
 
     // Held by another program (a second serial port object takes the same
     // lock): busy.
     QSerialPort other(pty.slavePath());
     QVERIFY(other.open(QIODevice::ReadWrite));
     rig.driver.testPort(pty.slavePath());
-    QCOMPARE(rig.driver.PortTestResult, 0);
+    QCOMPARE(rig.driver.portTestResult, 0);
     QCOMPARE(rig.link.probe(pty.slavePath()), OpenFailure::Busy);
     other.close();
     rig.driver.testPort(pty.slavePath());
-    QCOMPARE(rig.driver.PortTestResult, 1);
+    QCOMPARE(rig.driver.portTestResult, 1);
 
     rig.driver.testPort(QStringLiteral("/dev/corrodat-no-such-port"));
-    QCOMPARE(rig.driver.PortTestResult, 2);
+    QCOMPARE(rig.driver.portTestResult, 2);
 
     const QString path = pty.slavePath();
     pty.closeMaster();
     rig.driver.testPort(path);
-    QCOMPARE(rig.driver.PortTestResult, 2);
+    QCOMPARE(rig.driver.portTestResult, 2);
 }
 
 void TestSerialPty::openFailureKinds_data() {
@@ -141,11 +141,11 @@ void TestSerialPty::extraPortListedWhileItExists() {
     const QString path = pty.slavePath();
     RealRig rig(path);
     rig.driver.refreshPortList();
-    QVERIFY(rig.driver.KnownPorts.contains(path));
+    QVERIFY(rig.driver.knownPorts.contains(path));
     QCOMPARE(portGroup(path), QFileInfo(path).group());
     pty.closeMaster();
     rig.driver.refreshPortList();
-    QVERIFY(!rig.driver.KnownPorts.contains(path));
+    QVERIFY(!rig.driver.knownPorts.contains(path));
 }
 
 void TestSerialPty::endToEnd() {
@@ -177,7 +177,7 @@ void TestSerialPty::endToEnd() {
     // Every request crossed the line unchanged, binary bytes included.
     QCOMPARE(responder.received(), QByteArray::fromHex("ff0000ff220000000500000043000000"));
     rig.ex.checkPortPresent();
-    QVERIFY(rig.driver.PortOpen);
+    QVERIFY(rig.driver.portOpen);
 }
 
 void TestSerialPty::silentPeerGivesCode6() {
@@ -192,8 +192,8 @@ void TestSerialPty::silentPeerGivesCode6() {
     Request shortSilence = Request::serialNumber();
     shortSilence.silenceTimeoutMs = 100;
     QVERIFY(!rig.ex.send(shortSilence));
-    QCOMPARE(rig.errors.LastError, 6);
-    QVERIFY(!rig.driver.PortOpen);
+    QCOMPARE(rig.errors.lastError, 6);
+    QVERIFY(!rig.driver.portOpen);
     QVERIFY(!rig.link.isOpen());
 }
 
@@ -229,12 +229,12 @@ void TestSerialPty::deviceDisappears() {
     RealRig rig(pty->slavePath());
     rig.ex.setLastPort(pty->slavePath());
     QVERIFY(rig.ex.send(Request::serialNumber()));
-    QVERIFY(rig.driver.PortOpen);
+    QVERIFY(rig.driver.portOpen);
 
     responder.reset();
     pty.reset(); // the adapter is pulled out
     rig.ex.checkPortPresent();
-    QVERIFY(!rig.driver.PortOpen);
+    QVERIFY(!rig.driver.portOpen);
     QVERIFY(!rig.link.isOpen());
     QVERIFY(rig.ex.devicePort().isEmpty());
 }
@@ -262,9 +262,9 @@ void TestSerialPty::deviceDisappearsDuringReply() {
     Request patient = Request::wholeImage();
     patient.silenceTimeoutMs = 60000;
     QVERIFY(!rig.ex.send(patient));
-    QCOMPARE(rig.errors.LastError, 6);
+    QCOMPARE(rig.errors.lastError, 6);
     QVERIFY(!pty);
-    QVERIFY(!rig.driver.PortOpen);
+    QVERIFY(!rig.driver.portOpen);
     QCOMPARE(panel.caption, QStringLiteral(" "));
     QCOMPARE(panel.colour, PanelColour::Teal);
 }

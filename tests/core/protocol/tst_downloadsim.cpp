@@ -61,10 +61,10 @@ void TestDownloadSim::downloadMatchesTheAnalyzer() {
     link.exchange().setLastPort(sim.path());
 
     menuDownload(state, link.exchange(), op);
-    QCOMPARE(state.errors.LastError, 0);
+    QCOMPARE(state.errors.lastError, 0);
     QVERIFY2(op.messages.isEmpty(), qPrintable(op.texts().join(QLatin1Char('|'))));
     QCOMPARE(op.lastStatus(), QStringLiteral("Загрузка данных завершена."));
-    QVERIFY(state.db.DbModified);
+    QVERIFY(state.db.dbModified);
     QCOMPARE(table.fills, 1);
 
     // Every used page of the analyzer is one record; nothing else is there.

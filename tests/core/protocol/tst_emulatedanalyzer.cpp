@@ -74,8 +74,8 @@ void TestEmulatedAnalyzer::identification() {
     if (accepted) {
         QCOMPARE(rig.ex.replyValue24(), rig.emu.serialNumber());
     } else {
-        QCOMPARE(rig.errors.LastError, 86);
-        QVERIFY(!rig.driver.PortOpen);
+        QCOMPARE(rig.errors.lastError, 86);
+        QVERIFY(!rig.driver.portOpen);
     }
 }
 
@@ -93,7 +93,7 @@ void TestEmulatedAnalyzer::oldCommandSet() {
     EmuRig rig;
     rig.emu.setOldCommandSet(true);
     QVERIFY(!rig.ex.useNewProtocol());
-    QCOMPARE(rig.errors.LastError, 0);
+    QCOMPARE(rig.errors.lastError, 0);
     rig.emu.setOldCommandSet(false);
     QVERIFY(rig.ex.useNewProtocol());
 }
@@ -133,8 +133,8 @@ void TestEmulatedAnalyzer::cutReplyGivesCode6() {
     QVERIFY(rig.ex.send(Request::serialNumber()));
     rig.emu.setCutAfter(1000);
     QVERIFY(!readWholeImage(rig.ex));
-    QCOMPARE(rig.errors.LastError, 6);
-    QVERIFY(!rig.driver.PortOpen);
+    QCOMPARE(rig.errors.lastError, 6);
+    QVERIFY(!rig.driver.portOpen);
     QVERIFY(rig.ex.devicePort().isEmpty());
 }
 
@@ -160,7 +160,7 @@ void TestEmulatedAnalyzer::demoPort() {
     AnalyzerConnection::Options options;
     options.demo = true;
     AnalyzerConnection link(errors, op, options);
-    const QStringList ports = link.driver().KnownPorts;
+    const QStringList ports = link.driver().knownPorts;
     QCOMPARE(ports.last(), QStringLiteral("DEMO"));
     QVERIFY(link.demoAnalyzer());
     link.exchange().setLastPort(QStringLiteral("DEMO"));
@@ -170,7 +170,7 @@ void TestEmulatedAnalyzer::demoPort() {
     QVERIFY(link.exchange().supportsNewCommands());
 
     AnalyzerConnection plain(errors, op, AnalyzerConnection::Options{});
-    QVERIFY(!plain.driver().KnownPorts.contains(QStringLiteral("DEMO")));
+    QVERIFY(!plain.driver().knownPorts.contains(QStringLiteral("DEMO")));
     QVERIFY(!plain.demoAnalyzer());
 }
 

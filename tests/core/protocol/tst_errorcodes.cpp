@@ -101,14 +101,14 @@ void TestErrorCodes::showLastError() {
 
     ErrorState e;
     ScriptedOperator op;
-    e.LastError = code;
+    e.lastError = code;
     e.showLastError(op);
     QCOMPARE(op.messages.size(), 1);
     QCOMPARE(op.messages[0].suffix, suffix);
     QCOMPARE(op.messages[0].text, text);
     QCOMPARE(op.messages[0].kind, int(msg::Error));
     QCOMPARE(op.messages[0].buttons, int(msg::Ok));
-    QCOMPARE(e.LastError, 0);
+    QCOMPARE(e.lastError, 0);
 
     // Shown once: the code is gone.
     e.showLastError(op);
@@ -122,22 +122,22 @@ void TestErrorCodes::nothingShownWithoutCode() {
     e.showLastErrorBox(op, 0);
     QVERIFY(op.messages.isEmpty());
     QVERIFY(op.standardBoxes.isEmpty());
-    QCOMPARE(e.LastError, 0);
+    QCOMPARE(e.lastError, 0);
 }
 
 void TestErrorCodes::showLastErrorBox() {
     ErrorState e;
     ScriptedOperator op;
-    e.LastError = 75;
+    e.lastError = 75;
     e.showLastErrorBox(op, 0);
     QCOMPARE(op.standardBoxes, QStringList{QStringLiteral("Ошибка открытия порта.")});
     QVERIFY(op.messages.isEmpty());
-    QCOMPARE(e.LastError, 0);
+    QCOMPARE(e.lastError, 0);
 
-    e.LastError = 1000;
+    e.lastError = 1000;
     e.showLastErrorBox(op, 0);
     QCOMPARE(op.standardBoxes.last(), QStringLiteral("Номер ошибки не определен."));
-    QCOMPARE(e.LastError, 0);
+    QCOMPARE(e.lastError, 0);
 }
 
 void TestErrorCodes::deviceErrorToCode_data() {
@@ -194,7 +194,7 @@ void TestErrorCodes::deviceErrorToCode() {
     ScriptedOperator op;
     const std::array<uint8_t, 4> reply = {0x45, uint8_t(byte1), 0x00, uint8_t(byte3)};
     QCOMPARE(e.deviceErrorToCode(reply.data(), int(reply.size()), op), success);
-    QCOMPARE(e.LastError, 0); // shown and reset, or never set
+    QCOMPARE(e.lastError, 0); // shown and reset, or never set
     if (success) {
         QVERIFY(op.messages.isEmpty());
         return;
@@ -226,7 +226,7 @@ void TestErrorCodes::shortDeviceReply() {
     QCOMPARE(e.deviceErrorToCode(reinterpret_cast<const uint8_t*>(reply.constData()),
                                  int(reply.size()), op),
              success);
-    QCOMPARE(e.LastError, 0);
+    QCOMPARE(e.lastError, 0);
     if (success) {
         QVERIFY(op.messages.isEmpty());
     } else {
@@ -240,16 +240,16 @@ void TestErrorCodes::systemErrorReplacesCode26() {
     ErrorState e;
     ScriptedOperator op;
     e.setSystemError(5);
-    QCOMPARE(e.LastError, 26);
+    QCOMPARE(e.lastError, 26);
     QCOMPARE(e.text(26), QStringLiteral("System [5]$"));
     e.showLastError(op);
     QCOMPARE(op.messages.size(), 1);
     QCOMPARE(op.messages[0].suffix, QStringLiteral("26"));
     QCOMPARE(op.messages[0].text, QStringLiteral("System [5]$"));
-    QCOMPARE(e.LastError, 0);
+    QCOMPARE(e.lastError, 0);
 
     // The start-up text does not come back by itself.
-    e.LastError = 26;
+    e.lastError = 26;
     e.showLastError(op);
     QCOMPARE(op.messages.last().text, QStringLiteral("System [5]$"));
     e.setSystemError(110);

@@ -66,13 +66,13 @@ void TestExchange::identification() {
     rig.device.identification = reply;
     rig.ex.send(Request::serialNumber());
     if (accepted) {
-        QCOMPARE(rig.errors.LastError, 0);
+        QCOMPARE(rig.errors.lastError, 0);
         QCOMPARE(rig.ex.devicePort(), QStringLiteral("COM3"));
-        QVERIFY(rig.driver.PortOpen);
+        QVERIFY(rig.driver.portOpen);
     } else {
-        QCOMPARE(rig.errors.LastError, 86);
+        QCOMPARE(rig.errors.lastError, 86);
         QVERIFY(rig.ex.devicePort().isEmpty());
-        QVERIFY(!rig.driver.PortOpen);
+        QVERIFY(!rig.driver.portOpen);
         QVERIFY(!rig.port(QStringLiteral("COM3"))->isOpen());
     }
 }
@@ -81,9 +81,9 @@ void TestExchange::pendingErrorBlocksSending() {
     SerialRig rig;
     QVERIFY(rig.connect());
     const int before = rig.device.requests.size();
-    rig.errors.LastError = 1;
+    rig.errors.lastError = 1;
     QVERIFY(!rig.ex.send(Request::serialNumber()));
-    QCOMPARE(rig.errors.LastError, 1);
+    QCOMPARE(rig.errors.lastError, 1);
     QCOMPARE(rig.device.requests.size(), before);
 
     rig.errors.showLastError(rig.op);
@@ -96,9 +96,9 @@ void TestExchange::pendingErrorClearedBySearch() {
     // With the port closed the search runs first; opening a port clears
     // the pending code and the command goes through.
     SerialRig rig;
-    rig.errors.LastError = 1;
+    rig.errors.lastError = 1;
     QVERIFY(rig.ex.send(Request::serialNumber()));
-    QCOMPARE(rig.errors.LastError, 0);
+    QCOMPARE(rig.errors.lastError, 0);
     QCOMPARE(rig.ex.replyValue24(), 512u);
 }
 
@@ -117,10 +117,10 @@ void TestExchange::replyStopsHalfway() {
     Request request = Request::serialNumber();
     request.silenceTimeoutMs = silence;
     QVERIFY(!rig.ex.send(request));
-    QCOMPARE(rig.errors.LastError, 6);
+    QCOMPARE(rig.errors.lastError, 6);
     // The write pause, then one silence window without a new byte.
     QCOMPARE(rig.clock.now() - start, qint64(SerialDriver::writePause(57600) + silence));
-    QVERIFY(!rig.driver.PortOpen);
+    QVERIFY(!rig.driver.portOpen);
     QVERIFY(!rig.port(QStringLiteral("COM3"))->isOpen());
     QVERIFY(rig.ex.devicePort().isEmpty());
     QCOMPARE(rig.op.progressSteps.last().first, 0);
@@ -139,12 +139,12 @@ void TestExchange::longReplyCutEndsOneSilenceAfterLastByte() {
     rig.device.cutAfter = 16384;
     const qint64 start = rig.clock.now();
     QVERIFY(!rig.ex.send(Request::wholeImage()));
-    QCOMPARE(rig.errors.LastError, 6);
+    QCOMPARE(rig.errors.lastError, 6);
     const qint64 lastByte = start + 1 + (16384 * 1000 + 5759) / 5760;
     const qint64 end = rig.clock.now();
     QVERIFY2(end - lastByte >= 50 && end - lastByte <= 100 + EmulatedLink::DeliveryTickMs,
              qPrintable(QString::number(end - lastByte)));
-    QVERIFY(!rig.driver.PortOpen);
+    QVERIFY(!rig.driver.portOpen);
 }
 
 void TestExchange::longReplyCompletes() {
@@ -185,7 +185,7 @@ void TestExchange::commandKnown() {
     QVERIFY(rig.connect());
     rig.device.replies[UnknownCommand] = [&](const QByteArray&) { return reply; };
     QVERIFY(rig.ex.send(unknownCommandRequest()));
-    QCOMPARE(rig.errors.LastError, 0); // an unknown command is no exchange error
+    QCOMPARE(rig.errors.lastError, 0); // an unknown command is no exchange error
     const int before = rig.op.messages.size();
     // The exchange only answers; the operation tells the operator.
     QCOMPARE(rig.ex.commandKnown(), known);
@@ -274,10 +274,10 @@ void TestExchange::searchWalksTheList() {
 void TestExchange::searchFindsNothing() {
     SerialRig rig({QStringLiteral("COM1"), QStringLiteral("COM2")}, QString());
     QVERIFY(!rig.ex.send(Request::serialNumber()));
-    QCOMPARE(rig.errors.LastError, 86);
+    QCOMPARE(rig.errors.lastError, 86);
     QVERIFY(rig.search.shown());
     QCOMPARE(rig.search.events.last(), QStringLiteral("hide"));
-    QVERIFY(!rig.driver.PortOpen);
+    QVERIFY(!rig.driver.portOpen);
     QVERIFY(!rig.search.visible);
 }
 
@@ -290,7 +290,7 @@ void TestExchange::serialNumberFailureIsNotSuccess() {
     QVERIFY(!rig.ex.send(Request::serialNumber()));
     QCOMPARE(rig.op.messages.size(), 1);
     QCOMPARE(rig.op.messages[0].suffix, QStringLiteral("6"));
-    QCOMPARE(rig.errors.LastError, 86);
+    QCOMPARE(rig.errors.lastError, 86);
     QVERIFY(!rig.search.visible);
 }
 
@@ -319,17 +319,17 @@ void TestExchange::checkPortPresent() {
     QVERIFY(rig.connect());
     rig.ex.checkPortPresent();
     QCOMPARE(rig.panel.colour, PanelColour::Blue);
-    QVERIFY(rig.driver.PortOpen);
+    QVERIFY(rig.driver.portOpen);
 
     // While a search runs the check keeps its hands off.
     rig.port(QStringLiteral("COM3"))->setPresent(false);
     rig.ex.setSearching(true);
     rig.ex.checkPortPresent();
-    QVERIFY(rig.driver.PortOpen);
+    QVERIFY(rig.driver.portOpen);
     rig.ex.setSearching(false);
 
     rig.ex.checkPortPresent();
-    QVERIFY(!rig.driver.PortOpen);
+    QVERIFY(!rig.driver.portOpen);
     QVERIFY(rig.ex.devicePort().isEmpty());
     QCOMPARE(rig.panel.colour, PanelColour::Teal);
     QCOMPARE(rig.panel.caption, QStringLiteral(" "));
@@ -353,9 +353,9 @@ void TestExchange::portLostDuringReply() {
     rig.clock.callAt(rig.clock.now() + 1000, nullptr, [com3] { com3->setPresent(false); });
     const qint64 start = rig.clock.now();
     QVERIFY(!rig.ex.send(Request::wholeImage()));
-    QCOMPARE(rig.errors.LastError, 6);
+    QCOMPARE(rig.errors.lastError, 6);
     QCOMPARE(rig.clock.now() - start, qint64(1000)); // at once, no time-out to wait for
-    QVERIFY(!rig.driver.PortOpen);
+    QVERIFY(!rig.driver.portOpen);
     QCOMPARE(rig.panel.caption, QStringLiteral(" "));
     QCOMPARE(rig.panel.colour, PanelColour::Teal);
 }
@@ -372,16 +372,16 @@ void TestExchange::cancelEndsRunningExchange() {
     const qint64 start = rig.clock.now();
     QVERIFY(!rig.ex.send(Request::wholeImage()));
     QCOMPARE(rig.clock.now() - start, qint64(700));
-    QCOMPARE(rig.errors.LastError, 6);
-    QVERIFY(!rig.driver.PortOpen);
+    QCOMPARE(rig.errors.lastError, 6);
+    QVERIFY(!rig.driver.portOpen);
     QVERIFY(!rig.ex.busy());
 
     // Nothing more goes out until resumed.
-    rig.errors.LastError = 0;
+    rig.errors.lastError = 0;
     const int sent = rig.device.requests.size();
     QVERIFY(!rig.ex.send(Request::serialNumber()));
     QCOMPARE(rig.device.requests.size(), sent);
-    rig.errors.LastError = 0;
+    rig.errors.lastError = 0;
     rig.ex.resume();
     QVERIFY(rig.ex.send(Request::serialNumber()));
 }
@@ -401,7 +401,7 @@ void TestExchange::secondExchangeIsRefused() {
     rig.ex.send(Request::wholeImage());
     QVERIFY(!innerResult);
     QCOMPARE(rig.device.requests.size(), sent + 1); // only the outer request went out
-    QVERIFY(rig.errors.LastError != 0);             // nobody may take it for answered
+    QVERIFY(rig.errors.lastError != 0);             // nobody may take it for answered
 }
 
 void TestExchange::busySignal() {
@@ -494,19 +494,19 @@ void TestExchange::lastPortInSettings() {
     QFETCH(QString, path);
     QFETCH(QString, lastPort);
     Settings s;
-    s.PORT = port;
-    s.PortPath = path;
+    s.port = port;
+    s.portPath = path;
     QCOMPARE(lastPortFromSettings(s), lastPort);
 
     // Storing keeps the COM number for other readers of the file.
     Settings t;
-    t.PORT = 5;
+    t.port = 5;
     storeLastPort(t, QStringLiteral("/dev/ttyACM0"));
-    QCOMPARE(t.PORT, 5);
-    QCOMPARE(t.PortPath, QStringLiteral("/dev/ttyACM0"));
+    QCOMPARE(t.port, 5);
+    QCOMPARE(t.portPath, QStringLiteral("/dev/ttyACM0"));
     storeLastPort(t, QStringLiteral("COM12"));
-    QCOMPARE(t.PORT, 12);
-    QVERIFY(t.PortPath.isEmpty());
+    QCOMPARE(t.port, 12);
+    QVERIFY(t.portPath.isEmpty());
     QCOMPARE(lastPortFromSettings(t), QStringLiteral("COM12"));
 }
 

@@ -149,7 +149,7 @@ void TestPageReads::countAbove500IsRefused() {
     QCOMPARE(readUsedPages(rig.ex), accepted);
     QCOMPARE(commandsSent(rig, Command::UsedPages), accepted ? 1 : 0);
     if (!accepted) {
-        QCOMPARE(rig.errors.LastError, 254);
+        QCOMPARE(rig.errors.lastError, 254);
         QCOMPARE(rig.op.statuses.mid(rig.op.statuses.size() - 2),
                  QStringList({QStringLiteral("Количество активных записей: %1 [Байт: %2]")
                                   .arg(count)
@@ -157,7 +157,7 @@ void TestPageReads::countAbove500IsRefused() {
                               QStringLiteral("Анализатор сообщил о %1 записях, а страниц в его "
                                              "памяти 500. Данные не считаны.")
                                   .arg(count)}));
-        QVERIFY(rig.driver.PortOpen); // the link itself is fine
+        QVERIFY(rig.driver.portOpen); // the link itself is fine
     }
 }
 
@@ -171,7 +171,7 @@ void TestPageReads::usedPagesExchangeError() {
         return QByteArray(10, 'x');
     }; // cut short
     QVERIFY(!readUsedPages(rig.ex));
-    QCOMPARE(rig.errors.LastError, 6);
+    QCOMPARE(rig.errors.lastError, 6);
 }
 
 void TestPageReads::wholeImage() {
@@ -225,7 +225,7 @@ void TestPageReads::findPageById() {
     QCOMPARE(commandsSent(rig, Command::PageId), asked);
     QCOMPARE(heard.size(), asked);
     QCOMPARE(heard.first(), qMax(first, 0));
-    QCOMPARE(rig.errors.LastError, 0);
+    QCOMPARE(rig.errors.lastError, 0);
 }
 
 void TestPageReads::findPageByIdStopsOnError() {
@@ -239,7 +239,7 @@ void TestPageReads::findPageByIdStopsOnError() {
     };
     QVERIFY(!::findPageById(rig.ex, 5, 0, 499).has_value());
     QCOMPARE(commandsSent(rig, Command::PageId), 3);
-    QCOMPARE(rig.errors.LastError, 6);
+    QCOMPARE(rig.errors.lastError, 6);
 }
 
 QTEST_GUILESS_MAIN(TestPageReads)

@@ -55,7 +55,7 @@ void TestSerialSim::wholeImageAndUsedPages() {
         if (expected.pageFlag(p)) packed += expected.page(p).toByteArray();
     QVERIFY(readUsedPages(ex));
     QCOMPARE(rx(ex, packed.size()), packed);
-    QCOMPARE(errors.LastError, 0);
+    QCOMPARE(errors.lastError, 0);
 }
 
 void TestSerialSim::oldCommandSetAndSymlink() {
@@ -72,12 +72,12 @@ void TestSerialSim::oldCommandSetAndSymlink() {
     AnalyzerConnection::Options options;
     options.ports << linkPath; // the user names the symlink, not the terminal
     AnalyzerConnection link(errors, op, options);
-    QVERIFY(link.driver().KnownPorts.contains(linkPath));
+    QVERIFY(link.driver().knownPorts.contains(linkPath));
     link.exchange().setLastPort(linkPath);
     QVERIFY(link.exchange().send(Request::serialNumber()));
     QCOMPARE(link.exchange().devicePort(), linkPath);
     QVERIFY(!link.exchange().useNewProtocol());
-    QCOMPARE(errors.LastError, 0);
+    QCOMPARE(errors.lastError, 0);
 }
 
 void TestSerialSim::simulatorStops() {
@@ -94,10 +94,10 @@ void TestSerialSim::simulatorStops() {
     link.exchange().setLastPort(sim.path());
     QVERIFY(link.exchange().send(Request::serialNumber()));
     link.exchange().checkPortPresent();
-    QVERIFY(link.driver().PortOpen);
+    QVERIFY(link.driver().portOpen);
     sim.stop();
     link.exchange().checkPortPresent();
-    QVERIFY(!link.driver().PortOpen);
+    QVERIFY(!link.driver().portOpen);
     QVERIFY(link.exchange().devicePort().isEmpty());
 }
 

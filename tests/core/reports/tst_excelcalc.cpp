@@ -174,7 +174,7 @@ void TestExcelCalc::opensInCalc() {
     records << plateRecord(704, 10, 100, {}, {{13, 1, 1}});
     for (int i = 0; i < records.size(); ++i)
         state.db.slot(i + 1) = records[i];
-    state.db.DbLoaded = true;
+    state.db.dbLoaded = true;
     std::vector<int> order;
     for (int i = 1; i <= records.size(); ++i)
         order.push_back(i);

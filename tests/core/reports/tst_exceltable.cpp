@@ -88,7 +88,7 @@ IndicatorRecord plate10(uint32_t id) {
 void fill(AppState& state, const QList<IndicatorRecord>& records) {
     for (int i = 0; i < records.size(); ++i)
         state.db.slot(i + 1) = records[i];
-    state.db.DbLoaded = true;
+    state.db.dbLoaded = true;
 }
 
 std::vector<int> tableOrder(int n) {
@@ -446,7 +446,7 @@ void TestExcelTable::tableOrderAndCurrentRecord() {
     // Slots 1..3 hold Ids 700, 12, 345678; slot 4 is free, slot 5 holds 9.
     fill(*state_, {plate10(700), plate10(12), plate10(345678), IndicatorRecord(), plate10(9)});
     state_->table.fillTable(state_->db);
-    state_->table.CurrentRecord = 3;
+    state_->table.currentRecord = 3;
     ScriptedOperator op;
     const QString name = file(QStringLiteral("order.xml"));
     QCOMPARE(reports::exportTable(*state_, name, op, kToday), reports::ExportResult::Saved);
@@ -455,12 +455,12 @@ void TestExcelTable::tableOrderAndCurrentRecord() {
     QCOMPARE(wb.maxRow, 4);
     const QStringList ids{wb.text(1, 0), wb.text(2, 0), wb.text(3, 0), wb.text(4, 0)};
     QCOMPARE(ids, (QStringList{"9", "12", "700", "345678"}));
-    QCOMPARE(state_->table.CurrentRecord, 3);
+    QCOMPARE(state_->table.currentRecord, 3);
 
     // Before the table was first filled it shows no rows: only the heading.
     AppState fresh;
     fresh.db.slot(1) = plate10(1);
-    fresh.db.DbLoaded = true;
+    fresh.db.dbLoaded = true;
     const QString empty = file(QStringLiteral("empty.xml"));
     QCOMPARE(reports::exportTable(fresh, empty, op, kToday), reports::ExportResult::Saved);
     const wbtest::Workbook none = wbtest::readWorkbookFile(empty);
@@ -476,13 +476,13 @@ void TestExcelTable::virtualOptionUnchanged_data() {
 
 void TestExcelTable::virtualOptionUnchanged() {
     QFETCH(bool, option);
-    state_->settings.FlagVirtualSpeed = option;
+    state_->settings.flagVirtualSpeed = option;
     fill(*state_, {plate10(1)});
     ScriptedOperator op;
     const QString name = file(QStringLiteral("v.xml"));
     QCOMPARE(reports::exportTable(*state_, tableOrder(1), name, op, kToday),
              reports::ExportResult::Saved);
-    QCOMPARE(state_->settings.FlagVirtualSpeed, option);
+    QCOMPARE(state_->settings.flagVirtualSpeed, option);
     // The columns do not depend on the option.
     const wbtest::Workbook wb = wbtest::readWorkbookFile(name);
     QCOMPARE(wb.text(1, 9), QStringLiteral(" 0.100"));
@@ -572,7 +572,7 @@ void TestExcelTable::xmlSafeText() {
 
 void TestExcelTable::notLoadedWritesNothing() {
     fill(*state_, {plate10(1)});
-    state_->db.DbLoaded = false;
+    state_->db.dbLoaded = false;
     ScriptedOperator op;
     const QString name = file(QStringLiteral("no.xml"));
     QCOMPARE(reports::exportTable(*state_, tableOrder(1), name, op, kToday),

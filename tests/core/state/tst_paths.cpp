@@ -12,11 +12,11 @@ private slots:
 
 void TestPaths::namesBuiltFromDirectory() {
     const Paths p = Paths::fromDirectory(QStringLiteral("/srv/corr"));
-    QCOMPARE(p.ProgramDir, QStringLiteral("/srv/corr/"));
-    QCOMPARE(p.SettingsFileName, QStringLiteral("/srv/corr/Corrodat.ini"));
-    QCOMPARE(p.DbFileName, QStringLiteral("/srv/corr/Corrodat.Fbd"));
-    QCOMPARE(p.ArchiveFileName, QStringLiteral("/srv/corr/Corrodat.Fbda"));
-    QCOMPARE(p.HelpFileName, QStringLiteral("/srv/corr/help/Corrodat.lhp"));
+    QCOMPARE(p.programDir, QStringLiteral("/srv/corr/"));
+    QCOMPARE(p.settingsFileName, QStringLiteral("/srv/corr/Corrodat.ini"));
+    QCOMPARE(p.dbFileName, QStringLiteral("/srv/corr/Corrodat.Fbd"));
+    QCOMPARE(p.archiveFileName, QStringLiteral("/srv/corr/Corrodat.Fbda"));
+    QCOMPARE(p.helpFileName, QStringLiteral("/srv/corr/help/Corrodat.lhp"));
 }
 
 void TestPaths::dataDirChoice() {

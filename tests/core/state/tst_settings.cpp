@@ -12,7 +12,7 @@ Q_DECLARE_METATYPE(WindowPlacement::State)
 
 // Readable comparison failures: a Settings value printed as its file text.
 char* toString(const Settings& s) {
-    return qstrdup((settingsFileText(s) + "PortPath:" + s.PortPath.toUtf8()).constData());
+    return qstrdup((settingsFileText(s) + "PortPath:" + s.portPath.toUtf8()).constData());
 }
 
 namespace {
@@ -37,24 +37,24 @@ bool writeFile(const QString& fileName, const QByteArray& bytes) {
 // A settings value in which every field differs from its default.
 Settings nonDefault() {
     Settings s;
-    s.FORMCOLOR = 255;
-    s.GRIDCOLOR = -1;
-    s.FONTCOLOR = 16711680;
-    s.PROGRESSBARCOLOR = 65280;
-    s.WINDOWSTATE = 2;
-    s.WINDOWTOP = -8;
-    s.WINDOWHEIGHT = 700;
-    s.WINDOWWIDTH = 1024;
-    s.WINDOWLEFT = 130;
-    s.COLORNORM = 1;
-    s.COLORERR = -2147483647 - 1;
-    s.COLORBACK = 2147483647;
-    s.COLORNEW = 12345;
-    s.COLORALL = 0;
-    s.NextSerialNumber = 100042;
-    s.PORT = 17;
-    s.FlagVirtualSpeed = true;
-    s.OldProtocol = true;
+    s.formColor = 255;
+    s.gridColor = -1;
+    s.fontColor = 16711680;
+    s.progressBarColor = 65280;
+    s.windowState = 2;
+    s.windowTop = -8;
+    s.windowHeight = 700;
+    s.windowWidth = 1024;
+    s.windowLeft = 130;
+    s.colorNorm = 1;
+    s.colorErr = -2147483647 - 1;
+    s.colorBack = 2147483647;
+    s.colorNew = 12345;
+    s.colorAll = 0;
+    s.nextSerialNumber = 100042;
+    s.port = 17;
+    s.flagVirtualSpeed = true;
+    s.oldProtocol = true;
     return s;
 }
 
@@ -110,50 +110,50 @@ void TestSettings::parse_data() {
                       "WINDOWTOP=9\nWINDOWSTATE=1\nPROGRESSBARCOLOR=10\nFONTCOLOR=11\n"
                       "GRIDCOLOR=12\nFORMCOLOR=13\nNEXTNUMANAL=14\nFlagVirtualSpeed=TRUE\n")
         << with([](Settings& s) {
-               s.OldProtocol = true;
-               s.PORT = 3;
-               s.COLORALL = 1;
-               s.COLORNEW = 2;
-               s.COLORBACK = 3;
-               s.COLORERR = 4;
-               s.COLORNORM = 5;
-               s.WINDOWLEFT = 6;
-               s.WINDOWWIDTH = 7;
-               s.WINDOWHEIGHT = 8;
-               s.WINDOWTOP = 9;
-               s.WINDOWSTATE = 1;
-               s.PROGRESSBARCOLOR = 10;
-               s.FONTCOLOR = 11;
-               s.GRIDCOLOR = 12;
-               s.FORMCOLOR = 13;
-               s.NextSerialNumber = 14;
-               s.FlagVirtualSpeed = true;
+               s.oldProtocol = true;
+               s.port = 3;
+               s.colorAll = 1;
+               s.colorNew = 2;
+               s.colorBack = 3;
+               s.colorErr = 4;
+               s.colorNorm = 5;
+               s.windowLeft = 6;
+               s.windowWidth = 7;
+               s.windowHeight = 8;
+               s.windowTop = 9;
+               s.windowState = 1;
+               s.progressBarColor = 10;
+               s.fontColor = 11;
+               s.gridColor = 12;
+               s.formColor = 13;
+               s.nextSerialNumber = 14;
+               s.flagVirtualSpeed = true;
            });
     QTest::newRow("later line wins")
         << QByteArray("PORT=3\r\nWINDOWTOP=40\r\nPORT=4\r\n") << with([](Settings& s) {
-               s.PORT = 4;
-               s.WINDOWTOP = 40;
+               s.port = 4;
+               s.windowTop = 40;
            });
     QTest::newRow("flag lower case true")
-        << QByteArray("FlagOldConnect=true\r\n") << with([](Settings& s) { s.OldProtocol = true; });
+        << QByteArray("FlagOldConnect=true\r\n") << with([](Settings& s) { s.oldProtocol = true; });
     QTest::newRow("flag mixed case") << QByteArray("FlagVirtualSpeed=tRuE\r\n")
-                                     << with([](Settings& s) { s.FlagVirtualSpeed = true; });
+                                     << with([](Settings& s) { s.flagVirtualSpeed = true; });
     QTest::newRow("flag yes is false")
         << QByteArray("FlagOldConnect=TRUE\r\nFlagOldConnect=yes\r\n") << Settings();
     QTest::newRow("flag 1 is false") << QByteArray("FlagVirtualSpeed=1\r\n") << Settings();
     QTest::newRow("PORT keeps low 8 bits")
-        << QByteArray("PORT=300\r\n") << with([](Settings& s) { s.PORT = 44; });
+        << QByteArray("PORT=300\r\n") << with([](Settings& s) { s.port = 44; });
     QTest::newRow("PORT -1") << QByteArray("PORT=-1\r\n")
-                             << with([](Settings& s) { s.PORT = 255; });
+                             << with([](Settings& s) { s.port = 255; });
     QTest::newRow("negative colours")
         << QByteArray("COLORERR=-16777216\r\nFORMCOLOR=-2147483648\r\n") << with([](Settings& s) {
-               s.COLORERR = -16777216;
-               s.FORMCOLOR = -2147483647 - 1;
+               s.colorErr = -16777216;
+               s.formColor = -2147483647 - 1;
            });
     QTest::newRow("plus sign and spaces around a number")
         << QByteArray("WINDOWTOP=+12\r\nWINDOWLEFT= \t7 \r\n") << with([](Settings& s) {
-               s.WINDOWTOP = 12;
-               s.WINDOWLEFT = 7;
+               s.windowTop = 12;
+               s.windowLeft = 7;
            });
     QTest::newRow("malformed numbers ignored")
         << QByteArray("FORMCOLOR=12a\r\nGRIDCOLOR=\r\nFONTCOLOR=0x10\r\nCOLORNORM=1.5\r\n"
@@ -162,33 +162,33 @@ void TestSettings::parse_data() {
         << Settings();
     QTest::newRow("malformed keeps the earlier line's value")
         << QByteArray("NEXTNUMANAL=77\r\nNEXTNUMANAL=x77\r\n")
-        << with([](Settings& s) { s.NextSerialNumber = 77; });
+        << with([](Settings& s) { s.nextSerialNumber = 77; });
     QTest::newRow("key inside a longer line")
-        << QByteArray("xxFORMCOLOR=255\r\n") << with([](Settings& s) { s.FORMCOLOR = 255; });
+        << QByteArray("xxFORMCOLOR=255\r\n") << with([](Settings& s) { s.formColor = 255; });
     QTest::newRow("value after the first =")
         << QByteArray("A=B FORMCOLOR=5\r\nPORT=6=7\r\n") << Settings();
     QTest::newRow("two keys in one line share the value")
         << QByteArray("FlagOldConnect=TRUE\r\nNEXTNUMANAL=1FlagOldConnect=\r\n") << Settings();
     QTest::newRow("LF endings") << QByteArray("WINDOWWIDTH=900\nWINDOWHEIGHT=700\n")
                                 << with([](Settings& s) {
-                                       s.WINDOWWIDTH = 900;
-                                       s.WINDOWHEIGHT = 700;
+                                       s.windowWidth = 900;
+                                       s.windowHeight = 700;
                                    });
     QTest::newRow("CR endings") << QByteArray("WINDOWWIDTH=900\rWINDOWHEIGHT=700\r")
                                 << with([](Settings& s) {
-                                       s.WINDOWWIDTH = 900;
-                                       s.WINDOWHEIGHT = 700;
+                                       s.windowWidth = 900;
+                                       s.windowHeight = 700;
                                    });
     QTest::newRow("no line end after the last line")
         << QByteArray("PORT=1\r\nFlagOldConnect=TRUE") << with([](Settings& s) {
-               s.PORT = 1;
-               s.OldProtocol = true;
+               s.port = 1;
+               s.oldProtocol = true;
            });
     QTest::newRow("PORTPATH is not PORT")
         << QByteArray("PORTPATH=/dev/ttyUSB0\r\n")
-        << with([](Settings& s) { s.PortPath = QStringLiteral("/dev/ttyUSB0"); });
+        << with([](Settings& s) { s.portPath = QStringLiteral("/dev/ttyUSB0"); });
     QTest::newRow("PORT is not PORTPATH")
-        << QByteArray("PORT=7\r\n") << with([](Settings& s) { s.PORT = 7; });
+        << QByteArray("PORT=7\r\n") << with([](Settings& s) { s.port = 7; });
 }
 
 void TestSettings::parse() {
@@ -277,13 +277,13 @@ void TestSettings::portPathRoundTrip() {
     QVERIFY(dir.isValid());
     const QString file = dir.filePath("Corrodat.ini");
     Settings s = nonDefault();
-    s.PortPath = path;
+    s.portPath = path;
     QString error;
     QVERIFY2(saveSettings(file, s, &error), qPrintable(error));
 
     const QByteArray bytes = readAll(file);
     Settings without = s;
-    without.PortPath.clear();
+    without.portPath.clear();
     const QByteArray eighteen = settingsFileText(without);
     QCOMPARE(eighteen.count("\r\n"), 18);
     // The eighteen lines stay first and unchanged; the path follows them.
@@ -351,8 +351,8 @@ void TestSettings::maximisedWindowReopensMaximised() {
     QVERIFY(dir.isValid());
     const QString file = dir.filePath("Corrodat.ini");
     Settings s;
-    s.WINDOWSTATE = windowStateCode(true, false);
-    s.WINDOWTOP = 100;
+    s.windowState = windowStateCode(true, false);
+    s.windowTop = 100;
     QVERIFY(saveSettings(file, s));
     QVERIFY(readAll(file).contains("\r\nWINDOWSTATE=1\r\n"));
 

@@ -136,8 +136,8 @@ void TestMainDownload::downloadFillsTheTable() {
     QVERIFY(highest > 0);
     QCOMPARE(w.statusPanel->caption(), QStringLiteral("Загрузка данных завершена."));
     QCOMPARE(state_->table.filledRows(), pages);
-    QVERIFY(state_->db.DbModified);
-    QCOMPARE(state_->errors.LastError, 0);
+    QVERIFY(state_->db.dbModified);
+    QCOMPARE(state_->errors.lastError, 0);
     QCOMPARE(w.progressBar->position(), 0u);
     for (QAction* a :
          QList<QAction*>{w.actions.download, w.actions.loadAndDownload,
@@ -158,7 +158,7 @@ void TestMainDownload::writeBackThroughTheDialogs() {
     cl.demo = true;
     MainWindow w(*state_, cl);
     download(w);
-    QCOMPARE(state_->errors.LastError, 0);
+    QCOMPARE(state_->errors.lastError, 0);
 
     // The indicator of the demo analyzer's first used page, changed in the
     // database, is written back over that page.
@@ -171,7 +171,7 @@ void TestMainDownload::writeBackThroughTheDialogs() {
         if (state_->db.slot(s).id() == demo.page(page).id()) slot = s;
     QVERIFY(slot);
     state_->db.slot(slot).setElementThickness(uint16_t(demo.page(page).elementThickness() + 25));
-    state_->table.CurrentRecord = slot;
+    state_->table.currentRecord = slot;
 
     DialogAnswers answers;
     answers.buttons = {0, 0}; // Ok to the notice, Ok to the question
@@ -185,7 +185,7 @@ void TestMainDownload::writeBackThroughTheDialogs() {
                      QStringLiteral("Вы хотите обновить данные?")}));
     QCOMPARE(w.statusPanel->caption(), QStringLiteral("Завершено"));
     QCOMPARE(demo.page(page), recordToPage(state_->db.slot(slot)));
-    QCOMPARE(state_->errors.LastError, 0);
+    QCOMPARE(state_->errors.lastError, 0);
 }
 
 void TestMainDownload::clearingAsksFirst() {
@@ -212,7 +212,7 @@ void TestMainDownload::closingDuringADownload() {
     MainWindow w(*state_, cl);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    state_->db.DbModified = true; // so that closing asks
+    state_->db.dbModified = true; // so that closing asks
     bool closedWhileBusy = false;
     QTimer closer;
     closer.setInterval(100);
@@ -237,7 +237,7 @@ void TestMainDownload::closingDuringADownload() {
                                         "анализатора.Данные в файле могут быть утеряны. Все "
                                         "равно продолжить сохранение?")});
     QVERIFY(w.isVisible());
-    QCOMPARE(state_->errors.LastError, 0);
+    QCOMPARE(state_->errors.lastError, 0);
     // Staying: the next download runs to its end.
     download(w);
     QCOMPARE(w.statusPanel->caption(), QStringLiteral("Загрузка данных завершена."));

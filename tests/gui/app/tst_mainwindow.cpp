@@ -75,7 +75,7 @@ void TestMainWindow::serviceItemsAppearAfterAccess() {
     for (QAction* a : service)
         QVERIFY2(!a->isVisible(), qPrintable(a->objectName()));
     w.setAccessGranted(true);
-    QVERIFY(state_->AccessGranted);
+    QVERIFY(state_->accessGranted);
     for (QAction* a : service)
         QVERIFY2(a->isVisible(), qPrintable(a->objectName()));
     QVERIFY(!w.actions.tableBackgroundColour->isVisible());
@@ -85,9 +85,9 @@ void TestMainWindow::closingWithoutDownloadWritesSettings() {
     MainWindow w(*state_, CommandLine{});
     w.show();
     QCoreApplication::processEvents();
-    QVERIFY(!QFile::exists(state_->paths.SettingsFileName));
+    QVERIFY(!QFile::exists(state_->paths.settingsFileName));
     QVERIFY(w.close());
-    QFile f(state_->paths.SettingsFileName);
+    QFile f(state_->paths.settingsFileName);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().split('\n');
     QCOMPARE(lines.size(), 19); // 18 lines and the empty rest after the last line end
@@ -95,7 +95,7 @@ void TestMainWindow::closingWithoutDownloadWritesSettings() {
 }
 
 void TestMainWindow::settingsFileAppliedAtStart() {
-    QFile f(state_->paths.SettingsFileName);
+    QFile f(state_->paths.settingsFileName);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("FlagVirtualSpeed=true\r\nFlagOldConnect=TRUE\r\nFORMCOLOR=255\r\n");
     f.close();
@@ -105,7 +105,7 @@ void TestMainWindow::settingsFileAppliedAtStart() {
     QCOMPARE(w.centralWidget()->palette().color(QPalette::Window), QColor(255, 0, 0));
     // Toggling the option reports it in the status line.
     w.actions.virtualSpeed->trigger();
-    QVERIFY(!state_->settings.FlagVirtualSpeed);
+    QVERIFY(!state_->settings.flagVirtualSpeed);
     QCOMPARE(w.statusPanel->caption(), QStringLiteral("Расчет виртуальной скорости запрещен"));
 }
 
@@ -125,11 +125,11 @@ void TestMainWindow::tableTextColourCommand() {
     });
     answer.start();
     w.actions.tableTextColour->trigger();
-    QCOMPARE(state_->settings.FONTCOLOR, 255);
+    QCOMPARE(state_->settings.fontColor, 255);
     QCOMPARE(w.recordTable->palette().color(QPalette::Text), QColor(Qt::red));
     QCOMPARE(w.recordTable->palette().color(QPalette::Base), gridBefore);
     QVERIFY(w.close());
-    QFile f(state_->paths.SettingsFileName);
+    QFile f(state_->paths.settingsFileName);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll().contains("\r\nFONTCOLOR=255\r\n"));
 }

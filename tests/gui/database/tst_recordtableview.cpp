@@ -120,21 +120,21 @@ void TestRecordTableView::rowColours() {
     const Settings& s = state_->settings;
     // Row 1 holds the cursor from the start: blue.
     QCOMPARE(pixel(1, 5), colorFromBgr(bgr::Blue));
-    QCOMPARE(pixel(2, 5), colorFromBgr(quint32(s.COLORBACK))); // 99, no manufacture date
-    QCOMPARE(pixel(3, 5), colorFromBgr(quint32(s.COLORNORM))); // 700
-    QCOMPARE(pixel(4, 5), colorFromBgr(quint32(s.COLORERR)));  // 5000
-    QCOMPARE(pixel(5, 5), colorFromBgr(quint32(s.COLORALL)));  // 345678
-    QCOMPARE(pixel(6, 5), colorFromBgr(quint32(s.COLORBACK)));
+    QCOMPARE(pixel(2, 5), colorFromBgr(quint32(s.colorBack))); // 99, no manufacture date
+    QCOMPARE(pixel(3, 5), colorFromBgr(quint32(s.colorNorm))); // 700
+    QCOMPARE(pixel(4, 5), colorFromBgr(quint32(s.colorErr)));  // 5000
+    QCOMPARE(pixel(5, 5), colorFromBgr(quint32(s.colorAll)));  // 345678
+    QCOMPARE(pixel(6, 5), colorFromBgr(quint32(s.colorBack)));
     // The fixed column stays sky blue, in the selected row too.
     QCOMPARE(pixel(1, 0), colorFromBgr(0xF0CAA6));
     QCOMPARE(pixel(3, 0), colorFromBgr(0xF0CAA6));
     // Moving the cursor repaints: row 1 takes its own colour (12, zero wear).
     w_->recordTable->selectRow(2);
     QCoreApplication::processEvents();
-    QCOMPARE(pixel(1, 5), colorFromBgr(quint32(s.COLORNEW)));
+    QCOMPARE(pixel(1, 5), colorFromBgr(quint32(s.colorNew)));
     QCOMPARE(pixel(3, 5), colorFromBgr(bgr::Blue));
     // A changed colour setting shows at the next paint.
-    state_->settings.COLORERR = 0x00FF00;
+    state_->settings.colorErr = 0x00FF00;
     QCOMPARE(pixel(4, 5), QColor(0, 255, 0));
 }
 
@@ -166,17 +166,17 @@ void TestRecordTableView::clickAndKeyboardTexts() {
     fillSample();
     QTableView* v = w_->recordTable;
     QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, cellCentre(3, 2));
-    QCOMPARE(state_->table.CurrentRecord, 1);
+    QCOMPARE(state_->table.currentRecord, 1);
     QCOMPARE(w_->statusPanel->caption(), QStringLiteral("700  Узел 7"));
     QCOMPARE(v->currentIndex().row(), 2);
     QVERIFY(v->selectionModel()->isRowSelected(2, QModelIndex()));
 
     QTest::keyClick(v, Qt::Key_Down);
-    QCOMPARE(state_->table.CurrentRecord, 4);
+    QCOMPARE(state_->table.currentRecord, 4);
     QCOMPARE(w_->statusPanel->caption(), QStringLiteral("4  5000  "));
     QTest::keyClick(v, Qt::Key_Down);
     QTest::keyClick(v, Qt::Key_Down);
-    QCOMPARE(state_->table.CurrentRecord, 0);
+    QCOMPARE(state_->table.currentRecord, 0);
     QCOMPARE(w_->statusPanel->caption(), QStringLiteral("6  0  "));
 
     // Enter and double click leave the selection as it is (the graph
@@ -185,7 +185,7 @@ void TestRecordTableView::clickAndKeyboardTexts() {
     QTest::keyClick(v, Qt::Key_Return);
     QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, cellCentre(3, 2));
     QTest::mouseRelease(v->viewport(), Qt::LeftButton, {}, cellCentre(3, 2));
-    QCOMPARE(state_->table.CurrentRecord, 1);
+    QCOMPARE(state_->table.currentRecord, 1);
     QCOMPARE(v->currentIndex().row(), 2);
     QCOMPARE(w_->statusPanel->caption(), QStringLiteral("700  Узел 7"));
 }
@@ -218,7 +218,7 @@ void TestRecordTableView::rightClickMenus() {
     QMenu* other = recordMenu ? w_->loadMenu : w_->recordMenu;
     QTRY_VERIFY(shown->isVisible());
     QVERIFY(!other->isVisible());
-    QCOMPARE(state_->table.CurrentRecord, state_->table.rowIndex(row));
+    QCOMPARE(state_->table.currentRecord, state_->table.rowIndex(row));
     shown->close();
     QTest::mouseRelease(target, Qt::RightButton, {}, pos);
 }
@@ -258,7 +258,7 @@ void TestRecordTableView::selectFirstRowAndClear() {
     v->selectRow(3);
     state_->selectFirstRow();
     QCOMPARE(v->currentIndex().row(), 0);
-    QCOMPARE(state_->table.CurrentRecord, 2); // Id 12
+    QCOMPARE(state_->table.currentRecord, 2); // Id 12
     QCOMPARE(w_->statusPanel->caption(), QStringLiteral("1  12  "));
     // "Очистить окно" of the record menu empties the table through the hook.
     w_->actions.recordClearWindow->trigger();
@@ -269,7 +269,7 @@ void TestRecordTableView::selectFirstRowAndClear() {
 void TestRecordTableView::noteEditor() {
     fillSample();
     NoteEditorDialog* f = w_->noteEditor;
-    state_->table.CurrentRecord = 1;
+    state_->table.currentRecord = 1;
     QVERIFY(f->prepare());
     QCOMPARE(w_->statusPanel->caption(), QStringLiteral("Редактирование текста"));
     QCOMPARE(f->noteEdit->text(), QStringLiteral("Узел 7"));
@@ -304,7 +304,7 @@ void TestRecordTableView::noteEditor() {
     QCOMPARE(f->result(), int(QDialog::Accepted));
     QCOMPARE(state_->db.slot(1).note(), QString(51, QChar(0x0416)));
     QCOMPARE(state_->table.cell(3, 6), QStringLiteral(" ") + QString(51, QChar(0x0416)));
-    QVERIFY(!state_->db.DbModified);
+    QVERIFY(!state_->db.dbModified);
 
     // A text that fits: black counter, steady black warning.
     QVERIFY(f->prepare());
@@ -320,9 +320,9 @@ void TestRecordTableView::noteEditor() {
 void TestRecordTableView::noteEditorCancel() {
     fillSample();
     NoteEditorDialog* f = w_->noteEditor;
-    state_->table.CurrentRecord = 5; // Id 99: not initialised
+    state_->table.currentRecord = 5; // Id 99: not initialised
     QVERIFY(!f->prepare());
-    state_->table.CurrentRecord = 1;
+    state_->table.currentRecord = 1;
     QVERIFY(f->prepare());
     f->show();
     f->noteEdit->setText(QStringLiteral("новый текст"));

@@ -54,7 +54,7 @@ void TestMainSerial::demoPortAnswersAndPanelShowsIt() {
 
     // The timer's check keeps the port while it is there (panel text blue).
     QMetaObject::invokeMethod(&w, "checkPortPresent");
-    QVERIFY(w.analyzer().driver().PortOpen);
+    QVERIFY(w.analyzer().driver().portOpen);
     QCOMPARE(w.portPanel->palette().color(QPalette::WindowText), QColor(0, 0, 255));
 }
 
@@ -115,22 +115,22 @@ void TestMainSerial::oldProtocolOption() {
 
 void TestMainSerial::lastPortGoesToSettings_data() {
     QTest::addColumn<QString>("port");
-    QTest::addColumn<int>("PORT");
-    QTest::addColumn<QString>("PortPath");
+    QTest::addColumn<int>("comNumber");
+    QTest::addColumn<QString>("portPath");
     QTest::newRow("COM7") << "COM7" << 7 << "";
     QTest::newRow("device path") << "/dev/ttyUSB1" << 4 << "/dev/ttyUSB1";
 }
 
 void TestMainSerial::lastPortGoesToSettings() {
     QFETCH(QString, port);
-    QFETCH(int, PORT);
-    QFETCH(QString, PortPath);
+    QFETCH(int, comNumber);
+    QFETCH(QString, portPath);
     MainWindow w(*state_, CommandLine{});
-    state_->settings.PORT = 4; // a COM number another reader of the file relies on
+    state_->settings.port = 4; // a COM number another reader of the file relies on
     w.exchange().setLastPort(port);
     const Settings s = w.currentSettings();
-    QCOMPARE(s.PORT, PORT);
-    QCOMPARE(s.PortPath, PortPath);
+    QCOMPARE(s.port, comNumber);
+    QCOMPARE(s.portPath, portPath);
 }
 
 void TestMainSerial::portListWindow() {
@@ -149,10 +149,10 @@ void TestMainSerial::portListWindow() {
 
 void TestMainSerial::lastPortFromSettingsFile() {
     Settings saved;
-    saved.PORT = 3;
-    saved.PortPath = QStringLiteral("/dev/ttyACM0");
-    saved.OldProtocol = true;
-    QVERIFY(saveSettings(state_->paths.SettingsFileName, saved));
+    saved.port = 3;
+    saved.portPath = QStringLiteral("/dev/ttyACM0");
+    saved.oldProtocol = true;
+    QVERIFY(saveSettings(state_->paths.settingsFileName, saved));
     MainWindow w(*state_, CommandLine{});
     QCOMPARE(w.exchange().lastPort(), QStringLiteral("/dev/ttyACM0"));
     QVERIFY(w.exchange().oldProtocol());

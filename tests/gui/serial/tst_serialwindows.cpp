@@ -85,7 +85,7 @@ void TestSerialWindows::portListShowsStates() {
     QCOMPARE(lines.size(), 5);
     QVERIFY(lines[4].contains(QStringLiteral("COM3")));
     // The list the search walks was refreshed.
-    QCOMPARE(rig.driver.KnownPorts.size(), 3);
+    QCOMPARE(rig.driver.knownPorts.size(), 3);
 
     w.show();
     QVERIFY(w.isVisible());
@@ -101,7 +101,7 @@ void TestSerialWindows::portListMarksOwnPort() {
     PortListDialog w;
     w.fillFrom(rig.driver);
     QVERIFY(w.portList->toPlainText().contains(QStringLiteral("COM3 - открыт программой")));
-    QVERIFY(rig.driver.PortOpen); // looking does not disturb the open port
+    QVERIFY(rig.driver.portOpen); // looking does not disturb the open port
 }
 
 void TestSerialWindows::portListEmpty() {
@@ -121,10 +121,10 @@ void TestSerialWindows::portPanelAdapter() {
 
     // A widget with a Caption property takes the caption there.
     QWidget w;
-    w.setProperty("Caption", QString());
+    w.setProperty("caption", QString());
     WidgetPortPanel other(&w);
     other.setPortCaption(QStringLiteral("COM3"));
-    QCOMPARE(w.property("Caption").toString(), QStringLiteral("COM3"));
+    QCOMPARE(w.property("caption").toString(), QStringLiteral("COM3"));
 }
 
 QTEST_MAIN(TestSerialWindows)

@@ -109,7 +109,7 @@ void TestExportMenu::cleanup() {
 void TestExportMenu::loadRecords() {
     state_->db.slot(1) = plateRecord(700, 10, 100, {12, 1, 1}, {{13, 1, 1}, {14, 1, 1}});
     state_->db.slot(2) = plateRecord(12, 10, 100, {12, 1, 1}, {{13, 1, 1}});
-    state_->db.DbLoaded = true;
+    state_->db.dbLoaded = true;
     state_->fillTable();
 }
 
@@ -127,15 +127,15 @@ void TestExportMenu::notLoadedWarns() {
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].text,
              QStringLiteral("База данных не загружена. Формирование таблицы невозможно."));
-    QCOMPARE(shown[0].caption, msgdlg::Caption(msg::Warning, QString()));
+    QCOMPARE(shown[0].caption, msgdlg::windowCaption(msg::Warning, QString()));
 }
 
 void TestExportMenu::exportsThroughTheDialog() {
     MainWindow w(*state_, CommandLine{});
     loadRecords();
     w.actions.virtualSpeed->trigger(); // the virtual calculation on, as the user sets it
-    QVERIFY(state_->settings.FlagVirtualSpeed);
-    state_->table.CurrentRecord = 2;
+    QVERIFY(state_->settings.flagVirtualSpeed);
+    state_->table.currentRecord = 2;
 
     const QString typed = dir_->filePath(QStringLiteral("Таблица"));
     QStringList filters;
@@ -167,7 +167,7 @@ void TestExportMenu::exportsThroughTheDialog() {
     const QString written = typed + QStringLiteral(".xml");
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].text, QStringLiteral("Таблица сохранена в файле ") + written);
-    QCOMPARE(shown[0].caption, msgdlg::Caption(msg::Information, QString()));
+    QCOMPARE(shown[0].caption, msgdlg::windowCaption(msg::Information, QString()));
     const wbtest::Workbook wb = wbtest::readWorkbookFile(written);
     QVERIFY2(wb.error.isEmpty(), qPrintable(wb.error));
     QCOMPARE(wb.text(1, 0), QStringLiteral("12")); // table order
@@ -175,9 +175,9 @@ void TestExportMenu::exportsThroughTheDialog() {
     QCOMPARE(wb.maxRow, 2);
 
     // The option, its check mark and the selected record are as before.
-    QVERIFY(state_->settings.FlagVirtualSpeed);
+    QVERIFY(state_->settings.flagVirtualSpeed);
     QVERIFY(w.actions.virtualSpeed->isChecked());
-    QCOMPARE(state_->table.CurrentRecord, 2);
+    QCOMPARE(state_->table.currentRecord, 2);
 }
 
 void TestExportMenu::cancelWritesNothing() {
@@ -230,4 +230,4 @@ void TestExportMenu::existingFileAskedBeforeReplacing() {
 }
 
 QTEST_MAIN(TestExportMenu)
-#include "tst_exportmenu.moc"
+#include "tst_exportcommand.moc"
