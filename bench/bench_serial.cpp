@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     std::vector<Sample> image, pages;
     for (int i = 0; i < runs; ++i) {
         image.push_back(measure([&] { return readWholeImage(ex); }));
-        pages.push_back(measure([&] { return readUsedPages(ex); }));
+        pages.push_back(measure([&] { return readUsedPages(ex, op); }));
         if (image.back().wallMs < 0 || pages.back().wallMs < 0) {
             std::fprintf(stderr, "read failed (code %d)\n", errors.lastError);
             return 1;

@@ -12,6 +12,7 @@
 #include "link/emulatedlink.h"
 #include "link/portrouter.h"
 #include "link/serialdriver.h"
+#include "protocol/analyzerconnection.h"
 #include "protocol/exchange.h"
 #include "scriptedoperator.h"
 #include "state/appstate.h"
@@ -59,7 +60,8 @@ struct AnalyzerRig {
     AnalyzerRig()
         : op(clock),
           link(QStringLiteral("COM3"), clock, [this](const QByteArray& b) { return device(b); }),
-          driver(router, clock, state.errors, op), ex(driver) {
+          driver(router, clock, state.errors), ex(driver) {
+        attachOperator(ex, op);
         link.setRealTime(true);
         router.addLink(&link);
         driver.refreshPortList();

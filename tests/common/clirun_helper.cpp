@@ -7,6 +7,7 @@
 #include "link/clock.h"
 #include "link/emulatedlink.h"
 #include "link/serialdriver.h"
+#include "protocol/analyzerconnection.h"
 #include "protocol/exchange.h"
 #include "scriptedoperator.h"
 #include "state/appstate.h"
@@ -79,8 +80,9 @@ IndicatorDb coreDownload(quint32 seed, bool oldProtocol, IndicatorDb db, int ans
     emu.seed(seed);
     EmulatedLink link(QStringLiteral("SIM"), clock,
                       [&emu](const QByteArray& bytes) { return emu.feed(bytes); });
-    SerialDriver driver(link, clock, errors, op);
+    SerialDriver driver(link, clock, errors);
     Exchange ex(driver);
+    attachOperator(ex, op);
     ex.setOldProtocol(oldProtocol);
     driver.refreshPortList();
     AppState state;

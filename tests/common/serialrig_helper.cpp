@@ -1,5 +1,7 @@
 #include "serialrig_helper.h"
 
+#include "protocol/analyzerconnection.h"
+
 QString colourName(PanelColour c) {
     switch (c) {
     case PanelColour::Blue:
@@ -19,7 +21,8 @@ void RecordingSearchView::setSearchText(const QString& text, PanelColour colour)
 }
 
 SerialRig::SerialRig(const QStringList& names, const QString& devicePort)
-    : driver(router, clock, errors, op), ex(driver) {
+    : driver(router, clock, errors), ex(driver) {
+    attachOperator(ex, op);
     for (const QString& name : names) {
         EmulatedLink::Device dev;
         if (name == devicePort) dev = [this](const QByteArray& b) { return device.feed(b); };

@@ -117,7 +117,7 @@ DownloadReport downloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
     op.status(QStringLiteral("Загрузка данных из анализатора № ") +
               QString::number(report.sourceSerial));
 
-    const bool read = useNewProtocol(ex, op) ? readUsedPages(ex) : readWholeImage(ex);
+    const bool read = useNewProtocol(ex, op) ? readUsedPages(ex, op) : readWholeImage(ex);
     if (!read || lastError(ex) != 0) {
         if (lastError(ex) == 0) lastError(ex) = 6;
         op.status(errorStatus(lastError(ex)));

@@ -16,22 +16,21 @@ int& lastError(Exchange& ex) {
 }
 } // namespace
 
-bool readUsedPages(Exchange& ex) {
+bool readUsedPages(Exchange& ex, Operator& op) {
     if (!ex.send(Request::usedPageCount())) return false;
     const int n = ex.reply()[2] * 256 + ex.reply()[3];
-    ex.driver().op().status(QStringLiteral("Количество активных записей: ") + QString::number(n) +
-                            QStringLiteral(" [Байт: ") + QString::number(n * PageSize) +
-                            QStringLiteral("]"));
+    op.status(QStringLiteral("Количество активных записей: ") + QString::number(n) +
+              QStringLiteral(" [Байт: ") + QString::number(n * PageSize) + QStringLiteral("]"));
     ex.driver().pause(1000);
     // The analyzer has 500 pages; a larger count would ask for a reply
     // longer than the receive buffer.
     if (n > PageCount) {
         // Said in the status line, so that the generic data error that follows
         // has its reason beside it.
-        ex.driver().op().status(QStringLiteral("Анализатор сообщил о %1 записях, а страниц в его "
-                                               "памяти %2. Данные не считаны.")
-                                    .arg(n)
-                                    .arg(PageCount));
+        op.status(QStringLiteral("Анализатор сообщил о %1 записях, а страниц в его "
+                                 "памяти %2. Данные не считаны.")
+                      .arg(n)
+                      .arg(PageCount));
         lastError(ex) = ErrorCode::DataError;
         return false;
     }

@@ -8,11 +8,12 @@
 #include <optional>
 
 class Exchange;
+class Operator;
 
-// The used-page count, then the used pages: the reply holds the N used pages one after another,
-// the rest of it zero. False on an exchange error, or when the analyzer
+// The used-page count (said in the status line), then the used pages: the
+// reply holds the used pages one after another, the rest of it zero. False on an exchange error, or when the analyzer
 // reports more used pages than it has (lastError 254, nothing read).
-bool readUsedPages(Exchange& ex);
+bool readUsedPages(Exchange& ex, Operator& op);
 // The whole 32768-byte image into the reply.
 bool readWholeImage(Exchange& ex);
 // The identification number of pages first..last (kept within 0..499) until one carries

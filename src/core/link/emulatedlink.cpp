@@ -49,6 +49,10 @@ qint64 EmulatedLink::lineTimeMs(qint64 bytes) {
 
 qint64 EmulatedLink::write(const QByteArray& bytes) {
     if (!isOpen() || writeRefusal_) return -1;
+    if (holdWrites_) {
+        held_ += bytes.size();
+        return bytes.size();
+    }
     written_ += bytes;
     const QByteArray answer = device_ ? device_(bytes) : QByteArray();
     if (answer.isEmpty()) return bytes.size();
@@ -118,6 +122,8 @@ QByteArray EmulatedLink::read(qint64 count) {
 }
 
 bool EmulatedLink::close() {
+    if (refuseClose_ && isOpen()) return false;
+    held_ = 0;
     open_ = false;
     deliveryScheduled_ = false;
     gone_ = false;

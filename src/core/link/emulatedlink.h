@@ -37,6 +37,14 @@ public:
     void setRefuseLineConfig(bool on) { refuseLineConfig_ = on; }
     // Test switch: writes fail with this system error number (0: they work).
     void setWriteRefusal(int systemError) { writeRefusal_ = systemError; }
+    // Test switch: what is written from now on stays in the transmit queue
+    // (a line held by flow control), and nothing reaches the device.
+    void setHoldWrites(bool on) {
+        holdWrites_ = on;
+        held_ = 0;
+    }
+    // Test switch: closing fails and the port stays open.
+    void setRefuseClose(bool on) { refuseClose_ = on; }
 
     // Everything the program has written (for checks).
     QByteArray written() const { return written_; }
@@ -55,7 +63,7 @@ public:
     bool readLineState() override { return isOpen(); }
     bool applyLineConfig(const LineConfig& config) override;
     qint64 write(const QByteArray& bytes) override;
-    qint64 bytesToWrite() const override { return isOpen() ? 0 : -1; }
+    qint64 bytesToWrite() const override { return isOpen() ? held_ : -1; }
     qint64 bytesAvailable() const override;
     QByteArray read(qint64 count) override;
     bool close() override;
@@ -82,6 +90,9 @@ private:
     bool gone_ = false;
     bool refuseLineConfig_ = false;
     int writeRefusal_ = 0;
+    bool holdWrites_ = false;
+    qint64 held_ = 0;
+    bool refuseClose_ = false;
     OpenFailure refusal_ = OpenFailure::None;
     OpenFailure failure_ = OpenFailure::None;
     LineConfig line_;

@@ -1,6 +1,5 @@
 #include "link/serialdriver.h"
 
-#include "operator.h"
 #include "protocol/errorcodes.h"
 
 #include <QByteArray>
@@ -12,9 +11,9 @@ const char* const CloseFailedText = "Ошибка закрытия порта!";
 
 } // namespace
 
-SerialDriver::SerialDriver(SerialLink& link, Clock& clock, ErrorState& errors, Operator& op,
+SerialDriver::SerialDriver(SerialLink& link, Clock& clock, ErrorState& errors,
                            QObject* parent)
-    : QObject(parent), link_(link), clock_(clock), errors_(errors), op_(op) {
+    : QObject(parent), link_(link), clock_(clock), errors_(errors) {
     // Whatever the link reports may end a wait.
     connect(&link_, &SerialLink::readyRead, this, [this] { clock_.notify(); });
     connect(&link_, &SerialLink::bytesWritten, this, [this] { clock_.notify(); });
@@ -138,6 +137,10 @@ void SerialDriver::systemErrorReport() {
     errors_.lastError = ErrorCode::System;
 }
 
+QString SerialDriver::closeFailedText() {
+    return QString::fromUtf8(CloseFailedText);
+}
+
 SerialDriver::WriteResult SerialDriver::writePort(const uint8_t* bytes, int count) {
     count = qBound(0, count, MaxWrite);
     const QByteArray block(reinterpret_cast<const char*>(bytes), count);
@@ -157,7 +160,7 @@ SerialDriver::WriteResult SerialDriver::writePort(const uint8_t* bytes, int coun
         if (link_.portGone()) return WriteResult::PortGone;
         if (cancelled()) return WriteResult::Failed;
         errors_.lastError = ErrorCode::NotReadyToSend;
-        errors_.showLastErrorBox(op_, 0);
+        emit sendNotFinished();
         return WriteResult::Failed;
     }
     pause(writePause(baudRate));
@@ -187,7 +190,7 @@ void SerialDriver::closePort() {
         portOpen = false;
         return;
     }
-    op_.standardBox(QString::fromUtf8(CloseFailedText), 0);
+    emit closeFailed(closeFailedText());
 }
 
 QString SerialDriver::listPorts() {

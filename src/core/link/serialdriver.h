@@ -2,7 +2,9 @@
 // The serial port driver: one port at a time. It lists the ports, tests and
 // opens them, configures the line, writes a block with a drain wait and a
 // pause scaled to the baud rate, reads a reply once it is complete, and
-// reports every failure through lastError.
+// reports every failure through lastError. It shows nothing itself: the two
+// failures the operator is told of at once are signalled to whoever shows
+// them (see attachOperator).
 
 #include "link/clock.h"
 #include "link/seriallink.h"
@@ -15,7 +17,6 @@
 #include <functional>
 
 class ErrorState;
-class Operator;
 
 class SerialDriver : public QObject {
     Q_OBJECT
@@ -37,8 +38,10 @@ public:
     };
     enum class ReadResult { Read, Failed, PortGone };
 
-    SerialDriver(SerialLink& link, Clock& clock, ErrorState& errors, Operator& op,
-                 QObject* parent = nullptr);
+    SerialDriver(SerialLink& link, Clock& clock, ErrorState& errors, QObject* parent = nullptr);
+
+    // What closeFailed() carries.
+    static QString closeFailedText();
 
     // State of the driver.
     bool portOpen = false;
@@ -85,7 +88,13 @@ public:
     SerialLink& link() { return link_; }
     Clock& clock() { return clock_; }
     ErrorState& errors() { return errors_; }
-    Operator& op() { return op_; }
+
+signals:
+    // A written block did not leave the port in time; lastError holds
+    // NotReadyToSend until it is shown.
+    void sendNotFinished();
+    // The port could not be closed; it stays open.
+    void closeFailed(const QString& message);
 
 private:
     void systemErrorReport();
@@ -93,6 +102,5 @@ private:
     SerialLink& link_;
     Clock& clock_;
     ErrorState& errors_;
-    Operator& op_;
     bool cancelled_ = false;
 };

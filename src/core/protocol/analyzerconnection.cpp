@@ -1,9 +1,24 @@
 #include "protocol/analyzerconnection.h"
 
 #include "link/portname.h"
+#include "operator.h"
+#include "protocol/errorcodes.h"
 #include "state/settings.h"
 
 #include <QDir>
+
+void attachOperator(Exchange& ex, Operator& op) {
+    SerialDriver& driver = ex.driver();
+    ErrorState& errors = driver.errors();
+    QObject::connect(&ex, &Exchange::progressChanged, &ex,
+                     [&op](int position, int maximum) { op.progress(position, maximum); });
+    QObject::connect(&ex, &Exchange::serialNumberFailed, &ex,
+                     [&errors, &op] { errors.showLastError(op); });
+    QObject::connect(&driver, &SerialDriver::sendNotFinished, &ex,
+                     [&errors, &op] { errors.showLastErrorBox(op, 0); });
+    QObject::connect(&driver, &SerialDriver::closeFailed, &ex,
+                     [&op](const QString& message) { op.standardBox(message, 0); });
+}
 
 AnalyzerConnection::AnalyzerConnection(ErrorState& errors, Operator& op, const Options& options) {
     for (const QString& p : options.ports) {
@@ -29,8 +44,9 @@ AnalyzerConnection::AnalyzerConnection(ErrorState& errors, Operator& op, const O
         demoLink_->setRealTime(true);
         router_.addLink(demoLink_.get());
     }
-    driver_ = std::make_unique<SerialDriver>(router_, clock_, errors, op);
+    driver_ = std::make_unique<SerialDriver>(router_, clock_, errors);
     exchange_ = std::make_unique<Exchange>(*driver_);
+    attachOperator(*exchange_, op);
     driver_->refreshPortList();
     if (!options.serialLog.isEmpty()) exchange_->setTrafficLog(options.serialLog, &logError_);
     exchange_->setLastPort(options.lastPort);

@@ -18,6 +18,13 @@ class ErrorState;
 struct Settings;
 class Operator;
 
+// The operator shows what the exchange and its driver report as it happens:
+// the progress of a reply, a block that did not leave the port, a port that
+// would not close, a serial number the search could not read. Every
+// exchange the program talks through is attached once, before its first
+// request.
+void attachOperator(Exchange& ex, Operator& op);
+
 class AnalyzerConnection {
 public:
     // Name of the port served by the built-in analyzer, and the seed of its

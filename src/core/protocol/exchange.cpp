@@ -70,7 +70,7 @@ bool Exchange::failCancelled() {
 void Exchange::setProgress(int position, int maximum) {
     progressPosition_ = position;
     progressMaximum_ = maximum;
-    driver_.op().progress(position, maximum);
+    emit progressChanged(position, maximum);
 }
 
 void Exchange::dropPort(bool vanished) {
@@ -283,7 +283,7 @@ void Exchange::findDeviceImpl() {
     }
     sendImpl(Request::serialNumber());
     if (lastError() != 0) {
-        driver_.errors().showLastError(driver_.op());
+        emit serialNumberFailed();
         hideSearch();
         return;
     }

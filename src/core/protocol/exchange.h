@@ -118,6 +118,11 @@ public:
 
 signals:
     void busyChanged(bool busy);
+    // The reply loop's progress (see progressMode).
+    void progressChanged(int position, int maximum);
+    // The search found the analyzer but its serial number could not be
+    // read; lastError holds why until it is shown.
+    void serialNumberFailed();
 
 private:
     class Active;

@@ -2,6 +2,7 @@
 // configuring, the write pause, reads, the port list and the error codes.
 #include "serialrig_helper.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 class TestSerialDriver : public QObject {
@@ -21,6 +22,8 @@ private slots:
     void testPort();
     void openFailureIs75();
     void refusedWriteReportsSystemError();
+    void operatorShowsUnfinishedSendAndFailedClose();
+    void driverAloneOnlySignals();
     void readTooFewBytes();
     void deadPortQueues();
     void portList();
@@ -219,6 +222,52 @@ void TestSerialDriver::refusedWriteReportsSystemError() {
     rig.errors.lastError = 0;
     QVERIFY(!rig.ex.send(Request::serialNumber()));
     QCOMPARE(rig.errors.lastError, 26);
+}
+
+void TestSerialDriver::operatorShowsUnfinishedSendAndFailedClose() {
+    SerialRig rig;
+    QVERIFY(rig.connect());
+    EmulatedLink* port = rig.port(QStringLiteral("COM3"));
+    port->setHoldWrites(true);
+    const uint8_t b[4] = {34, 0, 0, 0};
+    QCOMPARE(rig.driver.writePort(b, 4), SerialDriver::WriteResult::Failed);
+    QCOMPARE(rig.op.standardBoxes, QStringList{QStringLiteral("Устройство не готово для приема.")});
+    QCOMPARE(rig.errors.lastError, 0); // shown, so no longer pending
+    QVERIFY(rig.driver.portOpen);
+
+    port->setRefuseClose(true);
+    rig.driver.closePort();
+    QCOMPARE(rig.op.standardBoxes.last(), QStringLiteral("Ошибка закрытия порта!"));
+    QVERIFY(rig.driver.portOpen);
+    port->setRefuseClose(false);
+    rig.driver.closePort();
+    QVERIFY(!rig.driver.portOpen);
+    QCOMPARE(rig.op.standardBoxes.size(), 2);
+}
+
+void TestSerialDriver::driverAloneOnlySignals() {
+    // Without an operator attached the driver reports by its result, the
+    // error state and its signals; the code stays pending for the caller.
+    VirtualClock clock;
+    ErrorState errors;
+    EmulatedLink link(QStringLiteral("COM3"), clock, {});
+    SerialDriver driver(link, clock, errors);
+    QSignalSpy notFinished(&driver, &SerialDriver::sendNotFinished);
+    QSignalSpy closeFailed(&driver, &SerialDriver::closeFailed);
+    driver.portName = QStringLiteral("COM3");
+    QVERIFY(driver.ensurePortOpen());
+
+    link.setHoldWrites(true);
+    const uint8_t b[4] = {34, 0, 0, 0};
+    QCOMPARE(driver.writePort(b, 4), SerialDriver::WriteResult::Failed);
+    QCOMPARE(notFinished.size(), 1);
+    QCOMPARE(errors.lastError, ErrorCode::NotReadyToSend);
+
+    link.setRefuseClose(true);
+    driver.closePort();
+    QCOMPARE(closeFailed.size(), 1);
+    QCOMPARE(closeFailed.at(0).at(0).toString(), QStringLiteral("Ошибка закрытия порта!"));
+    QVERIFY(driver.portOpen);
 }
 
 void TestSerialDriver::readTooFewBytes() {

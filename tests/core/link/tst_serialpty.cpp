@@ -4,6 +4,7 @@
 #include "fakeanalyzer_helper.h"
 #include "link/portaccess.h"
 #include "link/qserialportlink.h"
+#include "protocol/analyzerconnection.h"
 #include "protocol/exchange.h"
 #include "pty_helper.h"
 #include "scriptedoperator.h"
@@ -21,7 +22,8 @@ namespace {
 // The program's serial stack on the real clock, with a pseudo-terminal
 // named on the command line.
 struct RealRig {
-    explicit RealRig(const QString& path) : driver(link, clock, errors, op), ex(driver) {
+    explicit RealRig(const QString& path) : driver(link, clock, errors), ex(driver) {
+        attachOperator(ex, op);
         link.addExtraPort(path);
     }
     RealClock clock;

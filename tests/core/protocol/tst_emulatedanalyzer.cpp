@@ -17,7 +17,8 @@ namespace {
 struct EmuRig {
     explicit EmuRig(bool realTime = true)
         : link(QStringLiteral("COM3"), clock, [this](const QByteArray& b) { return emu.feed(b); }),
-          driver(router, clock, errors, op), ex(driver) {
+          driver(router, clock, errors), ex(driver) {
+        attachOperator(ex, op);
         link.setRealTime(realTime);
         router.addLink(&link);
         emu.seed(7);
@@ -115,7 +116,7 @@ void TestEmulatedAnalyzer::usedPagesMatchMemory() {
     QVERIFY(!expected.isEmpty());
     QCOMPARE(rig.emu.usedPageCounter() * 64, expected.size());
     QVERIFY(rig.ex.send(Request::serialNumber()));
-    QVERIFY(readUsedPages(rig.ex));
+    QVERIFY(readUsedPages(rig.ex, rig.op));
     QCOMPARE(rig.rx(expected.size()), expected);
     QCOMPARE(rig.rx(Exchange::RxBufSize).mid(expected.size()),
              QByteArray(Exchange::RxBufSize - expected.size(), '\0'));
@@ -123,7 +124,7 @@ void TestEmulatedAnalyzer::usedPagesMatchMemory() {
     // An analyzer with no used pages: no command 67.
     rig.emu.clearPages();
     rig.emu.clearRequests();
-    QVERIFY(readUsedPages(rig.ex));
+    QVERIFY(readUsedPages(rig.ex, rig.op));
     for (const auto& rq : rig.emu.requests())
         QVERIFY(Command(rq[0]) != Command::UsedPages);
 }

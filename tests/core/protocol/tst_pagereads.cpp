@@ -101,7 +101,7 @@ void TestPageReads::usedPages() {
     QVERIFY(rig.connect());
     leaveStaleReply(rig);
     const qint64 start = rig.clock.now();
-    QVERIFY(readUsedPages(rig.ex));
+    QVERIFY(readUsedPages(rig.ex, rig.op));
     const int n = pages.size();
     const QByteArray rx(reinterpret_cast<const char*>(rig.ex.reply()), Exchange::RxBufSize);
     QCOMPARE(rx.left(n * 64), mem.usedPacked());
@@ -121,7 +121,7 @@ void TestPageReads::noUsedPagesSendsNo67() {
     QVERIFY(rig.connect());
     leaveStaleReply(rig);
     const int sentBefore = commandsSent(rig, Command::UsedPageCount);
-    QVERIFY(readUsedPages(rig.ex));
+    QVERIFY(readUsedPages(rig.ex, rig.op));
     QCOMPARE(commandsSent(rig, Command::UsedPageCount), sentBefore + 1);
     QCOMPARE(commandsSent(rig, Command::UsedPages), 0);
     QCOMPARE(rig.ex.reply()[100], uint8_t(0));
@@ -146,7 +146,7 @@ void TestPageReads::countAbove500IsRefused() {
         mem.setId(p, uint32_t(p) + 1);
     serve(rig, mem, count);
     QVERIFY(rig.connect());
-    QCOMPARE(readUsedPages(rig.ex), accepted);
+    QCOMPARE(readUsedPages(rig.ex, rig.op), accepted);
     QCOMPARE(commandsSent(rig, Command::UsedPages), accepted ? 1 : 0);
     if (!accepted) {
         QCOMPARE(rig.errors.lastError, 254);
@@ -170,7 +170,7 @@ void TestPageReads::usedPagesExchangeError() {
     rig.device.replies[Command::UsedPages] = [](const QByteArray&) {
         return QByteArray(10, 'x');
     }; // cut short
-    QVERIFY(!readUsedPages(rig.ex));
+    QVERIFY(!readUsedPages(rig.ex, rig.op));
     QCOMPARE(rig.errors.lastError, 6);
 }
 

@@ -53,7 +53,7 @@ void TestSerialSim::wholeImageAndUsedPages() {
     QByteArray packed;
     for (int p = 0; p < DeviceMemory::PageCount; ++p)
         if (expected.pageFlag(p)) packed += expected.page(p).toByteArray();
-    QVERIFY(readUsedPages(ex));
+    QVERIFY(readUsedPages(ex, op));
     QCOMPARE(rx(ex, packed.size()), packed);
     QCOMPARE(errors.lastError, 0);
 }
