@@ -7,6 +7,8 @@
 
 #include "database/dbimage.h"
 #include "database/indicatordb.h"
+#include "benchstats.h"
+#include "recordbuilder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,30 +17,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-namespace {
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-void fillAll(IndicatorDb& db) {
-    for (int s = 1; s <= IndicatorDb::SlotCount; ++s) {
-        IndicatorRecord& r = db.slot(s);
-        r.setId(static_cast<uint32_t>(100000 + s));
-        r.setMadeYear(12);
-        r.setMadeMonth(static_cast<uint8_t>(1 + s % 12));
-        r.setMadeDay(static_cast<uint8_t>(1 + s % 28));
-        r.setElementCount(16);
-        for (int k = 0; k < 16; ++k)
-            r.setDates(k, {12, 3, static_cast<uint8_t>(1 + k)});
-        r.setNote(QStringLiteral("Трубопровод %1").arg(s));
-        r.setWallThickness(8.5);
-    }
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -50,7 +28,7 @@ int main(int argc, char** argv) {
     }
     const QString file = QDir(dir.path()).filePath(QStringLiteral("Corrodat.Fbd"));
     IndicatorDb db;
-    fillAll(db);
+    fillSampleDatabase(db);
 
     std::vector<double> saves, loads;
     QElapsedTimer t;

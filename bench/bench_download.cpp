@@ -22,6 +22,7 @@
 #include "operator.h"
 #include "protocol/analyzerconnection.h"
 #include "protocol/errorcodes.h"
+#include "benchstats.h"
 #include "quietoperator.h"
 #include "simulatorrun.h"
 #include "state/appstate.h"
@@ -43,11 +44,6 @@ constexpr double WritePauseMs = 50;
 
 double commandMs(int replyBytes) {
     return std::max(WritePauseMs, (4 + replyBytes) / BytesPerMs);
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 AnalyzerPage pageFor(uint32_t id, int n) {

@@ -8,6 +8,9 @@
 #include "state/appstate.h"
 #include "operator.h"
 #include "reports/exceltable.h"
+#include "benchstats.h"
+#include "recordbuilder.h"
+#include "scriptedoperator.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,61 +21,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-namespace {
-
-// Counts what would have been shown.
-class CountingOperator : public Operator {
-public:
-    int messages = 0;
-    QString last;
-    int message(const QString&, const QString& text, int, int) override {
-        ++messages;
-        last = text;
-        return msg::ResOk;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool) override {
-        return std::nullopt;
-    }
-    void status(const QString&) override {}
-    void progress(int, int) override {}
-};
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// Plate and monolithic indicators of 5 to 16 elements, initialised in 2012,
-// with 0..N-1 elements corroded in date order, a wall thickness and a note.
-void fill(IndicatorDb& db, int count) {
-    for (int s = 1; s <= count; ++s) {
-        IndicatorRecord& r = db.slot(s);
-        const int n = 5 + s % 12;
-        const bool mono = s % 3 == 0;
-        r.setId(uint32_t(100000 + s));
-        r.setMadeYear(11);
-        r.setMadeMonth(6);
-        r.setMadeDay(1);
-        r.setElementCount(uint8_t(n));
-        r.setElementThickness(mono ? 0 : 100);
-        r.setFirstElementThickness(mono ? 200 : 0);
-        r.setThicknessStep(mono ? 100 : 0);
-        r.setMonolithic(mono ? 1 : 0);
-        const RecordDate init{12, uint8_t(1 + s % 12), uint8_t(1 + s % 28)};
-        r.setInitDate(init);
-        r.setDates(0, init);
-        const int corroded = s % n; // 0 .. N-1
-        for (int k = 1; k <= corroded; ++k)
-            r.setDates(k, {uint8_t(12 + k), init.month, init.day});
-        r.setWallThickness(s % 4 == 0 ? 0.0 : 6.0 + (s % 50) / 10.0);
-        r.setSourceSerialNo(s % 7 == 0 ? 0 : 1200 + s % 30);
-        r.setNote(QStringLiteral("Трубопровод %1, участок <%2> & отвод").arg(s).arg(s % 17));
-    }
-    db.dbLoaded = true;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -87,7 +35,7 @@ int main(int argc, char** argv) {
     const QDate today(2030, 1, 15);
 
     AppState state;
-    fill(state.db, reports::LastTableRow);
+    fillMixedDatabase(state.db, reports::LastTableRow);
     std::vector<int> order;
     for (int s = 1; s <= reports::LastTableRow; ++s)
         order.push_back(s);
@@ -95,17 +43,17 @@ int main(int argc, char** argv) {
     std::vector<double> whole, build, save;
     QElapsedTimer t;
     for (int i = 0; i < runs; ++i) {
-        CountingOperator op;
+        ScriptedOperator op;
         t.start();
         const reports::ExportResult result = reports::exportTable(state, order, file, op, today);
         whole.push_back(t.nsecsElapsed() / 1e6);
-        if (result != reports::ExportResult::Saved || op.messages != 1) {
-            std::fprintf(stderr, "export failed or warned (%d messages): %s\n", op.messages,
-                         qPrintable(op.last));
+        if (result != reports::ExportResult::Saved || op.messages.size() != 1) {
+            std::fprintf(stderr, "export failed or warned (%d messages): %s\n", int(op.messages.size()),
+                         qPrintable(op.texts().join(QLatin1Char('\n'))));
             return 1;
         }
 
-        CountingOperator quiet;
+        ScriptedOperator quiet;
         t.start();
         int rows = 0;
         const xmlss::Workbook book =

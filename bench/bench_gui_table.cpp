@@ -5,6 +5,8 @@
 
 #include "database/recordtableview.h"
 #include "operator.h"
+#include "quietoperator.h"
+#include "recordbuilder.h"
 #include "state/appstate.h"
 
 #include <QApplication>
@@ -19,45 +21,11 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-class SilentOperator : public Operator {
-public:
-    int message(const QString&, const QString&, int, int) override { return msg::ResOk; }
-    std::optional<QString> input(const QString&, const QString&, const QString&, bool) override {
-        return std::nullopt;
-    }
-    void status(const QString&) override {}
-    void progress(int, int) override {}
-};
-
-void fillDatabase(IndicatorDb& db) {
-    QRandomGenerator rng(2012);
-    for (int s = 1; s <= IndicatorDb::SlotCount; ++s) {
-        IndicatorRecord& r = db.slot(s);
-        r.setId(1 + rng.bounded(16777215u));
-        r.setMadeYear(11);
-        const int n = 2 + rng.bounded(15);
-        r.setElementCount(uint8_t(n));
-        r.setMonolithic(uint8_t(s % 2));
-        r.setInitDate({12, 1, 1});
-        r.setDates(0, {12, 1, 1});
-        const int corroded = rng.bounded(n);
-        for (int k = 1; k <= corroded; ++k)
-            r.setDates(k, {uint8_t(12 + k), 2, 1});
-        r.setWallThickness(4.0 + rng.bounded(1000) / 100.0);
-        r.setSourceSerialNo(1000 + s % 7);
-        r.setNote(QStringLiteral("Участок трубопровода %1, колодец %2").arg(s).arg(s % 97));
-    }
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     AppState state;
-    fillDatabase(state.db);
-    SilentOperator op;
+    fillSampleDatabase(state.db);
+    QuietOperator op(msg::ResOk);
 
     QTableView view;
     view.resize(969, 531);

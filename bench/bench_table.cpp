@@ -4,6 +4,7 @@
 
 #include "database/indicatordb.h"
 #include "database/maintable.h"
+#include "recordbuilder.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -13,36 +14,9 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-void fillDatabase(IndicatorDb& db) {
-    QRandomGenerator rng(2012);
-    for (int s = 1; s <= IndicatorDb::SlotCount; ++s) {
-        IndicatorRecord& r = db.slot(s);
-        r.setId(1 + rng.bounded(16777215u));
-        r.setMadeYear(11);
-        r.setMadeMonth(6);
-        r.setMadeDay(1);
-        const int n = 2 + rng.bounded(15);
-        r.setElementCount(uint8_t(n));
-        r.setMonolithic(uint8_t(s % 2));
-        r.setInitDate({12, 1, 1});
-        r.setDates(0, {12, 1, 1});
-        const int corroded = rng.bounded(n);
-        for (int k = 1; k <= corroded; ++k)
-            r.setDates(k, {uint8_t(12 + k), 2, 1});
-        r.setDates(16, {uint8_t(r.id() >> 16), uint8_t(r.id() >> 8), uint8_t(r.id())});
-        r.setWallThickness(4.0 + rng.bounded(1000) / 100.0);
-        r.setSourceSerialNo(1000 + s % 7);
-        r.setNote(QStringLiteral("Участок трубопровода %1, колодец %2").arg(s).arg(s % 97));
-    }
-}
-
-} // namespace
-
 int main() {
     IndicatorDb db;
-    fillDatabase(db);
+    fillSampleDatabase(db);
     MainTable table;
     table.fillTable(db); // warm-up
 

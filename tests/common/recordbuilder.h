@@ -3,6 +3,8 @@
 
 #include "database/indicatorrecord.h"
 
+class IndicatorDb;
+
 #include <QList>
 #include <cstdint>
 
@@ -14,3 +16,15 @@ IndicatorRecord plate(uint32_t id, int n, uint16_t t, RecordDate init, const QLi
 // An indicator made on 1 June 2011 with `n` elements, initialised on
 // 1 January 2012; each listed element k corroded on 1 January of 2012 + k.
 IndicatorRecord initialisedRecord(uint32_t id, int n, const QList<int>& corroded = {});
+
+// All 5000 slots with random plate and monolithic indicators of 2 to 16
+// elements (the same set for the same seed): initialised on 1 January 2012,
+// some elements corroded, a wall thickness, an analyzer number and a note.
+void fillSampleDatabase(IndicatorDb& db, quint32 seed = 2012);
+
+// Slots 1..count with plate and monolithic indicators of 5 to 16 elements
+// initialised in 2012, 0..n-1 elements corroded in date order, a wall
+// thickness (none for every fourth), an analyzer number (none for every
+// seventh) and a note with the characters XML must escape. Marks the
+// database loaded.
+void fillMixedDatabase(IndicatorDb& db, int count);
