@@ -90,10 +90,7 @@ void benchMerge(const char* name, const IndicatorDb& start, uint32_t base, int r
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const QString simulator =
-        argc > 2 ? QString::fromLocal8Bit(argv[2])
-                 : QCoreApplication::applicationDirPath() +
-                       QStringLiteral("/../tools/analyzer-sim/corrodat-analyzer-sim");
+    const QString simulator = simulatorProgram(argc, argv);
 
     // --- the merge alone
     IndicatorDb full;

@@ -76,10 +76,7 @@ void report(const char* name, const std::vector<Sample>& samples, double expecte
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const QString simulator =
-        argc > 2 ? QString::fromLocal8Bit(argv[2])
-                 : QCoreApplication::applicationDirPath() +
-                       QStringLiteral("/../tools/analyzer-sim/corrodat-analyzer-sim");
+    const QString simulator = simulatorProgram(argc, argv);
     if (!QFileInfo::exists(simulator)) {
         std::fprintf(stderr, "simulator not found: %s\n", qPrintable(simulator));
         return 1;

@@ -4,11 +4,20 @@
 
 #include "emulator/analyzeremulator.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <cstdio>
+
+// The simulator program: the command line's second argument, else the one
+// built beside the benchmarks.
+inline QString simulatorProgram(int argc, char** argv) {
+    return argc > 2 ? QString::fromLocal8Bit(argv[2])
+                    : QCoreApplication::applicationDirPath() +
+                          QStringLiteral("/../tools/analyzer-sim/corrodat-analyzer-sim");
+}
 
 inline QString startSimulatorOn(const AnalyzerEmulator& analyzer, const QString& simulator,
                                  const QTemporaryDir& dir, QProcess& sim) {
