@@ -85,14 +85,8 @@ void benchMerge(const char* name, const IndicatorDb& start, uint32_t base, int r
                 name, median(ms), ms.front(), ms.back(), runs, last.replaced, last.added);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const QString simulator = simulatorProgram(argc, argv);
-
-    // --- the merge alone
+// The merge alone: into a full database and into one with room.
+void benchMergeAlone() {
     IndicatorDb full;
     for (int s = 1; s <= IndicatorDb::SlotCount; ++s)
         full.slot(s) = pageToRecord(pageFor(100000 + uint32_t(s), 4 * s)); // no element dates
@@ -102,8 +96,10 @@ int main(int argc, char** argv) {
     // Pages 100001 + 4500 - 500 .. : the last 500 filled slots of the full database.
     benchMerge("merge: 500 pages into 5000 used slots", full, 100000 + 4501, 201);
     benchMerge("merge: 500 new pages into 4500 used slots", most, 900000, 201);
+}
 
-    // --- the whole download through the simulator
+// The whole download from the simulator on a pseudo-terminal; the exit code.
+int benchDownloadThroughSimulator(const QString& simulator, int runs) {
     if (!QFileInfo::exists(simulator)) {
         std::fprintf(stderr, "simulator not found: %s\n", qPrintable(simulator));
         return 1;
@@ -155,4 +151,13 @@ int main(int argc, char** argv) {
     sim.terminate();
     sim.waitForFinished(5000);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    benchMergeAlone();
+    return benchDownloadThroughSimulator(simulatorProgram(argc, argv), runs);
 }

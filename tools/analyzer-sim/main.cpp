@@ -267,6 +267,86 @@ bool parseInt(const QString& text, qint64 lo, qint64 hi, qint64* out) {
     return true;
 }
 
+// The simulator's command-line options.
+struct SimulatorOptions {
+    QCommandLineOption seed{QStringLiteral("seed"),
+                            QStringLiteral("Fill the memory with the indicator set of seed N."),
+                            QStringLiteral("N")};
+    QCommandLineOption image{QStringLiteral("image"),
+                             QStringLiteral("Load the 32768-byte memory image FILE."),
+                             QStringLiteral("FILE")};
+    QCommandLineOption link{QStringLiteral("link"),
+                            QStringLiteral("Also make a symbolic link PATH to the terminal."),
+                            QStringLiteral("PATH")};
+    QCommandLineOption oldProtocol{
+        QStringLiteral("old-protocol"),
+        QStringLiteral("Play an analyzer with the old command set (no 60-68).")};
+    QCommandLineOption noReply{QStringLiteral("no-reply"), QStringLiteral("Never answer.")};
+    QCommandLineOption cutAfter{QStringLiteral("cut-after"),
+                                QStringLiteral("Cut every reply after K bytes."),
+                                QStringLiteral("K")};
+    QCommandLineOption wrongId{QStringLiteral("wrong-id"),
+                               QStringLiteral("Answer the identification with a foreign text.")};
+    QCommandLineOption stuckPage{QStringLiteral("stuck-page"),
+                                 QStringLiteral("Page P cannot be cleared."), QStringLiteral("P")};
+    QCommandLineOption noPacing{QStringLiteral("no-pacing"),
+                                QStringLiteral("Send replies at once instead of at 5760 bytes/s.")};
+
+    void addTo(QCommandLineParser& parser) const {
+        parser.addOptions(
+            {seed, image, link, oldProtocol, noReply, cutAfter, wrongId, stuckPage, noPacing});
+    }
+};
+
+// Sets the emulator up as the command line says. Returns the exit code to
+// stop with (2 for bad usage, 1 for an image that cannot be loaded), or -1
+// to go on.
+int configureEmulator(const QCommandLineParser& parser, const SimulatorOptions& o,
+                      AnalyzerEmulator& emu) {
+    if (!parser.positionalArguments().isEmpty()) {
+        complain(
+            QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
+        return 2;
+    }
+    qint64 v = 0;
+    if (parser.isSet(o.seed) && parser.isSet(o.image)) {
+        complain(QStringLiteral("--seed and --image both fill the memory; give one of them"));
+        return 2;
+    }
+    if (parser.isSet(o.seed)) {
+        if (!parseInt(parser.value(o.seed), 0, 0xFFFFFFFFLL, &v)) {
+            complain(QStringLiteral("--seed needs a number from 0 to 4294967295"));
+            return 2;
+        }
+        emu.seed(static_cast<quint32>(v));
+    }
+    if (parser.isSet(o.image)) {
+        QString error;
+        if (!emu.loadImage(parser.value(o.image), &error)) {
+            complain(error);
+            return 1;
+        }
+    }
+    emu.setOldCommandSet(parser.isSet(o.oldProtocol));
+    emu.setNoReply(parser.isSet(o.noReply));
+    emu.setWrongIdentification(parser.isSet(o.wrongId));
+    if (parser.isSet(o.cutAfter)) {
+        if (!parseInt(parser.value(o.cutAfter), 0, 1 << 20, &v)) {
+            complain(QStringLiteral("--cut-after needs a number of bytes, 0 or more"));
+            return 2;
+        }
+        emu.setCutAfter(static_cast<int>(v));
+    }
+    if (parser.isSet(o.stuckPage)) {
+        if (!parseInt(parser.value(o.stuckPage), 0, DeviceMemory::PageCount - 1, &v)) {
+            complain(QStringLiteral("--stuck-page needs a page number from 0 to 499"));
+            return 2;
+        }
+        emu.setStuckPage(static_cast<int>(v));
+    }
+    return -1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -278,78 +358,12 @@ int main(int argc, char** argv) {
         QStringLiteral("Serves an emulated corrosion analyzer on a pseudo-terminal. "
                        "Prints the terminal's path on stdout and runs until SIGTERM or SIGINT."));
     parser.addHelpOption();
-    const QCommandLineOption seedOpt(
-        QStringLiteral("seed"), QStringLiteral("Fill the memory with the indicator set of seed N."),
-        QStringLiteral("N"));
-    const QCommandLineOption imageOpt(QStringLiteral("image"),
-                                      QStringLiteral("Load the 32768-byte memory image FILE."),
-                                      QStringLiteral("FILE"));
-    const QCommandLineOption linkOpt(
-        QStringLiteral("link"), QStringLiteral("Also make a symbolic link PATH to the terminal."),
-        QStringLiteral("PATH"));
-    const QCommandLineOption oldOpt(
-        QStringLiteral("old-protocol"),
-        QStringLiteral("Play an analyzer with the old command set (no 60-68)."));
-    const QCommandLineOption noReplyOpt(QStringLiteral("no-reply"),
-                                        QStringLiteral("Never answer."));
-    const QCommandLineOption cutOpt(QStringLiteral("cut-after"),
-                                    QStringLiteral("Cut every reply after K bytes."),
-                                    QStringLiteral("K"));
-    const QCommandLineOption wrongIdOpt(
-        QStringLiteral("wrong-id"),
-        QStringLiteral("Answer the identification with a foreign text."));
-    const QCommandLineOption stuckOpt(QStringLiteral("stuck-page"),
-                                      QStringLiteral("Page P cannot be cleared."),
-                                      QStringLiteral("P"));
-    const QCommandLineOption noPacingOpt(
-        QStringLiteral("no-pacing"),
-        QStringLiteral("Send replies at once instead of at 5760 bytes/s."));
-    parser.addOptions({seedOpt, imageOpt, linkOpt, oldOpt, noReplyOpt, cutOpt, wrongIdOpt, stuckOpt,
-                       noPacingOpt});
+    const SimulatorOptions options;
+    options.addTo(parser);
     parser.process(app);
-    if (!parser.positionalArguments().isEmpty()) {
-        complain(
-            QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
-        return 2;
-    }
 
     AnalyzerEmulator emu;
-    qint64 v = 0;
-    if (parser.isSet(seedOpt) && parser.isSet(imageOpt)) {
-        complain(QStringLiteral("--seed and --image both fill the memory; give one of them"));
-        return 2;
-    }
-    if (parser.isSet(seedOpt)) {
-        if (!parseInt(parser.value(seedOpt), 0, 0xFFFFFFFFLL, &v)) {
-            complain(QStringLiteral("--seed needs a number from 0 to 4294967295"));
-            return 2;
-        }
-        emu.seed(static_cast<quint32>(v));
-    }
-    if (parser.isSet(imageOpt)) {
-        QString error;
-        if (!emu.loadImage(parser.value(imageOpt), &error)) {
-            complain(error);
-            return 1;
-        }
-    }
-    emu.setOldCommandSet(parser.isSet(oldOpt));
-    emu.setNoReply(parser.isSet(noReplyOpt));
-    emu.setWrongIdentification(parser.isSet(wrongIdOpt));
-    if (parser.isSet(cutOpt)) {
-        if (!parseInt(parser.value(cutOpt), 0, 1 << 20, &v)) {
-            complain(QStringLiteral("--cut-after needs a number of bytes, 0 or more"));
-            return 2;
-        }
-        emu.setCutAfter(static_cast<int>(v));
-    }
-    if (parser.isSet(stuckOpt)) {
-        if (!parseInt(parser.value(stuckOpt), 0, DeviceMemory::PageCount - 1, &v)) {
-            complain(QStringLiteral("--stuck-page needs a page number from 0 to 499"));
-            return 2;
-        }
-        emu.setStuckPage(static_cast<int>(v));
-    }
+    if (const int rc = configureEmulator(parser, options, emu); rc >= 0) return rc;
 
     if (!installSignalHandlers()) {
         complain(QStringLiteral("cannot install the signal handlers"));
@@ -370,20 +384,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     Link link;
-    if (parser.isSet(linkOpt) && !link.make(parser.value(linkOpt), pty.path, &error)) {
+    if (parser.isSet(options.link) && !link.make(parser.value(options.link), pty.path, &error)) {
         complain(error);
         return 1;
     }
 
+    const bool pacing = !parser.isSet(options.noPacing);
     std::printf("%s\n", qPrintable(pty.path));
     std::fflush(stdout);
     complain(QStringLiteral("serial number %1, %2 used pages, %3")
                  .arg(emu.serialNumber())
                  .arg(emu.usedPageCounter())
-                 .arg(parser.isSet(noPacingOpt) ? QStringLiteral("no pacing")
-                                                : QStringLiteral("paced at 5760 bytes/s")));
+                 .arg(pacing ? QStringLiteral("paced at 5760 bytes/s")
+                             : QStringLiteral("no pacing")));
 
-    Server server(emu, pty.master, !parser.isSet(noPacingOpt));
+    Server server(emu, pty.master, pacing);
     const int rc = QCoreApplication::exec();
     link.remove();
     return rc;

@@ -23,66 +23,54 @@ bool readPageId(Exchange& ex, int page) {
     return send(ex, Request::pageId(page));
 }
 
-} // namespace
+// Where a search of the pages ended: the page found, none, or a request
+// that failed (its code left in lastError).
+struct PageSearch {
+    bool failed = false;
+    std::optional<int> page;
+};
 
-WriteBackResult writeRecordToDevice(const IndicatorDb& db, int slot, Exchange& ex, Operator& op) {
-    if (!IndicatorDb::validSlot(slot) || db.slot(slot).isFree()) return WriteBackResult::NoRecord;
-    const IndicatorRecord& record = db.slot(slot);
-    Exchange::BusyGuard busy(ex);
-    ProgressModeReset progressMode(ex);
-    // The bar shows page numbers and byte offsets here, not bytes received.
-    ex.setProgressMode(0);
-
-    const bool newCommands = supportsNewCommands(ex, op);
-
-    // Is the indicator in the analyzer already?
+// The page that holds indicator `id`, each page checked said in the status
+// line and the bar.
+PageSearch findIndicatorPage(Exchange& ex, Operator& op, uint32_t id) {
+    PageSearch search;
     ex.setProgress(0, LastPage);
     op.status(QStringLiteral("Поиск индикатора в анализаторе ..."));
     pause(ex, StagePauseMs);
-    std::optional<int> target;
     for (int page = 0; page <= LastPage; ++page) {
-        if (!readPageId(ex, page)) return WriteBackResult::Failed;
+        if (!readPageId(ex, page)) {
+            search.failed = true;
+            return search;
+        }
         ex.setProgress(page, LastPage);
         op.status(QStringLiteral("Проверена запись: ") + QString::number(page));
-        if (ex.replyValue24() == record.id()) {
-            target = page;
+        if (ex.replyValue24() == id) {
+            search.page = page;
             break;
         }
     }
     ex.setProgress(0, LastPage);
+    return search;
+}
 
-    const bool update = target.has_value();
-    if (update) {
-        op.status(QStringLiteral(" "));
-        op.message(QString(),
-                   QStringLiteral("Данные ДЗМ с указанным номером уже имеются в анализаторе."),
-                   msg::Information, msg::Ok);
-        if (op.message(QString(), QStringLiteral("Вы хотите обновить данные?"), msg::Confirmation,
-                       msg::OkNoCancel) != msg::ResOk)
-            return WriteBackResult::Declined;
-    } else {
-        op.status(QStringLiteral("Поиск свободного места в анализаторе ..."));
-        pause(ex, StagePauseMs);
-        for (int page = 0; page <= LastPage && !target; ++page) {
-            if (!readPageId(ex, page)) return WriteBackResult::Failed;
-            if (ex.replyValue24() == 0) target = page;
-        }
-        if (!target) {
-            op.status(QStringLiteral(" "));
-            op.message(QString(), QStringLiteral("Свободного места в анализаторе нет!"),
-                       msg::Warning, msg::Ok);
-            return WriteBackResult::NoFreePage;
-        }
-        pause(ex, StagePauseMs);
-    }
-    const int page = *target;
-    op.status((update ? QStringLiteral("Обновление страницы № ")
-                      : QStringLiteral("Найдена свободная страница № ")) +
-              QString::number(page));
+// The first page without an indicator.
+PageSearch findFreePage(Exchange& ex, Operator& op) {
+    PageSearch search;
+    op.status(QStringLiteral("Поиск свободного места в анализаторе ..."));
     pause(ex, StagePauseMs);
+    for (int page = 0; page <= LastPage && !search.page; ++page) {
+        if (!readPageId(ex, page)) {
+            search.failed = true;
+            return search;
+        }
+        if (ex.replyValue24() == 0) search.page = page;
+    }
+    return search;
+}
 
-    const AnalyzerPage bytes = recordToPage(record);
-
+// The page's 64 bytes into the analyzer's page buffer one by one, then the
+// buffer stored as page `page`.
+WriteBackResult storePage(Exchange& ex, Operator& op, const AnalyzerPage& bytes, int page) {
     op.status(QStringLiteral("Запись данных в анализатор ..."));
     pause(ex, StagePauseMs);
     ex.setProgress(0, AnalyzerPage::Size - 1);
@@ -96,6 +84,51 @@ WriteBackResult writeRecordToDevice(const IndicatorDb& db, int slot, Exchange& e
     ex.setProgress(0, AnalyzerPage::Size - 1);
     if (!send(ex, Request::storePageBuffer(page))) return WriteBackResult::Failed;
     if (!commandKnown(ex, op)) return WriteBackResult::NotRecognised;
+    return WriteBackResult::Written;
+}
+
+} // namespace
+
+WriteBackResult writeRecordToDevice(const IndicatorDb& db, int slot, Exchange& ex, Operator& op) {
+    if (!IndicatorDb::validSlot(slot) || db.slot(slot).isFree()) return WriteBackResult::NoRecord;
+    const IndicatorRecord& record = db.slot(slot);
+    Exchange::BusyGuard busy(ex);
+    ProgressModeReset progressMode(ex);
+    // The bar shows page numbers and byte offsets here, not bytes received.
+    ex.setProgressMode(0);
+
+    const bool newCommands = supportsNewCommands(ex, op);
+
+    PageSearch search = findIndicatorPage(ex, op, record.id());
+    if (search.failed) return WriteBackResult::Failed;
+    const bool update = search.page.has_value();
+    if (update) {
+        op.status(QStringLiteral(" "));
+        op.message(QString(),
+                   QStringLiteral("Данные ДЗМ с указанным номером уже имеются в анализаторе."),
+                   msg::Information, msg::Ok);
+        if (op.message(QString(), QStringLiteral("Вы хотите обновить данные?"), msg::Confirmation,
+                       msg::OkNoCancel) != msg::ResOk)
+            return WriteBackResult::Declined;
+    } else {
+        search = findFreePage(ex, op);
+        if (search.failed) return WriteBackResult::Failed;
+        if (!search.page) {
+            op.status(QStringLiteral(" "));
+            op.message(QString(), QStringLiteral("Свободного места в анализаторе нет!"),
+                       msg::Warning, msg::Ok);
+            return WriteBackResult::NoFreePage;
+        }
+        pause(ex, StagePauseMs);
+    }
+    const int page = *search.page;
+    op.status((update ? QStringLiteral("Обновление страницы № ")
+                      : QStringLiteral("Найдена свободная страница № ")) +
+              QString::number(page));
+    pause(ex, StagePauseMs);
+
+    const WriteBackResult stored = storePage(ex, op, recordToPage(record), page);
+    if (stored != WriteBackResult::Written) return stored;
 
     if (newCommands && !update) {
         // The page now holds an indicator: mark it used in the occupancy table.

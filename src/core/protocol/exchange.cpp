@@ -146,14 +146,15 @@ bool Exchange::identifyImpl() {
 }
 
 bool Exchange::transact(const Request& request, int replyLength) {
-    SerialLink& link = driver_.link();
-    Clock& clock = driver_.clock();
     txBuf_ = request.bytes();
-    const int sendTimeout = request.sendTimeoutMs;
-    const int silenceTimeout = request.silenceTimeoutMs;
+    return writeRequest(request.sendTimeoutMs) &&
+           awaitReply(replyLength, request.silenceTimeoutMs) && readReply(replyLength);
+}
 
-    // Send phase.
-    if (!driver_.waitFor(qMax(sendTimeout, 0), [this] { return driver_.outQueueCount() == 0; })) {
+bool Exchange::writeRequest(int sendTimeoutMs) {
+    SerialLink& link = driver_.link();
+    if (!driver_.waitFor(qMax(sendTimeoutMs, 0),
+                         [this] { return driver_.outQueueCount() == 0; })) {
         if (driver_.cancelled()) return failCancelled();
         lastError() = ErrorCode::NotReadyToSend;
         return false;
@@ -172,11 +173,15 @@ bool Exchange::transact(const Request& request, int replyLength) {
         dropPort(true);
         return false;
     }
-    if (lastError() != 0) return false;
+    return lastError() == 0;
+}
 
-    // Reply phase: the silence time-out restarts whenever bytes arrived in
-    // the last window, so a long reply has no overall limit.
-    const qint64 silence = qMax(silenceTimeout, 1);
+// The silence time-out restarts whenever bytes arrived in the last window,
+// so a long reply has no overall limit.
+bool Exchange::awaitReply(int replyLength, int silenceTimeoutMs) {
+    SerialLink& link = driver_.link();
+    Clock& clock = driver_.clock();
+    const qint64 silence = qMax(silenceTimeoutMs, 1);
     quint32 windowStart = driver_.inQueueCount();
     qint64 windowEnd = clock.now() + silence;
     quint32 seen = windowStart;
@@ -208,19 +213,26 @@ bool Exchange::transact(const Request& request, int replyLength) {
             windowStart = seen;
             windowEnd = clock.now() + silence;
         }
-        switch (progressMode_) {
-        case 1:
-        case 2:
-            setProgress(int(qMin<quint32>(seen, INT32_MAX)), progressMaximum_);
-            break;
-        case 3:
-            setProgress(progressPosition_ + 1, progressMaximum_);
-            break;
-        default:
-            break;
-        }
+        showReplyProgress(seen);
     }
+    return true;
+}
 
+void Exchange::showReplyProgress(quint32 received) {
+    switch (progressMode_) {
+    case 1:
+    case 2:
+        setProgress(int(qMin<quint32>(received, INT32_MAX)), progressMaximum_);
+        break;
+    case 3:
+        setProgress(progressPosition_ + 1, progressMaximum_);
+        break;
+    default:
+        break;
+    }
+}
+
+bool Exchange::readReply(int replyLength) {
     const auto read = driver_.readPort(rxBuf_.data(), replyLength);
     if (read == SerialDriver::ReadResult::PortGone) {
         lastError() = ErrorCode::NoLink;

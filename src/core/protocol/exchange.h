@@ -134,7 +134,14 @@ private:
     bool sendImpl(const Request& request);
     bool identifyImpl();
     void findDeviceImpl();
+    // One request and its reply, in three steps: the request written once
+    // the transmit queue is empty, the reply's bytes awaited (with the
+    // progress the mode asks for), the reply read into the buffer.
     bool transact(const Request& request, int replyLength);
+    bool writeRequest(int sendTimeoutMs);
+    bool awaitReply(int replyLength, int silenceTimeoutMs);
+    void showReplyProgress(quint32 received);
+    bool readReply(int replyLength);
     // The port failed under an exchange: close it, forget the analyzer,
     // progress bar to 0; a vanished port also empties the port panel.
     void dropPort(bool vanished);
