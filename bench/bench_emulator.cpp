@@ -7,11 +7,6 @@
 #include <cstdio>
 
 namespace {
-QByteArray rq(const Request& request) {
-    const auto bytes = request.bytes();
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
-}
-
 template <typename F> void measure(const char* what, int rounds, F&& f) {
     QElapsedTimer t;
     t.start();
@@ -33,20 +28,20 @@ int main() {
     measure("scan 500 pages with command 29", 200, [&] {
         qint64 n = 0;
         for (int p = 0; p < 500; ++p)
-            n += e.feed(rq(Request::pageId(p))).size();
+            n += e.feed(Request::pageId(p).toByteArray()).size();
         return n;
     });
     measure("command 5 (whole image)", 2000,
-            [&] { return qint64(e.feed(rq(Request::wholeImage())).size()); });
+            [&] { return qint64(e.feed(Request::wholeImage().toByteArray()).size()); });
     measure("command 67 (used pages)", 2000,
-            [&] { return qint64(e.feed(rq(Request::usedPages(0))).size()); });
+            [&] { return qint64(e.feed(Request::usedPages(0).toByteArray()).size()); });
     measure("write a page (22 x 64, 24, 62, 65)", 2000, [&] {
         qint64 n = 0;
         for (int i = 0; i < 64; ++i)
-            n += e.feed(rq(Request::pageBufferByte(i, uint8_t(i)))).size();
-        n += e.feed(rq(Request::storePageBuffer(7))).size() +
-             e.feed(rq(Request::beforeMarkUsed())).size() +
-             e.feed(rq(Request::markPage(7, true))).size();
+            n += e.feed(Request::pageBufferByte(i, uint8_t(i)).toByteArray()).size();
+        n += e.feed(Request::storePageBuffer(7).toByteArray()).size() +
+             e.feed(Request::beforeMarkUsed().toByteArray()).size() +
+             e.feed(Request::markPage(7, true).toByteArray()).size();
         return n;
     });
     std::printf("line rate of the simulator: %d bytes/s, a whole image takes %.2f s\n",

@@ -6,6 +6,8 @@
 
 #include <QHashFunctions>
 
+#include <QByteArray>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +52,10 @@ struct Request {
     // The four bytes on the line.
     std::array<uint8_t, 4> bytes() const {
         return {commandCode(command), params[0], params[1], params[2]};
+    }
+    QByteArray toByteArray() const {
+        const auto b = bytes();
+        return QByteArray(reinterpret_cast<const char*>(b.data()), int(b.size()));
     }
 
     static Request identification();
