@@ -23,12 +23,17 @@ enum Result : int {
 };
 constexpr int YesNoCancel = Yes | No | Cancel; // 14
 constexpr int OkNoCancel = Ok | No | Cancel;   // 13
+// Added to the buttons of a question that deletes, clears or overwrites:
+// the keyboard focus starts on "No" (else "Cancel"), so that Return alone
+// never destroys anything. Not a button; the dialog lays out the others.
+constexpr int FocusOnNo = 0x100;
 } // namespace msg
 
 class Operator {
 public:
     virtual ~Operator() = default;
-    // The message dialog: returns the answer (msg::Result), 0 when closed.
+    // The message dialog: returns the answer (msg::Result). Closed without a
+    // button it answers Cancel when Cancel is one of the buttons, else 0.
     virtual int message(const QString& suffix, const QString& text, int kind, int buttons) = 0;
     // Input or query box; nullopt when cancelled.
     virtual std::optional<QString> input(const QString& caption, const QString& prompt,

@@ -108,7 +108,7 @@ WriteBackResult writeRecordToDevice(const IndicatorDb& db, int slot, Exchange& e
                    QStringLiteral("Данные ДЗМ с указанным номером уже имеются в анализаторе."),
                    msg::Information, msg::Ok);
         if (op.message(QString(), QStringLiteral("Вы хотите обновить данные?"), msg::Confirmation,
-                       msg::OkNoCancel) != msg::ResOk)
+                       msg::OkNoCancel | msg::FocusOnNo) != msg::ResOk)
             return WriteBackResult::Declined;
     } else {
         search = findFreePage(ex, op);
@@ -189,13 +189,13 @@ ClearResult clearDeviceMemory(Exchange& ex, Operator& op) {
     ErrorState& errors = ex.driver().errors();
 
     if (op.message(QString(), QStringLiteral("Очистка памяти анализатора! Вы уверены?"),
-                   msg::Confirmation, msg::OkNoCancel) != msg::ResOk) {
+                   msg::Confirmation, msg::OkNoCancel | msg::FocusOnNo) != msg::ResOk) {
         ex.setProgress(0, ex.progressMaximum());
         return ClearResult::Declined;
     }
     if (op.message(QString(),
                    QStringLiteral("Память анализатора будет очищена! Вы абсолютно уверены ?!"),
-                   msg::Confirmation, msg::OkNoCancel) != msg::ResOk)
+                   msg::Confirmation, msg::OkNoCancel | msg::FocusOnNo) != msg::ResOk)
         return ClearResult::Declined;
 
     // Reply bytes 2 and 3 both 255: the page could not be cleared.

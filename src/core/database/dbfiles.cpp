@@ -19,14 +19,19 @@ struct FileKind {
     const char* notFound;       // load/restore of a missing file
     const char* updateQuestion; // save over an existing file
     const char* clearQuestion;
+    // The buttons of updateQuestion. Saving the database is how the user
+    // keeps what the window shows (the exit question leads to it too), so
+    // its focus stays on "Yes"; saving the archive replaces the older copy.
+    int updateButtons;
 };
 
 const FileKind Database{&Paths::dbFileName, true, "Файл базы данных не найден!",
                         "Вы хотите обновить базу данных?",
-                        "Вы хотите удалить содержимое базы данных?"};
+                        "Вы хотите удалить содержимое базы данных?", msg::YesNoCancel};
 const FileKind Archive{&Paths::archiveFileName, false, "Файл архивной базы данных не найден!",
                        "Вы хотите обновить архивную базу данных?",
-                       "Вы хотите удалить содержимое архивной базы данных?"};
+                       "Вы хотите удалить содержимое архивной базы данных?",
+                       msg::YesNoCancel | msg::FocusOnNo};
 
 QString shownName(const QString& fileName) {
     return QDir::toNativeSeparators(fileName);
@@ -108,7 +113,7 @@ SaveOutcome saveTo(AppState& state, Operator& op, const FileKind& kind, bool sho
     const QString fileName = state.paths.*kind.name;
     const bool existed = QFileInfo::exists(fileName);
     if (existed && op.message(QString(), QString::fromUtf8(kind.updateQuestion), msg::Confirmation,
-                              msg::YesNoCancel) != msg::ResYes)
+                              kind.updateButtons) != msg::ResYes)
         return SaveOutcome::Declined;
 
     state.errors.lastError = 0;
@@ -169,7 +174,7 @@ bool clearFile(AppState& state, Operator& op, const FileKind& kind) {
         return true;
     }
     if (op.message(QString(), QString::fromUtf8(kind.clearQuestion), msg::Confirmation,
-                   msg::YesNoCancel) != msg::ResYes)
+                   msg::YesNoCancel | msg::FocusOnNo) != msg::ResYes)
         return true;
     const DataFolderLockScope lock(state.dataLock, state.paths.dbFileName);
     if (!lock.ok()) {
@@ -192,9 +197,12 @@ class AnswerRecorder : public Operator {
 public:
     explicit AnswerRecorder(Operator& inner) : inner_(inner) {}
     int lastAnswer = msg::Closed;
+    // The answer to the last question (a message with "No" or "Cancel").
+    std::optional<int> lastQuestionAnswer;
 
     int message(const QString& suffix, const QString& text, int kind, int buttons) override {
         lastAnswer = inner_.message(suffix, text, kind, buttons);
+        if (buttons & (msg::No | msg::Cancel)) lastQuestionAnswer = lastAnswer;
         return lastAnswer;
     }
     std::optional<QString> input(const QString& caption, const QString& prompt,
@@ -276,8 +284,11 @@ int confirmExit(AppState& state, Operator& op, const std::function<void()>& writ
             if (saveDatabase(state, rec) == SaveOutcome::Failed) return msg::ResCancel;
         }
     }
-    // Cancel, also to the save's own question, keeps the program running.
-    if (rec.lastAnswer == msg::ResCancel) return msg::ResCancel;
+    // Cancel, also to the save's own question, keeps the program running;
+    // so does a question closed without an answer, which must not end the
+    // program and lose what was not saved.
+    if (rec.lastAnswer == msg::ResCancel || rec.lastQuestionAnswer == msg::Closed)
+        return msg::ResCancel;
     if (writeSettings) writeSettings();
     return rec.lastAnswer;
 }

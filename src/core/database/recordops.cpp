@@ -114,7 +114,7 @@ void deleteRecord(AppState& state, Operator& op) {
     const int answer = op.message(QString(),
                                   QStringLiteral("Вы уверены, что хотите удалить запись ID=") +
                                       QString::number(r.id()) + QStringLiteral(" ?"),
-                                  msg::Confirmation, msg::YesNoCancel);
+                                  msg::Confirmation, msg::YesNoCancel | msg::FocusOnNo);
     if (answer != msg::ResYes) return;
     r.setId(0);
     r.setMadeYear(0);

@@ -2,6 +2,7 @@
 
 #include "kit/colorref.h"
 #include "kit/gradientbutton.h"
+#include "operator.h"
 
 #include <QIcon>
 #include <QLabel>
@@ -43,6 +44,13 @@ private:
     QStringList lines_;
     int lineHeight_ = 0;
 };
+
+// Layout index of the button of a bit (msg::Button).
+int buttonIndex(int bit) {
+    for (int i = 0; i < msgdlg::ButtonCount; ++i)
+        if (msgdlg::Buttons[size_t(i)].bit == bit) return i;
+    return 0;
+}
 
 void styleButton(GradientButton* b) {
     QFont f = b->font();
@@ -153,6 +161,7 @@ void MessageDialog::prepare(const QString& suffix, const QString& text, int kind
             label->hide();
     dialogResult_ = 0;
     pressed_ = false;
+    buttonSet_ = buttons;
 
     if (kind >= 0 && kind < msgdlg::KindCount) {
         const msgdlg::KindInfo& k = msgdlg::Kinds[size_t(kind)];
@@ -168,11 +177,21 @@ void MessageDialog::prepare(const QString& suffix, const QString& text, int kind
     GradientButton* first = nullptr;
     for (size_t i = 0; i < buttons_.size(); ++i) {
         GradientButton* b = buttons_[i];
+        // Whatever the last message left (the mouse-over look of the button
+        // that answered it), every message starts at rest.
+        b->resetLook();
         const int x = geometry_.buttonX[i];
         b->setVisible(x >= 0);
         if (x < 0) continue;
         b->move(x, geometry_.buttonTop);
         if (!first) first = b;
+    }
+    if (buttons & msg::FocusOnNo) {
+        for (int safe : {msg::No, msg::Cancel}) {
+            if (!(buttons & safe)) continue;
+            first = buttons_[size_t(buttonIndex(safe))];
+            break;
+        }
     }
 
     static_cast<MessageTextBox*>(textBox_)->setLines(lines_, lineHeight_);
@@ -204,7 +223,7 @@ void MessageDialog::buttonClicked(int index) {
 }
 
 void MessageDialog::done(int r) {
-    if (!pressed_) dialogResult_ = 0;
+    if (!pressed_) dialogResult_ = (buttonSet_ & msg::Cancel) ? msg::ResCancel : msg::Closed;
     QDialog::done(r);
 }
 

@@ -2,7 +2,10 @@
 // MessageDialog: the one message dialog of the program. It is coloured by
 // the kind of message, shows the kind's icon, breaks the text into lines at
 // its markers ("$", else "!", else "?"), sizes itself to text and buttons,
-// centres itself on the screen and returns the button pressed (0: closed).
+// centres itself on the screen and returns the button pressed. Closed
+// without a button (close box, Escape) it answers Cancel when Cancel is
+// shown, so that a question whose "No" loses data cannot be answered "No" by
+// accident; otherwise 0.
 // Created once by the main window and reused for every message.
 
 #include "app/messagelayout.h"
@@ -23,10 +26,11 @@ public:
     ~MessageDialog() override;
 
     // Shows the message modally and returns the answer (msg::Result: the
-    // pressed button's result, 0 when the window was closed), which also stays
+    // pressed button's result; closed: Cancel when shown, else 0), which also stays
     // in dialogResult(). kind 0..3 (Information, Confirmation, Warning, Error);
     // suffix is used by Error only ("Error [suffix]"); buttons is a bit set
-    // (msg::Button). Called while the dialog is already open (a timer's
+    // (msg::Button), plus msg::FocusOnNo to start the keyboard focus on "No"
+    // (else "Cancel") instead of the first button. Called while the dialog is already open (a timer's
     // message over a question), the message gets a window of its own.
     int showMessage(const QString& suffix, const QString& text, int kind, int buttons);
 
@@ -70,6 +74,7 @@ private:
     int lineHeight_ = 0;
     msgdlg::Geometry geometry_;
     int dialogResult_ = 0;
+    int buttonSet_ = 0;
     bool pressed_ = false;
     int iconSet_ = 0;
 };

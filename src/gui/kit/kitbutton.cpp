@@ -66,6 +66,11 @@ void KitButton::press() {
     pressTimer_.start(delayPress_);
 }
 
+void KitButton::resetLook() {
+    pressTimer_.stop();
+    setState(Normal);
+}
+
 void KitButton::finishPress() {
     setState(underMouse() ? MouseOver : Normal);
     repaint();
@@ -113,6 +118,17 @@ void KitButton::paintFace(QPainter& painter, const QString& text, Qt::Alignment 
             textRect.setRight(all.right() - inset);
         }
         painter.drawText(textRect, int(horizontal | Qt::AlignVCenter | Qt::TextSingleLine), text);
+        painter.restore();
+    }
+
+    if (hasFocus() && actsAsButton()) {
+        // Inside the bevel, in the text's colour, so it shows on every look.
+        painter.save();
+        QPen pen(p.fontColor(), 1, Qt::DotLine);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        const int inset = fw + 2;
+        painter.drawRect(all.adjusted(inset, inset, -inset - 1, -inset - 1));
         painter.restore();
     }
 

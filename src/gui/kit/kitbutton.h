@@ -1,7 +1,8 @@
 #pragma once
 // What the two gradient buttons of the kit (GradientButton, PaintedButton)
-// have in common: three looks (normal, mouse over, pressed), the press pause
-// and the painting of a face.
+// have in common: three looks (normal, mouse over, pressed), the press pause,
+// the painting of a face and, on a control that acts as a button, a dotted
+// focus frame while it has the keyboard focus.
 
 #include "kit/parameters.h"
 
@@ -38,6 +39,9 @@ public:
     // over the control) and clicked(). A press during the pause is ignored.
     // Does nothing when the control does not act as a button.
     void press();
+    // Back to the look at rest, a pending click dropped: for a control that
+    // is shown again for something new (the buttons of a reused dialog).
+    void resetLook();
 
     QSize sizeHint() const override { return QSize(104, 24); }
 

@@ -86,7 +86,7 @@ void TestWriteBack::updatesThePageThatHoldsIt() {
     QCOMPARE(rig.op.messages[0].kind, int(msg::Information));
     QCOMPARE(rig.op.messages[0].buttons, int(msg::Ok));
     QCOMPARE(rig.op.messages[1].kind, int(msg::Confirmation));
-    QCOMPARE(rig.op.messages[1].buttons, int(msg::OkNoCancel));
+    QCOMPARE(rig.op.messages[1].buttons, int(msg::OkNoCancel | msg::FocusOnNo));
     // The search stopped at page 7, showing each page and moving the bar.
     QCOMPARE(rig.sent(Command::PageId).size(), 8);
     QVERIFY(rig.op.statuses.contains(QStringLiteral("Проверена запись: 7")));
@@ -267,7 +267,7 @@ void TestWriteBack::clearsEveryPage() {
 
     QCOMPARE(rig.op.texts(), QStringList({ClearQuestion1, ClearQuestion2}));
     QCOMPARE(rig.op.messages[0].kind, int(msg::Confirmation));
-    QCOMPARE(rig.op.messages[0].buttons, int(msg::OkNoCancel));
+    QCOMPARE(rig.op.messages[0].buttons, int(msg::OkNoCancel | msg::FocusOnNo));
     QCOMPARE(rig.emu.memory().left(DeviceMemory::PagesEnd),
              QByteArray(DeviceMemory::PagesEnd, '\0'));
     const QList<AnalyzerRig::Request> clears = rig.sent(Command::ClearPage);

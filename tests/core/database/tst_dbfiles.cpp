@@ -230,7 +230,7 @@ void TestDbFiles::saveOverExistingFileAsks() {
     QCOMPARE(f.op.messages.size(), 1);
     QCOMPARE(f.op.messages[0].text, archive ? UpdateArchiveQuestion : UpdateDbQuestion);
     QCOMPARE(f.op.messages[0].kind, int(msg::Confirmation));
-    QCOMPARE(f.op.messages[0].buttons, int(msg::YesNoCancel));
+    QCOMPARE(f.op.messages[0].buttons, archive ? int(msg::YesNoCancel | msg::FocusOnNo) : int(msg::YesNoCancel));
     QCOMPARE(fileBytes(f.file(archive)), written ? f.state.db.toFileImage() : oldImage());
     QCOMPARE(f.state.db.dbModified, !(written && !archive));
 }
@@ -510,7 +510,7 @@ void TestDbFiles::clearFile() {
              archive ? QStringLiteral("Вы хотите удалить содержимое архивной базы данных?")
                      : QStringLiteral("Вы хотите удалить содержимое базы данных?"));
     QCOMPARE(f.op.messages[0].kind, int(msg::Confirmation));
-    QCOMPARE(f.op.messages[0].buttons, int(msg::YesNoCancel));
+    QCOMPARE(f.op.messages[0].buttons, int(msg::YesNoCancel | msg::FocusOnNo));
     const bool cleared = answer == msg::ResYes;
     QCOMPARE(fileBytes(name), cleared ? QByteArray(960000, '\0') : oldImage());
     QCOMPARE(f.state.db.toFileImage(), memory);
@@ -597,7 +597,7 @@ void TestDbFiles::confirmExit_data() {
     QTest::newRow("not loaded: cancel")
         << false << true << true << false << QList<int>{C} << nl << C << false << false;
     QTest::newRow("not loaded: closed")
-        << false << true << true << false << QList<int>{X} << nl << X << true << false;
+        << false << true << true << false << QList<int>{X} << nl << C << false << false;
 
     // Downloaded after a load.
     QTest::newRow("changed: yes, no file")
@@ -609,13 +609,13 @@ void TestDbFiles::confirmExit_data() {
     QTest::newRow("changed: yes, cancel")
         << true << true << true << false << QList<int>{Y, C} << mdUpd << C << false << false;
     QTest::newRow("changed: yes, closed")
-        << true << true << true << false << QList<int>{Y, X} << mdUpd << X << true << false;
+        << true << true << true << false << QList<int>{Y, X} << mdUpd << C << false << false;
     QTest::newRow("changed: no") << true << true << true << false << QList<int>{N} << md << N
                                  << true << false;
     QTest::newRow("changed: cancel")
         << true << true << true << false << QList<int>{C} << md << C << false << false;
     QTest::newRow("changed: closed")
-        << true << true << true << false << QList<int>{X} << md << X << true << false;
+        << true << true << true << false << QList<int>{X} << md << C << false << false;
     // Nothing to save is no failure: the error is acknowledged and the program ends.
     QTest::newRow("changed: yes, yes, empty")
         << true << true << true << true << QList<int>{Y, Y, msg::ResOk}

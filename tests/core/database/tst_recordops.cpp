@@ -315,7 +315,7 @@ void TestRecordOps::deleteRecord() {
     QCOMPARE(op.messages.first().text,
              QStringLiteral("Вы уверены, что хотите удалить запись ID=700 ?"));
     QCOMPARE(op.messages.first().kind, int(msg::Confirmation));
-    QCOMPARE(op.messages.first().buttons, int(msg::YesNoCancel));
+    QCOMPARE(op.messages.first().buttons, int(msg::YesNoCancel | msg::FocusOnNo));
     const IndicatorRecord& r = state_->db.slot(2);
     if (deleted) {
         QCOMPARE(r.id(), 0u);

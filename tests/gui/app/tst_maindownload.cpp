@@ -7,6 +7,7 @@
 #include "analyzer/pages.h"
 #include "app/mainwindow.h"
 #include "app/messagedialog.h"
+#include "dialoganswers.h"
 #include "kit/gradientbutton.h"
 #include "kit/gradientlabel.h"
 #include "kit/gradientprogressbar.h"
@@ -21,36 +22,6 @@
 #include <functional>
 
 namespace {
-
-// Answers the program's message dialogs while a command runs: each entry
-// is the button to press (0 Ok .. in layout order) or -1 to close the window;
-// the texts are noted. More windows than answers are closed, so a failing
-// test cannot hang.
-class DialogAnswers : public QObject {
-public:
-    QList<int> buttons;
-    QStringList texts;
-
-    void start() {
-        QTimer::singleShot(0, this, [this] { tick(); });
-    }
-    void stop() { stopped_ = true; }
-
-private:
-    void tick() {
-        if (stopped_) return;
-        QTimer::singleShot(20, this, [this] { tick(); });
-        auto* dlg = qobject_cast<MessageDialog*>(QApplication::activeModalWidget());
-        if (!dlg || !dlg->isVisible()) return;
-        texts << dlg->lines().join(QString());
-        const int b = buttons.isEmpty() ? -1 : buttons.takeFirst();
-        if (b < 0)
-            dlg->reject();
-        else
-            emit dlg->button(b)->clicked();
-    }
-    bool stopped_ = false;
-};
 
 int usedPages(const AnalyzerEmulator& emu) {
     int n = 0;

@@ -55,8 +55,13 @@ private slots:
     void dialogLayout();
     void buttonResults_data();
     void buttonResults();
-    void closeBoxGivesZero();
+    void closedWithoutAButton_data();
+    void closedWithoutAButton();
     void enterPressesFirstButton();
+    void destroyingQuestionsStartOnNo_data();
+    void destroyingQuestionsStartOnNo();
+    void everyMessageStartsAtRest();
+    void focusFrameShows();
     void messageOverOpenDialog();
     void freeFunctionUsesProgramDialog();
     void screenshots();
@@ -311,18 +316,46 @@ void TestMessageDlg::buttonResults() {
     QVERIFY(!dlg.isVisible());
 }
 
-void TestMessageDlg::closeBoxGivesZero() {
+// Closing without a button (the close box, Escape) answers Cancel where
+// Cancel is offered, so that a question whose "No" loses data (the exit
+// question) cannot be answered "No" by a stray key; elsewhere 0.
+void TestMessageDlg::closedWithoutAButton_data() {
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<bool>("escape"); // else the close box
+    QTest::addColumn<int>("result");
+    QTest::newRow("Yes No Cancel, close box") << int(msg::YesNoCancel) << false << 4;
+    QTest::newRow("Yes No Cancel, Escape") << int(msg::YesNoCancel) << true << 4;
+    QTest::newRow("Ok No Cancel, Escape") << int(msg::OkNoCancel) << true << 4;
+    QTest::newRow("Yes No, close box") << int(msg::Yes | msg::No) << false << 0;
+    QTest::newRow("Ok, Escape") << int(msg::Ok) << true << 0;
+    QTest::newRow("no button, close box") << 0 << false << 0;
+}
+
+void TestMessageDlg::closedWithoutAButton() {
+    QFETCH(int, buttons);
+    QFETCH(bool, escape);
+    QFETCH(int, result);
     MessageDialog dlg;
+    // An answered message before: its answer must not carry over.
     pressWhenShown(dlg, dlg.button(1));
     QCOMPARE(dlg.showMessage(QString(), QStringLiteral("Выйти?"), msg::Warning, msg::YesNoCancel),
              2);
-    QTimer::singleShot(0, &dlg, [&dlg] { dlg.close(); });
-    QCOMPARE(dlg.showMessage(QString(), QStringLiteral("Выйти?"), msg::Warning, msg::YesNoCancel),
-             0);
-    QCOMPARE(dlg.dialogResult(), 0);
-    // A dialog without buttons ends only this way.
-    QTimer::singleShot(0, &dlg, [&dlg] { dlg.close(); });
-    QCOMPARE(dlg.showMessage(QString(), QStringLiteral("Ждите"), msg::Information, 0), 0);
+    QTimer::singleShot(0, &dlg, [&dlg, escape] {
+        if (escape) {
+            QVERIFY(QTest::qWaitForWindowActive(&dlg));
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                         : static_cast<QWidget*>(&dlg),
+                            Qt::Key_Escape);
+        } else {
+            dlg.close();
+        }
+    });
+    QTimer::singleShot(10000, &dlg, [&dlg] { dlg.done(QDialog::Accepted); });
+    QCOMPARE(dlg.showMessage(QString(), QStringLiteral("База данных изменена. Сохранить её в "
+                                                       "измененном виде ?"),
+                             msg::Warning, buttons),
+             result);
+    QCOMPARE(dlg.dialogResult(), result);
 }
 
 void TestMessageDlg::enterPressesFirstButton() {
@@ -338,6 +371,79 @@ void TestMessageDlg::enterPressesFirstButton() {
     QCOMPARE(
         dlg.showMessage(QString(), QStringLiteral("Сохранить?"), msg::Warning, msg::YesNoCancel),
         2);
+}
+
+// Questions that delete, clear or overwrite start with the focus on "No"
+// (else "Cancel"): Return alone answers the harmless way.
+void TestMessageDlg::destroyingQuestionsStartOnNo_data() {
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<int>("focused"); // layout index
+    QTest::addColumn<int>("result");
+    QTest::newRow("delete a record") << int(msg::YesNoCancel | msg::FocusOnNo) << 2 << 3;
+    QTest::newRow("clear the analyzer") << int(msg::OkNoCancel | msg::FocusOnNo) << 2 << 3;
+    QTest::newRow("Ok Cancel") << int(msg::Ok | msg::Cancel | msg::FocusOnNo) << 3 << 4;
+    QTest::newRow("ordinary question") << int(msg::YesNoCancel) << 1 << 2;
+}
+
+void TestMessageDlg::destroyingQuestionsStartOnNo() {
+    QFETCH(int, buttons);
+    QFETCH(int, focused);
+    QFETCH(int, result);
+    MessageDialog dlg;
+    QWidget* hadFocus = nullptr;
+    QTimer::singleShot(0, &dlg, [&] {
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        hadFocus = QApplication::focusWidget();
+        if (hadFocus) QTest::keyClick(hadFocus, Qt::Key_Return);
+    });
+    QTimer::singleShot(10000, &dlg, [&dlg] { dlg.done(QDialog::Accepted); });
+    QCOMPARE(dlg.showMessage(QString(), QStringLiteral("Вы уверены, что хотите удалить запись ID=7 ?"),
+                             msg::Confirmation, buttons),
+             result);
+    QCOMPARE(hadFocus, static_cast<QWidget*>(dlg.button(focused)));
+    // The flag is no button: the layout is that of the buttons alone.
+    dlg.prepare(QString(), QStringLiteral("?"), msg::Confirmation, buttons);
+    QList<int> shown;
+    for (int i : visibleButtonIndexes(dlg))
+        shown << msgdlg::Buttons[size_t(i)].bit;
+    int bits = 0;
+    for (int b : shown)
+        bits |= b;
+    QCOMPARE(bits, buttons & ~msg::FocusOnNo);
+}
+
+// A reused dialog shows every message's buttons at rest, whatever look the
+// last message left on them.
+void TestMessageDlg::everyMessageStartsAtRest() {
+    MessageDialog dlg;
+    GradientButton* cancel = dlg.button(3);
+    dlg.prepare(QString(), QStringLiteral("Выйти?"), msg::Warning, msg::YesNoCancel);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(cancel, &enter);
+    QCOMPARE(cancel->state(), KitButton::MouseOver);
+    dlg.prepare(QString(), QStringLiteral("Вы уверены?"), msg::Confirmation, msg::YesNoCancel);
+    QCOMPARE(cancel->state(), KitButton::Normal);
+}
+
+// The button with the keyboard focus is drawn differently from the others.
+void TestMessageDlg::focusFrameShows() {
+    MessageDialog dlg;
+    dlg.prepare(QString(), QStringLiteral("Удалить?"), msg::Confirmation,
+                msg::YesNoCancel | msg::FocusOnNo);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    GradientButton* no = dlg.button(2);
+    GradientButton* cancel = dlg.button(3);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(no));
+    const QImage focusedNo = no->grab().toImage();
+    const QImage restingCancel = cancel->grab().toImage();
+    cancel->setFocus();
+    QVERIFY(cancel->hasFocus());
+    const QImage restingNo = no->grab().toImage();
+    const QImage focusedCancel = cancel->grab().toImage();
+    QVERIFY(focusedNo != restingNo);
+    QVERIFY(focusedCancel != restingCancel);
+    dlg.hide();
 }
 
 void TestMessageDlg::messageOverOpenDialog() {
@@ -395,16 +501,19 @@ void TestMessageDlg::screenshots() {
         {"messagedlg_confirm",
          QStringLiteral("Память анализатора будет очищена! Вы абсолютно уверены ?!"),
          msg::Confirmation,
-         msg::OkNoCancel,
+         msg::OkNoCancel | msg::FocusOnNo,
          {}},
         {"messagedlg_info_ok", QStringLiteral("Готово."), msg::Information, msg::Ok, {}},
     };
-    MessageDialog dlg;
-    dlg.selectIconSet(2);
     for (const Shot& s : shots) {
+        // A window of its own for each picture: shown again after a hide, a
+        // window is not activated by the offscreen platform, and the focus
+        // frame would be missing from the picture.
+        MessageDialog dlg;
+        dlg.selectIconSet(2);
         dlg.prepare(s.suffix, s.text, s.kind, s.buttons);
         dlg.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
         const QImage img = dlg.grab().toImage();
         QCOMPARE(img.size(), dlg.size());
         QVERIFY(img.save(dir + QLatin1Char('/') + QLatin1String(s.name) + QStringLiteral(".png")));
