@@ -8,7 +8,43 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QTimer>
 #include <cstdio>
+#include <ctime>
+
+namespace {
+
+// For the start-up benchmark: with CORRODAT_STARTUP_PROBE set, the program
+// prints "shown <cpu ms>" once the main window has been painted, then
+// "settled <cpu ms>" a second later, and ends (the processor time used so
+// far, so that work after the first picture shows too).
+class StartupProbe : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !shown_) {
+            shown_ = true;
+            QTimer::singleShot(0, this, [] {
+                std::printf("shown %.1f\n", cpuMs());
+                std::fflush(stdout);
+            });
+            QTimer::singleShot(1000, this, [] {
+                std::printf("settled %.1f\n", cpuMs());
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static double cpuMs() { return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC; }
+    bool shown_ = false;
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -41,6 +77,8 @@ int main(int argc, char** argv) {
     MainWindow main(state, options);
     QObject::connect(&main, &MainWindow::programEnds, &app, &QCoreApplication::exit,
                      Qt::QueuedConnection);
+    if (qEnvironmentVariableIsSet("CORRODAT_STARTUP_PROBE"))
+        main.installEventFilter(new StartupProbe(&main));
     main.show();
     return app.exec();
 }
