@@ -47,7 +47,7 @@ AnalyzerConnection::AnalyzerConnection(ErrorState& errors, Operator& op, const O
     driver_ = std::make_unique<SerialDriver>(router_, clock_, errors);
     exchange_ = std::make_unique<Exchange>(*driver_);
     attachOperator(*exchange_, op);
-    driver_->refreshPortList();
+    if (options.listPortsNow) driver_->refreshPortList();
     if (!options.serialLog.isEmpty()) exchange_->setTrafficLog(options.serialLog, &logError_);
     exchange_->setLastPort(options.lastPort);
     exchange_->setOldProtocol(options.oldProtocol);

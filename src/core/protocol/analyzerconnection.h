@@ -38,6 +38,10 @@ public:
         QString serialLog;        // --serial-log FILE: traffic log
         QString lastPort;         // where the analyzer was found last: searched first
         bool oldProtocol = false; // the old command set only
+        // The system's port list is read at once; a window that shows first
+        // and reads it a moment later (driver().refreshPortList()) starts
+        // sooner.
+        bool listPortsNow = true;
     };
 
     // The options of a run: the command line's ports, demo port and traffic

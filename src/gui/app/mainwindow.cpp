@@ -125,10 +125,15 @@ Exchange& MainWindow::exchange() {
 void MainWindow::setupAnalyzer() {
     portListDialog = new PortListDialog(this);
     portSearchDialog = new PortSearchDialog(this);
-    analyzer_ = std::make_unique<AnalyzerConnection>(
-        state_.errors, *this,
-        AnalyzerConnection::optionsFor(options_.ports, options_.demo, options_.serialLog,
-                                       state_.settings));
+    AnalyzerConnection::Options options = AnalyzerConnection::optionsFor(
+        options_.ports, options_.demo, options_.serialLog, state_.settings);
+    // Reading the system's ports is a good part of the start-up: the window
+    // is painted first and the list read right after (listPortsOnce()).
+    options.listPortsNow = false;
+    analyzer_ = std::make_unique<AnalyzerConnection>(state_.errors, *this, options);
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible()) listPortsOnce(); // nothing to paint first
+    });
     for (const QString& line : analyzer_->problems())
         status(line);
     portPanel_ = std::make_unique<WidgetPortPanel>(portPanel);
@@ -136,6 +141,18 @@ void MainWindow::setupAnalyzer() {
     ex.setSearchView(portSearchDialog);
     ex.setPortPanel(portPanel_.get());
     connect(&ex, &Exchange::busyChanged, this, &MainWindow::analyzerBusy);
+}
+
+void MainWindow::listPortsOnce() {
+    if (portsListed_) return;
+    portsListed_ = true;
+    analyzer_->driver().refreshPortList();
+}
+
+bool MainWindow::event(QEvent* event) {
+    if (event->type() == QEvent::Paint && !portsListed_)
+        QTimer::singleShot(0, this, &MainWindow::listPortsOnce);
+    return QMainWindow::event(event);
 }
 
 void MainWindow::analyzerBusy(bool busy) {
@@ -597,6 +614,7 @@ void MainWindow::setAccessGranted(bool granted) {
 }
 
 void MainWindow::checkPortPresent() {
+    listPortsOnce(); // a window that was never painted
     if (!analyzer_->exchange().searching()) analyzer_->exchange().checkPortPresent();
 }
 

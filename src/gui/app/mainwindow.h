@@ -167,6 +167,7 @@ signals:
     void programEnds(int code);
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -193,6 +194,8 @@ private:
     void showPaths();
     void showAbout();
     void setupAnalyzer();
+    // The system's ports, read once after the window's first picture.
+    void listPortsOnce();
     // Commands that talk to the analyzer are off while an exchange runs.
     void analyzerBusy(bool busy);
     void showPortList();
@@ -206,6 +209,7 @@ private:
     QMenu* analyzerMenu_ = nullptr;
     QHash<QAction*, bool> enabledBeforeBusy_;
     bool closeAfterExchange_ = false;
+    bool portsListed_ = false;
     // From a close that cancelled the exchange until the close runs again:
     // the errors the cancelled operation reports are not the link's fault.
     bool windingDown_ = false;

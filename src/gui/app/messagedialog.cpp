@@ -78,6 +78,21 @@ void styleButton(GradientButton* b) {
 
 } // namespace
 
+// Set 0: the style's own message icons; set 1: the desktop theme's, where it
+// has them.
+QPixmap MessageDialog::iconPicture(int set, int kind) const {
+    static const std::array<QStyle::StandardPixmap, msgdlg::KindCount> standard{
+        QStyle::SP_MessageBoxInformation, QStyle::SP_MessageBoxQuestion,
+        QStyle::SP_MessageBoxWarning, QStyle::SP_MessageBoxCritical};
+    static const std::array<const char*, msgdlg::KindCount> themed{
+        "dialog-information", "dialog-question", "dialog-warning", "dialog-error"};
+    const QIcon fallback = style()->standardIcon(standard[size_t(kind)], nullptr, this);
+    const QIcon icon = set == 0
+                           ? fallback
+                           : QIcon::fromTheme(QString::fromLatin1(themed[size_t(kind)]), fallback);
+    return icon.pixmap(msgdlg::IconSize, msgdlg::IconSize);
+}
+
 MessageDialog::MessageDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
@@ -87,27 +102,17 @@ MessageDialog::MessageDialog(QWidget* parent)
     setFont(f);
     setAutoFillBackground(true);
 
-    // Set 1: the style's own message icons; set 2: the desktop theme's, where
-    // it has them.
-    static const std::array<QStyle::StandardPixmap, msgdlg::KindCount> standard{
-        QStyle::SP_MessageBoxInformation, QStyle::SP_MessageBoxQuestion,
-        QStyle::SP_MessageBoxWarning, QStyle::SP_MessageBoxCritical};
-    static const std::array<const char*, msgdlg::KindCount> themed{
-        "dialog-information", "dialog-question", "dialog-warning", "dialog-error"};
+    // The pictures are read when a message first needs them: reading the
+    // style's and the theme's icons is a noticeable part of the program's
+    // start-up.
     int imageNo = 1;
-    for (int set = 0; set < 2; ++set) {
-        for (int kind = 0; kind < msgdlg::KindCount; ++kind) {
-            const QIcon fallback = style()->standardIcon(standard[size_t(kind)], nullptr, this);
-            const QIcon icon =
-                set == 0 ? fallback
-                         : QIcon::fromTheme(QString::fromLatin1(themed[size_t(kind)]), fallback);
-            auto* label = new QLabel(this);
+    for (auto& set : icons_) {
+        for (QLabel*& label : set) {
+            label = new QLabel(this);
             label->setObjectName(QStringLiteral("icon%1").arg(imageNo++));
             label->setFixedSize(msgdlg::IconSize, msgdlg::IconSize);
             label->setAlignment(Qt::AlignCenter);
-            label->setPixmap(icon.pixmap(msgdlg::IconSize, msgdlg::IconSize));
             label->hide();
-            icons_[size_t(set)][size_t(kind)] = label;
         }
     }
 
@@ -170,6 +175,7 @@ void MessageDialog::prepare(const QString& suffix, const QString& text, int kind
         pal.setColor(QPalette::Window, colorFromBgr(k.color));
         setPalette(pal);
         QLabel* label = icons_[size_t(iconSet_)][size_t(kind)];
+        if (label->pixmap().isNull()) label->setPixmap(iconPicture(iconSet_, kind));
         label->move(k.iconPos);
         label->show();
     }

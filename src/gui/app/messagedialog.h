@@ -66,6 +66,7 @@ public slots:
 private:
     void buttonClicked(int index);
 
+    QPixmap iconPicture(int set, int kind) const;
     std::array<std::array<QLabel*, msgdlg::KindCount>, 2> icons_{};
     std::array<GradientButton*, msgdlg::ButtonCount> buttons_{};
     QWidget* textBox_ = nullptr;
