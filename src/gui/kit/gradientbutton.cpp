@@ -13,10 +13,10 @@ void GradientButton::setText(const QString& text) {
     update();
 }
 
-void GradientButton::setPanelMode(TPanelMode mode) {
+void GradientButton::setPanelMode(PanelMode mode) {
     if (mode == mode_) return;
     mode_ = mode;
-    setFocusPolicy(mode == pmButton ? Qt::StrongFocus : Qt::NoFocus);
+    setFocusPolicy(mode == PanelMode::Button ? Qt::StrongFocus : Qt::NoFocus);
     setState(Normal);
     update();
 }

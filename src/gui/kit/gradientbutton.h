@@ -6,9 +6,7 @@
 
 #include "kit/kitbutton.h"
 
-enum class TPanelMode { pmPanel, pmButton };
-constexpr TPanelMode pmPanel = TPanelMode::pmPanel;
-constexpr TPanelMode pmButton = TPanelMode::pmButton;
+enum class PanelMode { Panel, Button };
 
 class GradientButton : public KitButton {
     Q_OBJECT
@@ -25,9 +23,9 @@ public:
     // The text actually painted.
     QString displayText() const { return text_.isEmpty() ? objectName() : text_; }
 
-    // pmPanel: always the normal look, no click, no focus.
-    TPanelMode panelMode() const { return mode_; }
-    void setPanelMode(TPanelMode mode);
+    // PanelMode::Panel: always the normal look, no click, no focus.
+    PanelMode panelMode() const { return mode_; }
+    void setPanelMode(PanelMode mode);
 
     // Non-zero: the frame width of every state instead of its BevelWidth.
     int commonBevel() const { return commonBevel_; }
@@ -44,14 +42,14 @@ signals:
     void keyDown(int key, Qt::KeyboardModifiers modifiers);
 
 protected:
-    bool actsAsButton() const override { return mode_ == pmButton; }
+    bool actsAsButton() const override { return mode_ == PanelMode::Button; }
     int frameWidth(const KitParameters& p) const override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString text_;
-    TPanelMode mode_ = pmButton;
+    PanelMode mode_ = PanelMode::Button;
     int commonBevel_ = 0;
     Qt::Alignment alignment_ = Qt::AlignHCenter;
 };

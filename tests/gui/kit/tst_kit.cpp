@@ -262,7 +262,7 @@ void TestWidgets::plainFillOutOfRange() {
 
 void TestWidgets::runtimeRecolour() {
     GradientButton panel;
-    panel.setPanelMode(pmPanel);
+    panel.setPanelMode(PanelMode::Panel);
     plainLooks(panel, kRed, kGreen, kBlue);
     QCOMPARE(grabImage(panel).pixelColor(50, 12), kRed);
     panel.paramLeave()->setColor1(kGreen);
@@ -274,7 +274,7 @@ void TestWidgets::defaults() {
     QCOMPARE(panel.size(), QSize(104, 24));
     QCOMPARE(int(panel.delayPress()), 50);
     QCOMPARE(int(panel.radius()), 0);
-    QCOMPARE(panel.panelMode(), pmButton);
+    QCOMPARE(panel.panelMode(), PanelMode::Button);
     QCOMPARE(panel.focusPolicy(), Qt::StrongFocus);
     QCOMPARE(bgrFromColor(panel.paramLeave()->bevelColor()), 0xFF0000u);
     QCOMPARE(bgrFromColor(panel.paramLeave()->color1()), 0x808080u);
@@ -312,7 +312,7 @@ void TestWidgets::defaults() {
 void TestWidgets::panelModeKeepsLook() {
     // The same events on a static panel and on a button: only the button
     // changes its look and clicks.
-    for (TPanelMode mode : {pmPanel, pmButton}) {
+    for (PanelMode mode : {PanelMode::Panel, PanelMode::Button}) {
         GradientButton panel;
         panel.setPanelMode(mode);
         panel.setDelayPress(1);
@@ -321,11 +321,11 @@ void TestWidgets::panelModeKeepsLook() {
         QSignalSpy clicks(&panel, &GradientButton::clicked);
 
         sendEnter(&panel);
-        QCOMPARE(grabImage(panel).pixelColor(50, 12), mode == pmPanel ? kRed : kGreen);
+        QCOMPARE(grabImage(panel).pixelColor(50, 12), mode == PanelMode::Panel ? kRed : kGreen);
         QTest::mousePress(&panel, Qt::LeftButton, {}, QPoint(50, 12));
-        QCOMPARE(grabImage(panel).pixelColor(50, 12), mode == pmPanel ? kRed : kBlue);
+        QCOMPARE(grabImage(panel).pixelColor(50, 12), mode == PanelMode::Panel ? kRed : kBlue);
         QTest::mouseRelease(&panel, Qt::LeftButton, {}, QPoint(50, 12));
-        if (mode == pmButton) {
+        if (mode == PanelMode::Button) {
             QVERIFY(clicks.wait(5000));
         } else {
             QTest::qWait(30); // well past the 1 ms pause: a click would have come
@@ -377,7 +377,7 @@ void TestWidgets::enterKeyClicksFocusedPanel() {
     QWidget owner;
     auto* panel = new GradientButton(&owner);
     panel->setDelayPress(1);
-    panel->setPanelMode(button ? pmButton : pmPanel);
+    panel->setPanelMode(button ? PanelMode::Button : PanelMode::Panel);
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
     panel->setFocus();
