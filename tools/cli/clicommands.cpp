@@ -8,6 +8,7 @@
 #include "analyzer/pages.h"
 #include "database/dbfiles.h"
 #include "files/atomicfile.h"
+#include "files/pathcheck.h"
 #include "protocol/analyzerconnection.h"
 #include "reports/exceltable.h"
 #include "state/appstate.h"
@@ -327,6 +328,13 @@ int runImage(Session& s) {
                                   "настройки)."));
         return 1;
     }
+    // Known before the analyzer's whole memory is read for nothing.
+    const files::PathCheck out = files::checkPath(s.o.file);
+    if (!out.writable()) {
+        s.op.error(QStringLiteral("Не удалось записать файл ") + shownName(s.o.file) +
+                   QStringLiteral(". Причина: ") + out.problem);
+        return 1;
+    }
     Exchange& ex = s.connect().exchange();
     s.op.status(QStringLiteral("Загрузка содержимого памяти"));
     if (!readWholeImage(ex)) return s.analyzerFailure();
@@ -355,10 +363,12 @@ int runDownload(Session& s) {
         s.op.error(busy);
         return 1;
     }
-    const bool existed = QFileInfo::exists(dbFile);
+    const files::PathKind dbKind = files::checkPath(dbFile).kind;
+    const bool existed = dbKind == files::PathKind::Regular;
     // A file that is there but cannot be read would be overwritten by the
-    // save below: stop before the analyzer is even asked.
-    if (existed && !s.loadDatabase()) return 1;
+    // save below, and what is no regular file could not be saved at all:
+    // stop before the analyzer is even asked.
+    if (dbKind != files::PathKind::Missing && !s.loadDatabase()) return 1;
 
     Exchange& ex = s.connect().exchange();
     s.op.setAnswerYes(s.o.outdated == Outdated::Write);

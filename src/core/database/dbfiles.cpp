@@ -1,12 +1,12 @@
 #include "database/dbfiles.h"
 
 #include "database/dbimage.h"
+#include "files/pathcheck.h"
 #include "operator.h"
 #include "protocol/errorcodes.h"
 #include "state/appstate.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace dbfiles {
 
@@ -111,7 +111,15 @@ LoadOutcome loadFrom(AppState& state, Operator& op, const FileKind& kind) {
 
 SaveOutcome saveTo(AppState& state, Operator& op, const FileKind& kind, bool showSlots) {
     const QString fileName = state.paths.*kind.name;
-    const bool existed = QFileInfo::exists(fileName);
+    // A folder, a pipe or a broken link in the file's place is refused
+    // before the question: the answer could not be carried out.
+    const files::PathCheck path = files::checkPath(fileName);
+    if (!path.writable()) {
+        state.errors.lastError = ErrorCode::Unknown;
+        showWriteFailure(op, fileName, path.problem, false);
+        return SaveOutcome::Failed;
+    }
+    const bool existed = path.kind == files::PathKind::Regular;
     if (existed && op.message(QString(), QString::fromUtf8(kind.updateQuestion), msg::Confirmation,
                               kind.updateButtons) != msg::ResYes)
         return SaveOutcome::Declined;
@@ -168,10 +176,15 @@ SaveOutcome saveTo(AppState& state, Operator& op, const FileKind& kind, bool sho
 // False only when the file was to be cleared and could not be written.
 bool clearFile(AppState& state, Operator& op, const FileKind& kind) {
     const QString fileName = state.paths.*kind.name;
-    if (!QFileInfo::exists(fileName)) {
+    const files::PathCheck path = files::checkPath(fileName);
+    if (path.kind == files::PathKind::Missing) {
         state.errors.lastError = ErrorCode::FileNotFound;
         state.errors.showLastError(op);
         return true;
+    }
+    if (!path.writable()) {
+        showWriteFailure(op, fileName, path.problem, false);
+        return false;
     }
     if (op.message(QString(), QString::fromUtf8(kind.clearQuestion), msg::Confirmation,
                    msg::YesNoCancel | msg::FocusOnNo) != msg::ResYes)

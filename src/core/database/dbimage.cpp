@@ -4,6 +4,7 @@
 
 #include "database/indicatordb.h"
 #include "files/atomicfile.h"
+#include "files/pathcheck.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -13,17 +14,23 @@ namespace dbfiles {
 
 ImageReadResult readDatabaseImage(const QString& fileName) {
     ImageReadResult r;
-    if (!QFileInfo::exists(fileName)) {
+    const files::PathCheck path = files::checkPath(fileName);
+    if (path.kind == files::PathKind::Missing) {
         // "Not found" only when the folder could be looked into; otherwise
         // what is wrong with the folder is the reason.
-        QString problem = Paths::folderProblem(QFileInfo(fileName).absolutePath());
-        if (problem.isEmpty() && QFileInfo(fileName).isSymLink())
-            problem = QStringLiteral("символьная ссылка никуда не ведёт или образует цикл");
+        const QString problem = Paths::folderProblem(QFileInfo(fileName).absolutePath());
         r.status = problem.isEmpty() ? ImageRead::Missing : ImageRead::Unreadable;
         r.reason = problem;
         return r;
     }
-    QFile f(fileName);
+    // A pipe in its place would block the open below for good, a device
+    // would be read as if it were the database.
+    if (!path.readable()) {
+        r.status = ImageRead::Unreadable;
+        r.reason = path.problem;
+        return r;
+    }
+    QFile f(path.target);
     if (!f.open(QIODevice::ReadOnly)) {
         r.status = ImageRead::Unreadable;
         r.reason = f.errorString();

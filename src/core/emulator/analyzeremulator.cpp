@@ -1,6 +1,7 @@
 #include "emulator/analyzeremulator.h"
 
 #include "files/atomicfile.h"
+#include "files/pathcheck.h"
 #include "protocol/commands.h"
 
 #include <QDate>
@@ -385,6 +386,10 @@ bool AnalyzerEmulator::loadImage(const QString& path, QString* error) {
         if (error) *error = why;
         return false;
     };
+    // A pipe given as the image would block the open for good.
+    const files::PathCheck check = files::checkPath(path);
+    if (!check.problem.isEmpty())
+        return fail(QStringLiteral("cannot open memory image %1: %2").arg(path, check.problem));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot open memory image %1: %2").arg(path, f.errorString()));

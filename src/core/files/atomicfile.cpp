@@ -1,5 +1,7 @@
 #include "files/atomicfile.h"
 
+#include "files/pathcheck.h"
+
 #include <QDir>
 #include <QSaveFile>
 #include <QTemporaryFile>
@@ -19,7 +21,15 @@ QString reasonOf(const QFileDevice& f) {
 } // namespace
 
 bool writeFileAtomically(const QString& fileName, const QByteArray& data, QString* reason) {
-    QSaveFile f(fileName); // never falls back to writing the target in place
+    // Decided before anything is made: QSaveFile would rename its file over
+    // a pipe, a device or a link loop, and follow a broken link to make a
+    // file wherever it points.
+    const PathCheck path = checkPath(fileName);
+    if (!path.writable()) {
+        if (reason) *reason = path.problem;
+        return false;
+    }
+    QSaveFile f(path.target); // never falls back to writing the target in place
     const auto fail = [&](const QString& why) {
         f.cancelWriting();
         if (reason) *reason = why;

@@ -14,6 +14,11 @@ namespace files {
 // failure the temporary file is removed, the old file stays byte for byte,
 // and *reason (when given) holds the system's reason ("No space left on
 // device", "File too large").
+// Only a regular file is replaced, and through a symbolic link it is the
+// file the link leads to (the link stays); a name that does not exist yet is
+// made. Anything else (a folder, a pipe, a device, a broken link or a link
+// loop) is refused before anything is written, with files::checkPath's
+// reason ("это папка, а не обычный файл").
 bool writeFileAtomically(const QString& fileName, const QByteArray& data, QString* reason);
 
 // Why a small file cannot be written in `folder` (no space, no rights, a

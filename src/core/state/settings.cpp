@@ -1,6 +1,7 @@
 #include "state/settings.h"
 
 #include "files/atomicfile.h"
+#include "files/pathcheck.h"
 #include "link/portname.h"
 
 #include <QDir>
@@ -133,16 +134,17 @@ bool loadSettings(const QString& fileName, Settings& s, QStringList* warnings) {
                              QStringLiteral(". Используются настройки по умолчанию.");
         return false;
     };
-    const QFileInfo info(fileName);
-    if (!info.exists()) return false;
-    // A device, a pipe or a folder in its place is never read: /dev/zero
-    // would never end.
-    if (!info.isFile()) return ignored(QStringLiteral("это не обычный файл"));
+    // A device, a pipe, a folder or a broken link in its place is never
+    // read: /dev/zero would never end, a pipe would block the open.
+    const files::PathCheck path = files::checkPath(fileName);
+    if (path.kind == files::PathKind::Missing) return false;
+    if (!path.readable()) return ignored(path.problem);
+    const QFileInfo info(path.target);
     if (info.size() > MaxSettingsFileSize)
         return ignored(QStringLiteral("размер %1 байт, допустимо не более %2")
                            .arg(info.size())
                            .arg(MaxSettingsFileSize));
-    QFile f(fileName);
+    QFile f(path.target);
     if (!f.open(QIODevice::ReadOnly)) return ignored(f.errorString());
     // Never more than the limit, even when the file grows meanwhile.
     const QByteArray text = f.read(MaxSettingsFileSize + 1);
@@ -205,13 +207,9 @@ bool saveSettings(const QString& fileName, const Settings& s, QString* error) {
         if (error) *error = QDir::toNativeSeparators(fileName) + QStringLiteral(": ") + reason;
         return false;
     };
-    // Whatever stands there in place of a file (a device, a folder, a link to
-    // one) is left alone.
-    const QFileInfo info(fileName);
-    if (info.exists() && !info.isFile())
-        return fail(QStringLiteral("это не обычный файл, настройки не записаны"));
     // Written beside and renamed over the old file: a failed write leaves the
-    // previous settings whole.
+    // previous settings whole. Whatever stands there in place of a file (a
+    // device, a folder, a link to one or a broken link) is left alone.
     QString reason;
     if (!files::writeFileAtomically(fileName, settingsFileText(s), &reason)) return fail(reason);
     return true;

@@ -1,6 +1,7 @@
 #include "countingtableobserver.h"
 #include "database/dbfiles.h"
 #include "filesizelimit.h"
+#include "pathshape_helper.h"
 #include "scriptedoperator.h"
 #include "state/appstate.h"
 
@@ -123,6 +124,8 @@ void addFileRows() {
 
 } // namespace
 
+Q_DECLARE_METATYPE(PathShape)
+
 class TestDbFiles : public QObject {
     Q_OBJECT
 private slots:
@@ -161,6 +164,8 @@ private slots:
     void saveOverAnotherProgramsFile_data();
     void saveOverAnotherProgramsFile();
     void saveWaitsForTheFolderLock();
+    void fileThatIsNoFile_data();
+    void fileThatIsNoFile();
 };
 
 void TestDbFiles::loadMissingFileWarns() {
@@ -900,6 +905,74 @@ void TestDbFiles::saveWaitsForTheFolderLock() {
     QCOMPARE(saveDatabase(f.state, f.op), SaveOutcome::Written);
     QCOMPARE(fileBytes(name), f.state.db.toFileImage());
     QVERIFY(!QFileInfo::exists(DataFolderLock::lockFileName(name)));
+}
+
+// The File menu's load, save and clearing when the file's name stands for a
+// pipe, a folder, a device or a broken link: refused before any question,
+// with the file and the reason named, memory and the thing left as they
+// were. Through a link to a file, the file is used and the link stays.
+void TestDbFiles::fileThatIsNoFile_data() {
+    QTest::addColumn<bool>("archive");
+    QTest::addColumn<PathShape>("shape");
+    QTest::addColumn<int>("command"); // as runMenuCommand: 0 load, 2 save, 4 clear (+1 archive)
+    const std::pair<const char*, int> commands[] = {{"load", 0}, {"save", 2}, {"clear", 4}};
+    for (const bool archive : {false, true})
+        for (const auto& [shapeName, shape] : AllPathShapes)
+            for (const auto& [commandName, command] : commands) {
+                // A load of a pipe would wait for a writer for good if the
+                // check were missing: corrodat-cli's tests run that one with
+                // a time limit in a process of its own.
+                if (shape == PathShape::Fifo && command == 0) continue;
+                QTest::addRow("%s, %s, %s", archive ? "archive" : "database", shapeName,
+                              commandName)
+                    << archive << shape << command + (archive ? 1 : 0);
+            }
+}
+
+void TestDbFiles::fileThatIsNoFile() {
+    QFETCH(bool, archive);
+    QFETCH(PathShape, shape);
+    QFETCH(int, command);
+    Fixture f;
+    const QString aside = f.dir.filePath(QStringLiteral("aside"));
+    QVERIFY(QDir().mkpath(aside));
+    const QString name = f.file(archive);
+    QString why;
+    if (!makePathShape(shape, name, aside, oldImage(), &why)) {
+        if (!why.isEmpty()) QSKIP(qPrintable(why));
+        QFAIL("cannot make the shape");
+    }
+    const QString before = describePath(name);
+    fillPattern(f.state.db, 12);
+    f.state.db.dbModified = true;
+    const QByteArray memory = f.state.db.toFileImage();
+    f.op.answers = {msg::ResYes};
+
+    runMenuCommand(f, command, {});
+
+    QCOMPARE(describePath(name), before);
+    if (shape == PathShape::LinkToFile) {
+        const QByteArray expected = command < 2   ? oldImage()
+                                    : command < 4 ? memory
+                                                  : QByteArray(960000, '\0');
+        QCOMPARE(fileBytes(QFileInfo(name).symLinkTarget()), expected);
+        QCOMPARE(f.state.db.toFileImage(), command < 2 ? oldImage() : memory);
+        return;
+    }
+    // One error, no question before it.
+    QCOMPARE(f.op.messages.size(), 1);
+    const ShownMessage& m = f.op.messages[0];
+    QCOMPARE(m.kind, int(msg::Error));
+    QVERIFY2(m.text.contains(QDir::toNativeSeparators(name)), qPrintable(m.text));
+    QVERIFY2(m.text.contains(refusalFor(shape)), qPrintable(m.text));
+    QVERIFY2(!m.text.contains(QStringLiteral("Прежнее содержимое")), qPrintable(m.text));
+    QCOMPARE(f.state.db.toFileImage(), memory);
+    QVERIFY(f.state.db.dbModified);
+    QCOMPARE(f.table.fills, 0);
+    // The status line does not call it done.
+    QVERIFY2(f.op.lastStatus().contains(QStringLiteral(" не ")), qPrintable(f.op.lastStatus()));
+    QCOMPARE(QDir(aside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestDbFiles)

@@ -1,12 +1,17 @@
 // Every file the program writes, on a disk that fills up part-way: the
 // writer reports the system's reason, the old file stays byte for byte and
 // no temporary file is left behind. With room, the file is whole.
+// Only regular files are written: a pipe, a folder, a device or a broken
+// link in the file's place is refused and left as it was; through a link to
+// a regular file the file is written and the link stays a link.
 
-#include "state/settings.h"
 #include "emulator/analyzeremulator.h"
 #include "files/atomicfile.h"
+#include "files/pathcheck.h"
 #include "filesizelimit.h"
+#include "pathshape_helper.h"
 #include "reports/xmlworkbook.h"
+#include "state/settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,6 +66,11 @@ QByteArray expectedBytes(Writer w, const QString& dir) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+QByteArray readFileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 bool write(Writer w, const QString& file, QString* why) {
     switch (w) {
     case Writer::Plain:
@@ -78,6 +88,8 @@ bool write(Writer w, const QString& file, QString* why) {
 } // namespace
 
 Q_DECLARE_METATYPE(Writer)
+Q_DECLARE_METATYPE(PathShape)
+Q_DECLARE_METATYPE(files::PathKind)
 
 class TestAtomicFile : public QObject {
     Q_OBJECT
@@ -137,6 +149,147 @@ private slots:
 #else
         QSKIP("needs a per-process file size limit");
 #endif
+    }
+
+    void pathKinds_data() {
+        QTest::addColumn<PathShape>("shape");
+        QTest::addColumn<files::PathKind>("kind");
+        const files::PathKind kinds[] = {files::PathKind::Special,   files::PathKind::LinkLoop,
+                                         files::PathKind::Directory, files::PathKind::BrokenLink,
+                                         files::PathKind::Special,   files::PathKind::Regular};
+        int i = 0;
+        for (const auto& [name, shape] : AllPathShapes)
+            QTest::newRow(name) << shape << kinds[i++];
+    }
+    void pathKinds() {
+        QFETCH(PathShape, shape);
+        QFETCH(files::PathKind, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("name"));
+        const QString aside = dir.filePath(QStringLiteral("aside"));
+        QVERIFY(QDir().mkpath(aside));
+        QString why;
+        if (!makePathShape(shape, path, aside, "content", &why)) {
+            if (!why.isEmpty()) QSKIP(qPrintable(why));
+            QFAIL("cannot make the shape");
+        }
+        const files::PathCheck c = files::checkPath(path);
+        QCOMPARE(c.kind, kind);
+        QCOMPARE(c.problem, refusalFor(shape));
+        QCOMPARE(c.readable(), shape == PathShape::LinkToFile);
+        QCOMPARE(c.writable(), shape == PathShape::LinkToFile);
+        // Where a write through the link goes: the file, not the link.
+        QCOMPARE(c.target,
+                 shape == PathShape::LinkToFile ? QFileInfo(path).canonicalFilePath() : QString());
+    }
+
+    void pathKindsOfPlainNames_data() {
+        QTest::addColumn<QString>("name"); // in a fresh folder holding "file" and "sub/"
+        QTest::addColumn<files::PathKind>("kind");
+        QTest::addColumn<bool>("targetIsName"); // else: the resolved file "file"
+        QTest::newRow("regular file") << "file" << files::PathKind::Regular << true;
+        QTest::newRow("missing") << "new.xml" << files::PathKind::Missing << true;
+        QTest::newRow("in a missing folder") << "none/new.xml" << files::PathKind::Missing << true;
+        QTest::newRow("relative link") << "relative" << files::PathKind::Regular << false;
+        QTest::newRow("chain of links") << "chain" << files::PathKind::Regular << false;
+        QTest::newRow("through a linked folder")
+            << "linked/file" << files::PathKind::Regular << true;
+        QTest::newRow("link to a folder") << "tosub" << files::PathKind::Directory << false;
+        QTest::newRow("link to itself") << "self" << files::PathKind::LinkLoop << false;
+    }
+    void pathKindsOfPlainNames() {
+        QFETCH(QString, name);
+        QFETCH(files::PathKind, kind);
+        QFETCH(bool, targetIsName);
+        QTemporaryDir dir;
+        const QDir d(dir.path());
+        QFile f(d.filePath(QStringLiteral("file")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QVERIFY(d.mkdir(QStringLiteral("sub")));
+        QVERIFY(QFile::link(QStringLiteral("file"), d.filePath(QStringLiteral("relative"))));
+        QVERIFY(QFile::link(d.filePath(QStringLiteral("relative")),
+                            d.filePath(QStringLiteral("chain"))));
+        QVERIFY(QFile::link(d.path(), d.filePath(QStringLiteral("linked"))));
+        QVERIFY(
+            QFile::link(d.filePath(QStringLiteral("sub")), d.filePath(QStringLiteral("tosub"))));
+        QVERIFY(
+            QFile::link(d.filePath(QStringLiteral("self")), d.filePath(QStringLiteral("self"))));
+        const QString path = d.filePath(name);
+        const files::PathCheck c = files::checkPath(path);
+        QCOMPARE(c.kind, kind);
+        if (!c.writable()) {
+            QVERIFY(!c.problem.isEmpty());
+            QVERIFY(c.target.isEmpty());
+            return;
+        }
+        QVERIFY(c.problem.isEmpty());
+        QCOMPARE(c.target, targetIsName
+                               ? path
+                               : QFileInfo(d.filePath(QStringLiteral("file"))).canonicalFilePath());
+    }
+
+    void writesOnlyRegularFiles_data() {
+        QTest::addColumn<Writer>("writer");
+        QTest::addColumn<PathShape>("shape");
+        const std::pair<const char*, Writer> writers[] = {
+            {"plain", Writer::Plain},
+            {"settings", Writer::Settings},
+            {"spreadsheet", Writer::Spreadsheet},
+            {"memory image", Writer::MemoryImage},
+        };
+        for (const auto& [writerName, w] : writers)
+            for (const auto& [shapeName, shape] : AllPathShapes)
+                QTest::addRow("%s onto %s", writerName, shapeName) << w << shape;
+    }
+    void writesOnlyRegularFiles() {
+        QFETCH(Writer, writer);
+        QFETCH(PathShape, shape);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("folder"));
+        const QString aside = dir.filePath(QStringLiteral("aside"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir().mkpath(aside));
+        const QString file = folder + QStringLiteral("/target");
+        QString why;
+        if (!makePathShape(shape, file, aside, "the file as it was\n", &why)) {
+            if (!why.isEmpty()) QSKIP(qPrintable(why));
+            QFAIL("cannot make the shape");
+        }
+        const QString before = describePath(file);
+        const QStringList folderBefore =
+            QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        const QByteArray expected = expectedBytes(writer, dir.path());
+        QVERIFY(expected.size() > 100);
+        QFile::remove(dir.filePath(QStringLiteral("reference")));
+
+        const bool written = write(writer, file, &why);
+        // The name is what it was (the link is still the same link), and no
+        // temporary file is left beside it.
+        QCOMPARE(describePath(file), before);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 folderBefore);
+        if (shape == PathShape::LinkToFile) {
+            QVERIFY2(written, qPrintable(why));
+            QCOMPARE(readFileBytes(QFileInfo(file).symLinkTarget()), expected);
+            QCOMPARE(QDir(aside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                     QStringList{"target"});
+            return;
+        }
+        QVERIFY(!written);
+        QVERIFY2(why.contains(refusalFor(shape)), qPrintable(why));
+        // Nothing made where a broken link points.
+        QCOMPARE(QDir(aside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+    }
+
+    void newFileIsMade() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("new.xml"));
+        QString why;
+        QVERIFY2(files::writeFileAtomically(file, "made", &why), qPrintable(why));
+        QCOMPARE(readFileBytes(file), QByteArray("made"));
+        QVERIFY(!QFileInfo(file).isSymLink());
     }
 
     void settingsNeverReplaceWhatIsNoFile() {

@@ -1,0 +1,192 @@
+// corrodat-cli when the database or the export's file is no regular file: a
+// named pipe, a link loop, a folder, a broken link, a device. The tool says
+// which file and why, ends at once (a pipe must never be opened: the open
+// would wait for a writer for good) and leaves the thing as it was. A link
+// to a regular file is read through, and written through with the link kept.
+//
+// Every run has a time limit: without the check a pipe hangs the tool, and
+// the row fails on the time-out instead of hanging the suite.
+
+#include "clirun_helper.h"
+#include "database/indicatordb.h"
+#include "pathshape_helper.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Long enough for a slow sanitizer build, short against a run that hangs.
+constexpr int RunLimitMs = 20000;
+
+const QString Today = QStringLiteral("2016-07-01");
+
+IndicatorDb smallDb() {
+    IndicatorDb db;
+    IndicatorRecord a = plate(700, 5, 200, {12, 3, 5}, {{13, 3, 5}, {14, 3, 5}});
+    a.setNote(QStringLiteral("труба №2"));
+    db.slot(3) = a;
+    db.slot(5) = plate(4711, 10, 100, {15, 6, 1}, {});
+    return db;
+}
+
+// D stands for the data folder, O for the folder the export goes to.
+QStringList expanded(QStringList args, const QString& data, const QString& out) {
+    for (QString& a : args) {
+        a.replace(QLatin1String("D/"), data + QLatin1Char('/'));
+        a.replace(QLatin1String("O/"), out + QLatin1Char('/'));
+    }
+    return args;
+}
+
+// What the command gives with an ordinary database file: the reference for
+// a database read through a link. Its standard output, or the exported file.
+QByteArray plainResult(const QStringList& command) {
+    QTemporaryDir tmp;
+    if (!writeDb(tmp.path(), smallDb())) return QByteArray();
+    const QStringList args = expanded(command, tmp.path(), tmp.path());
+    const CliRun r = runCli(QStringList{"--data-dir", tmp.path()} + args, RunLimitMs);
+    if (!r.finished || r.exitCode != 0) return QByteArray();
+    return command.first() == QLatin1String("export") ? readFile(args.at(1)) : r.out;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(PathShape)
+
+class TestCliNotAFile : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY2(QFileInfo::exists(cliProgram()), qPrintable(cliProgram())); }
+
+    void databaseThatIsNoFile_data() {
+        QTest::addColumn<PathShape>("shape");
+        QTest::addColumn<QStringList>("command");
+        const QStringList commands[] = {
+            {"table"},
+            {"table", "--json"},
+            {"figures", "700", "--today", Today},
+            {"export", "O/table.xml", "--today", Today},
+        };
+        for (const auto& [name, shape] : AllPathShapes)
+            for (const QStringList& c : commands)
+                QTest::addRow("%s, %s", name, qPrintable(c.join(QLatin1Char(' ')))) << shape << c;
+        // The download saves what it loaded: it must stop before the
+        // analyzer is asked, and never replace the thing by a new file.
+        for (const auto& [name, shape] : AllPathShapes)
+            if (shape != PathShape::LinkToFile)
+                QTest::addRow("%s, download", name) << shape << QStringList{"--demo", "download"};
+    }
+    void databaseThatIsNoFile() {
+        QFETCH(PathShape, shape);
+        QFETCH(QStringList, command);
+        QTemporaryDir tmp;
+        const QString data = tmp.filePath(QStringLiteral("data"));
+        const QString out = tmp.filePath(QStringLiteral("out"));
+        const QString aside = tmp.filePath(QStringLiteral("aside"));
+        for (const QString& d : {data, out, aside})
+            QVERIFY(QDir().mkpath(d));
+        const QString db = data + QStringLiteral("/Corrodat.Fbd");
+        const QByteArray image = smallDb().toFileImage();
+        QString why;
+        if (!makePathShape(shape, db, aside, image, &why)) {
+            if (!why.isEmpty()) QSKIP(qPrintable(why));
+            QFAIL("cannot make the shape");
+        }
+        const QString before = describePath(db);
+        const QString asideBefore = describePath(aside);
+
+        const QStringList args = expanded(command, data, out);
+        const CliRun r = runCli(QStringList{"--data-dir", data} + args, RunLimitMs);
+        QVERIFY2(r.finished, "the tool did not end: it opened what is no file");
+
+        // The name, the thing and what it leads to stay as they were.
+        QCOMPARE(describePath(db), before);
+        QCOMPARE(describePath(aside), asideBefore);
+
+        if (shape == PathShape::LinkToFile) {
+            QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+            QVERIFY(readFile(QFileInfo(db).symLinkTarget()) == image);
+            const QByteArray expected = plainResult(command);
+            QVERIFY(!expected.isEmpty());
+            if (command.first() == QLatin1String("export"))
+                QCOMPARE(readFile(args.at(1)), expected);
+            else
+                QCOMPARE(r.out, expected);
+            return;
+        }
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(r.err.contains(QDir::toNativeSeparators(db)), qPrintable(r.err));
+        QVERIFY2(r.err.contains(refusalFor(shape)), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("Данные не загружены")), qPrintable(r.err));
+        QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+        // Only the folder lock of the download may have been made beside it.
+        QStringList left =
+            QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        left.removeAll(QStringLiteral("Corrodat.Fbd"));
+        left.removeAll(QStringLiteral("Corrodat.Fbd.other"));
+        for (const QString& name : left)
+            QVERIFY2(name.endsWith(QLatin1String(".lock")), qPrintable(name));
+    }
+
+    void exportOntoNoFile_data() {
+        QTest::addColumn<PathShape>("shape");
+        for (const auto& [name, shape] : AllPathShapes)
+            QTest::newRow(name) << shape;
+    }
+    void exportOntoNoFile() {
+        QFETCH(PathShape, shape);
+        QTemporaryDir tmp;
+        const QString data = tmp.filePath(QStringLiteral("data"));
+        const QString out = tmp.filePath(QStringLiteral("out"));
+        const QString aside = tmp.filePath(QStringLiteral("aside"));
+        for (const QString& d : {data, out, aside})
+            QVERIFY(QDir().mkpath(d));
+        QVERIFY(writeDb(data, smallDb()));
+        const QString target = out + QStringLiteral("/table.xml");
+        QString why;
+        if (!makePathShape(shape, target, aside, "the export of yesterday\n", &why)) {
+            if (!why.isEmpty()) QSKIP(qPrintable(why));
+            QFAIL("cannot make the shape");
+        }
+        const QString before = describePath(target);
+        const QStringList outBefore =
+            QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        const QString dbBefore = describePath(data + QStringLiteral("/Corrodat.Fbd"));
+
+        const CliRun r =
+            runCli({"--data-dir", data, "export", target, "--today", Today}, RunLimitMs);
+        QVERIFY2(r.finished, "the tool did not end");
+        QCOMPARE(describePath(data + QStringLiteral("/Corrodat.Fbd")), dbBefore);
+        // No temporary file is left beside the name or the link's target.
+        QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 outBefore);
+
+        if (shape == PathShape::LinkToFile) {
+            QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+            // The link is still the same link; the file it leads to holds the
+            // table, the same bytes as an export to an ordinary name.
+            QCOMPARE(describePath(target), before);
+            const QByteArray expected = plainResult({"export", "O/table.xml", "--today", Today});
+            QVERIFY(!expected.isEmpty());
+            QCOMPARE(readFile(QFileInfo(target).symLinkTarget()), expected);
+            QCOMPARE(QDir(aside).entryList(QDir::Files | QDir::Hidden), QStringList{"table.xml"});
+            return;
+        }
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QDir::toNativeSeparators(target)), qPrintable(r.err));
+        QVERIFY2(r.err.contains(refusalFor(shape)), qPrintable(r.err));
+        QCOMPARE(describePath(target), before);
+        // A broken link makes no file where it points.
+        QCOMPARE(QDir(aside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliNotAFile)
+#include "tst_clinotafile.moc"
