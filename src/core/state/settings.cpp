@@ -237,6 +237,26 @@ WindowPlacement computePlacement(const Settings& s, QSize screen) {
     return p;
 }
 
+QPoint reachableWindowPosition(const QRect& frame, const QList<QRect>& screenAreas,
+                               const QRect& primaryArea) {
+    // Enough of the caption to take hold of it (the whole of a narrower one).
+    constexpr int GripWidth = 100;
+    const QRect topEdge(frame.left(), frame.top(), frame.width(), 1);
+    const int grip = qMin(GripWidth, frame.width());
+    for (const QRect& area : screenAreas)
+        if ((topEdge & area).width() >= grip && grip > 0) return frame.topLeft();
+    if (primaryArea.isEmpty()) return frame.topLeft();
+    // Inside the primary screen's area; a frame larger than it keeps its
+    // top-left corner (the caption) on the screen.
+    const int x =
+        qMax(primaryArea.left(),
+             qMin(frame.left(), primaryArea.left() + primaryArea.width() - frame.width()));
+    const int y =
+        qMax(primaryArea.top(),
+             qMin(frame.top(), primaryArea.top() + primaryArea.height() - frame.height()));
+    return {x, y};
+}
+
 int windowStateCode(bool maximized, bool normal) {
     if (maximized) return 1;
     return normal ? 0 : 2;

@@ -6,6 +6,7 @@
 // eighteen-line file skip it as a line without a known key.
 
 #include <QByteArray>
+#include <QList>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -77,6 +78,14 @@ struct WindowPlacement {
     QRect geometry;             // x = left, y = top
 };
 WindowPlacement computePlacement(const Settings& s, QSize screen);
+
+// Where a window whose frame (caption included) would stand at `frame` is
+// put: there when enough of its top edge lies on one of the screens
+// (`screenAreas`, their available areas) for the caption to be seen and
+// dragged; otherwise on `primaryArea`, as near the saved place as its size
+// allows. A saved place can be off every screen after the monitors changed.
+QPoint reachableWindowPosition(const QRect& frame, const QList<QRect>& screenAreas,
+                               const QRect& primaryArea);
 
 // Window state as written to the file: 0 normal, 1 maximised, 2 any other.
 int windowStateCode(bool maximized, bool normal);

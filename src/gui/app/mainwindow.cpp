@@ -44,6 +44,14 @@ namespace {
 // right and bottom edges.
 constexpr int DesignWidth = 1005;
 constexpr int DesignHeight = 612;
+// The bottom row: port, size and hint panels keep their design widths; the
+// status panel takes what is left, at least this much.
+constexpr int StatusPanelLeft = 620;
+constexpr int MinimumStatusWidth = 140;
+// The smallest client area that still shows every panel, the "Выход" button
+// and a few rows of the table.
+constexpr int MinimumClientWidth = StatusPanelLeft + MinimumStatusWidth;
+constexpr int MinimumClientHeight = 320;
 
 // The colour dialog's custom colours, as the dialog stores them (BBGGRR hex).
 constexpr quint32 CustomColours[20] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000,
@@ -233,7 +241,7 @@ void MainWindow::buildClientArea() {
     recordTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     recordTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     recordTable->setSelectionMode(QAbstractItemView::SingleSelection);
-    recordTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    recordTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     recordTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     recordTable->setContextMenuPolicy(Qt::CustomContextMenu);
 
@@ -258,6 +266,13 @@ void MainWindow::buildClientArea() {
         p->setFont(panelFont);
         *panels[i] = p;
     }
+    // A text too long for its panel is shortened where it hurts least, the
+    // whole text in the tooltip: a port path in the middle (its start and its
+    // own name stay), hints and status texts at the end.
+    portPanel->setElideMode(Qt::ElideMiddle);
+    hintPanel->setElideMode(Qt::ElideRight);
+    statusPanel->setElideMode(Qt::ElideRight);
+    client_->setMinimumSize(MinimumClientWidth, MinimumClientHeight);
     resize(DesignWidth, DesignHeight);
 }
 
@@ -273,8 +288,8 @@ void MainWindow::layoutClientArea() {
     portPanel->setGeometry(1, 587 + dh, 128, 24);
     sizePanel->setGeometry(129, 587 + dh, 149, 24);
     hintPanel->setGeometry(278, 587 + dh, 342, 24);
-    // The last panel reaches the right border.
-    statusPanel->setGeometry(620, 587 + dh, qMax(0, width() - 620), 24);
+    // The last panel takes the rest of the row, up to the right border.
+    statusPanel->setGeometry(StatusPanelLeft, 587 + dh, qMax(0, w - StatusPanelLeft), 24);
 }
 
 QAction* MainWindow::addItem(QMenu* menu, QAction*& action, const char* name,
@@ -532,7 +547,19 @@ void MainWindow::placeWindow() {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QSize avail = screen ? screen->availableGeometry().size() : QSize(1920, 1080);
     const WindowPlacement wp = computePlacement(state_.settings, avail);
-    if (wp.applyGeometry) setGeometry(wp.geometry);
+    if (wp.applyGeometry) {
+        // The saved size is the client area's, the saved place the frame's:
+        // move() places the frame with its caption, setGeometry() would put
+        // the client area there and the caption above it.
+        resize(wp.geometry.size());
+        QList<QRect> screenAreas;
+        for (const QScreen* s : QGuiApplication::screens())
+            screenAreas << s->availableGeometry();
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        move(reachableWindowPosition(QRect(wp.geometry.topLeft(), frameGeometry().size()),
+                                     screenAreas,
+                                     primary ? primary->availableGeometry() : QRect()));
+    }
     if (wp.state == WindowPlacement::Maximized)
         setWindowState(Qt::WindowMaximized);
     else if (wp.state == WindowPlacement::Minimized)
@@ -545,9 +572,14 @@ Settings MainWindow::currentSettings() const {
     s.windowState =
         windowStateCode(ws & Qt::WindowMaximized,
                         !(ws & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)));
-    const QRect g = (ws == Qt::WindowNoState) ? geometry() : normalGeometry();
-    s.windowTop = g.top();
-    s.windowLeft = g.left();
+    // Stored as placeWindow() reads them back: the frame's place, the client
+    // area's size.
+    const bool normal = ws == Qt::WindowNoState;
+    const QRect g = normal ? geometry() : normalGeometry();
+    const QPoint decoration = geometry().topLeft() - frameGeometry().topLeft();
+    const QPoint framePlace = normal ? pos() : g.topLeft() - decoration;
+    s.windowTop = framePlace.y();
+    s.windowLeft = framePlace.x();
     s.windowHeight = g.height();
     s.windowWidth = g.width();
     if (analyzer_) storeLastPort(s, analyzer_->exchange().lastPort());

@@ -141,8 +141,11 @@ RecordTableView::RecordTableView(QTableView* view, AppState& state, Operator& op
     view_->setShowGrid(true);
     view_->setWordWrap(false);
     view_->setCornerButtonEnabled(false);
-    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Columns that do not fit (a narrow window) scroll sideways.
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Arrows walk the cells; Tab leaves the table for the window's controls.
+    view_->setTabKeyNavigation(false);
 
     QHeaderView* rows = view_->verticalHeader();
     rows->hide();
@@ -201,8 +204,10 @@ void RecordTableView::layoutColumns() {
         widths[size_t(c)] = fm.horizontalAdvance(MainTable::columnTitle(c));
     const ColumnLayout l =
         MainTable::layoutColumns(view_->width(), widths, fm.horizontalAdvance(QLatin1Char(' ')));
+    // No column narrower than its title: the rest of a narrow grid is
+    // reached with the horizontal scroll bar.
     for (int c = 0; c < MainTable::ColumnCount; ++c)
-        view_->setColumnWidth(c, qMax(0, l.widths[size_t(c)])); // a too narrow grid hides the rest
+        view_->setColumnWidth(c, qMax(l.widths[size_t(c)], widths[size_t(c)] + 2 * TextLeft));
     model_->setTitles(l.titles);
 }
 

@@ -3,6 +3,8 @@
 #include "kit/colorref.h"
 #include "kit/gradient.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QPainter>
 
 GradientLabel::GradientLabel(QWidget* parent) : QWidget(parent) {
@@ -15,6 +17,7 @@ GradientLabel::GradientLabel(QWidget* parent) : QWidget(parent) {
 void GradientLabel::setCaption(const QString& caption) {
     if (caption == caption_) return;
     caption_ = caption;
+    updateToolTip();
     repaint();
 }
 
@@ -49,7 +52,41 @@ void GradientLabel::setAligment(TPanelAligment a) {
 
 void GradientLabel::setPen(const QPen& pen) {
     pen_ = pen;
+    updateToolTip();
     update();
+}
+
+void GradientLabel::setElideMode(Qt::TextElideMode mode) {
+    if (mode == elideMode_) return;
+    elideMode_ = mode;
+    updateToolTip();
+    update();
+}
+
+int GradientLabel::textWidth() const {
+    const int pw = pen_.style() == Qt::NoPen ? 0 : pen_.width();
+    return qMax(0, width() - 2 * (pw + 2));
+}
+
+QString GradientLabel::shownText() const {
+    const QString text = displayText();
+    if (elideMode_ == Qt::ElideNone) return text;
+    return fontMetrics().elidedText(text, elideMode_, textWidth());
+}
+
+void GradientLabel::updateToolTip() {
+    if (elideMode_ == Qt::ElideNone) return; // a tooltip set by the owner stays
+    setToolTip(shownText() == displayText() ? QString() : displayText());
+}
+
+void GradientLabel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateToolTip();
+}
+
+void GradientLabel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) updateToolTip();
 }
 
 void GradientLabel::paintEvent(QPaintEvent*) {
@@ -58,7 +95,7 @@ void GradientLabel::paintEvent(QPaintEvent*) {
     fillBackground(painter, all, grad_, colors_, gradHor_);
 
     const int pw = pen_.style() == Qt::NoPen ? 0 : pen_.width();
-    const QString text = displayText();
+    const QString text = shownText();
     if (!text.isEmpty()) {
         painter.setPen(palette().color(QPalette::WindowText));
         QRect textRect = all;

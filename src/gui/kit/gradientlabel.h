@@ -40,17 +40,31 @@ public:
     // The frame; Qt::NoPen or width 0 draws none.
     QPen pen() const { return pen_; }
     void setPen(const QPen& pen);
+    // How a caption wider than the strip is shortened: Qt::ElideNone paints it
+    // as it is (cut by the strip's edges); any other mode puts the ellipsis
+    // there and keeps the whole caption in the tooltip while it is shortened.
+    Qt::TextElideMode elideMode() const { return elideMode_; }
+    void setElideMode(Qt::TextElideMode mode);
+    // The text as painted at the strip's current width.
+    QString shownText() const;
+    // The width the text may take inside the frame.
+    int textWidth() const;
 
     QSize sizeHint() const override { return QSize(104, 24); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void updateToolTip();
+
     QString caption_;
     std::array<QColor, 6> grad_;
     int colors_ = 3;
     bool gradHor_ = false;
     TPanelAligment aligment_ = paCenter;
     QPen pen_;
+    Qt::TextElideMode elideMode_ = Qt::ElideNone;
 };

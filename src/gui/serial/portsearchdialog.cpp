@@ -7,10 +7,16 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+namespace {
+constexpr int BaseWidth = 401;
+constexpr int Height = 61;
+constexpr int Margin = 4; // around the panel
+} // namespace
+
 PortSearchDialog::PortSearchDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("PortSearchDialog"));
     setWindowTitle(QStringLiteral("Поиск порта"));
-    setFixedSize(401, 61);
+    setFixedSize(BaseWidth, Height);
     setModal(false);
 
     searchPanel = new GradientLabel(this);
@@ -18,8 +24,11 @@ PortSearchDialog::PortSearchDialog(QWidget* parent) : QDialog(parent) {
     QFont f = searchPanel->font();
     f.setBold(true);
     searchPanel->setFont(f);
+    // A text wider than even the widest window (a very long port path) loses
+    // the middle of the path, not the found number or the word at the end.
+    searchPanel->setElideMode(Qt::ElideMiddle);
     auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(4, 4, 4, 4);
+    lay->setContentsMargins(Margin, Margin, Margin, Margin);
     lay->addWidget(searchPanel);
     setSearchText(QStringLiteral(" "), PanelColour::Blue);
 }
@@ -34,8 +43,32 @@ void PortSearchDialog::setSearchText(const QString& text, PanelColour colour) {
     pen.setColor(c);
     pen.setWidth(2);
     searchPanel->setPen(pen);
+    fitWidthTo(text);
     searchPanel->setCaption(text);
     if (isVisible()) searchPanel->repaint();
+}
+
+void PortSearchDialog::fitWidthTo(const QString& text) {
+    // The window widens for a long port name, as far as the screen allows,
+    // and returns to its own width for a short text.
+    const int chrome = 2 * Margin + (searchPanel->width() - searchPanel->textWidth());
+    int wanted = qMax(BaseWidth, searchPanel->fontMetrics().horizontalAdvance(text) + chrome + 1);
+    if (const QScreen* s = searchScreen()) wanted = qMin(wanted, s->availableGeometry().width());
+    if (wanted == width()) return;
+    setFixedSize(wanted, Height);
+    if (isVisible()) centreOnScreen();
+}
+
+const QScreen* PortSearchDialog::searchScreen() const {
+    if (parentWidget() && parentWidget()->screen()) return parentWidget()->screen();
+    return QGuiApplication::primaryScreen();
+}
+
+void PortSearchDialog::centreOnScreen() {
+    if (const QScreen* s = searchScreen()) {
+        const QRect area = s->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
 }
 
 QString PortSearchDialog::text() const {
@@ -43,12 +76,7 @@ QString PortSearchDialog::text() const {
 }
 
 void PortSearchDialog::showSearch() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (parentWidget() && parentWidget()->screen()) screen = parentWidget()->screen();
-    if (screen) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    centreOnScreen();
     show();
     raise();
     repaint();

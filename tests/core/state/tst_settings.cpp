@@ -74,6 +74,8 @@ private slots:
     void placement_data();
     void placement();
     void maximisedWindowReopensMaximised();
+    void reachablePosition_data();
+    void reachablePosition();
     void saveFailureKeepsOldFile_data();
     void saveFailureKeepsOldFile();
     void saveReplacesExistingFile();
@@ -365,6 +367,47 @@ void TestSettings::maximisedWindowReopensMaximised() {
     // A minimised or full-screen window is written as 2, a normal one as 0.
     QCOMPARE(windowStateCode(false, false), 2);
     QCOMPARE(windowStateCode(false, true), 0);
+}
+
+void TestSettings::reachablePosition_data() {
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QList<QRect>>("screens"); // the first is the primary screen
+    QTest::addColumn<QPoint>("position");
+
+    // Free areas below a 40-pixel panel at the top.
+    const QRect left(0, 40, 1920, 1040);
+    const QRect right(1920, 40, 1280, 984);
+    const QList<QRect> one{left};
+    const QList<QRect> two{left, right};
+    QTest::newRow("inside the screen: kept") << QRect(30, 60, 800, 640) << one << QPoint(30, 60);
+    QTest::newRow("at the area's corner: kept") << QRect(0, 40, 800, 640) << one << QPoint(0, 40);
+    QTest::newRow("partly past the left edge, caption held: kept")
+        << QRect(-500, 100, 800, 640) << one << QPoint(-500, 100);
+    QTest::newRow("caption above the area: moved down")
+        << QRect(100, 25, 800, 640) << one << QPoint(100, 40);
+    QTest::newRow("caption above the screen (y = -15): moved down")
+        << QRect(5, -15, 800, 640) << one << QPoint(5, 40);
+    QTest::newRow("only a sliver on the left edge: moved in")
+        << QRect(1850, 100, 800, 640) << one << QPoint(1120, 100);
+    QTest::newRow("on the second monitor: kept")
+        << QRect(2100, 300, 800, 640) << two << QPoint(2100, 300);
+    QTest::newRow("caption across both monitors: kept")
+        << QRect(1800, 300, 800, 640) << two << QPoint(1800, 300);
+    QTest::newRow("second monitor gone: onto the primary")
+        << QRect(2100, 300, 800, 640) << one << QPoint(1120, 300);
+    QTest::newRow("far below and left: onto the primary")
+        << QRect(-5000, 4000, 800, 640) << one << QPoint(0, 440);
+    QTest::newRow("larger than the primary: its corner")
+        << QRect(3000, 3000, 2500, 1500) << one << QPoint(0, 40);
+    QTest::newRow("below the second monitor's bottom")
+        << QRect(2000, 1030, 800, 640) << two << QPoint(1120, 440);
+}
+
+void TestSettings::reachablePosition() {
+    QFETCH(QRect, frame);
+    QFETCH(QList<QRect>, screens);
+    QFETCH(QPoint, position);
+    QCOMPARE(reachableWindowPosition(frame, screens, screens.first()), position);
 }
 
 void TestSettings::saveFailureKeepsOldFile_data() {

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -40,6 +41,7 @@ private slots:
     void rightClickMenus_data();
     void rightClickMenus();
     void layoutFollowsResize();
+    void narrowWindowScrollsSideways();
     void recordCommandsEnabled();
     void selectFirstRowAndClear();
     void noteEditor();
@@ -244,6 +246,67 @@ void TestRecordTableView::layoutFollowsResize() {
     QCoreApplication::processEvents();
     check();
     QCOMPARE(v->columnViewportPosition(6) + v->columnWidth(6), v->width() - 22);
+}
+
+void TestRecordTableView::narrowWindowScrollsSideways() {
+    QTableView* v = w_->recordTable;
+    QHeaderView* header = v->horizontalHeader();
+    QScrollBar* bar = v->horizontalScrollBar();
+    const QFontMetrics fm(header->font());
+    const QFontMetrics gridFm(v->font());
+    auto coreLayout = [&] {
+        std::array<int, 7> widths{};
+        for (int c = 0; c < 7; ++c)
+            widths[size_t(c)] = gridFm.horizontalAdvance(MainTable::columnTitle(c));
+        return MainTable::layoutColumns(v->width(), widths,
+                                        gridFm.horizontalAdvance(QLatin1Char(' ')));
+    };
+
+    auto checkNarrow = [&] {
+        // The first six columns keep the rule's widths; the last one, which
+        // the rule gives only what is left, keeps room for its whole title
+        // and is reached by scrolling.
+        const ColumnLayout l = coreLayout();
+        for (int c = 0; c < 6; ++c)
+            QCOMPARE(v->columnWidth(c), l.widths[size_t(c)]);
+        QVERIFY(l.widths[6] < gridFm.horizontalAdvance(MainTable::columnTitle(6)));
+        QVERIFY(bar->isVisible());
+        QVERIFY(bar->maximum() > 0);
+        for (int c = 0; c < 7; ++c) {
+            const QString title = v->model()->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(header->sectionSize(c) >= fm.horizontalAdvance(title), qPrintable(title));
+        }
+        QCOMPARE(v->model()->headerData(6, Qt::Horizontal).toString(), MainTable::columnTitle(6));
+        bar->setValue(bar->maximum());
+        QCOMPARE(v->columnViewportPosition(6) + v->columnWidth(6), v->viewport()->width());
+        bar->setValue(0);
+    };
+    // The default width of the settings: too narrow for the whole last title.
+    w_->resize(Settings{}.windowWidth, Settings{}.windowHeight);
+    QCoreApplication::processEvents();
+    checkNarrow();
+    if (QTest::currentTestFailed()) return;
+
+    // The minimum width.
+    w_->resize(w_->minimumSize());
+    QCoreApplication::processEvents();
+    QCOMPARE(w_->size(), w_->minimumSize());
+    checkNarrow();
+    if (QTest::currentTestFailed()) return;
+    QDir().mkpath(QStringLiteral(CORRODAT_TEST_OUT));
+    QVERIFY(w_->grab().save(QStringLiteral(CORRODAT_TEST_OUT "/main-table-minimum.png")));
+    bar->setValue(bar->maximum());
+    QVERIFY(w_->grab().save(QStringLiteral(CORRODAT_TEST_OUT "/main-table-minimum-scrolled.png")));
+
+    // Wide again: every column as the rule makes it, no bar.
+    for (const int width : {1005, 1300}) {
+        w_->resize(width, 612 + w_->menuBar()->sizeHint().height());
+        QCoreApplication::processEvents();
+        QVERIFY(!bar->isVisible());
+        const ColumnLayout l = coreLayout();
+        for (int c = 0; c < 7; ++c)
+            QCOMPARE(v->columnWidth(c), l.widths[size_t(c)]);
+    }
 }
 
 void TestRecordTableView::recordCommandsEnabled() {

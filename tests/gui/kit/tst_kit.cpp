@@ -92,6 +92,8 @@ private slots:
     void disabledTextIsGrey();
     void paintBoxRoundedFrame();
     void panelCaptionRepaintsAtOnce();
+    void panelElidesLongCaption_data();
+    void panelElidesLongCaption();
     void progressClampsAndFills();
     void progressBarEnd_data();
     void progressBarEnd();
@@ -470,6 +472,57 @@ void TestWidgets::panelCaptionRepaintsAtOnce() {
     QCOMPARE(paints.count, 1);
     strip.setCaption(QString());
     QCOMPARE(paints.count, 2);
+}
+
+void TestWidgets::panelElidesLongCaption_data() {
+    QTest::addColumn<int>("mode"); // Qt::TextElideMode
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("shortened");
+
+    const QString path = QStringLiteral("/dev/pts/corrodat-simulator-0123456789/analyzer-port-7");
+    const QString status = QStringLiteral("Расчет виртуальной скорости разрешен");
+    QTest::newRow("fits: whole, no tooltip") << int(Qt::ElideRight) << 400 << status << false;
+    QTest::newRow("too long: cut at the end") << int(Qt::ElideRight) << 120 << status << true;
+    QTest::newRow("path: cut in the middle") << int(Qt::ElideMiddle) << 160 << path << true;
+    QTest::newRow("no eliding: painted as it is") << int(Qt::ElideNone) << 120 << status << false;
+    QTest::newRow("no room inside the frame") << int(Qt::ElideRight) << 6 << status << true;
+}
+
+void TestWidgets::panelElidesLongCaption() {
+    QFETCH(int, mode);
+    QFETCH(int, width);
+    QFETCH(QString, caption);
+    QFETCH(bool, shortened);
+    const QChar ellipsis(0x2026);
+    GradientLabel strip;
+    strip.setElideMode(Qt::TextElideMode(mode));
+    strip.resize(width, 24);
+    strip.show(); // a hidden widget hears of its resizes only when shown
+    strip.setCaption(caption);
+    const QString shown = strip.shownText();
+    QCOMPARE(shown != caption, shortened);
+    if (!shortened) {
+        QCOMPARE(shown, caption);
+        QVERIFY(strip.toolTip().isEmpty());
+        return;
+    }
+    QCOMPARE(strip.toolTip(), caption);
+    QVERIFY(strip.fontMetrics().horizontalAdvance(shown) <= strip.textWidth());
+    if (mode == Qt::ElideRight && !shown.isEmpty()) {
+        QVERIFY(shown.endsWith(ellipsis));
+        QVERIFY(caption.startsWith(shown.chopped(1)));
+    } else if (mode == Qt::ElideMiddle) {
+        const qsizetype cut = shown.indexOf(ellipsis);
+        QVERIFY(cut > 0);
+        QVERIFY(caption.startsWith(shown.left(cut)));
+        QVERIFY(caption.endsWith(shown.mid(cut + 1)));
+        QVERIFY(cut + 1 < shown.size()); // both ends show
+    }
+    // Room enough again: the whole caption, and the tooltip goes.
+    strip.resize(strip.fontMetrics().horizontalAdvance(caption) + 40, 24);
+    QCOMPARE(strip.shownText(), caption);
+    QVERIFY(strip.toolTip().isEmpty());
 }
 
 void TestWidgets::progressClampsAndFills() {

@@ -24,6 +24,8 @@ private slots:
     void portListMarksOwnPort();
     void portListEmpty();
     void portPanelAdapter();
+    void longPortNameInSearchWindow_data();
+    void longPortNameInSearchWindow();
 };
 
 void TestSerialWindows::findPortLooks() {
@@ -125,6 +127,56 @@ void TestSerialWindows::portPanelAdapter() {
     WidgetPortPanel other(&w);
     other.setPortCaption(QStringLiteral("COM3"));
     QCOMPARE(w.property("caption").toString(), QStringLiteral("COM3"));
+}
+
+void TestSerialWindows::longPortNameInSearchWindow_data() {
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("whole"); // fits the screen's width
+    QTest::newRow("short") << QStringLiteral("COM3") << true;
+    QTest::newRow("link to a pseudo-terminal")
+        << QStringLiteral("/tmp/corrodat-simulator-4711/analyzer-port") << true;
+    QTest::newRow("wider than the screen")
+        << QStringLiteral("/dev/pts/") + QString(120, QLatin1Char('x')) + QStringLiteral("/port-7")
+        << false;
+}
+
+void TestSerialWindows::longPortNameInSearchWindow() {
+    QFETCH(QString, port);
+    QFETCH(bool, whole);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    PortSearchDialog w;
+    const QString text = QStringLiteral("АДЗМ №512  на порте ") + port + QStringLiteral(" найден");
+    w.setSearchText(text, PanelColour::Green);
+    w.showSearch();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.text(), text);
+    QVERIFY(w.width() >= 401);
+    QVERIFY(w.width() <= area.width());
+    QCOMPARE(w.height(), 61);
+    QCOMPARE(w.minimumSize(), w.maximumSize());
+    // The panel fills the window, the text fits the panel.
+    QCOMPARE(w.searchPanel->width(), w.width() - 8);
+    const QString shown = w.searchPanel->shownText();
+    QVERIFY(w.searchPanel->fontMetrics().horizontalAdvance(shown) <= w.searchPanel->textWidth());
+    QCOMPARE(shown == text, whole);
+    if (!whole) {
+        // The found number and the end of the path stay; the middle goes.
+        QVERIFY2(shown.startsWith(QStringLiteral("АДЗМ №512  на порте /dev/")), qPrintable(shown));
+        QVERIFY2(shown.endsWith(QStringLiteral("/port-7 найден")), qPrintable(shown));
+        QVERIFY(shown.contains(QChar(0x2026)));
+        QCOMPARE(w.searchPanel->toolTip(), text);
+    }
+    QDir().mkpath(QStringLiteral(CORRODAT_TEST_OUT));
+    w.grab().save(QStringLiteral(CORRODAT_TEST_OUT "/findport-%1.png")
+                      .arg(QString::fromUtf8(QTest::currentDataTag()).replace(' ', '-')));
+    // Still centred on the screen.
+    const QPoint offset = w.frameGeometry().center() - area.center();
+    QVERIFY2(offset.manhattanLength() <= 6,
+             qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    // A short text again: the window's own width.
+    w.setSearchText(QStringLiteral("Поиск порта ..."), PanelColour::Red);
+    QCOMPARE(w.size(), QSize(401, 61));
+    w.hideSearch();
 }
 
 QTEST_MAIN(TestSerialWindows)
