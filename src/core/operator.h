@@ -10,7 +10,17 @@ namespace msg {
 // Message kinds of the message dialog.
 enum Kind : int { Information = 0, Confirmation = 1, Warning = 2, Error = 3 };
 // Buttons as a bit set; the answer for the button of bit 2^(n-1) is n.
-enum Button : int { Ok = 1, Yes = 2, No = 4, Cancel = 8, Abort = 16, Ignore = 32, Retry = 64 };
+enum Button : int {
+    Ok = 1,
+    Yes = 2,
+    No = 4,
+    Cancel = 8,
+    Abort = 16,
+    Ignore = 32,
+    Retry = 64,
+    // Bit-or'ed with the buttons: the initial focus is on No (or Cancel).
+    FocusOnNo = 0x100,
+};
 enum Result : int {
     Closed = 0,
     ResOk = 1,
