@@ -151,10 +151,15 @@ public:
 
     // Ctrl+C came during an analyzer command.
     bool interrupted() const { return interrupt && interrupt->interrupted(); }
-    // The command stopped by Ctrl+C: said once, nothing written.
+    // The command stopped by Ctrl+C: said once, nothing written. The rest of
+    // a reply it cut short is let run out first (a few seconds at most; a
+    // second Ctrl+C ends the program at once), so that the next command
+    // finds the analyzer quiet.
     int interruptedExit() {
         state.errors.lastError = 0;
         op.error(operationCancelledText());
+        if (connection) connection->exchange().drainCutReply();
+        state.errors.lastError = 0;
         return InterruptWatch::ExitCode;
     }
 

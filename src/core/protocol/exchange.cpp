@@ -72,7 +72,8 @@ bool Exchange::failCancelled() {
     if (cancelled_) {
         // Whatever the interrupted step had noted, the user stopped it.
         lastError() = ErrorCode::Cancelled;
-        if (replySilenceMs_ > 0) cutReplySilenceMs_ = qMax(cutReplySilenceMs_, replySilenceMs_);
+        if (replySilenceMs_ > 0)
+            cutReplySilenceMs_ = std::max({cutReplySilenceMs_, replySilenceMs_, int(CutReplyQuietMs)});
         return false;
     }
     if (lastError() == 0) lastError() = ErrorCode::NoLink;
@@ -168,6 +169,11 @@ bool Exchange::transact(const Request& request, int replyLength) {
                           readReply(replyLength);
     replySilenceMs_ = 0;
     return answered;
+}
+
+bool Exchange::drainCutReply() {
+    if (cutReplySilenceMs_ == 0 || !driver_.portOpen) return true;
+    return discardCutReply();
 }
 
 // The analyzer cannot be told to stop a reply: it is let run out, and the

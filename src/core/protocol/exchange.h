@@ -27,6 +27,10 @@ public:
     static constexpr uint8_t UnknownMark = 222;
     static constexpr int SearchShowPauseMs = 300;
     static constexpr int FoundMessageMs = 2000;
+    // The rest of a cut reply counts as over after this much quiet at least
+    // (more when the reply's own silence time-out is longer): a sender that
+    // was not scheduled for a moment must not pass for one that has ended.
+    static constexpr int CutReplyQuietMs = 500;
 
     // Sets the driver's line speed to 57600 baud.
     explicit Exchange(SerialDriver& driver, QObject* parent = nullptr);
@@ -105,6 +109,10 @@ public:
     bool cancel();
     // Set from cancel() until the operation it stopped is over.
     bool cancelled() const { return cancelled_; }
+    // Lets the rest of a reply that a cancel cut short run out and reads it
+    // away (at once when there is none), so that a program ending after a
+    // cancel leaves a quiet line to the next one. False when cancelled again.
+    bool drainCutReply();
 
     // Appends every request and reply as a timestamped hex line to `path`;
     // an empty path stops logging. False (with a reason) when the file
@@ -150,7 +158,7 @@ private:
     void showReplyProgress(quint32 received);
     bool readReply(int replyLength);
     // Reads away the rest of a reply cut short by a cancel, until the line
-    // has been quiet as long as that reply's silence time-out.
+    // has been quiet for CutReplyQuietMs or that reply's silence time-out.
     bool discardCutReply();
     // The port failed under an exchange: close it, forget the analyzer,
     // progress bar to 0; a vanished port also empties the port panel.
