@@ -348,11 +348,12 @@ void TestMainDownload::cancelStopsADownload() {
     QVERIFY(!w.actions.cancelOperation->isEnabled());
 
     bool cancelled = false;
+    bool entryOnWhileReading = false;
     QTimer canceller;
     canceller.setInterval(50);
     connect(&canceller, &QTimer::timeout, this, [&] {
         if (cancelled || !readingPages(w, pages)) return;
-        QVERIFY(w.actions.cancelOperation->isEnabled());
+        entryOnWhileReading = w.actions.cancelOperation->isEnabled();
         cancelled = true;
         if (CancelWay(way) == CancelWay::EscapeKey)
             QTest::keyClick(&w, Qt::Key_Escape);
@@ -367,6 +368,7 @@ void TestMainDownload::cancelStopsADownload() {
     answers.stop();
 
     QVERIFY(cancelled);
+    QVERIFY(entryOnWhileReading);
     QCOMPARE(w.statusPanel->caption(), QStringLiteral("Операция прервана."));
     QVERIFY(answers.texts.isEmpty());
     for (const QString& status : w.statuses)
