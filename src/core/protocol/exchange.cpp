@@ -73,7 +73,8 @@ bool Exchange::failCancelled() {
         // Whatever the interrupted step had noted, the user stopped it.
         lastError() = ErrorCode::Cancelled;
         if (replySilenceMs_ > 0)
-            cutReplySilenceMs_ = std::max({cutReplySilenceMs_, replySilenceMs_, int(CutReplyQuietMs)});
+            cutReplySilenceMs_ =
+                std::max({cutReplySilenceMs_, replySilenceMs_, int(CutReplyQuietMs)});
         return false;
     }
     if (lastError() == 0) lastError() = ErrorCode::NoLink;

@@ -484,7 +484,7 @@ void TestDownload::progressFollowsBytes() {
 
 void TestDownload::cancelledDownloadChangesNothing_data() {
     QTest::addColumn<bool>("oldProtocol");
-    QTest::addColumn<int>("command");   // the cancel comes `delay` ms after this request
+    QTest::addColumn<int>("command"); // the cancel comes `delay` ms after this request
     QTest::addColumn<int>("delay");
     QTest::addColumn<QString>("stage"); // a status the download reached first, if any
     QTest::newRow("serial number") << false << int(Command::SerialNumber) << 0 << QString();
@@ -493,8 +493,8 @@ void TestDownload::cancelledDownloadChangesNothing_data() {
         << false << int(Command::UsedPageCount) << 500 << QString();
     QTest::newRow("used pages") << false << int(Command::UsedPages) << 300 << QString();
     QTest::newRow("whole image") << true << int(Command::WholeImage) << 2000 << QString();
-    QTest::newRow("analysis pause") << false << int(Command::UsedPages) << 1900
-                                    << QStringLiteral("Анализ данных");
+    QTest::newRow("analysis pause")
+        << false << int(Command::UsedPages) << 1900 << QStringLiteral("Анализ данных");
     QTest::newRow("writing the dates of an outdated page back")
         << false << int(Command::PageId) << 30 << Outdated.arg(4711);
 }
@@ -520,9 +520,11 @@ void TestDownload::cancelledDownloadChangesNothing() {
     bool scheduled = false;
     rig.link.setDevice([&](const QByteArray& b) {
         const QByteArray reply = rig.device(b);
-        if (!scheduled && !rig.requests.isEmpty() && int(rig.requests.last().command()) == command) {
+        if (!scheduled && !rig.requests.isEmpty() &&
+            int(rig.requests.last().command()) == command) {
             scheduled = true;
-            rig.clock.callAt(rig.clock.now() + delay, nullptr, [&rig] { QVERIFY(rig.ex.cancel()); });
+            rig.clock.callAt(rig.clock.now() + delay, nullptr,
+                             [&rig] { QVERIFY(rig.ex.cancel()); });
         }
         return reply;
     });

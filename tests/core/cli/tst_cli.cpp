@@ -558,8 +558,7 @@ private slots:
 
         QVERIFY2(r.finished, "ended by the signal instead of stopping");
         QCOMPARE(r.exitCode, 130);
-        QCOMPARE(r.errLines().value(r.errLines().size() - 1),
-                 QStringLiteral("Операция прервана."));
+        QCOMPARE(r.errLines().value(r.errLines().size() - 1), QStringLiteral("Операция прервана."));
         QVERIFY2(!r.err.contains(QStringLiteral("Ошибка")), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
         QVERIFY(readFile(dbFile) == before);
