@@ -184,7 +184,8 @@ QString usageText() {
         "  image --out FILE          the analyzer's whole 32768-byte memory image, read\n"
         "                            with command 5 as the memory dump reads it\n"
         "\n"
-        "Exit codes: 0 success, 1 failure (code and text on standard error), 2 bad usage.\n");
+        "Exit codes: 0 success, 1 failure (code and text on standard error), 2 bad usage,\n"
+        "130 download or image stopped by Ctrl+C (nothing written).\n");
 }
 
 } // namespace cli

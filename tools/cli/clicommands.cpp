@@ -1,6 +1,7 @@
 #include "clicommands.h"
 
 #include "clioperator.h"
+#include "interruptwatch.h"
 
 #include "analysis/figures.h"
 #include "analyzer/download.h"
@@ -10,6 +11,7 @@
 #include "files/atomicfile.h"
 #include "files/pathcheck.h"
 #include "protocol/analyzerconnection.h"
+#include "protocol/errorcodes.h"
 #include "reports/exceltable.h"
 #include "state/appstate.h"
 #include "state/settings.h"
@@ -148,6 +150,20 @@ public:
         return *connection;
     }
 
+    // Ctrl+C came during an analyzer command.
+    bool interrupted() const { return interrupt && interrupt->interrupted(); }
+    // The command stopped by Ctrl+C: said once, nothing written. The rest of
+    // a reply it cut short is let run out first (a few seconds at most; a
+    // second Ctrl+C ends the program at once), so that the next command
+    // finds the analyzer quiet.
+    int interruptedExit() {
+        state.errors.lastError = 0;
+        op.error(operationCancelledText());
+        if (connection) connection->exchange().drainCutReply();
+        state.errors.lastError = 0;
+        return InterruptWatch::ExitCode;
+    }
+
     // A failed analyzer operation: the code and its text, exit code 1.
     int analyzerFailure() {
         const int code = state.errors.lastError;
@@ -162,6 +178,7 @@ public:
     CliOperator& op;
     AppState state;
     std::unique_ptr<AnalyzerConnection> connection;
+    const InterruptWatch* interrupt = nullptr;
 };
 
 // ---- table ----------------------------------------------------------------
@@ -336,8 +353,11 @@ int runImage(Session& s) {
         return 1;
     }
     Exchange& ex = s.connect().exchange();
+    if (s.interrupted()) return s.interruptedExit();
     s.op.status(QStringLiteral("Загрузка содержимого памяти"));
-    if (!readWholeImage(ex)) return s.analyzerFailure();
+    const bool read = readWholeImage(ex);
+    if (s.interrupted()) return s.interruptedExit();
+    if (!read) return s.analyzerFailure();
     ex.setProgress(0, ex.progressMaximum());
 
     const QByteArray image(reinterpret_cast<const char*>(ex.reply()), DeviceMemory::ImageSize);
@@ -372,7 +392,10 @@ int runDownload(Session& s) {
 
     Exchange& ex = s.connect().exchange();
     s.op.setAnswerYes(s.o.outdated == Outdated::Write);
+    if (s.interrupted()) return s.interruptedExit();
     const DownloadReport report = downloadAndMerge(s.state, ex, s.op);
+    // Stopped before the save: the file stays as it was.
+    if (report.cancelled || s.interrupted()) return s.interruptedExit();
     if (s.state.errors.lastError != 0) return s.analyzerFailure();
 
     QString reason;
@@ -410,6 +433,14 @@ int runDownload(Session& s) {
 int runCommand(const CliOptions& options, CliOperator& op) {
     Session s(options, op);
     if (!s.dataFolderUsable()) return 1;
+    // The commands that talk to the analyzer stop cleanly on Ctrl+C.
+    std::unique_ptr<InterruptWatch> interrupt;
+    if (options.command == Command::Download || options.command == Command::Image) {
+        interrupt = std::make_unique<InterruptWatch>([&s] {
+            if (s.connection) s.connection->exchange().cancel();
+        });
+        s.interrupt = interrupt.get();
+    }
     int rc = 1;
     switch (options.command) {
     case Command::Table:

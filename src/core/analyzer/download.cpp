@@ -34,6 +34,15 @@ QString errorStatus(int code) {
     return QStringLiteral("Ошибка  [") + QString::number(code) + QStringLiteral("]");
 }
 
+// The user stopped the download: said in the status line, no code left.
+DownloadReport stopCancelled(Exchange& ex, Operator& op, DownloadReport report) {
+    lastError(ex) = 0;
+    ex.setProgress(0, ex.progressMaximum());
+    op.status(operationCancelledText());
+    report.cancelled = true;
+    return report;
+}
+
 } // namespace
 
 bool deviceNotOlder(const IndicatorRecord& analyzerRecord, const IndicatorRecord& dbRecord) {
@@ -110,6 +119,7 @@ DownloadReport downloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
     ProgressModeReset progressMode(ex);
 
     if (!send(ex, Request::serialNumber())) {
+        if (ex.cancelled()) return stopCancelled(ex, op, report);
         op.status(errorStatus(lastError(ex)));
         return report;
     }
@@ -118,6 +128,7 @@ DownloadReport downloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
               QString::number(report.sourceSerial));
 
     const bool read = useNewProtocol(ex, op) ? readUsedPages(ex, op) : readWholeImage(ex);
+    if (ex.cancelled()) return stopCancelled(ex, op, report);
     if (!read || lastError(ex) != 0) {
         if (lastError(ex) == 0) lastError(ex) = 6;
         op.status(errorStatus(lastError(ex)));
@@ -127,6 +138,7 @@ DownloadReport downloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
     ex.setProgress(0, ex.progressMaximum());
     op.status(QStringLiteral("Анализ данных"));
     pause(ex, AnalysisPauseMs);
+    if (ex.cancelled()) return stopCancelled(ex, op, report);
 
     std::vector<IndicatorRecord> downloadBuffer;
     fillDownloadBuf(downloadBuffer, ex.reply(), report.sourceSerial);
@@ -134,8 +146,13 @@ DownloadReport downloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
                                          [](const IndicatorRecord& r) { return !r.isFree(); }));
     ex.setProgress(0, ex.progressMaximum());
 
-    report.merge = mergeDownload(state.db, downloadBuffer, [&](int slot) {
-        const uint32_t id = state.db.slot(slot).id();
+    // Merged into a copy that replaces the database only when the download
+    // was not cancelled meanwhile (the write-back of an outdated page talks
+    // to the analyzer, and may be stopped there).
+    IndicatorDb merged = state.db;
+    report.merge = mergeDownload(merged, downloadBuffer, [&](int slot) {
+        if (ex.cancelled()) return;
+        const uint32_t id = merged.slot(slot).id();
         const int answer =
             op.message(QString(),
                        QStringLiteral("В анализаторе по индикатору ") + QString::number(id) +
@@ -143,14 +160,18 @@ DownloadReport downloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
                            QStringLiteral("Обновить данные в анализаторе?"),
                        msg::Warning, msg::Yes | msg::No);
         if (answer != msg::ResYes) return;
-        if (!updateDevicePage(state.db, slot, ex, op)) {
+        if (!updateDevicePage(merged, slot, ex, op)) {
             lastError(ex) = 0;
+            if (ex.cancelled()) return;
             op.message(
                 QString(),
                 QStringLiteral("Ошибка записи. Данные в базе и анализаторе $остаются прежними."),
                 msg::Error, msg::Ok);
         }
     });
+    if (ex.cancelled()) return stopCancelled(ex, op, report);
+    // Copied over rather than moved: the slots stay where they were in memory.
+    state.db = merged;
     if (report.merge.databaseFull) {
         op.message(QString(), QStringLiteral("База данных переполнена!"), msg::Warning, msg::Ok);
         return report;
@@ -167,7 +188,8 @@ DownloadReport downloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
 
 void menuDownload(AppState& state, Exchange& ex, Operator& op) {
     if (ex.busy()) return;
-    downloadAndMerge(state, ex, op);
+    // A cancelled download leaves the database and its flags as they were.
+    if (downloadAndMerge(state, ex, op).cancelled) return;
     ErrorState& errors = ex.driver().errors();
     if (errors.lastError != 0) {
         // A failed download has not touched the database: whether it holds

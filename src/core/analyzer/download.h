@@ -55,13 +55,16 @@ MergeResult mergeDownload(IndicatorDb& db, std::vector<IndicatorRecord>& downloa
 
 struct DownloadReport {
     bool completed = false; // merged to the end ("Загрузка данных завершена.")
+    bool cancelled = false; // stopped by Exchange::cancel(): the database is untouched
     uint32_t sourceSerial = 0;
     int pagesRead = 0; // page slots holding an indicator
     MergeResult merge;
 };
 
 // The whole download into state.db. Failures set the exchange's lastError
-// and leave the database as it was; status texts and questions go to `op`
+// and leave the database as it was; so does a cancel (Exchange::cancel), at
+// any point up to the end of the merge, which leaves no code and says
+// "Операция прервана." in the status line; status texts and questions go to `op`
 // (normally the exchange's own operator). The progress bar follows the bytes
 // received during the bulk read.
 DownloadReport downloadAndMerge(AppState& state, Exchange& ex, Operator& op);

@@ -204,7 +204,8 @@ ClearResult clearDeviceMemory(Exchange& ex, Operator& op) {
     op.status(QStringLiteral("Очистка памяти."));
     if (!send(ex, Request::clearPage(0))) {
         errors.showLastError(op);
-        op.status(QStringLiteral("Ошибка!"));
+        // A cancel has said so itself and is no error.
+        if (!ex.cancelled()) op.status(QStringLiteral("Ошибка!"));
         return ClearResult::Failed;
     }
     if (notCleared()) {
@@ -220,7 +221,7 @@ ClearResult clearDeviceMemory(Exchange& ex, Operator& op) {
     for (int page = 1; page <= LastPage; ++page) {
         if (!send(ex, Request::clearPage(page))) {
             errors.showLastError(op);
-            op.status(QStringLiteral(" "));
+            if (!ex.cancelled()) op.status(QStringLiteral(" "));
             return ClearResult::Failed;
         }
         if (notCleared()) {

@@ -80,7 +80,7 @@ public:
     void pause(qint64 ms);
 
     // Ends every wait at once and keeps new ones from starting, until
-    // resume() (used when the program closes during an exchange).
+    // resume() (the exchange's cancel, and the program closing).
     void cancel();
     void resume() { cancelled_ = false; }
     bool cancelled() const { return cancelled_ || clock_.stopped(); }

@@ -197,8 +197,20 @@ void ErrorState::setSystemError(int systemErrorNumber) {
     lastError = ErrorCode::System;
 }
 
+QString operationCancelledText() {
+    return QStringLiteral("Операция прервана.");
+}
+
+// A stopped operation is no error: no dialog, no code.
+static bool reportCancel(int& lastError, Operator& op) {
+    if (lastError != ErrorCode::Cancelled) return false;
+    lastError = 0;
+    op.status(operationCancelledText());
+    return true;
+}
+
 void ErrorState::showLastError(Operator& op) {
-    if (lastError == 0) return;
+    if (lastError == 0 || reportCancel(lastError, op)) return;
     const int code = displayCode(lastError);
     // Cleared before the dialog runs: a code set by something running while the
     // dialog is open must not be wiped out unseen when it closes.
@@ -207,7 +219,7 @@ void ErrorState::showLastError(Operator& op) {
 }
 
 void ErrorState::showLastErrorBox(Operator& op, int level) {
-    if (lastError == 0) return;
+    if (lastError == 0 || reportCancel(lastError, op)) return;
     const int code = displayCode(lastError);
     lastError = 0;
     op.standardBox(errorTexts[static_cast<size_t>(code)], level);

@@ -26,7 +26,13 @@ constexpr int FileNotFound = 32;
 constexpr int openPort = 75; // "Ошибка открытия порта."
 constexpr int NoAnalyzer = 86; // " Ошибка открытия порта или устройство не готово."
 constexpr int DataError = 254; // "Ошибка в данных."
+// Not a failure: the user stopped the operation (Exchange::cancel). It has no
+// text and no number on screen; showing it says "Операция прервана." instead.
+constexpr int Cancelled = -1;
 } // namespace ErrorCode
+
+// The status text of an operation the user stopped.
+QString operationCancelledText();
 
 class ErrorState {
 public:
@@ -47,9 +53,11 @@ public:
     void setSystemError(int systemErrorNumber);
 
     // Shows a pending code as an Error dialog with the code in its caption,
-    // then clears it. Nothing happens when no code is pending.
+    // then clears it. Nothing happens when no code is pending; a cancelled
+    // operation only says so in the status line.
     void showLastError(Operator& op);
     // The same in the platform's standard message box (serial driver).
+    // A cancelled operation only says so in the status line here too.
     void showLastErrorBox(Operator& op, int level);
     // Checks a configuration-mode reply: byte 1 above 128 is a device error
     // whose number is byte 3; it is turned into lastError and shown.

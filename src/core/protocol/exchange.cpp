@@ -41,7 +41,13 @@ void Exchange::beginBusy() {
 }
 
 void Exchange::endBusy() {
-    if (--busyDepth_ == 0) emit busyChanged(false);
+    if (--busyDepth_ != 0) return;
+    // The cancelled operation is over: the next one starts afresh.
+    if (cancelled_) {
+        cancelled_ = false;
+        driver_.resume();
+    }
+    emit busyChanged(false);
 }
 
 bool Exchange::enter() {
@@ -53,15 +59,24 @@ bool Exchange::enter() {
     return false;
 }
 
-void Exchange::cancel() {
+bool Exchange::cancel() {
+    if (!busy()) return false;
+    if (!cancelled_) logLine(QStringLiteral("# cancelled by the user"));
+    cancelled_ = true;
+    // Ends the waits of the driver and of the reply at once.
     driver_.cancel();
-}
-
-void Exchange::resume() {
-    driver_.resume();
+    return true;
 }
 
 bool Exchange::failCancelled() {
+    if (cancelled_) {
+        // Whatever the interrupted step had noted, the user stopped it.
+        lastError() = ErrorCode::Cancelled;
+        if (replySilenceMs_ > 0)
+            cutReplySilenceMs_ =
+                std::max({cutReplySilenceMs_, replySilenceMs_, int(CutReplyQuietMs)});
+        return false;
+    }
     if (lastError() == 0) lastError() = ErrorCode::NoLink;
     dropPort(false);
     return false;
@@ -146,9 +161,42 @@ bool Exchange::identifyImpl() {
 }
 
 bool Exchange::transact(const Request& request, int replyLength) {
+    if (cutReplySilenceMs_ > 0 && !discardCutReply()) return false;
     txBuf_ = request.bytes();
-    return writeRequest(request.sendTimeoutMs) &&
-           awaitReply(replyLength, request.silenceTimeoutMs) && readReply(replyLength);
+    // From here on a cancel may leave part of the reply on the line.
+    replySilenceMs_ = qMax(request.silenceTimeoutMs, 1);
+    const bool answered = writeRequest(request.sendTimeoutMs) &&
+                          awaitReply(replyLength, request.silenceTimeoutMs) &&
+                          readReply(replyLength);
+    replySilenceMs_ = 0;
+    return answered;
+}
+
+bool Exchange::drainCutReply() {
+    if (cutReplySilenceMs_ == 0 || !driver_.portOpen) return true;
+    return discardCutReply();
+}
+
+// The analyzer cannot be told to stop a reply: it is let run out, and the
+// next reply then starts with its own first byte.
+bool Exchange::discardCutReply() {
+    SerialLink& link = driver_.link();
+    Clock& clock = driver_.clock();
+    const auto lost = [&] { return link.portGone() || !link.isOpen(); };
+    qint64 discarded = 0;
+    for (;;) {
+        const quint32 waiting = driver_.inQueueCount();
+        if (waiting > 0) discarded += link.read(waiting).size();
+        const bool more = clock.waitUntil(clock.now() + cutReplySilenceMs_, [&] {
+            return driver_.cancelled() || lost() || driver_.inQueueCount() > 0;
+        });
+        if (driver_.cancelled()) return failCancelled();
+        // A lost port is the write's to report.
+        if (!more || lost()) break;
+    }
+    logLine(QStringLiteral("# %1 bytes of a cancelled reply read away").arg(discarded));
+    cutReplySilenceMs_ = 0;
+    return true;
 }
 
 bool Exchange::writeRequest(int sendTimeoutMs) {
@@ -233,6 +281,7 @@ void Exchange::showReplyProgress(quint32 received) {
 }
 
 bool Exchange::readReply(int replyLength) {
+    if (driver_.cancelled()) return failCancelled();
     const auto read = driver_.readPort(rxBuf_.data(), replyLength);
     if (read == SerialDriver::ReadResult::PortGone) {
         lastError() = ErrorCode::NoLink;

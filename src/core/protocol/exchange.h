@@ -27,6 +27,10 @@ public:
     static constexpr uint8_t UnknownMark = 222;
     static constexpr int SearchShowPauseMs = 300;
     static constexpr int FoundMessageMs = 2000;
+    // The rest of a cut reply counts as over after this much quiet at least
+    // (more when the reply's own silence time-out is longer): a sender that
+    // was not scheduled for a moment must not pass for one that has ended.
+    static constexpr int CutReplyQuietMs = 500;
 
     // Sets the driver's line speed to 57600 baud.
     explicit Exchange(SerialDriver& driver, QObject* parent = nullptr);
@@ -94,10 +98,21 @@ public:
     // True while an exchange (or an operation holding a BusyGuard) runs;
     // commands that talk to the analyzer stay disabled meanwhile.
     bool busy() const { return busyDepth_ > 0; }
-    // Ends a running exchange at once (lastError 6 unless a code is
-    // pending, port closed) and refuses new ones until resume().
-    void cancel();
-    void resume();
+    // Stops the running operation cleanly: the request under way ends at
+    // once, and it and every later request fail with lastError
+    // ErrorCode::Cancelled (never a link error) until the operation is over,
+    // that is until busy() falls. Operations take that result for a stop,
+    // not a failure. The port stays open; whatever is left of a reply cut
+    // short is read away before the next request, so the analyzer answers
+    // the next command as usual. False (and nothing happens) when no
+    // operation runs.
+    bool cancel();
+    // Set from cancel() until the operation it stopped is over.
+    bool cancelled() const { return cancelled_; }
+    // Lets the rest of a reply that a cancel cut short run out and reads it
+    // away (at once when there is none), so that a program ending after a
+    // cancel leaves a quiet line to the next one. False when cancelled again.
+    bool drainCutReply();
 
     // Appends every request and reply as a timestamped hex line to `path`;
     // an empty path stops logging. False (with a reason) when the file
@@ -142,9 +157,14 @@ private:
     bool awaitReply(int replyLength, int silenceTimeoutMs);
     void showReplyProgress(quint32 received);
     bool readReply(int replyLength);
+    // Reads away the rest of a reply cut short by a cancel, until the line
+    // has been quiet for CutReplyQuietMs or that reply's silence time-out.
+    bool discardCutReply();
     // The port failed under an exchange: close it, forget the analyzer,
     // progress bar to 0; a vanished port also empties the port panel.
     void dropPort(bool vanished);
+    // A wait ended by a cancel: the user's (Cancelled, port kept) or the
+    // program's end (NoLink unless a code is pending, port closed).
     bool failCancelled();
 
     void setSearchText(const QString& text, PanelColour colour);
@@ -170,6 +190,12 @@ private:
     PortPanel* panel_ = nullptr;
     int busyDepth_ = 0;
     bool active_ = false;
+    bool cancelled_ = false;
+    // The silence time-out of a reply that a cancel cut short, while its
+    // rest may still be on the line; 0 when there is none.
+    int cutReplySilenceMs_ = 0;
+    // The silence time-out of the request on the line; 0 between requests.
+    int replySilenceMs_ = 0;
     std::unique_ptr<QFile> log_;
     QString loggedPort_;
 };

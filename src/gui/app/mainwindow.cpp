@@ -180,6 +180,7 @@ void MainWindow::analyzerBusy(bool busy) {
         a.exportSpreadsheet,
         // the record's own commands
         a.findIndicator, a.setWallThickness, a.editNote, a.deleteRecord};
+    actions.cancelOperation->setEnabled(busy);
     if (busy) {
         enabledBeforeBusy_.clear();
         for (QAction* c : commands) {
@@ -195,6 +196,11 @@ void MainWindow::analyzerBusy(bool busy) {
         closeAfterExchange_ = false;
         QTimer::singleShot(0, this, &QWidget::close);
     }
+}
+
+void MainWindow::cancelAnalyzerOperation() {
+    // The operation itself says "Операция прервана." once it has stopped.
+    if (analyzer_) analyzer_->exchange().cancel();
 }
 
 void MainWindow::showPortList() {
@@ -341,6 +347,10 @@ void MainWindow::buildFileMenu(QMenuBar* bar) {
                     QStringLiteral("Создать таблицу Excel"), QKeySequence(Qt::CTRL | Qt::Key_X),
                     true),
             &QAction::triggered, this, &MainWindow::exportSpreadsheet);
+    // In this menu rather than the analyzer's, which is off while the analyzer works.
+    connect(addItem(file, actions.cancelOperation, "cancelOperation", QStringLiteral("Отмена"),
+                    QKeySequence(Qt::Key_Escape)),
+            &QAction::triggered, this, &MainWindow::cancelAnalyzerOperation);
     connect(addItem(file, actions.exit, "exit", QStringLiteral("Выход"), {}, true),
             &QAction::triggered, this, close);
 }
@@ -602,11 +612,10 @@ bool MainWindow::confirmExitAndSave() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (analyzer_ && analyzer_->exchange().busy()) {
-        // End the running exchange first; the window closes once it is over.
-        closeAfterExchange_ = true;
-        windingDown_ = true;
-        analyzer_->exchange().cancel();
+        // The operation runs on under the question; the window closes only
+        // once it is over.
         event->ignore();
+        if (!closeAfterExchange_ && !askingToInterrupt_) askToInterruptAndExit();
         return;
     }
     windingDown_ = false;
@@ -616,8 +625,22 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         emit programEnds(0);
     } else {
         event->ignore();
-        if (analyzer_) analyzer_->exchange().resume(); // staying: the analyzer may be used again
     }
+}
+
+void MainWindow::askToInterruptAndExit() {
+    askingToInterrupt_ = true;
+    const int answer =
+        message(QString(), QStringLiteral("Идёт обмен с анализатором. Прервать и выйти?"),
+                msg::Confirmation, msg::Yes | msg::No | msg::FocusOnNo);
+    askingToInterrupt_ = false;
+    if (answer != msg::ResYes) return; // the operation goes on untouched
+    windingDown_ = true;
+    // It may have ended while the question was open.
+    if (analyzer_->exchange().cancel())
+        closeAfterExchange_ = true;
+    else
+        QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

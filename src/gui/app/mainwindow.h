@@ -39,6 +39,8 @@ struct MainWindowActions {
     QAction* clearArchiveFile = nullptr;
     QAction* clearWindow = nullptr;
     QAction* exportSpreadsheet = nullptr;
+    // Stops the running analyzer operation (Escape); on only while one runs.
+    QAction* cancelOperation = nullptr;
     QAction* exit = nullptr;
     QAction* download = nullptr;
     QAction* loadAndDownload = nullptr;
@@ -160,6 +162,8 @@ public:
     void loadAndDownloadFromLoadMenu();
     void writeRecordToAnalyzer();
     void clearAnalyzerMemory();
+    // "Отмена": stops the running analyzer operation cleanly.
+    void cancelAnalyzerOperation();
 
 signals:
     // The program is to end with this exit code (the entry connects it to the
@@ -199,6 +203,8 @@ private:
     // Commands that talk to the analyzer are off while an exchange runs.
     void analyzerBusy(bool busy);
     void showPortList();
+    // A close while the analyzer works: asks whether to stop it first.
+    void askToInterruptAndExit();
 
     AppState& state_;
     CommandLine options_;
@@ -208,10 +214,14 @@ private:
     bool exitConfirmed_ = false;
     QMenu* analyzerMenu_ = nullptr;
     QHash<QAction*, bool> enabledBeforeBusy_;
+    // The user chose to stop the operation and exit: the window closes as
+    // soon as the operation is over.
     bool closeAfterExchange_ = false;
     bool portsListed_ = false;
+    bool askingToInterrupt_ = false;
     // From a close that cancelled the exchange until the close runs again:
-    // the errors the cancelled operation reports are not the link's fault.
+    // the errors the cancelled operation might still report are not the
+    // link's fault.
     bool windingDown_ = false;
     std::unique_ptr<AnalyzerConnection> analyzer_;
     std::unique_ptr<WidgetPortPanel> portPanel_;

@@ -1,7 +1,8 @@
 // Reading the analyzer into the database against the analyzer emulator on
 // the virtual clock: the merge rule, the outdated-data question with the
 // write of the dates back, a full database, the user's fields, both command
-// sets, the failures, and the menu command's dbModified rule.
+// sets, the failures, a cancel at each stage, and the menu command's
+// dbModified rule.
 #include "analyzerrig_helper.h"
 
 #include "analyzer/download.h"
@@ -57,6 +58,8 @@ private slots:
     void failures_data();
     void failures();
     void progressFollowsBytes();
+    void cancelledDownloadChangesNothing_data();
+    void cancelledDownloadChangesNothing();
     void refusedWhileBusy();
     void loadAndDownload();
     void saveWithoutQuestions();
@@ -477,6 +480,84 @@ void TestDownload::progressFollowsBytes() {
     QVERIFY(during.last() <= total);
     QVERIFY(during.last() > total / 2);
     QCOMPARE(rig.op.progressSteps.last().first, 0);
+}
+
+void TestDownload::cancelledDownloadChangesNothing_data() {
+    QTest::addColumn<bool>("oldProtocol");
+    QTest::addColumn<int>("command"); // the cancel comes `delay` ms after this request
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<QString>("stage"); // a status the download reached first, if any
+    QTest::newRow("serial number") << false << int(Command::SerialNumber) << 0 << QString();
+    QTest::newRow("used page count") << false << int(Command::UsedPageCount) << 1 << QString();
+    QTest::newRow("pause before the used pages")
+        << false << int(Command::UsedPageCount) << 500 << QString();
+    QTest::newRow("used pages") << false << int(Command::UsedPages) << 300 << QString();
+    QTest::newRow("whole image") << true << int(Command::WholeImage) << 2000 << QString();
+    QTest::newRow("analysis pause")
+        << false << int(Command::UsedPages) << 1900 << QStringLiteral("Анализ данных");
+    QTest::newRow("writing the dates of an outdated page back")
+        << false << int(Command::PageId) << 30 << Outdated.arg(4711);
+}
+
+// A cancel at any stage, up to the write-back of the merge, leaves the
+// database, its flags and the table as they were, says so in the status line
+// and shows no error; the next download runs as usual.
+void TestDownload::cancelledDownloadChangesNothing() {
+    QFETCH(bool, oldProtocol);
+    QFETCH(int, command);
+    QFETCH(int, delay);
+    QFETCH(QString, stage);
+    AnalyzerRig rig;
+    rig.ex.setOldProtocol(oldProtocol);
+    for (int p = 0; p < 120; ++p)
+        rig.store(p * 4, indicatorPage(1000 + uint32_t(p), 6, p % 5));
+    // Slot 7 knows a date the analyzer lost: the question, answered Yes.
+    rig.store(450, indicatorPage(4711, 8, 4));
+    rig.state.db.slot(7) = fromPage(indicatorPage(4711, 8, 5), 1234);
+    rig.op.answers = {msg::ResYes};
+    const QByteArray before = dbImage(rig.state);
+
+    bool scheduled = false;
+    rig.link.setDevice([&](const QByteArray& b) {
+        const QByteArray reply = rig.device(b);
+        if (!scheduled && !rig.requests.isEmpty() &&
+            int(rig.requests.last().command()) == command) {
+            scheduled = true;
+            rig.clock.callAt(rig.clock.now() + delay, nullptr,
+                             [&rig] { QVERIFY(rig.ex.cancel()); });
+        }
+        return reply;
+    });
+    menuDownload(rig.state, rig.ex, rig.op);
+
+    QVERIFY(scheduled);
+    if (!stage.isEmpty())
+        QVERIFY(rig.op.statuses.contains(stage) || rig.op.texts().contains(stage));
+    QCOMPARE(rig.op.lastStatus(), QStringLiteral("Операция прервана."));
+    QVERIFY(!rig.op.lastStatus().contains(QStringLiteral("Ошибка")));
+    for (const QString& status : rig.op.statuses)
+        QVERIFY2(!status.startsWith(QStringLiteral("Ошибка")), qPrintable(status));
+    for (const ShownMessage& m : rig.op.messages)
+        QVERIFY2(m.kind != msg::Error, qPrintable(m.text));
+    QCOMPARE(rig.state.errors.lastError, 0);
+    QCOMPARE(dbImage(rig.state), before);
+    QVERIFY(!rig.state.db.dbModified);
+    QCOMPARE(rig.table.fills, 0);
+    QCOMPARE(rig.ex.progressMode(), 0);
+    QVERIFY(!rig.ex.busy());
+    QVERIFY(!rig.ex.cancelled());
+
+    // The analyzer answers the next download, whatever of the cut reply was
+    // still on the line.
+    rig.link.setDevice([&rig](const QByteArray& b) { return rig.device(b); });
+    rig.op.answers = {msg::ResNo};
+    menuDownload(rig.state, rig.ex, rig.op);
+    QCOMPARE(rig.op.lastStatus(), Completed);
+    QCOMPARE(rig.state.errors.lastError, 0);
+    QVERIFY(rig.state.db.dbModified);
+    QCOMPARE(rig.state.table.filledRows(), 121);
+    QCOMPARE(rig.state.db.slot(1), fromPage(rig.emu.page(0), rig.emu.serialNumber()));
+    QCOMPARE(rig.state.db.slot(8), fromPage(rig.emu.page(24), rig.emu.serialNumber()));
 }
 
 void TestDownload::refusedWhileBusy() {

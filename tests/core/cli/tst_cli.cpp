@@ -29,6 +29,7 @@
 
 #ifdef Q_OS_UNIX
 // ---- POSIX: a pseudo-terminal as the tool's standard error ----------------
+#include <csignal>
 #include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
@@ -513,6 +514,60 @@ private slots:
         const QByteArray traffic = readFile(log);
         QCOMPARE(traffic.contains("> 05 00 00 00"), oldProtocol);
         QCOMPARE(traffic.contains("> 43 00 00 00"), !oldProtocol);
+    }
+
+    void downloadStopsOnInterrupt_data() {
+        QTest::addColumn<bool>("oldProtocol");
+        QTest::newRow("used pages (command 67)") << false;
+        QTest::newRow("whole image (command 5)") << true;
+    }
+    // Ctrl+C while the pages arrive at the line rate: the download stops
+    // cleanly with exit code 130, the database file is not touched, and the
+    // analyzer answers the next download as usual.
+    void downloadStopsOnInterrupt() {
+#ifndef Q_OS_UNIX
+        QSKIP("needs POSIX signals");
+#else
+        QFETCH(bool, oldProtocol);
+        SimulatorProcess sim;
+        QString why;
+        QVERIFY2(sim.start({"--seed", "5"}, &why), qPrintable(why));
+        QTemporaryDir tmp;
+        QVERIFY(writeDb(tmp.path(), fixtureDb()));
+        const QString dbFile = tmp.filePath(QStringLiteral("Corrodat.Fbd"));
+        const QByteArray before = readFile(dbFile);
+        const QString log = tmp.filePath(QStringLiteral("serial.log"));
+        QStringList args{"--data-dir", tmp.path(), "--port", sim.path(), "--serial-log", log};
+        if (oldProtocol) args << "--old-protocol";
+        args << "download";
+
+        QProcess p;
+        startCli(p, args);
+        QVERIFY(p.waitForStarted(10000));
+        // The bulk request is on its way: its reply takes seconds.
+        const QByteArray bulk = oldProtocol ? "> 05 " : "> 43 ";
+        QElapsedTimer t;
+        t.start();
+        while (!readFile(log).contains(bulk) && p.state() == QProcess::Running &&
+               t.elapsed() < 60000)
+            p.waitForFinished(20);
+        QVERIFY2(p.state() == QProcess::Running, readFile(log).right(300).constData());
+        QTest::qWait(300);
+        QCOMPARE(::kill(pid_t(p.processId()), SIGINT), 0);
+        const CliRun r = finishCli(p, 60000);
+
+        QVERIFY2(r.finished, "ended by the signal instead of stopping");
+        QCOMPARE(r.exitCode, 130);
+        QCOMPARE(r.errLines().value(r.errLines().size() - 1), QStringLiteral("Операция прервана."));
+        QVERIFY2(!r.err.contains(QStringLiteral("Ошибка")), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(readFile(dbFile) == before);
+        QCOMPARE(QDir(tmp.path()).entryList({"*.Fbd*"}, QDir::Files), QStringList{"Corrodat.Fbd"});
+
+        const CliRun next = runCli({"--data-dir", tmp.path(), "--port", sim.path(), "download"});
+        QVERIFY2(next.finished && next.exitCode == 0, qPrintable(next.err));
+        QVERIFY(readFile(dbFile) == coreDownload(5, false, fixtureDb(), msg::ResNo).toFileImage());
+#endif
     }
 
     void downloadOutdatedQuestion_data() {

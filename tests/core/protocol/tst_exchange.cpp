@@ -35,6 +35,7 @@ private slots:
     void checkPortPresent();
     void portLostDuringReply();
     void cancelEndsRunningExchange();
+    void cancelStopsTheWholeOperation();
     void secondExchangeIsRefused();
     void busySignal();
     void trafficLog();
@@ -360,6 +361,9 @@ void TestExchange::portLostDuringReply() {
     QCOMPARE(rig.panel.colour, PanelColour::Teal);
 }
 
+// The user's cancel ends the request under way at once with its own result,
+// not a link error; the port stays open, and the rest of the cut reply is
+// read away before the next request, which gets its own reply.
 void TestExchange::cancelEndsRunningExchange() {
     SerialRig rig;
     rig.port(QStringLiteral("COM3"))->setRealTime(true);
@@ -368,22 +372,63 @@ void TestExchange::cancelEndsRunningExchange() {
         return QByteArray(32768, 'x');
     };
     Exchange* ex = &rig.ex;
-    rig.clock.callAt(rig.clock.now() + 700, nullptr, [ex] { ex->cancel(); });
+    bool accepted = false;
+    rig.clock.callAt(rig.clock.now() + 700, nullptr, [ex, &accepted] { accepted = ex->cancel(); });
     const qint64 start = rig.clock.now();
     QVERIFY(!rig.ex.send(Request::wholeImage()));
+    QVERIFY(accepted);
     QCOMPARE(rig.clock.now() - start, qint64(700));
-    QCOMPARE(rig.errors.lastError, 6);
-    QVERIFY(!rig.driver.portOpen);
+    QCOMPARE(rig.errors.lastError, ErrorCode::Cancelled);
+    QVERIFY(rig.driver.portOpen);
     QVERIFY(!rig.ex.busy());
+    QVERIFY(!rig.ex.cancelled()); // the request was the whole operation
 
-    // Nothing more goes out until resumed.
-    rig.errors.lastError = 0;
+    // The pending code is shown as a stop, not as an error.
+    rig.errors.showLastError(rig.op);
+    QCOMPARE(rig.errors.lastError, 0);
+    QVERIFY(rig.op.messages.isEmpty());
+    QCOMPARE(rig.op.statuses.last(), QStringLiteral("Операция прервана."));
+
+    // The image is still on the line for about five seconds: the next
+    // request waits for it to run out and gets its own reply.
     const int sent = rig.device.requests.size();
-    QVERIFY(!rig.ex.send(Request::serialNumber()));
-    QCOMPARE(rig.device.requests.size(), sent);
-    rig.errors.lastError = 0;
-    rig.ex.resume();
+    const qint64 imageEnds = start + 32768 * 1000 / EmulatedLink::LineBytesPerSecond;
     QVERIFY(rig.ex.send(Request::serialNumber()));
+    QCOMPARE(rig.errors.lastError, 0);
+    QCOMPARE(rig.ex.replyValue24(), quint32(rig.device.serialNumber));
+    QCOMPARE(rig.device.requests.size(), sent + 1);
+    QVERIFY(rig.clock.now() > imageEnds);
+}
+
+// Within one operation a cancel also fails every later request at once,
+// without sending it; the operation's end lets the next one run.
+void TestExchange::cancelStopsTheWholeOperation() {
+    SerialRig rig;
+    rig.port(QStringLiteral("COM3"))->setRealTime(true);
+    QVERIFY(rig.connect());
+    QVERIFY(!rig.ex.cancel()); // nothing runs: nothing to stop
+    QVERIFY(!rig.ex.cancelled());
+    {
+        Exchange::BusyGuard operation(rig.ex);
+        QVERIFY(rig.ex.send(Request::serialNumber()));
+        QVERIFY(rig.ex.cancel());
+        QVERIFY(rig.ex.cancelled());
+        const int sent = rig.device.requests.size();
+        const qint64 before = rig.clock.now();
+        for (int i = 0; i < 3; ++i) {
+            rig.errors.lastError = 0; // even a caller that clears the code
+            QVERIFY(!analyzerops::send(rig.ex, Request::serialNumber()));
+            QCOMPARE(rig.errors.lastError, ErrorCode::Cancelled);
+        }
+        // A pause of the operation ends at once too.
+        analyzerops::pause(rig.ex, 1000);
+        QCOMPARE(rig.device.requests.size(), sent);
+        QCOMPARE(rig.clock.now(), before);
+    }
+    QVERIFY(!rig.ex.cancelled());
+    rig.errors.lastError = 0;
+    QVERIFY(rig.ex.send(Request::serialNumber()));
+    QCOMPARE(rig.ex.replyValue24(), quint32(rig.device.serialNumber));
 }
 
 void TestExchange::secondExchangeIsRefused() {

@@ -1,7 +1,8 @@
 // The analyzer commands of the main window on the demo port (the built-in
 // analyzer at the line rate, real time): reading it into the table, writing a
-// record back through the real message dialogs, the clearing questions, and
-// the commands being off while the analyzer is busy. Saves a picture of the
+// record back through the real message dialogs, the clearing questions, the
+// commands being off while the analyzer is busy, stopping a download, and
+// ending the program during one. Saves a picture of the
 // window after the download under the build folder.
 
 #include "analyzer/pages.h"
@@ -12,6 +13,7 @@
 #include "kit/gradientlabel.h"
 #include "kit/gradientprogressbar.h"
 #include "protocol/analyzerconnection.h"
+#include "recordbuilder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,11 +25,37 @@
 
 namespace {
 
+const QString ExchangeQuestion = QStringLiteral("Идёт обмен с анализатором. Прервать и выйти?");
+
+// The main window, noting every status text and the buttons of every
+// question it is asked to show.
+class RecordingWindow : public MainWindow {
+public:
+    using MainWindow::MainWindow;
+    QStringList statuses;
+    QList<int> questionButtons;
+
+    void status(const QString& text) override {
+        statuses << text;
+        MainWindow::status(text);
+    }
+    int message(const QString& suffix, const QString& text, int kind, int buttons) override {
+        if (kind != msg::Error) questionButtons << buttons;
+        return MainWindow::message(suffix, text, kind, buttons);
+    }
+};
+
 int usedPages(const AnalyzerEmulator& emu) {
     int n = 0;
     for (int p = 0; p < DeviceMemory::PageCount; ++p)
         n += emu.page(p).isFree() ? 0 : 1;
     return n;
+}
+
+// The used pages are on their way in.
+bool readingPages(MainWindow& w, int pages) {
+    return w.exchange().busy() && w.progressBar->maximum() == quint32(pages * 64) &&
+           w.progressBar->position() > 0;
 }
 
 } // namespace
@@ -40,7 +68,10 @@ private slots:
     void downloadFillsTheTable();
     void writeBackThroughTheDialogs();
     void clearingAsksFirst();
-    void closingDuringADownload();
+    void exitDuringADownload_data();
+    void exitDuringADownload();
+    void cancelStopsADownload_data();
+    void cancelStopsADownload();
 
 private:
     // Runs the download of the demo analyzer through the menu.
@@ -174,44 +205,160 @@ void TestMainDownload::clearingAsksFirst() {
     QVERIFY(w.analyzer().demoAnalyzer()->requests().isEmpty());
 }
 
-// Closing the window while the analyzer is read cancels the exchange: no
-// "no link" error for the cancelled download, then the exit question, and
-// staying leaves the analyzer usable.
-void TestMainDownload::closingDuringADownload() {
+// The two ways to stop a running analyzer operation.
+enum class CancelWay { EscapeKey, CancelEntry };
+// The ways to ask the program to end.
+enum class ExitWay { ExitButton, ExitMenu, CloseBox };
+
+void TestMainDownload::exitDuringADownload_data() {
+    QTest::addColumn<int>("way");
+    QTest::addColumn<bool>("interrupt"); // the answer to the exchange question
+    QTest::newRow("\"Выход\" button, No") << int(ExitWay::ExitButton) << false;
+    QTest::newRow("\"Выход\" menu, Yes") << int(ExitWay::ExitMenu) << true;
+    QTest::newRow("close box, No") << int(ExitWay::CloseBox) << false;
+    QTest::newRow("close box, Yes") << int(ExitWay::CloseBox) << true;
+}
+
+// Asking to end the program while the analyzer is read asks first whether to
+// stop the exchange. No leaves the download running to its end; Yes stops it
+// without any error, and the usual exit question follows (here answered
+// Cancel, so the program stays and the analyzer is used again).
+void TestMainDownload::exitDuringADownload() {
+    QFETCH(int, way);
+    QFETCH(bool, interrupt);
     CommandLine cl;
     cl.demo = true;
-    MainWindow w(*state_, cl);
+    RecordingWindow w(*state_, cl);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    state_->db.dbModified = true; // so that closing asks
-    bool closedWhileBusy = false;
+    state_->db.dbModified = true; // so that ending asks
+    const int pages = usedPages(*w.analyzer().demoAnalyzer());
+
+    bool askedWhileReading = false;
     QTimer closer;
-    closer.setInterval(100);
+    closer.setInterval(50);
     connect(&closer, &QTimer::timeout, this, [&] {
-        if (closedWhileBusy || !w.exchange().busy()) return;
-        closedWhileBusy = true;
-        w.close();
+        if (askedWhileReading || !readingPages(w, pages)) return;
+        askedWhileReading = true;
+        switch (ExitWay(way)) {
+        case ExitWay::ExitButton:
+            emit w.exitButton->clicked();
+            break;
+        case ExitWay::ExitMenu:
+            w.actions.exit->trigger();
+            break;
+        case ExitWay::CloseBox:
+            w.windowHandle()->close();
+            break;
+        }
     });
     DialogAnswers answers;
-    answers.buttons = {3}; // Cancel to the exit question: stay
+    answers.buttons = {interrupt ? 1 : 2, 3}; // Yes or No, then Cancel to the exit question
     answers.start();
     closer.start();
     download(w);
     closer.stop();
-    QTRY_VERIFY_WITH_TIMEOUT(!answers.texts.isEmpty(), 10000);
+    if (interrupt) QTRY_COMPARE_WITH_TIMEOUT(answers.texts.size(), 2, 10000);
     answers.stop();
 
-    QVERIFY(closedWhileBusy);
-    QCOMPARE(answers.texts,
-             QStringList{QStringLiteral("Завершение работы программы. Файл базы данных не был "
-                                        "загружен.Программа содержит только данные из "
-                                        "анализатора.Данные в файле могут быть утеряны. Все "
-                                        "равно продолжить сохранение?")});
+    QVERIFY(askedWhileReading);
     QVERIFY(w.isVisible());
+    QCOMPARE(answers.texts.value(0), ExchangeQuestion);
+    QCOMPARE(w.questionButtons.value(0), int(msg::Yes | msg::No | msg::FocusOnNo));
+    for (const QString& status : w.statuses)
+        QVERIFY2(!status.startsWith(QStringLiteral("Ошибка")), qPrintable(status));
     QCOMPARE(state_->errors.lastError, 0);
+    if (!interrupt) {
+        // Nothing but the one question; the download went on to its end.
+        QCOMPARE(answers.texts.size(), 1);
+        QCOMPARE(w.statusPanel->caption(), QStringLiteral("Загрузка данных завершена."));
+        QCOMPARE(state_->table.filledRows(), pages);
+        QVERIFY(state_->db.dbModified);
+        return;
+    }
+    QCOMPARE(answers.texts,
+             QStringList({ExchangeQuestion,
+                          QStringLiteral("Завершение работы программы. Файл базы данных не был "
+                                         "загружен.Программа содержит только данные из "
+                                         "анализатора.Данные в файле могут быть утеряны. Все "
+                                         "равно продолжить сохранение?")}));
+    QCOMPARE(w.statuses.value(w.statuses.size() - 1), QStringLiteral("Операция прервана."));
+    QCOMPARE(state_->table.filledRows(), 0);
     // Staying: the next download runs to its end.
     download(w);
     QCOMPARE(w.statusPanel->caption(), QStringLiteral("Загрузка данных завершена."));
+    QCOMPARE(state_->table.filledRows(), pages);
+}
+
+void TestMainDownload::cancelStopsADownload_data() {
+    QTest::addColumn<int>("way");
+    QTest::newRow("Escape") << int(CancelWay::EscapeKey);
+    QTest::newRow("\"Отмена\" entry") << int(CancelWay::CancelEntry);
+}
+
+// Escape or "Отмена" while the analyzer is read: the download stops, the
+// database and its flags stay as they were, the status line says so, and
+// the next download works. The entry is on only while the analyzer works.
+void TestMainDownload::cancelStopsADownload() {
+    QFETCH(int, way);
+    CommandLine cl;
+    cl.demo = true;
+    RecordingWindow w(*state_, cl);
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    // A record of the user's own, not in the analyzer, and nothing unsaved.
+    IndicatorRecord own = plate(99999, 5, 100, {12, 3, 5}, {{13, 3, 5}});
+    own.setNote(QStringLiteral("свой"));
+    state_->db.slot(3) = own;
+    state_->db.dbModified = false;
+    state_->fillTable();
+    const QByteArray before = state_->db.toFileImage();
+    const int rowsBefore = state_->table.filledRows();
+    const int pages = usedPages(*w.analyzer().demoAnalyzer());
+    QVERIFY(!w.actions.cancelOperation->isEnabled());
+
+    bool cancelled = false;
+    bool entryOnWhileReading = false;
+    QTimer canceller;
+    canceller.setInterval(50);
+    connect(&canceller, &QTimer::timeout, this, [&] {
+        if (cancelled || !readingPages(w, pages)) return;
+        entryOnWhileReading = w.actions.cancelOperation->isEnabled();
+        cancelled = true;
+        if (CancelWay(way) == CancelWay::EscapeKey)
+            QTest::keyClick(&w, Qt::Key_Escape);
+        else
+            w.actions.cancelOperation->trigger();
+    });
+    DialogAnswers answers; // closes any message, so that a failure cannot hang
+    answers.start();
+    canceller.start();
+    download(w);
+    canceller.stop();
+    answers.stop();
+
+    QVERIFY(cancelled);
+    QVERIFY(entryOnWhileReading);
+    QCOMPARE(w.statusPanel->caption(), QStringLiteral("Операция прервана."));
+    QVERIFY(answers.texts.isEmpty());
+    for (const QString& status : w.statuses)
+        QVERIFY2(!status.startsWith(QStringLiteral("Ошибка")), qPrintable(status));
+    QCOMPARE(state_->errors.lastError, 0);
+    QCOMPARE(state_->db.toFileImage(), before);
+    QVERIFY(!state_->db.dbModified);
+    QCOMPARE(state_->table.filledRows(), rowsBefore);
+    QCOMPARE(w.progressBar->position(), 0u);
+    QVERIFY(!w.actions.cancelOperation->isEnabled());
+    QVERIFY(w.actions.download->isEnabled());
+
+    // The analyzer answers the next download as usual.
+    download(w);
+    QCOMPARE(w.statusPanel->caption(), QStringLiteral("Загрузка данных завершена."));
+    QCOMPARE(state_->errors.lastError, 0);
+    QCOMPARE(state_->table.filledRows(), rowsBefore + pages);
+    QCOMPARE(state_->db.slot(3), own);
+    QVERIFY(state_->db.dbModified);
 }
 
 QTEST_MAIN(TestMainDownload)
