@@ -22,8 +22,8 @@ constexpr int ImageSize = 32768;
 constexpr int ClockSetDay = 32246;
 constexpr int ClockSetMonth = 32247;
 constexpr int ClockSetYear = 32248; // year - 2000
-constexpr int WriteDelayFlag =
-    32249; // the memory chip type of command 72; non-zero = delayed writes
+// The memory chip type of command 72; non-zero = writes are delayed.
+constexpr int WriteDelayFlag = 32249;
 constexpr int OccupancyTable = 32250;                         // one byte per page, non-zero = used
 constexpr int OccupancyTableEnd = OccupancyTable + PageCount; // 32750
 constexpr int UsedPageCounter = 32750;                        // unsigned 16 bits, high byte first
