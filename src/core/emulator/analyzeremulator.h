@@ -156,7 +156,8 @@ public:
     // --- the clock ---
     // Where the clock's elapsed time comes from; the clock must outlive the
     // emulator. Without one (nullptr) the emulator counts wall time itself.
-    // The reading stays where it was when the source changes.
+    // The reading stays where it was when the source changes. A new
+    // emulator's clock reads 30.10.2012 12:00:00.
     void setClock(const Clock* clock);
     // What the analyzer's clock reads now (seconds; no time zone).
     QDateTime clockDateTime() const;
@@ -166,7 +167,7 @@ public:
     bool setClockDateTime(const QDateTime& dateTime);
     // The date of the last setting, at 32246..32248; invalid when never set.
     QDate clockSetDate() const;
-    bool setClockSetDate(const QDate& date);
+    bool setClockSetDate(const QDate& date); // refused outside 2000..2255
 
     // An analyzer with the old command set: 60..68, 71, 72 and 75 are not
     // recognised.
