@@ -62,6 +62,7 @@ struct AnalyzerRig {
           link(QStringLiteral("COM3"), clock, [this](const QByteArray& b) { return device(b); }),
           driver(router, clock, state.errors), ex(driver) {
         attachOperator(ex, op);
+        emu.setClock(&clock); // the analyzer's clock runs on virtual time
         link.setRealTime(true);
         router.addLink(&link);
         driver.refreshPortList();

@@ -11,7 +11,7 @@
 #include <map>
 
 // A code no analyzer knows, and a request of it with short time-outs.
-constexpr Command UnknownCommand = Command(71);
+constexpr Command UnknownCommand = Command(66);
 inline Request unknownCommandRequest() {
     return Request{UnknownCommand, {}, 4, 100, 200};
 }

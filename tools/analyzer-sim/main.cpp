@@ -2,20 +2,27 @@
 //
 // Prints the terminal's path on stdout (one line) and answers on it like an
 // analyzer on a serial port until SIGTERM or SIGINT. Replies go out at the
-// line rate of 57600 baud 8N1 (5760 bytes/s) unless --no-pacing.
+// line rate of 57600 baud 8N1 (5760 bytes/s) unless --no-pacing. The
+// analyzer's service values (serial number, dates, reference, clock, switches,
+// memory chip, battery) can be given at start; they are applied after --seed
+// or --image, over what those put into the memory.
 //
 // The POSIX part (pseudo-terminal, termios, signals, symlink) is confined to
 // this file and marked; the emulator itself is portable core code.
 
 #include "emulator/analyzeremulator.h"
+#include "link/clock.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <array>
 #include <cstdio>
 #include <memory>
 
@@ -267,6 +274,28 @@ bool parseInt(const QString& text, qint64 lo, qint64 hi, qint64* out) {
     return true;
 }
 
+bool parseSwitch(const QString& text, bool* out) {
+    if (text == QLatin1String("on"))
+        *out = true;
+    else if (text == QLatin1String("off"))
+        *out = false;
+    else
+        return false;
+    return true;
+}
+
+// "12.10.30": three numbers 0..255.
+bool parseVersion(const QString& text, std::array<uint8_t, 3>* out) {
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 3) return false;
+    for (int i = 0; i < 3; ++i) {
+        qint64 v = 0;
+        if (!parseInt(parts[i], 0, 255, &v)) return false;
+        (*out)[static_cast<size_t>(i)] = static_cast<uint8_t>(v);
+    }
+    return true;
+}
+
 // The simulator's command-line options.
 struct SimulatorOptions {
     QCommandLineOption seed{QStringLiteral("seed"),
@@ -280,7 +309,53 @@ struct SimulatorOptions {
                             QStringLiteral("PATH")};
     QCommandLineOption oldProtocol{
         QStringLiteral("old-protocol"),
-        QStringLiteral("Play an analyzer with the old command set (no 60-68).")};
+        QStringLiteral("Play an analyzer with the old command set (no 60-68, 71, 72, 75).")};
+    QCommandLineOption unrecognised{
+        QStringLiteral("unrecognised"),
+        QStringLiteral("Answer command CODE with 222, 222, 222 (not recognised); repeatable."),
+        QStringLiteral("CODE")};
+    QCommandLineOption serial{QStringLiteral("serial"),
+                              QStringLiteral("Serial number N (0..16777215)."),
+                              QStringLiteral("N")};
+    QCommandLineOption made{QStringLiteral("made"),
+                            QStringLiteral("Manufacture date (2000-01-01..2255-12-31)."),
+                            QStringLiteral("YYYY-MM-DD")};
+    QCommandLineOption reference{QStringLiteral("reference"),
+                                 QStringLiteral("ADC reference voltage in millivolts (0..65535)."),
+                                 QStringLiteral("MV")};
+    QCommandLineOption frequency{
+        QStringLiteral("frequency"),
+        QStringLiteral("Clock oscillator frequency in hertz, two decimals kept (e.g. 32768.25)."),
+        QStringLiteral("HZ")};
+    QCommandLineOption correction{
+        QStringLiteral("correction"),
+        QStringLiteral("Clock correction coefficient in ms per day (-32768..32767)."),
+        QStringLiteral("MS")};
+    QCommandLineOption clock{
+        QStringLiteral("clock"),
+        QStringLiteral("The analyzer's clock at start (default: the computer's local time)."),
+        QStringLiteral("YYYY-MM-DDTHH:MM:SS")};
+    QCommandLineOption clockSet{QStringLiteral("clock-set"),
+                                QStringLiteral("Date on which the clock was last set."),
+                                QStringLiteral("YYYY-MM-DD")};
+    QCommandLineOption virtualRate{
+        QStringLiteral("virtual-rate"),
+        QStringLiteral("The analyzer's own virtual-rate calculation (switch of 42/43)."),
+        QStringLiteral("on|off")};
+    QCommandLineOption clockDisplay{
+        QStringLiteral("clock-display"),
+        QStringLiteral("Display of the clock chip's parameters (switch of 44/45)."),
+        QStringLiteral("on|off")};
+    QCommandLineOption memoryChip{
+        QStringLiteral("memory-chip"),
+        QStringLiteral("Memory chip type: FM24256 (no write delay), AT24256 or M24256."),
+        QStringLiteral("TYPE")};
+    QCommandLineOption battery{QStringLiteral("battery"),
+                               QStringLiteral("Battery voltage in millivolts (0..65535)."),
+                               QStringLiteral("MV")};
+    QCommandLineOption firmware{QStringLiteral("firmware"),
+                                QStringLiteral("Firmware version answered to 60 (e.g. 12.10.30)."),
+                                QStringLiteral("YY.MM.DD")};
     QCommandLineOption noReply{QStringLiteral("no-reply"), QStringLiteral("Never answer.")};
     QCommandLineOption cutAfter{QStringLiteral("cut-after"),
                                 QStringLiteral("Cut every reply after K bytes."),
@@ -293,10 +368,96 @@ struct SimulatorOptions {
                                 QStringLiteral("Send replies at once instead of at 5760 bytes/s.")};
 
     void addTo(QCommandLineParser& parser) const {
-        parser.addOptions(
-            {seed, image, link, oldProtocol, noReply, cutAfter, wrongId, stuckPage, noPacing});
+        parser.addOptions({seed,    image,    link,        oldProtocol,  unrecognised,
+                           noReply, cutAfter, wrongId,     stuckPage,    noPacing,
+                           serial,  made,     reference,   frequency,    correction,
+                           clock,   clockSet, virtualRate, clockDisplay, memoryChip,
+                           battery, firmware});
     }
 };
+
+// The service values of the command line, each checked before any is set.
+// Returns false after saying what is wrong.
+bool applyServiceValues(const QCommandLineParser& parser, const SimulatorOptions& o,
+                        AnalyzerEmulator& emu) {
+    qint64 v = 0;
+    auto bad = [](const QString& text) {
+        complain(text);
+        return false;
+    };
+    if (parser.isSet(o.serial)) {
+        if (!parseInt(parser.value(o.serial), 0, 0xFFFFFF, &v))
+            return bad(QStringLiteral("--serial needs a number from 0 to 16777215"));
+        emu.setSerialNumber(static_cast<uint32_t>(v));
+    }
+    if (parser.isSet(o.made) &&
+        !emu.setManufactureDate(QDate::fromString(parser.value(o.made), Qt::ISODate)))
+        return bad(QStringLiteral("--made needs a date YYYY-MM-DD from 2000 to 2255"));
+    if (parser.isSet(o.reference)) {
+        if (!parseInt(parser.value(o.reference), 0, 0xFFFF, &v))
+            return bad(QStringLiteral("--reference needs millivolts from 0 to 65535"));
+        emu.setReferenceVoltage(static_cast<uint16_t>(v));
+    }
+    if (parser.isSet(o.frequency)) {
+        bool ok = false;
+        const double hz = QLocale::c().toDouble(parser.value(o.frequency), &ok);
+        const qint64 x100 = ok ? qRound64(hz * 100.0) : -1;
+        if (!ok || x100 < 0 || x100 > 0xFFFFFF)
+            return bad(QStringLiteral("--frequency needs hertz from 0 to 167772.15"));
+        emu.setClockFrequency(static_cast<uint32_t>(x100));
+    }
+    if (parser.isSet(o.correction)) {
+        if (!parseInt(parser.value(o.correction), -32768, 32767, &v))
+            return bad(QStringLiteral("--correction needs ms per day from -32768 to 32767"));
+        emu.setClockCorrection(static_cast<int16_t>(v));
+    }
+    if (parser.isSet(o.clock) &&
+        !emu.setClockDateTime(QDateTime::fromString(parser.value(o.clock), Qt::ISODate)))
+        return bad(QStringLiteral("--clock needs a date and time YYYY-MM-DDTHH:MM:SS from 2000 "
+                                  "to 2255"));
+    if (parser.isSet(o.clockSet) &&
+        !emu.setClockSetDate(QDate::fromString(parser.value(o.clockSet), Qt::ISODate)))
+        return bad(QStringLiteral("--clock-set needs a date YYYY-MM-DD from 2000 to 2255"));
+    bool on = false;
+    if (parser.isSet(o.virtualRate)) {
+        if (!parseSwitch(parser.value(o.virtualRate), &on))
+            return bad(QStringLiteral("--virtual-rate needs on or off"));
+        emu.setVirtualRate(on);
+    }
+    if (parser.isSet(o.clockDisplay)) {
+        if (!parseSwitch(parser.value(o.clockDisplay), &on))
+            return bad(QStringLiteral("--clock-display needs on or off"));
+        emu.setClockDisplay(on);
+    }
+    if (parser.isSet(o.memoryChip)) {
+        const QString chip = parser.value(o.memoryChip).toUpper();
+        if (chip == QLatin1String("FM24256"))
+            emu.setMemoryChip(MemoryChip::Fm24256);
+        else if (chip == QLatin1String("AT24256") || chip == QLatin1String("M24256"))
+            emu.setMemoryChip(MemoryChip::At24256);
+        else
+            return bad(QStringLiteral("--memory-chip needs FM24256, AT24256 or M24256"));
+    }
+    if (parser.isSet(o.battery)) {
+        if (!parseInt(parser.value(o.battery), 0, 0xFFFF, &v))
+            return bad(QStringLiteral("--battery needs millivolts from 0 to 65535"));
+        emu.setBatteryVoltage(static_cast<uint16_t>(v));
+    }
+    if (parser.isSet(o.firmware)) {
+        std::array<uint8_t, 3> version{};
+        if (!parseVersion(parser.value(o.firmware), &version))
+            return bad(QStringLiteral("--firmware needs three numbers 0..255 like 12.10.30"));
+        emu.setVersion(version[0], version[1], version[2]);
+    }
+    QSet<Command> forgotten;
+    for (const QString& code : parser.values(o.unrecognised)) {
+        if (!parseInt(code, 0, 255, &v))
+            return bad(QStringLiteral("--unrecognised needs a command code from 0 to 255"));
+        forgotten.insert(Command(v));
+    }
+    emu.setForgottenCommands(forgotten);
+    return true;
+}
 
 // Sets the emulator up as the command line says. Returns the exit code to
 // stop with (2 for bad usage, 1 for an image that cannot be loaded), or -1
@@ -327,6 +488,7 @@ int configureEmulator(const QCommandLineParser& parser, const SimulatorOptions& 
             return 1;
         }
     }
+    if (!applyServiceValues(parser, o, emu)) return 2;
     emu.setOldCommandSet(parser.isSet(o.oldProtocol));
     emu.setNoReply(parser.isSet(o.noReply));
     emu.setWrongIdentification(parser.isSet(o.wrongId));
@@ -362,7 +524,12 @@ int main(int argc, char** argv) {
     options.addTo(parser);
     parser.process(app);
 
+    // The analyzer's clock runs with wall time from the computer's time on,
+    // unless --clock puts it elsewhere.
+    RealClock clock;
     AnalyzerEmulator emu;
+    emu.setClock(&clock);
+    emu.setClockDateTime(QDateTime::currentDateTime());
     if (const int rc = configureEmulator(parser, options, emu); rc >= 0) return rc;
 
     if (!installSignalHandlers()) {
@@ -392,11 +559,11 @@ int main(int argc, char** argv) {
     const bool pacing = !parser.isSet(options.noPacing);
     std::printf("%s\n", qPrintable(pty.path));
     std::fflush(stdout);
-    complain(QStringLiteral("serial number %1, %2 used pages, %3")
-                 .arg(emu.serialNumber())
-                 .arg(emu.usedPageCounter())
-                 .arg(pacing ? QStringLiteral("paced at 5760 bytes/s")
-                             : QStringLiteral("no pacing")));
+    complain(
+        QStringLiteral("serial number %1, %2 used pages, %3")
+            .arg(emu.serialNumber())
+            .arg(emu.usedPageCounter())
+            .arg(pacing ? QStringLiteral("paced at 5760 bytes/s") : QStringLiteral("no pacing")));
 
     Server server(emu, pty.master, pacing);
     const int rc = QCoreApplication::exec();

@@ -2,6 +2,7 @@
 
 #include "files/atomicfile.h"
 #include "files/pathcheck.h"
+#include "link/clock.h"
 #include "protocol/commands.h"
 
 #include <QDate>
@@ -20,6 +21,15 @@ using namespace DeviceMemory;
 const char kIdentification[] = "CORRODAT FOR MVR V16.10.01";
 // Another firmware generation's text: right shape, not ours.
 const char kWrongIdentification[] = "CORRODAT FOR MVR V15.02.11";
+
+// The day the seeded analyzers were last used; a new emulator's clock starts
+// there at noon, so that nothing depends on when a test runs.
+const QDate kLastUse(2012, 10, 30);
+
+// The analyzer keeps years as year - 2000 in one byte.
+bool yearFits(const QDate& d) {
+    return d.isValid() && d.year() >= 2000 && d.year() <= 2255;
+}
 
 QByteArray padded(const QByteArray& text) {
     QByteArray t = text.left(AnalyzerEmulator::IdentificationSize);
@@ -133,13 +143,11 @@ QByteArray AnalyzerEmulator::identificationReply() {
 AnalyzerEmulator::AnalyzerEmulator() {
     // A freshly set-up analyzer with an empty memory.
     setSerialNumber(512);
-    mem_[madeYear] = 12;
-    mem_[madeMonth] = 3;
-    mem_[madeDay] = 5;
-    put16(ReferenceVoltage, 5000);
-    mem_[ClockFrequency] = 0x32; // 32768.00 Hz x 100 = 3276800
-    mem_[ClockFrequency + 1] = 0x00;
-    mem_[ClockFrequency + 2] = 0x00;
+    setManufactureDate(QDate(2012, 3, 5));
+    setReferenceVoltage(5000);
+    setClockFrequency(3276800); // 32768.00 Hz
+    wallTime_.start();
+    clockBase_ = QDateTime(kLastUse, QTime(12, 0), Qt::UTC);
 }
 
 // ---------------------------------------------------------------- protocol
@@ -233,13 +241,104 @@ QByteArray AnalyzerEmulator::answer(const Request& rq) {
         const uint32_t s = serialNumber();
         return reply4(code, uint8_t(s >> 16), uint8_t(s >> 8), uint8_t(s));
     }
+    case Command::WriteSerialNumber:
+        std::copy(rq.begin() + 1, rq.end(), mem_.begin() + SerialNumber);
+        return reply4(code, 0, 0, 0);
+
+    case Command::ManufactureDate:
+        return reply4(code, mem_[ManufactureYear], mem_[ManufactureMonth], mem_[ManufactureDay]);
+    case Command::SetManufactureDate:
+        // Kept as given, like any stored value; only the running clock
+        // needs a date that exists.
+        mem_[ManufactureYear] = rq[1];
+        mem_[ManufactureMonth] = rq[2];
+        mem_[ManufactureDay] = rq[3];
+        return reply4(code, 0, 0, 0);
+
+    case Command::ReferenceVoltage:
+        return reply4(code, 0, mem_[ReferenceVoltage], mem_[ReferenceVoltage + 1]);
+    case Command::SetReferenceVoltage:
+        mem_[ReferenceVoltage] = rq[2];
+        mem_[ReferenceVoltage + 1] = rq[3];
+        return reply4(code, 0, 0, 0);
+
+    case Command::ClockFrequency:
+        return reply4(code, mem_[ClockFrequency], mem_[ClockFrequency + 1],
+                      mem_[ClockFrequency + 2]);
+    case Command::SetClockFrequency:
+        std::copy(rq.begin() + 1, rq.end(), mem_.begin() + ClockFrequency);
+        return reply4(code, 0, 0, 0);
+
+    case Command::ClockCorrection:
+        return reply4(code, 0, mem_[ClockCorrection], mem_[ClockCorrection + 1]);
+    case Command::SetClockCorrection:
+        mem_[ClockCorrection] = rq[2];
+        mem_[ClockCorrection + 1] = rq[3];
+        return reply4(code, 0, 0, 0);
+
+    case Command::VirtualRate:
+        return reply4(code, 0, 0, mem_[VirtualRateFlag]);
+    case Command::SetVirtualRate:
+        setVirtualRate(rq[3] != 0);
+        return reply4(code, 0, 0, 0);
+    case Command::ClockDisplay:
+        return reply4(code, 0, 0, mem_[ClockDisplayFlag]);
+    case Command::SetClockDisplay:
+        setClockDisplay(rq[3] != 0);
+        return reply4(code, 0, 0, 0);
+
+    case Command::ClockTime:
+    case Command::ClockDate:
+    case Command::SetClockTime:
+    case Command::SetClockDate:
+        return answerClock(rq);
 
     default:
-        if (code >= commandCode(Command::Version) && code <= commandCode(Command::OccupancyTable) &&
-            !oldCommandSet_)
-            return answerNewCommand(rq);
+        if (isNewCommand(code) && !oldCommandSet_) return answerNewCommand(rq);
         return notRecognised();
     }
+}
+
+bool AnalyzerEmulator::isNewCommand(uint8_t code) {
+    switch (Command(code)) {
+    case Command::WriteDelay:
+    case Command::SetMemoryChip:
+    case Command::BatteryVoltage:
+        return true;
+    default:
+        return code >= commandCode(Command::Version) &&
+               code <= commandCode(Command::OccupancyTable);
+    }
+}
+
+QByteArray AnalyzerEmulator::answerClock(const Request& rq) {
+    const Command cmd = Command(rq[0]);
+    const uint8_t code = rq[0];
+    const QDateTime now = clockDateTime();
+    switch (cmd) {
+    case Command::ClockTime:
+        return reply4(code, uint8_t(now.time().hour()), uint8_t(now.time().minute()),
+                      uint8_t(now.time().second()));
+    case Command::ClockDate:
+        return reply4(code, uint8_t(now.date().year() - 2000), uint8_t(now.date().month()),
+                      uint8_t(now.date().day()));
+    default:
+        break;
+    }
+    QDateTime set = now;
+    if (cmd == Command::SetClockTime) {
+        const QTime t(rq[1], rq[2], rq[3]);
+        if (!t.isValid()) return notRecognised();
+        set.setTime(t);
+    } else {
+        const QDate d(2000 + rq[1], rq[2], rq[3]);
+        if (!d.isValid()) return notRecognised();
+        set.setDate(d);
+    }
+    setClockDateTime(set);
+    setClockSetDate(set.date());
+    mem_[ClockResetFlag] = 0;
+    return reply4(code, 0, 0, 0);
 }
 
 QByteArray AnalyzerEmulator::answerNewCommand(const Request& rq) {
@@ -280,6 +379,13 @@ QByteArray AnalyzerEmulator::answerNewCommand(const Request& rq) {
     }
     case Command::OccupancyTable:
         return QByteArray(reinterpret_cast<const char*>(mem_.data()) + OccupancyTable, PageCount);
+    case Command::WriteDelay:
+        return reply4(code, 0, mem_[WriteDelayFlag], 0);
+    case Command::SetMemoryChip:
+        mem_[WriteDelayFlag] = rq[2];
+        return reply4(code, 0, 0, 0);
+    case Command::BatteryVoltage:
+        return reply4(code, 0, uint8_t(battery_ >> 8), uint8_t(battery_));
     default: // 66 is not a command of any analyzer
         return notRecognised();
     }
@@ -379,6 +485,78 @@ void AnalyzerEmulator::setSerialNumber(uint32_t serial) {
     mem_[SerialNumber + 2] = static_cast<uint8_t>(serial);
 }
 
+QDate AnalyzerEmulator::dateAt(int yearAddress, int monthAddress, int dayAddress) const {
+    return QDate(2000 + mem_[static_cast<size_t>(yearAddress)],
+                 mem_[static_cast<size_t>(monthAddress)], mem_[static_cast<size_t>(dayAddress)]);
+}
+
+void AnalyzerEmulator::putDate(const QDate& date, int yearAddress, int monthAddress,
+                               int dayAddress) {
+    mem_[static_cast<size_t>(yearAddress)] = static_cast<uint8_t>(date.year() - 2000);
+    mem_[static_cast<size_t>(monthAddress)] = static_cast<uint8_t>(date.month());
+    mem_[static_cast<size_t>(dayAddress)] = static_cast<uint8_t>(date.day());
+}
+
+QDate AnalyzerEmulator::manufactureDate() const {
+    return dateAt(ManufactureYear, ManufactureMonth, ManufactureDay);
+}
+
+bool AnalyzerEmulator::setManufactureDate(const QDate& date) {
+    if (!yearFits(date)) return false;
+    putDate(date, ManufactureYear, ManufactureMonth, ManufactureDay);
+    return true;
+}
+
+uint32_t AnalyzerEmulator::clockFrequency() const {
+    return (uint32_t(mem_[ClockFrequency]) << 16) | (uint32_t(mem_[ClockFrequency + 1]) << 8) |
+           uint32_t(mem_[ClockFrequency + 2]);
+}
+
+void AnalyzerEmulator::setClockFrequency(uint32_t hertzTimes100) {
+    mem_[ClockFrequency] = static_cast<uint8_t>(hertzTimes100 >> 16);
+    mem_[ClockFrequency + 1] = static_cast<uint8_t>(hertzTimes100 >> 8);
+    mem_[ClockFrequency + 2] = static_cast<uint8_t>(hertzTimes100);
+}
+
+QDate AnalyzerEmulator::clockSetDate() const {
+    return dateAt(ClockSetYear, ClockSetMonth, ClockSetDay);
+}
+
+bool AnalyzerEmulator::setClockSetDate(const QDate& date) {
+    if (!yearFits(date)) return false;
+    putDate(date, ClockSetYear, ClockSetMonth, ClockSetDay);
+    return true;
+}
+
+// ------------------------------------------------------------------- clock
+
+qint64 AnalyzerEmulator::clockNow() const {
+    return clock_ ? clock_->now() : wallTime_.elapsed();
+}
+
+void AnalyzerEmulator::setClock(const Clock* clock) {
+    const QDateTime reading = clockDateTime();
+    clock_ = clock;
+    clockBase_ = reading;
+    clockBaseAt_ = clockNow();
+}
+
+QDateTime AnalyzerEmulator::clockDateTime() const {
+    // Whole seconds, as the clock chip counts them.
+    const qint64 elapsedSeconds = (clockNow() - clockBaseAt_) / 1000;
+    return clockBase_.addSecs(elapsedSeconds);
+}
+
+bool AnalyzerEmulator::setClockDateTime(const QDateTime& dateTime) {
+    if (!dateTime.isValid() || !yearFits(dateTime.date())) return false;
+    // Taken as the analyzer shows it, whatever zone it came with.
+    clockBase_ = QDateTime(
+        dateTime.date(),
+        QTime(dateTime.time().hour(), dateTime.time().minute(), dateTime.time().second()), Qt::UTC);
+    clockBaseAt_ = clockNow();
+    return true;
+}
+
 // ------------------------------------------------------------------- files
 
 bool AnalyzerEmulator::loadImage(const QString& path, QString* error) {
@@ -426,24 +604,17 @@ void AnalyzerEmulator::seed(quint32 seed) {
     pageBuffer_ = AnalyzerPage();
 
     // The analyzer was last used on this day; every date lies on or before it.
-    const QDate today(2012, 10, 30);
+    const QDate today = kLastUse;
 
     setSerialNumber(static_cast<uint32_t>(dice.range(100, 9999)));
     const QDate made = QDate(2011, 1, 10).addDays(dice.range(0, 400));
-    mem_[madeYear] = static_cast<uint8_t>(made.year() - 2000);
-    mem_[madeMonth] = static_cast<uint8_t>(made.month());
-    mem_[madeDay] = static_cast<uint8_t>(made.day());
-    const QDate clockSet = made.addDays(dice.range(0, static_cast<int>(made.daysTo(today))));
-    mem_[ClockSetYear] = static_cast<uint8_t>(clockSet.year() - 2000);
-    mem_[ClockSetMonth] = static_cast<uint8_t>(clockSet.month());
-    mem_[ClockSetDay] = static_cast<uint8_t>(clockSet.day());
+    setManufactureDate(made);
+    setClockSetDate(made.addDays(dice.range(0, static_cast<int>(made.daysTo(today)))));
     mem_[WriteDelayFlag] = 1;
     mem_[VirtualRateFlag] = dice.chance(50) ? 1 : 0;
     put16(ReferenceVoltage, static_cast<uint16_t>(dice.range(4950, 5050)));
     const int freq = 3276800 + dice.range(-600, 600); // 32762..32774 Hz
-    mem_[ClockFrequency] = static_cast<uint8_t>(freq >> 16);
-    mem_[ClockFrequency + 1] = static_cast<uint8_t>(freq >> 8);
-    mem_[ClockFrequency + 2] = static_cast<uint8_t>(freq);
+    setClockFrequency(static_cast<uint32_t>(freq));
     // The coefficient that goes with that frequency, in ms per day.
     const double c = (freq / 100.0 - 32768.0) / 32768.0 * 86400.0 * 1000.0;
     put16(ClockCorrection, static_cast<uint16_t>(static_cast<int16_t>(qRound(c))));

@@ -10,14 +10,34 @@
 //    15 read a page (64)                  20 read a memory byte (4)
 //    21 write a memory byte (4)           22 byte into the page buffer (4)
 //    24 page buffer into a page (4)       29 identification number of a page (4)
-//    34 serial number (4)
+//    33 / 34 write / read the serial number
+//    46 / 47 set / read the manufacture date
+//    25 / 26 set / read the ADC reference voltage
+//    13 / 12 set / read the clock oscillator's frequency
+//     8 / 11 set / read the clock correction coefficient
+//    10 / 19 set / read the clock's date, 9 / 18 its time
+//    42 / 43 and 44 / 45 set / read the two firmware switches
 //   and, unless it plays an analyzer with the old command set:
 //    60 version (4)   61 / 62 before marking a page free / used (4)
 //    63 after all pages were cleared (4)  64 number of used pages (4)
 //    65 mark a page used or free (4)      67 the used pages (64 each)
-//    68 occupancy table (500)
+//    68 occupancy table (500)             71 write delay of the memory chip (4)
+//    72 memory chip type (4)              75 battery voltage (4)
 // Anything else, and a page, address or offset out of range, is answered
-// 0, 222, 222, 222 (command not recognised).
+// 0, 222, 222, 222 (command not recognised); so are a clock date or time that
+// do not exist, which leave the clock as it was. The commands that set a value
+// answer code, 0, 0, 0: an echo of the value could read as "not recognised".
+//
+// Every value with a place in the service area (32000..32767) lives only
+// there, so the memory image, the single-byte commands and the service
+// commands always agree: writing the serial number with 21 changes what 34
+// answers, and 33 changes what the image shows. The version and the battery
+// voltage have no place in the memory and are kept aside.
+//
+// The clock runs: its reading is a base date-time plus the time its clock
+// source has counted since the base was taken. Setting the date or the time
+// (10, 9) re-bases it, stores the date of that setting at 32246..32248 and
+// clears the flag at 32760 that asks for the clock to be set.
 //
 // The occupancy table and the used-page counter live in the memory image and
 // are kept as the analyzer keeps them: writing or clearing a page does not
@@ -27,7 +47,12 @@
 #include "analyzer/pages.h"
 #include "protocol/commands.h"
 
+class Clock;
+
 #include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -100,11 +125,55 @@ public:
     // --- analyzer values ---
     uint32_t serialNumber() const; // 24 bits at 32757
     void setSerialNumber(uint32_t serial);
+    // Year, month and day at 32754, 32753, 32752 (year - 2000 in the image).
+    QDate manufactureDate() const;
+    // Refused (false, nothing changed) outside 2000..2255.
+    bool setManufactureDate(const QDate& date);
+    uint16_t referenceVoltage() const { return get16(DeviceMemory::ReferenceVoltage); } // mV
+    void setReferenceVoltage(uint16_t millivolts) {
+        put16(DeviceMemory::ReferenceVoltage, millivolts);
+    }
+    uint32_t clockFrequency() const; // hertz x 100, 24 bits at 32763
+    void setClockFrequency(uint32_t hertzTimes100);
+    // Milliseconds per day, signed 16 bits at 32766.
+    int16_t clockCorrection() const { return int16_t(get16(DeviceMemory::ClockCorrection)); }
+    void setClockCorrection(int16_t msPerDay) {
+        put16(DeviceMemory::ClockCorrection, uint16_t(msPerDay));
+    }
+    bool virtualRate() const { return mem_[DeviceMemory::VirtualRateFlag] != 0; }
+    void setVirtualRate(bool on) { mem_[DeviceMemory::VirtualRateFlag] = on ? 1 : 0; }
+    bool clockDisplay() const { return mem_[DeviceMemory::ClockDisplayFlag] != 0; }
+    void setClockDisplay(bool on) { mem_[DeviceMemory::ClockDisplayFlag] = on ? 1 : 0; }
+    // The chip type as command 72 sets it (MemoryChip); non-zero means that
+    // writes to the chip are delayed (command 71).
+    uint8_t memoryChip() const { return mem_[DeviceMemory::WriteDelayFlag]; }
+    void setMemoryChip(uint8_t type) { mem_[DeviceMemory::WriteDelayFlag] = type; }
+    uint16_t batteryVoltage() const { return battery_; } // mV
+    void setBatteryVoltage(uint16_t millivolts) { battery_ = millivolts; }
     std::array<uint8_t, 3> version() const { return version_; }
     void setVersion(uint8_t year, uint8_t month, uint8_t day) { version_ = {year, month, day}; }
-    // An analyzer with the old command set: 60..68 are not recognised.
+
+    // --- the clock ---
+    // Where the clock's elapsed time comes from; the clock must outlive the
+    // emulator. Without one (nullptr) the emulator counts wall time itself.
+    // The reading stays where it was when the source changes. A new
+    // emulator's clock reads 30.10.2012 12:00:00.
+    void setClock(const Clock* clock);
+    // What the analyzer's clock reads now (seconds; no time zone).
+    QDateTime clockDateTime() const;
+    // Puts the clock to `dateTime` without recording a setting (as if it had
+    // been running since it was set). Refused (false) for an invalid time or
+    // a year outside 2000..2255.
+    bool setClockDateTime(const QDateTime& dateTime);
+    // The date of the last setting, at 32246..32248; invalid when never set.
+    QDate clockSetDate() const;
+    bool setClockSetDate(const QDate& date); // refused outside 2000..2255
+
+    // An analyzer with the old command set: 60..68, 71, 72 and 75 are not
+    // recognised.
     void setOldCommandSet(bool on) { oldCommandSet_ = on; }
     bool oldCommandSet() const { return oldCommandSet_; }
+    static bool isNewCommand(uint8_t code);
     // Commands answered as not recognised in addition to the unknown ones.
     void setForgottenCommands(const QSet<Command>& commands) { forgotten_ = commands; }
     QSet<Command> forgottenCommands() const { return forgotten_; }
@@ -130,6 +199,10 @@ public:
 private:
     QByteArray answer(const Request& rq);
     QByteArray answerNewCommand(const Request& rq);
+    QByteArray answerClock(const Request& rq);
+    qint64 clockNow() const;
+    QDate dateAt(int yearAddress, int monthAddress, int dayAddress) const;
+    void putDate(const QDate& date, int yearAddress, int monthAddress, int dayAddress);
     static QByteArray reply4(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3);
     static QByteArray notRecognised();
     void setUsedPageCounter(int n);
@@ -144,6 +217,11 @@ private:
     QList<Request> requests_;
 
     std::array<uint8_t, 3> version_{12, 10, 30};
+    uint16_t battery_ = 3600;
+    const Clock* clock_ = nullptr;
+    QElapsedTimer wallTime_; // the clock source when no Clock is given
+    QDateTime clockBase_;    // the clock's reading at clockBaseAt_ (UTC: no zone, no DST)
+    qint64 clockBaseAt_ = 0; // of the clock source, in ms
     bool oldCommandSet_ = false;
     QSet<Command> forgotten_;
     QByteArray identification_;

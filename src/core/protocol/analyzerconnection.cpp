@@ -5,6 +5,7 @@
 #include "protocol/errorcodes.h"
 #include "state/settings.h"
 
+#include <QDateTime>
 #include <QDir>
 
 void attachOperator(Exchange& ex, Operator& op) {
@@ -37,6 +38,9 @@ AnalyzerConnection::AnalyzerConnection(ErrorState& errors, Operator& op, const O
         // real analyzer behind an adapter.
         demo_ = std::make_unique<AnalyzerEmulator>();
         demo_->seed(DemoSeed);
+        // Its clock runs on the program's clock and reads the computer's time.
+        demo_->setClock(&clock_);
+        demo_->setClockDateTime(QDateTime::currentDateTime());
         AnalyzerEmulator* emu = demo_.get();
         demoLink_ = std::make_unique<EmulatedLink>(
             QString::fromLatin1(DemoPortName), clock_,

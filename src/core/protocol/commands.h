@@ -13,25 +13,52 @@
 #include <cstdint>
 
 enum class Command : uint8_t {
-    WholeImage = 5,       // the 32768-byte memory image (old command set)
-    ClearPage = 14,       // zeroes a page
-    ReadPage = 15,        // the 64 bytes of a page
-    ReadByte = 20,        // one memory byte
-    WriteByte = 21,       // one memory byte written
-    PageBufferByte = 22,  // one byte into the page buffer
-    StorePageBuffer = 24, // the page buffer into a page
-    PageId = 29,          // the identification number stored in a page
-    SerialNumber = 34,    // the analyzer's serial number
-    Version = 60,         // firmware version; known only to the new command set
-    BeforeMarkFree = 61,  // announces that a page is marked free next
-    BeforeMarkUsed = 62,  // announces that a page is marked used next
-    PagesCleared = 63,    // every page was cleared: the occupancy table empties
-    UsedPageCount = 64,   // number of used pages
-    MarkPage = 65,        // sets or clears a page's occupancy flag
-    UsedPages = 67,       // the used pages one after another
-    OccupancyTable = 68,  // the 500 occupancy flags
-    Identification = 255, // the 32-byte identification text
+    WholeImage = 5,           // the 32768-byte memory image (old command set)
+    SetClockCorrection = 8,   // 0, correction high, low: ms per day, signed 16 bits
+    SetClockTime = 9,         // hour, minute, second
+    SetClockDate = 10,        // year - 2000, month, day
+    ClockCorrection = 11,     // reply bytes 2-3: the correction coefficient
+    ClockFrequency = 12,      // reply bytes 1-3: the clock oscillator's hertz x 100
+    SetClockFrequency = 13,   // hertz x 100, three bytes
+    ClearPage = 14,           // zeroes a page
+    ReadPage = 15,            // the 64 bytes of a page
+    ClockTime = 18,           // reply: hour, minute, second
+    ClockDate = 19,           // reply: year - 2000, month, day
+    ReadByte = 20,            // one memory byte
+    WriteByte = 21,           // one memory byte written
+    PageBufferByte = 22,      // one byte into the page buffer
+    StorePageBuffer = 24,     // the page buffer into a page
+    SetReferenceVoltage = 25, // 0, millivolts high, low
+    ReferenceVoltage = 26,    // reply bytes 2-3: the ADC reference in millivolts
+    PageId = 29,              // the identification number stored in a page
+    WriteSerialNumber = 33,   // the serial number, three bytes
+    SerialNumber = 34,        // the analyzer's serial number
+    SetVirtualRate = 42,      // 0, 0, 1 or 0: the analyzer's own virtual-rate calculation
+    VirtualRate = 43,         // reply byte 3: that switch
+    SetClockDisplay = 44,     // 0, 0, 1 or 0: the display of the clock chip's parameters
+    ClockDisplay = 45,        // reply byte 3: that switch
+    SetManufactureDate = 46,  // year - 2000, month, day
+    ManufactureDate = 47,     // reply: year - 2000, month, day
+    Version = 60,             // firmware version; known only to the new command set
+    BeforeMarkFree = 61,      // announces that a page is marked free next
+    BeforeMarkUsed = 62,      // announces that a page is marked used next
+    PagesCleared = 63,        // every page was cleared: the occupancy table empties
+    UsedPageCount = 64,       // number of used pages
+    MarkPage = 65,            // sets or clears a page's occupancy flag
+    UsedPages = 67,           // the used pages one after another
+    OccupancyTable = 68,      // the 500 occupancy flags
+    WriteDelay = 71,          // reply byte 2 non-zero: writes to the memory chip are delayed
+    SetMemoryChip = 72,       // 0, chip type, 0 (MemoryChip)
+    BatteryVoltage = 75,      // reply bytes 2-3: millivolts
+    Identification = 255,     // the 32-byte identification text
 };
+
+// The memory chip types command 72 takes: a ferroelectric chip is written at
+// once, an EEPROM needs the analyzer to wait after each write.
+namespace MemoryChip {
+constexpr uint8_t Fm24256 = 0;
+constexpr uint8_t At24256 = 102; // also M24256
+} // namespace MemoryChip
 
 constexpr uint8_t commandCode(Command c) {
     return static_cast<uint8_t>(c);

@@ -175,6 +175,26 @@ void TestEmulator::replyLengths_data() {
     QTest::newRow("65 mark used") << request(Command::MarkPage, 0, 200, 1) << 4;
     QTest::newRow("67 used pages (3)") << request(Command::UsedPages) << 3 * 64;
     QTest::newRow("68 occupancy table") << request(Command::OccupancyTable) << 500;
+    QTest::newRow("8 set correction") << request(Command::SetClockCorrection, 0, 0xFF, 0x38) << 4;
+    QTest::newRow("9 set time") << request(Command::SetClockTime, 23, 59, 59) << 4;
+    QTest::newRow("10 set date") << request(Command::SetClockDate, 12, 2, 29) << 4;
+    QTest::newRow("11 correction") << request(Command::ClockCorrection) << 4;
+    QTest::newRow("12 frequency") << request(Command::ClockFrequency) << 4;
+    QTest::newRow("13 set frequency") << request(Command::SetClockFrequency, 0x32, 0, 0) << 4;
+    QTest::newRow("18 time") << request(Command::ClockTime) << 4;
+    QTest::newRow("19 date") << request(Command::ClockDate) << 4;
+    QTest::newRow("25 set reference") << request(Command::SetReferenceVoltage, 0, 0x11, 0x94) << 4;
+    QTest::newRow("26 reference") << request(Command::ReferenceVoltage) << 4;
+    QTest::newRow("33 write serial") << request(Command::WriteSerialNumber, 0, 2, 0) << 4;
+    QTest::newRow("42 set virtual rate") << request(Command::SetVirtualRate, 0, 0, 1) << 4;
+    QTest::newRow("43 virtual rate") << request(Command::VirtualRate) << 4;
+    QTest::newRow("44 set clock display") << request(Command::SetClockDisplay, 0, 0, 1) << 4;
+    QTest::newRow("45 clock display") << request(Command::ClockDisplay) << 4;
+    QTest::newRow("46 set made") << request(Command::SetManufactureDate, 12, 3, 5) << 4;
+    QTest::newRow("47 made") << request(Command::ManufactureDate) << 4;
+    QTest::newRow("71 write delay") << request(Command::WriteDelay) << 4;
+    QTest::newRow("72 memory chip") << request(Command::SetMemoryChip, 0, 102, 0) << 4;
+    QTest::newRow("75 battery") << request(Command::BatteryVoltage) << 4;
 }
 
 void TestEmulator::replyLengths() {
@@ -220,9 +240,14 @@ void TestEmulator::oldCommandSet_data() {
     QTest::addColumn<bool>("known");
     for (int c = commandCode(Command::Version); c <= commandCode(Command::OccupancyTable); ++c)
         QTest::addRow("%d", c) << c << false;
+    for (Command c : {Command::WriteDelay, Command::SetMemoryChip, Command::BatteryVoltage})
+        QTest::addRow("%d", int(c)) << int(c) << false;
     for (Command c : {Command::WholeImage, Command::ClearPage, Command::ReadPage, Command::ReadByte,
                       Command::WriteByte, Command::PageBufferByte, Command::StorePageBuffer,
-                      Command::PageId, Command::SerialNumber, Command::Identification})
+                      Command::PageId, Command::SerialNumber, Command::Identification,
+                      Command::ClockCorrection, Command::ClockFrequency, Command::ClockTime,
+                      Command::ClockDate, Command::ReferenceVoltage, Command::VirtualRate,
+                      Command::ClockDisplay, Command::ManufactureDate})
         QTest::addRow("%d", int(c)) << int(c) << true;
 }
 
@@ -555,8 +580,8 @@ void TestEmulator::seedIsRealistic() {
     QVERIFY(intact > 0 && partly > 0 && fully > 0);
     // A working analyzer's service values.
     QVERIFY(e.serialNumber() > 0);
-    QVERIFY(QDate(2000 + e.byte(DeviceMemory::madeYear), e.byte(DeviceMemory::madeMonth),
-                  e.byte(DeviceMemory::madeDay))
+    QVERIFY(QDate(2000 + e.byte(DeviceMemory::ManufactureYear),
+                  e.byte(DeviceMemory::ManufactureMonth), e.byte(DeviceMemory::ManufactureDay))
                 .isValid());
     const int ref =
         e.byte(DeviceMemory::ReferenceVoltage) * 256 + e.byte(DeviceMemory::ReferenceVoltage + 1);
