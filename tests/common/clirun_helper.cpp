@@ -9,6 +9,7 @@
 #include "link/serialdriver.h"
 #include "protocol/analyzerconnection.h"
 #include "protocol/exchange.h"
+#include "recordbuilder.h"
 #include "scriptedoperator.h"
 #include "state/appstate.h"
 
@@ -69,6 +70,15 @@ bool writeDb(const QString& dir, const IndicatorDb& db) {
     QString why;
     return dbfiles::writeDatabaseImage(dir + QStringLiteral("/Corrodat.Fbd"), db.toFileImage(),
                                        &why);
+}
+
+IndicatorDb twoIndicatorDb() {
+    IndicatorDb db;
+    IndicatorRecord a = plate(700, 5, 200, {12, 3, 5}, {{13, 3, 5}, {14, 3, 5}});
+    a.setNote(QStringLiteral("труба №2"));
+    db.slot(3) = a;
+    db.slot(5) = plate(4711, 10, 100, {15, 6, 1}, {});
+    return db;
 }
 
 IndicatorDb coreDownload(quint32 seed, bool oldProtocol, IndicatorDb db, int answer) {

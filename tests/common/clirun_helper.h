@@ -41,6 +41,8 @@ CliRun finishCli(QProcess& p, int timeoutMs = 120000);
 QByteArray readFile(const QString& path);
 // Writes `db` as dir/Corrodat.Fbd.
 bool writeDb(const QString& dir, const IndicatorDb& db);
+// A database of two indicators: 700 in slot 3 (with a note) and 4711 in slot 5.
+IndicatorDb twoIndicatorDb();
 
 // The core's own download from an emulated analyzer of seed `seed`, on
 // virtual time, merged into `db` with `answer` to the outdated-data question:

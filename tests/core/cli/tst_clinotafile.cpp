@@ -24,14 +24,15 @@ constexpr int RunLimitMs = 20000;
 
 const QString Today = QStringLiteral("2016-07-01");
 
-IndicatorDb smallDb() {
-    IndicatorDb db;
-    IndicatorRecord a = plate(700, 5, 200, {12, 3, 5}, {{13, 3, 5}, {14, 3, 5}});
-    a.setNote(QStringLiteral("труба №2"));
-    db.slot(3) = a;
-    db.slot(5) = plate(4711, 10, 100, {15, 6, 1}, {});
-    return db;
-}
+// The folders of one case: the data folder, the one the export goes to,
+// and one aside for the targets of links.
+struct Folders {
+    QTemporaryDir tmp;
+    QString data = tmp.filePath(QStringLiteral("data"));
+    QString out = tmp.filePath(QStringLiteral("out"));
+    QString aside = tmp.filePath(QStringLiteral("aside"));
+    bool made = QDir().mkpath(data) && QDir().mkpath(out) && QDir().mkpath(aside);
+};
 
 // D stands for the data folder, O for the folder the export goes to.
 QStringList expanded(QStringList args, const QString& data, const QString& out) {
@@ -46,7 +47,7 @@ QStringList expanded(QStringList args, const QString& data, const QString& out) 
 // a database read through a link. Its standard output, or the exported file.
 QByteArray plainResult(const QStringList& command) {
     QTemporaryDir tmp;
-    if (!writeDb(tmp.path(), smallDb())) return QByteArray();
+    if (!writeDb(tmp.path(), twoIndicatorDb())) return QByteArray();
     const QStringList args = expanded(command, tmp.path(), tmp.path());
     const CliRun r = runCli(QStringList{"--data-dir", tmp.path()} + args, RunLimitMs);
     if (!r.finished || r.exitCode != 0) return QByteArray();
@@ -83,14 +84,11 @@ private slots:
     void databaseThatIsNoFile() {
         QFETCH(PathShape, shape);
         QFETCH(QStringList, command);
-        QTemporaryDir tmp;
-        const QString data = tmp.filePath(QStringLiteral("data"));
-        const QString out = tmp.filePath(QStringLiteral("out"));
-        const QString aside = tmp.filePath(QStringLiteral("aside"));
-        for (const QString& d : {data, out, aside})
-            QVERIFY(QDir().mkpath(d));
+        const Folders f;
+        QVERIFY(f.made);
+        const QString &data = f.data, &out = f.out, &aside = f.aside;
         const QString db = data + QStringLiteral("/Corrodat.Fbd");
-        const QByteArray image = smallDb().toFileImage();
+        const QByteArray image = twoIndicatorDb().toFileImage();
         QString why;
         if (!makePathShape(shape, db, aside, image, &why)) {
             if (!why.isEmpty()) QSKIP(qPrintable(why));
@@ -141,13 +139,10 @@ private slots:
     }
     void exportOntoNoFile() {
         QFETCH(PathShape, shape);
-        QTemporaryDir tmp;
-        const QString data = tmp.filePath(QStringLiteral("data"));
-        const QString out = tmp.filePath(QStringLiteral("out"));
-        const QString aside = tmp.filePath(QStringLiteral("aside"));
-        for (const QString& d : {data, out, aside})
-            QVERIFY(QDir().mkpath(d));
-        QVERIFY(writeDb(data, smallDb()));
+        const Folders f;
+        QVERIFY(f.made);
+        const QString &data = f.data, &out = f.out, &aside = f.aside;
+        QVERIFY(writeDb(data, twoIndicatorDb()));
         const QString target = out + QStringLiteral("/table.xml");
         QString why;
         if (!makePathShape(shape, target, aside, "the export of yesterday\n", &why)) {

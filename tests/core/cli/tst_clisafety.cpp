@@ -32,15 +32,6 @@ namespace {
 
 constexpr qint64 Page = 4096;
 
-IndicatorDb smallDb() {
-    IndicatorDb db;
-    IndicatorRecord a = plate(700, 5, 200, {12, 3, 5}, {{13, 3, 5}, {14, 3, 5}});
-    a.setNote(QStringLiteral("труба №2"));
-    db.slot(3) = a;
-    db.slot(5) = plate(4711, 10, 100, {15, 6, 1}, {});
-    return db;
-}
-
 QSet<uint32_t> idsOf(const IndicatorDb& db) {
     QSet<uint32_t> ids;
     for (int s = 1; s <= IndicatorDb::SlotCount; ++s)
@@ -181,7 +172,7 @@ private slots:
         // The old file and the lock file the download holds.
         const auto disk = fillDisk(row, data, {IndicatorDb::FileSize, 1});
         if (disk && !disk->mounted()) QSKIP(qPrintable(disk->why()));
-        QVERIFY(writeDb(data, smallDb()));
+        QVERIFY(writeDb(data, twoIndicatorDb()));
         const QString db = data + QStringLiteral("/Corrodat.Fbd");
         const QByteArray before = readFile(db);
 
@@ -194,7 +185,7 @@ private slots:
         if (row.fits) {
             // The rig itself: with room the download saves the merge.
             QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-            QVERIFY(readFile(db) == coreDownload(5, false, smallDb(), msg::ResNo).toFileImage());
+            QVERIFY(readFile(db) == coreDownload(5, false, twoIndicatorDb(), msg::ResNo).toFileImage());
             return;
         }
         QCOMPARE(r.exitCode, 1);
@@ -211,7 +202,7 @@ private slots:
     void exportOnAFullDisk_data() {
         // The size of the whole spreadsheet, made with room to spare.
         QTemporaryDir tmp;
-        QVERIFY(writeDb(tmp.path(), smallDb()));
+        QVERIFY(writeDb(tmp.path(), twoIndicatorDb()));
         const QString file = tmp.filePath(QStringLiteral("table.xml"));
         const CliRun r = runCli({"--data-dir", tmp.path(), "export", file});
         QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
@@ -222,7 +213,7 @@ private slots:
     void exportOnAFullDisk() {
         QFETCH(DiskRow, row);
         QTemporaryDir tmp;
-        QVERIFY(writeDb(tmp.path(), smallDb()));
+        QVERIFY(writeDb(tmp.path(), twoIndicatorDb()));
         const QString out = tmp.filePath(QStringLiteral("out"));
         QVERIFY(QDir().mkpath(out));
         const QByteArray previous("the export of yesterday\n");
@@ -252,7 +243,7 @@ private slots:
     void twoDownloadsAtOnce() {
         // Two analyzers at the line rate (a few seconds each), one folder.
         const quint32 seeds[2] = {1, 2};
-        const QSet<uint32_t> own = idsOf(smallDb());
+        const QSet<uint32_t> own = idsOf(twoIndicatorDb());
         QSet<uint32_t> analyzerIds[2];
         for (int i = 0; i < 2; ++i)
             analyzerIds[i] = idsOf(coreDownload(seeds[i], false, IndicatorDb(), msg::ResNo));
@@ -261,7 +252,7 @@ private slots:
         QVERIFY(!analyzerIds[1].contains(analyzerIds[0]));
 
         QTemporaryDir tmp;
-        QVERIFY(writeDb(tmp.path(), smallDb()));
+        QVERIFY(writeDb(tmp.path(), twoIndicatorDb()));
         SimulatorProcess sims[2];
         QProcess runs[2];
         for (int i = 0; i < 2; ++i) {
@@ -296,7 +287,7 @@ private slots:
     void downloadRefusedWhileTheFolderIsLocked() {
         // A lock taken here stands for the program saving at this moment.
         QTemporaryDir tmp;
-        QVERIFY(writeDb(tmp.path(), smallDb()));
+        QVERIFY(writeDb(tmp.path(), twoIndicatorDb()));
         const QString db = tmp.filePath(QStringLiteral("Corrodat.Fbd"));
         DataFolderLock lock;
         QString why;
@@ -309,7 +300,7 @@ private slots:
         QVERIFY2(r.finished, qPrintable(r.err));
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(QStringLiteral("работает другая программа")), qPrintable(r.err));
-        QVERIFY(readFile(db) == smallDb().toFileImage());
+        QVERIFY(readFile(db) == twoIndicatorDb().toFileImage());
         QVERIFY(!readFile(log).contains("> ")); // the analyzer was not asked
     }
 
@@ -335,7 +326,7 @@ private slots:
         QTemporaryDir tmp;
         const QString data = tmp.filePath(QStringLiteral("data"));
         QVERIFY(QDir().mkpath(data));
-        QVERIFY(writeDb(data, smallDb()));
+        QVERIFY(writeDb(data, twoIndicatorDb()));
         QVERIFY(QFile::copy(data + "/Corrodat.Fbd", data + "/Corrodat.Fbda"));
         Settings settings;
         QVERIFY(saveSettings(data + "/Corrodat.ini", settings));
@@ -464,7 +455,7 @@ private slots:
         } else {
             if (::geteuid() == 0) QSKIP("root enters every folder");
             QVERIFY(QDir().mkpath(data));
-            QVERIFY(writeDb(data, smallDb()));
+            QVERIFY(writeDb(data, twoIndicatorDb()));
             QVERIFY(QFile::setPermissions(data, QFileDevice::WriteOwner));
         }
         SimulatorProcess sim;
@@ -548,7 +539,7 @@ private slots:
         QFETCH(QStringList, command);
         if (!QFileInfo::exists(QStringLiteral("/dev/full"))) QSKIP("no /dev/full here");
         QTemporaryDir tmp;
-        QVERIFY(writeDb(tmp.path(), smallDb()));
+        QVERIFY(writeDb(tmp.path(), twoIndicatorDb()));
         CliSetup setup;
         setup.stdoutFile = QStringLiteral("/dev/full");
         const CliRun r = runCli(QStringList{"--data-dir", tmp.path()} + command, setup, 20000);
@@ -569,7 +560,7 @@ private slots:
     void controlCharactersInNotes() {
         QFETCH(QString, note);
         QFETCH(QString, shown);
-        IndicatorDb db = smallDb();
+        IndicatorDb db = twoIndicatorDb();
         db.slot(3).setNote(note);
         QCOMPARE(db.slot(3).note(), note);
         QTemporaryDir tmp;
