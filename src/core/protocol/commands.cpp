@@ -83,3 +83,79 @@ Request Request::markPage(int page, bool used) {
 Request Request::pagesCleared() {
     return make(Command::PagesCleared, ShortReply, 200, 200);
 }
+
+namespace {
+
+Request service(Command command, std::array<uint8_t, 3> params = {}) {
+    return make(command, ShortReply, 100, 200, params);
+}
+
+std::array<uint8_t, 3> bytes24(uint32_t v) {
+    return {uint8_t((v >> 16) & 0xFF), uint8_t((v >> 8) & 0xFF), uint8_t(v & 0xFF)};
+}
+
+std::array<uint8_t, 3> bytes16(uint16_t v) {
+    return {0, high(v), low(v)};
+}
+
+} // namespace
+
+Request Request::readSerialNumber() {
+    return service(Command::SerialNumber);
+}
+
+Request Request::writeSerialNumber(uint32_t serial) {
+    return service(Command::WriteSerialNumber, bytes24(serial));
+}
+
+Request Request::manufactureDate() {
+    return service(Command::ManufactureDate);
+}
+
+Request Request::referenceVoltage() {
+    return service(Command::ReferenceVoltage);
+}
+
+Request Request::setReferenceVoltage(uint16_t millivolts) {
+    return service(Command::SetReferenceVoltage, bytes16(millivolts));
+}
+
+Request Request::clockFrequency() {
+    return service(Command::ClockFrequency);
+}
+
+Request Request::setClockFrequency(uint32_t hertzTimes100) {
+    return service(Command::SetClockFrequency, bytes24(hertzTimes100));
+}
+
+Request Request::clockCorrection() {
+    return service(Command::ClockCorrection);
+}
+
+Request Request::setClockCorrection(int16_t msPerDay) {
+    return service(Command::SetClockCorrection, bytes16(uint16_t(msPerDay)));
+}
+
+Request Request::setClockDate(uint8_t yearSince2000, uint8_t month, uint8_t day) {
+    return service(Command::SetClockDate, {yearSince2000, month, day});
+}
+
+Request Request::setClockTime(uint8_t hour, uint8_t minute, uint8_t second) {
+    return service(Command::SetClockTime, {hour, minute, second});
+}
+
+Request Request::virtualRate() {
+    return service(Command::VirtualRate);
+}
+
+Request Request::setVirtualRate(bool on) {
+    return service(Command::SetVirtualRate, {0, 0, uint8_t(on ? 1 : 0)});
+}
+
+Request Request::clockDisplay() {
+    return service(Command::ClockDisplay);
+}
+
+Request Request::setClockDisplay(bool on) {
+    return service(Command::SetClockDisplay, {0, 0, uint8_t(on ? 1 : 0)});
+}

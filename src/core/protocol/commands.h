@@ -101,4 +101,21 @@ struct Request {
     static Request beforeMarkUsed();
     static Request markPage(int page, bool used);
     static Request pagesCleared();
+
+    // Service commands: a 4-byte reply, 100 ms to send, 200 ms of silence.
+    static Request readSerialNumber();
+    static Request writeSerialNumber(uint32_t serial); // low 24 bits sent
+    static Request manufactureDate();
+    static Request referenceVoltage();
+    static Request setReferenceVoltage(uint16_t millivolts);
+    static Request clockFrequency();
+    static Request setClockFrequency(uint32_t hertzTimes100); // low 24 bits sent
+    static Request clockCorrection();
+    static Request setClockCorrection(int16_t msPerDay);
+    static Request setClockDate(uint8_t yearSince2000, uint8_t month, uint8_t day);
+    static Request setClockTime(uint8_t hour, uint8_t minute, uint8_t second);
+    static Request virtualRate();
+    static Request setVirtualRate(bool on);
+    static Request clockDisplay();
+    static Request setClockDisplay(bool on);
 };

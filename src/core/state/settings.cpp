@@ -3,6 +3,7 @@
 #include "files/atomicfile.h"
 #include "files/pathcheck.h"
 #include "link/portname.h"
+#include "state/accesscode.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,7 @@ namespace {
 // Keys in the order in which a line is tested against them. A line matches
 // every key whose text (with its "=") it contains anywhere; all of them take
 // the text after the line's first "=".
-enum class KeyKind { Number, Port, Flag, Path };
+enum class KeyKind { Number, Port, Flag, Path, AccessCode };
 
 struct KeyDef {
     const char* text;
@@ -29,7 +30,7 @@ constexpr KeyDef num(const char* text, int32_t Settings::*m) {
     return {text, KeyKind::Number, m, nullptr};
 }
 
-const std::array<KeyDef, 19> kReadKeys = {{
+const std::array<KeyDef, 20> kReadKeys = {{
     num("FORMCOLOR=", &Settings::formColor),
     num("GRIDCOLOR=", &Settings::gridColor),
     num("FONTCOLOR=", &Settings::fontColor),
@@ -49,6 +50,7 @@ const std::array<KeyDef, 19> kReadKeys = {{
     {"FlagVirtualSpeed=", KeyKind::Flag, nullptr, &Settings::flagVirtualSpeed},
     {"FlagOldConnect=", KeyKind::Flag, nullptr, &Settings::oldProtocol},
     {"PORTPATH=", KeyKind::Path, nullptr, nullptr},
+    {"ACCESSCODE=", KeyKind::AccessCode, nullptr, nullptr},
 }};
 
 // A signed decimal integer in 32 bits, nothing else; spaces and tabs around it
@@ -105,6 +107,17 @@ void applyLine(const QByteArray& line, Settings& s, QStringList* warnings) {
             else if (warnings)
                 *warnings << QStringLiteral("Строка PORTPATH файла настроек пропущена: ") +
                                  problem + QLatin1Char('.');
+            break;
+        }
+        case KeyKind::AccessCode: {
+            // Only a well-formed record replaces the built-in code; a damaged
+            // one would lock the service commands for good.
+            const QString record = QString::fromLatin1(value.trimmed());
+            if (accesscode::recordValid(record))
+                s.accessCodeHash = record;
+            else if (warnings)
+                *warnings << QStringLiteral(
+                    "Строка ACCESSCODE файла настроек пропущена: действует пароль по умолчанию.");
             break;
         }
         }
@@ -197,6 +210,11 @@ QByteArray settingsFileText(const Settings& s) {
     if (portPathStorable(s.portPath)) {
         out += "PORTPATH=";
         out += s.portPath.toUtf8();
+        out += "\r\n";
+    }
+    if (accesscode::recordValid(s.accessCodeHash)) {
+        out += "ACCESSCODE=";
+        out += s.accessCodeHash.toLatin1();
         out += "\r\n";
     }
     return out;

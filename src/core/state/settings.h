@@ -3,7 +3,8 @@
 // Colours are 0x00BBGGRR values written as signed decimals.
 // Where serial ports have no COM number, the port's device path follows the
 // eighteen lines as "PORTPATH=<path>" (only when there is one); readers of the
-// eighteen-line file skip it as a line without a known key.
+// eighteen-line file skip it as a line without a known key. A changed access
+// code follows as "ACCESSCODE=<salt>:<hash>" (hex, see state/accesscode.h).
 
 #include <QByteArray>
 #include <QList>
@@ -33,6 +34,7 @@ struct Settings {
     bool flagVirtualSpeed = false;
     bool oldProtocol = false; // FlagOldConnect
     QString portPath;         // PORTPATH: device path of the last port, empty if none
+    QString accessCodeHash;   // ACCESSCODE: "salt:hash" of a changed code, empty: built-in
 
     bool operator==(const Settings& o) const {
         return formColor == o.formColor && gridColor == o.gridColor && fontColor == o.fontColor &&
@@ -43,7 +45,7 @@ struct Settings {
                colorNew == o.colorNew && colorAll == o.colorAll &&
                nextSerialNumber == o.nextSerialNumber && port == o.port &&
                flagVirtualSpeed == o.flagVirtualSpeed && oldProtocol == o.oldProtocol &&
-               portPath == o.portPath;
+               portPath == o.portPath && accessCodeHash == o.accessCodeHash;
     }
     bool operator!=(const Settings& o) const { return !(*this == o); }
 };

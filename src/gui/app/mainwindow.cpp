@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "analyzer/download.h"
+#include "analyzer/settingscommands.h"
 #include "analyzer/writeback.h"
 #include "app/messagedialog.h"
 #include "database/dbfiles.h"
@@ -174,6 +175,11 @@ void MainWindow::analyzerBusy(bool busy) {
         // the analyzer
         a.writeRecordToAnalyzer, a.download, a.loadAndDownload, a.clearAnalyzerMemory,
         a.readIndividualData, a.downloadFromLoadMenu, a.loadAndDownloadFromLoadMenu, a.oldProtocol,
+        // the analyzer's settings
+        a.setDateTime, a.readSerialNumber, a.writeSerialNumber, a.readReference,
+        a.readCorrectionTime, a.setCorrectionTime, a.setReference, a.virtualModeSet,
+        a.virtualModeCancel, a.virtualModeCheck, a.clockModeSet, a.clockModeCancel,
+        a.clockModeCheck,
         // files and memory
         a.saveDatabase, a.openDatabase, a.saveArchive, a.restoreArchive, a.clearDatabaseFile,
         a.clearArchiveFile, a.clearWindow, a.recordClearWindow, a.loadDatabaseFromLoadMenu,
@@ -372,9 +378,15 @@ void MainWindow::buildAnalyzerMenu(QMenuBar* bar) {
     addItem(dev, actions.memoryDump, "memoryDump", QStringLiteral("Дамп памяти анализатора"),
             QKeySequence(Qt::CTRL | Qt::Key_D));
     addItem(dev, actions.firmwareVersion, "firmwareVersion", QStringLiteral("Номер версии ПО"));
-    addItem(dev, actions.setDateTime, "setDateTime", QStringLiteral("Установка времени и даты"));
-    addItem(dev, actions.readSerialNumber, "readSerialNumber",
-            QStringLiteral("Считать номер анализатора"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    connect(addItem(dev, actions.setDateTime, "setDateTime",
+                    QStringLiteral("Установка времени и даты"), {}, true),
+            &QAction::triggered, this,
+            [this] { settingscommands::setClockDateTime(exchange(), *this); });
+    connect(addItem(dev, actions.readSerialNumber, "readSerialNumber",
+                    QStringLiteral("Считать номер анализатора"), QKeySequence(Qt::CTRL | Qt::Key_N),
+                    true),
+            &QAction::triggered, this,
+            [this] { settingscommands::readSerialNumber(exchange(), *this); });
     addItem(dev, actions.readDeletePage, "readDeletePage",
             QStringLiteral("Чтение/удаление данных индикатора"));
     addItem(dev, actions.memoryMap, "memoryMap", QStringLiteral("Карта памяти анализатора"),
@@ -385,25 +397,56 @@ void MainWindow::buildAnalyzerMenu(QMenuBar* bar) {
     addItem(dev, actions.outputParameters, "outputParameters",
             QStringLiteral("Установить выходные параметры анализатора"),
             QKeySequence(Qt::ALT | Qt::Key_P));
-    addItem(dev, actions.writeSerialNumber, "writeSerialNumber",
-            QStringLiteral("Записать номер анализатора"));
-    addItem(dev, actions.readReference, "readReference", QStringLiteral("Считать опорное"));
-    addItem(dev, actions.readCorrectionTime, "readCorrectionTime",
-            QStringLiteral("Считать время коррекции"));
-    addItem(dev, actions.setCorrectionTime, "setCorrectionTime",
-            QStringLiteral("Установить время коррекции"));
-    addItem(dev, actions.setReference, "setReference", QStringLiteral("Установить опорное"));
-    QMenu* virt =
-        dev->addMenu(QStringLiteral("Расчет виртуальной скорости коррозии в анализаторе"));
-    addItem(virt, actions.virtualModeSet, "virtualModeSet", QStringLiteral("Установить"));
-    addItem(virt, actions.virtualModeCancel, "virtualModeCancel", QStringLiteral("Отменить"));
-    addItem(virt, actions.virtualModeCheck, "virtualModeCheck", QStringLiteral("Проверить"));
-    QMenu* clock = dev->addMenu(QStringLiteral("Индикация параметров часовой микросхемы"));
-    addItem(clock, actions.clockModeSet, "clockModeSet", QStringLiteral("Установить"));
-    addItem(clock, actions.clockModeCancel, "clockModeCancel", QStringLiteral("Отменить"));
-    addItem(clock, actions.clockModeCheck, "clockModeCheck", QStringLiteral("Проверить"));
-    addItem(dev, actions.enterAccessCode, "enterAccessCode",
-            QStringLiteral("Ввести пароль доступа"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(addItem(dev, actions.writeSerialNumber, "writeSerialNumber",
+                    QStringLiteral("Записать номер анализатора"), {}, true),
+            &QAction::triggered, this, [this] {
+                settingscommands::writeSerialNumber(exchange(), *this,
+                                                    state_.settings.nextSerialNumber);
+            });
+    connect(addItem(dev, actions.readReference, "readReference", QStringLiteral("Считать опорное"),
+                    {}, true),
+            &QAction::triggered, this,
+            [this] { settingscommands::readReferenceVoltage(exchange(), *this); });
+    connect(addItem(dev, actions.readCorrectionTime, "readCorrectionTime",
+                    QStringLiteral("Считать время коррекции"), {}, true),
+            &QAction::triggered, this,
+            [this] { settingscommands::readClockCorrection(exchange(), *this); });
+    connect(addItem(dev, actions.setCorrectionTime, "setCorrectionTime",
+                    QStringLiteral("Установить время коррекции"), {}, true),
+            &QAction::triggered, this,
+            [this] { settingscommands::setClockCorrection(exchange(), *this); });
+    connect(addItem(dev, actions.setReference, "setReference", QStringLiteral("Установить опорное"),
+                    {}, true),
+            &QAction::triggered, this,
+            [this] { settingscommands::setReferenceVoltage(exchange(), *this); });
+    using settingscommands::FirmwareSwitch;
+    const auto switchItems = [this](QMenu* menu, FirmwareSwitch which, QAction*& set,
+                                    const char* setName, QAction*& cancel, const char* cancelName,
+                                    QAction*& check, const char* checkName) {
+        connect(addItem(menu, set, setName, QStringLiteral("Установить"), {}, true),
+                &QAction::triggered, this, [this, which] {
+                    settingscommands::setFirmwareSwitch(exchange(), *this, which, true);
+                });
+        connect(addItem(menu, cancel, cancelName, QStringLiteral("Отменить"), {}, true),
+                &QAction::triggered, this, [this, which] {
+                    settingscommands::setFirmwareSwitch(exchange(), *this, which, false);
+                });
+        connect(addItem(menu, check, checkName, QStringLiteral("Проверить"), {}, true),
+                &QAction::triggered, this,
+                [this, which] { settingscommands::checkFirmwareSwitch(exchange(), *this, which); });
+    };
+    switchItems(dev->addMenu(QStringLiteral("Расчет виртуальной скорости коррозии в анализаторе")),
+                FirmwareSwitch::VirtualRate, actions.virtualModeSet, "virtualModeSet",
+                actions.virtualModeCancel, "virtualModeCancel", actions.virtualModeCheck,
+                "virtualModeCheck");
+    switchItems(dev->addMenu(QStringLiteral("Индикация параметров часовой микросхемы")),
+                FirmwareSwitch::ClockDisplay, actions.clockModeSet, "clockModeSet",
+                actions.clockModeCancel, "clockModeCancel", actions.clockModeCheck,
+                "clockModeCheck");
+    connect(addItem(dev, actions.enterAccessCode, "enterAccessCode",
+                    QStringLiteral("Ввести пароль доступа"), QKeySequence(Qt::CTRL | Qt::Key_P),
+                    true),
+            &QAction::triggered, this, &MainWindow::enterAccessCode);
     addItem(dev, actions.programIndicator, "programIndicator",
             QStringLiteral("Программирование ДЗМ"), QKeySequence(Qt::CTRL | Qt::Key_I));
     addItem(dev, actions.resetIndicator, "resetIndicator",
@@ -660,6 +703,11 @@ void MainWindow::checkProgramFile() {
         exitConfirmed_ = true; // ends without the exit question and without saving settings
         emit programEnds(0);
     }
+}
+
+void MainWindow::enterAccessCode() {
+    bool granted = state_.accessGranted;
+    if (settingscommands::enterAccessCode(*this, state_.settings, granted)) setAccessGranted(true);
 }
 
 void MainWindow::setAccessGranted(bool granted) {

@@ -162,6 +162,8 @@ public:
     void loadAndDownloadFromLoadMenu();
     void writeRecordToAnalyzer();
     void clearAnalyzerMemory();
+    // "Ввести пароль доступа": the right code shows the service commands.
+    void enterAccessCode();
     // "Отмена": stops the running analyzer operation cleanly.
     void cancelAnalyzerOperation();
 

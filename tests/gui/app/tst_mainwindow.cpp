@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFile>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -21,6 +23,8 @@ private slots:
     void sizePanelFollowsResize();
     void rendersDesignSize();
     void serviceItemsAppearAfterAccess();
+    void accessCodeUnlocksServiceItems_data();
+    void accessCodeUnlocksServiceItems();
     void closingWithoutDownloadWritesSettings();
     void settingsFileAppliedAtStart();
     void tableTextColourCommand();
@@ -91,6 +95,32 @@ void TestMainWindow::serviceItemsAppearAfterAccess() {
     for (QAction* a : service)
         QVERIFY2(a->isVisible(), qPrintable(a->objectName()));
     QVERIFY(!w.actions.tableBackgroundColour->isVisible());
+}
+
+void TestMainWindow::accessCodeUnlocksServiceItems_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("granted");
+    QTest::newRow("right") << QStringLiteral("5286304") << true;
+    QTest::newRow("wrong") << QStringLiteral("1111111") << false;
+}
+
+void TestMainWindow::accessCodeUnlocksServiceItems() {
+    QFETCH(QString, code);
+    QFETCH(bool, granted);
+    MainWindow w(*state_, CommandLine{});
+    bool masked = false;
+    QTimer::singleShot(0, &w, [&] {
+        auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        masked = box->textEchoMode() == QLineEdit::Password;
+        box->setTextValue(code);
+        box->accept();
+    });
+    w.actions.enterAccessCode->trigger();
+    QVERIFY(masked);
+    QCOMPARE(state_->accessGranted, granted);
+    QCOMPARE(w.actions.setReference->isVisible(), granted);
+    QCOMPARE(w.actions.writeSerialNumber->isVisible(), granted);
 }
 
 void TestMainWindow::closingWithoutDownloadWritesSettings() {
