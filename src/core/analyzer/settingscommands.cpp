@@ -1,5 +1,6 @@
 #include "analyzer/settingscommands.h"
 
+#include "analysis/numfmt.h"
 #include "analyzer/analyzerops.h"
 #include "operator.h"
 #include "protocol/commands.h"
@@ -64,12 +65,16 @@ QString fixed(double value, int width, int decimals) {
 // A typed number with a point as its decimal separator. A text that is not
 // one is an input error shown at once: the command ends there and leaves no
 // code behind for the next one.
+void showDigitError(Exchange& ex, Operator& op) {
+    lastError(ex) = ErrorCode::DigitError;
+    ex.driver().errors().showLastError(op);
+}
+
 std::optional<double> typedNumber(Exchange& ex, Operator& op, const QString& text) {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
     if (ok && std::isfinite(value)) return value;
-    lastError(ex) = ErrorCode::DigitError;
-    ex.driver().errors().showLastError(op);
+    showDigitError(ex, op);
     return std::nullopt;
 }
 
@@ -86,14 +91,6 @@ QString switchState(FirmwareSwitch which, bool on) {
 }
 
 } // namespace
-
-double roundHalfEven(double value) {
-    const double down = std::floor(value);
-    const double fraction = value - down;
-    if (fraction < 0.5) return down;
-    if (fraction > 0.5) return down + 1;
-    return std::fmod(down, 2.0) == 0 ? down : down + 1;
-}
 
 std::optional<int16_t> correctionForFrequency(double hertz) {
     if (!std::isfinite(hertz)) return std::nullopt;
@@ -138,8 +135,7 @@ bool writeSerialNumber(Exchange& ex, Operator& op, int32_t& nextSerialNumber) {
     bool ok = false;
     const int32_t number = answer->trimmed().toInt(&ok, 10);
     if (!ok) {
-        lastError(ex) = ErrorCode::DigitError;
-        ex.driver().errors().showLastError(op);
+        showDigitError(ex, op);
         return false;
     }
     if (!request(ex, op, Request::writeSerialNumber(uint32_t(number)), false)) return false;
@@ -246,9 +242,8 @@ bool setFirmwareSwitch(Exchange& ex, Operator& op, FirmwareSwitch which, bool on
                                                            : Request::setClockDisplay(on);
     if (!request(ex, op, r, false)) return false;
     // The status line says the new state in the switch's own gender.
-    const QString done = which == FirmwareSwitch::VirtualRate
-                             ? (on ? QStringLiteral("Установлен") : QStringLiteral("Отменен"))
-                             : (on ? QStringLiteral("Установлена") : QStringLiteral("Отменена"));
+    QString done = switchState(which, on);
+    done[0] = done[0].toUpper();
     op.status(done);
     return true;
 }

@@ -20,9 +20,6 @@ struct Settings;
 
 namespace settingscommands {
 
-// The nearest integer, halves to the even neighbour.
-double roundHalfEven(double value);
-
 // The correction coefficient (ms per day) that goes with a measured clock
 // frequency in hertz; nullopt when it does not fit the analyzer's signed
 // 16 bits (more than about 12.4 Hz away from 32768).

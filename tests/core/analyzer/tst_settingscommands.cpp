@@ -4,6 +4,7 @@
 // the next command.
 #include "analyzerrig_helper.h"
 
+#include "analysis/numfmt.h"
 #include "analyzer/settingscommands.h"
 #include "state/accesscode.h"
 #include "state/settings.h"
