@@ -2,6 +2,7 @@
 
 #include "analysis/numfmt.h"
 #include "analyzer/analyzerops.h"
+#include "analyzer/servicesteps.h"
 #include "operator.h"
 #include "protocol/commands.h"
 #include "protocol/errorcodes.h"
@@ -13,6 +14,7 @@
 #include <limits>
 
 using namespace analyzerops;
+using namespace servicesteps;
 
 namespace settingscommands {
 
@@ -21,62 +23,6 @@ namespace {
 constexpr int ClockSettlePauseMs = 1000;
 constexpr double ClockNominalHertz = 32768;
 constexpr double SecondsPerDay = 86400;
-
-const QString& blankStatus() {
-    static const QString blank = QStringLiteral(" ");
-    return blank;
-}
-
-// Shows the failed request's error; the reading commands also clear the
-// status line (a cancel has already said so there and keeps its text).
-void reportFailure(Exchange& ex, Operator& op, bool clearStatus) {
-    const bool cancelled = ex.cancelled();
-    ex.driver().errors().showLastError(op);
-    if (clearStatus && !cancelled) op.status(blankStatus());
-}
-
-// One request that must be answered and recognised; a failure is shown at
-// once and ends the command.
-bool request(Exchange& ex, Operator& op, const Request& r, bool clearStatusOnError) {
-    if (!send(ex, r)) {
-        reportFailure(ex, op, clearStatusOnError);
-        return false;
-    }
-    return commandKnown(ex, op);
-}
-
-int replyValue16(const Exchange& ex) {
-    return ex.reply()[2] * 256 + ex.reply()[3];
-}
-
-int replySigned16(const Exchange& ex) {
-    return int(int16_t(uint16_t(replyValue16(ex))));
-}
-
-uint32_t replyValue24(const Exchange& ex) {
-    return (uint32_t(ex.reply()[1]) << 16) | (uint32_t(ex.reply()[2]) << 8) | ex.reply()[3];
-}
-
-// "%w.pf": the value right-aligned in w characters with p decimals.
-QString fixed(double value, int width, int decimals) {
-    return QString::asprintf("%*.*f", width, decimals, value);
-}
-
-// A typed number with a point as its decimal separator. A text that is not
-// one is an input error shown at once: the command ends there and leaves no
-// code behind for the next one.
-void showDigitError(Exchange& ex, Operator& op) {
-    lastError(ex) = ErrorCode::DigitError;
-    ex.driver().errors().showLastError(op);
-}
-
-std::optional<double> typedNumber(Exchange& ex, Operator& op, const QString& text) {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (ok && std::isfinite(value)) return value;
-    showDigitError(ex, op);
-    return std::nullopt;
-}
 
 QString switchSubject(FirmwareSwitch which) {
     return which == FirmwareSwitch::VirtualRate
@@ -111,10 +57,7 @@ void readSerialNumber(Exchange& ex, Operator& op) {
     bool dateFailed = false;
     if (send(ex, Request::manufactureDate())) {
         if (!commandKnown(ex, op)) return;
-        const uint8_t* r = ex.reply();
-        date = QStringLiteral(" | ") + QString::number(r[3]) + QLatin1Char('/') +
-               QStringLiteral("%1").arg(r[2], 2, 10, QLatin1Char('0')) + QStringLiteral("/20") +
-               QStringLiteral("%1").arg(r[1], 2, 10, QLatin1Char('0'));
+        date = QStringLiteral(" | ") + manufactureDateText(ex);
     } else {
         dateFailed = true;
     }
@@ -127,20 +70,10 @@ void readSerialNumber(Exchange& ex, Operator& op) {
 bool writeSerialNumber(Exchange& ex, Operator& op, int32_t& nextSerialNumber) {
     if (ex.busy()) return false;
     Exchange::BusyGuard busy(ex);
-    const std::optional<QString> answer =
-        op.input(QStringLiteral("Запись номера анализатора."),
-                 QStringLiteral("Введите номер анализатора. Рекомендуем:"),
-                 QString::number(nextSerialNumber), false);
-    if (!answer || answer->isEmpty()) return false;
-    bool ok = false;
-    const int32_t number = answer->trimmed().toInt(&ok, 10);
-    if (!ok) {
-        showDigitError(ex, op);
-        return false;
-    }
-    if (!request(ex, op, Request::writeSerialNumber(uint32_t(number)), false)) return false;
-    op.status(QStringLiteral("Серийный номер анализатора записан ") + QString::number(number));
-    nextSerialNumber = int32_t(uint32_t(number) + 1u); // wraps instead of overflowing
+    const std::optional<int32_t> number = askAndWriteSerialNumber(ex, op, nextSerialNumber);
+    if (!number) return false;
+    op.status(QStringLiteral("Серийный номер анализатора записан ") + QString::number(*number));
+    nextSerialNumber = int32_t(uint32_t(*number) + 1u); // wraps instead of overflowing
     return true;
 }
 
@@ -163,7 +96,7 @@ bool setReferenceVoltage(Exchange& ex, Operator& op) {
     if (!millivolts) return false;
     if (*millivolts < MinReferenceVoltage || *millivolts > MaxReferenceVoltage) {
         op.message(QString(),
-                   QStringLiteral("Неверное значение опорного! ") + fixed(*millivolts, 8, 2),
+                   QStringLiteral("Неверное значение опорного! ") + formatWD(*millivolts, 8, 2),
                    msg::Warning, msg::Ok);
         return false;
     }
@@ -181,7 +114,7 @@ void readClockCorrection(Exchange& ex, Operator& op) {
     if (!request(ex, op, Request::clockCorrection(), true)) return;
     // Negated as an integer: a zero coefficient reads 0.000, never -0.000.
     const double seconds = -replySigned16(ex) / 1000.0;
-    op.status(fixed(seconds, 6, 3) + QStringLiteral(" сек/сутки  (") + fixed(hertz, 7, 2) +
+    op.status(formatWD(seconds, 6, 3) + QStringLiteral(" сек/сутки  (") + formatWD(hertz, 7, 2) +
               QStringLiteral(" Гц)"));
 }
 
@@ -199,7 +132,7 @@ bool setClockCorrection(Exchange& ex, Operator& op) {
     // one outside the range, before anything is sent.
     const std::optional<int16_t> correction = correctionForFrequency(*hertz);
     if (*hertz < MinClockFrequency || *hertz > MaxClockFrequency || !correction) {
-        op.message(QString(), QStringLiteral("Неверное значение частоты! ") + fixed(*hertz, 8, 2),
+        op.message(QString(), QStringLiteral("Неверное значение частоты! ") + formatWD(*hertz, 8, 2),
                    msg::Warning, msg::Ok);
         return false;
     }
@@ -207,29 +140,15 @@ bool setClockCorrection(Exchange& ex, Operator& op) {
     if (!request(ex, op, Request::setClockCorrection(*correction), true)) return false;
     if (!request(ex, op, Request::setClockFrequency(frequency), true)) return false;
     op.status(QStringLiteral("Время коррекции установлено ") +
-              fixed(-int(*correction) / 1000.0, 6, 3) + QStringLiteral(" сек") +
-              QStringLiteral("  [") + fixed(frequency / 100.0, 7, 2) + QStringLiteral(" Гц]"));
+              formatWD(-int(*correction) / 1000.0, 6, 3) + QStringLiteral(" сек") +
+              QStringLiteral("  [") + formatWD(frequency / 100.0, 7, 2) + QStringLiteral(" Гц]"));
     return true;
 }
 
 bool setClockDateTime(Exchange& ex, Operator& op, const std::function<QDateTime()>& now) {
     if (ex.busy()) return false;
     Exchange::BusyGuard busy(ex);
-    op.status(QStringLiteral("Установка времени и даты."));
-    pause(ex, ClockSettlePauseMs);
-    const QDateTime taken = now();
-    const QDate date = taken.date();
-    const QTime time = taken.time();
-    const int year = date.year() > 2000 ? date.year() - 2000 : date.year();
-    if (!request(ex, op,
-                 Request::setClockDate(uint8_t(year), uint8_t(date.month()), uint8_t(date.day())),
-                 true))
-        return false;
-    if (!request(ex, op,
-                 Request::setClockTime(uint8_t(time.hour()), uint8_t(time.minute()),
-                                       uint8_t(time.second())),
-                 true))
-        return false;
+    if (!setClock(ex, op, now)) return false;
     pause(ex, ClockSettlePauseMs);
     op.status(QStringLiteral("Время и дата установлены."));
     return true;

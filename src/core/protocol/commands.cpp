@@ -5,6 +5,7 @@ namespace {
 constexpr int ShortReply = 4;
 constexpr int PageSize = 64;
 constexpr int ImageSize = 32768;
+constexpr int PageCount = 500;
 constexpr int IdentificationLength = 32;
 
 // A page number or memory address as the first two parameter bytes.
@@ -158,4 +159,36 @@ Request Request::clockDisplay() {
 
 Request Request::setClockDisplay(bool on) {
     return service(Command::SetClockDisplay, {0, 0, uint8_t(on ? 1 : 0)});
+}
+
+Request Request::setManufactureDate(uint8_t yearSince2000, uint8_t month, uint8_t day) {
+    return service(Command::SetManufactureDate, {yearSince2000, month, day});
+}
+
+Request Request::clockTime() {
+    return service(Command::ClockTime);
+}
+
+Request Request::clockDate() {
+    return service(Command::ClockDate);
+}
+
+Request Request::readByte(int address) {
+    return service(Command::ReadByte, {high(address), low(address), 0});
+}
+
+Request Request::writeDelay() {
+    return service(Command::WriteDelay);
+}
+
+Request Request::batteryVoltage() {
+    return service(Command::BatteryVoltage);
+}
+
+Request Request::setMemoryChip(uint8_t type) {
+    return service(Command::SetMemoryChip, {0, type, 0});
+}
+
+Request Request::occupancyTable() {
+    return make(Command::OccupancyTable, PageCount, 100, 200);
 }

@@ -118,4 +118,13 @@ struct Request {
     static Request setVirtualRate(bool on);
     static Request clockDisplay();
     static Request setClockDisplay(bool on);
+    static Request setManufactureDate(uint8_t yearSince2000, uint8_t month, uint8_t day);
+    static Request clockTime();
+    static Request clockDate();
+    static Request readByte(int address);
+    static Request writeDelay();
+    static Request batteryVoltage();
+    static Request setMemoryChip(uint8_t type); // MemoryChip
+    // The 500 occupancy flags, one byte per page.
+    static Request occupancyTable();
 };

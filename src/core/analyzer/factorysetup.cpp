@@ -1,0 +1,231 @@
+#include "analyzer/factorysetup.h"
+
+#include "analysis/numfmt.h"
+#include "analyzer/analyzerops.h"
+#include "analyzer/servicesteps.h"
+#include "analyzer/settingscommands.h"
+#include "operator.h"
+#include "protocol/commands.h"
+#include "protocol/exchange.h"
+
+#include <array>
+
+using namespace analyzerops;
+using namespace servicesteps;
+
+namespace factorysetup {
+
+namespace {
+
+constexpr int StepPauseMs = 1000;
+
+constexpr std::array<const char*, StepCount> StepCaptions = {
+    "Серийный номер анализатора",
+    "Дата изготовления",
+    "Опорное напряжение",
+    "Постоянная времени коррекции",
+    "Виртуализация расчета СК",
+    "Индикация частоты и времени коррекции",
+    "Установка времени и даты",
+    "FM24 or AT24 ",
+};
+
+constexpr char Authorship[] = "Corrodat: corrosion monitoring system";
+static_assert(sizeof(Authorship) - 1 == 37, "the memory layout keeps 37 characters here");
+
+// Ends the view however the sequence ends.
+class ViewSession {
+public:
+    ViewSession(SetupView& view, bool withMemoryChip) : view_(view) { view_.begin(withMemoryChip); }
+    ~ViewSession() { view_.end(); }
+    ViewSession(const ViewSession&) = delete;
+    ViewSession& operator=(const ViewSession&) = delete;
+
+private:
+    SetupView& view_;
+};
+
+// What the sequence wrote, for the comparison at its end.
+struct Written {
+    int32_t serial = 0;
+    uint16_t reference = 0;
+    uint32_t frequency = 0;  // hertz x 100
+    uint16_t correction = 0; // the coefficient's 16 bits
+};
+
+// The signature from 32000 on, one byte a request, and a zero after it.
+bool writeSignature(Exchange& ex, Operator& op, bool newCommands) {
+    QString version;
+    if (newCommands) {
+        if (!request(ex, op, Request::setMemoryChip(MemoryChip::At24256), false)) return false;
+        if (!request(ex, op, Request::version(), false)) return false;
+        version = versionText(ex);
+    }
+    const QByteArray text = signature(version) + '\0';
+    for (int i = 0; i < text.size(); ++i)
+        if (!request(ex, op, Request::writeByte(SignatureAddress + i, uint8_t(text[i])), false))
+            return false;
+    return true;
+}
+
+void done(Exchange& ex, SetupView& view, Step step) {
+    view.tick(step);
+    pause(ex, StepPauseMs);
+}
+
+bool setManufactureDate(Exchange& ex, Operator& op, const QDate& today) {
+    op.status(QStringLiteral("Установка даты изготовления."));
+    const int year = today.year() > 2000 ? today.year() - 2000 : today.year();
+    if (!request(ex, op,
+                 Request::setManufactureDate(uint8_t(year), uint8_t(today.month()),
+                                             uint8_t(today.day())),
+                 true))
+        return false;
+    op.status(QStringLiteral("Дата изготовления установлена."));
+    return true;
+}
+
+bool setReference(Exchange& ex, Operator& op, Written& written) {
+    const std::optional<QString> answer =
+        op.input(QStringLiteral("Установка значения опорного напряжения"),
+                 QStringLiteral("Введите в мВ:"), QStringLiteral("5000"), false);
+    if (!answer || answer->isEmpty()) return false;
+    const std::optional<double> millivolts = typedNumber(ex, op, *answer);
+    if (!millivolts) return false;
+    if (*millivolts < settingscommands::MinReferenceVoltage ||
+        *millivolts > settingscommands::MaxReferenceVoltage) {
+        op.message(QString(),
+                   QStringLiteral("Неверное значение опорного! ") + formatWD(*millivolts, 8, 2),
+                   msg::Warning, msg::Ok);
+        return false;
+    }
+    written.reference = uint16_t(roundHalfEven(*millivolts));
+    if (!request(ex, op, Request::setReferenceVoltage(written.reference), true)) return false;
+    op.status(QStringLiteral("Опорное установлено ") + QString::number(written.reference) +
+              QStringLiteral(" мВ"));
+    return true;
+}
+
+bool setCorrection(Exchange& ex, Operator& op, Written& written) {
+    const std::optional<QString> answer =
+        op.input(QStringLiteral("Установка времени коррекции."),
+                 QStringLiteral("Введите частоту генератора DS1306 в герцах:"),
+                 QStringLiteral("32768"), false);
+    if (!answer || answer->isEmpty()) return false;
+    const std::optional<double> hertz = typedNumber(ex, op, *answer);
+    if (!hertz) return false;
+    const std::optional<int16_t> correction = settingscommands::correctionForFrequency(*hertz);
+    if (*hertz < MinClockFrequency || *hertz > MaxClockFrequency || !correction) {
+        op.message(QString(), QStringLiteral("Неверное значение частоты! ") + formatWD(*hertz, 8, 2),
+                   msg::Warning, msg::Ok);
+        return false;
+    }
+    written.frequency = uint32_t(roundHalfEven(*hertz * 100));
+    written.correction = uint16_t(*correction);
+    if (!request(ex, op, Request::setClockCorrection(*correction), true)) return false;
+    if (!request(ex, op, Request::setClockFrequency(written.frequency), true)) return false;
+    op.status(QStringLiteral("Время коррекции установлено ") + QString::number(written.correction) +
+              QStringLiteral(" мс") + QStringLiteral("  ") + QString::number(written.frequency));
+    return true;
+}
+
+bool setSwitch(Exchange& ex, Operator& op, const Request& r, const QString& doneText) {
+    if (!request(ex, op, r, false)) return false;
+    op.status(doneText);
+    return true;
+}
+
+bool setMemoryChip(Exchange& ex, Operator& op, SetupView& view) {
+    op.status(QStringLiteral("Установка типа ПЗУ анализатора."));
+    const uint8_t chip = view.chooseMemoryChip();
+    if (!request(ex, op, Request::setMemoryChip(chip), false)) return false;
+    op.status(QStringLiteral("Тип ПЗУ анализатора установлен."));
+    return true;
+}
+
+// Reads the calibration values back; the first difference is said and
+// ends the sequence.
+bool compare(Exchange& ex, Operator& op, const Written& written) {
+    const auto differs = [&op](const char* text) {
+        op.message(QString(), QString::fromUtf8(text), msg::Error, msg::Ok);
+        return false;
+    };
+    if (!request(ex, op, Request::readSerialNumber(), false)) return false;
+    if (replyValue24(ex) != uint32_t(written.serial)) return differs("Ошибка серийного номера!");
+    if (!request(ex, op, Request::referenceVoltage(), true)) return false;
+    if (replyValue16(ex) != written.reference) return differs("Ошибка опорного напряжения!");
+    if (!request(ex, op, Request::clockFrequency(), true)) return false;
+    if (replyValue24(ex) != written.frequency) return differs("Ошибка частоты!");
+    if (!request(ex, op, Request::clockCorrection(), true)) return false;
+    if (replyValue16(ex) != written.correction) return differs("Ошибка константы коррекции!");
+    return true;
+}
+
+} // namespace
+
+QString stepCaption(Step step) {
+    const int i = int(step);
+    if (i < 0 || i >= StepCount) return QString();
+    return QString::fromUtf8(StepCaptions[size_t(i)]);
+}
+
+QByteArray authorshipLine() {
+    return QByteArray(Authorship);
+}
+
+QByteArray signature(const QString& version) {
+    if (version.isEmpty()) return authorshipLine();
+    return QByteArrayLiteral("Version of software of Corrodat ") + version.toLatin1() +
+           QByteArray(6, ' ') + authorshipLine();
+}
+
+bool run(Exchange& ex, Operator& op, SetupView& view, int32_t& nextSerialNumber,
+         const std::function<QDateTime()>& now) {
+    if (ex.busy()) return false;
+    Exchange::BusyGuard busy(ex);
+
+    const bool newCommands = ex.supportsNewCommands();
+    if (lastError(ex) != 0) {
+        reportFailure(ex, op, false);
+        return false;
+    }
+    if (!writeSignature(ex, op, newCommands)) return false;
+
+    ViewSession session(view, newCommands);
+    Written written;
+    const std::optional<int32_t> serial = askAndWriteSerialNumber(ex, op, nextSerialNumber);
+    if (!serial) return false;
+    written.serial = *serial;
+    op.status(QStringLiteral("Серийный номер анализатора записан ") + QString::number(*serial));
+    done(ex, view, Step::SerialNumber);
+
+    if (!setManufactureDate(ex, op, now().date())) return false;
+    done(ex, view, Step::ManufactureDate);
+    if (!setReference(ex, op, written)) return false;
+    done(ex, view, Step::ReferenceVoltage);
+    if (!setCorrection(ex, op, written)) return false;
+    done(ex, view, Step::ClockCorrection);
+    if (!setSwitch(ex, op, Request::setVirtualRate(false),
+                   QStringLiteral("Режим виртуализации отменен")))
+        return false;
+    done(ex, view, Step::VirtualRate);
+    if (!setSwitch(ex, op, Request::setClockDisplay(true),
+                   QStringLiteral("Индикация параметров установлена")))
+        return false;
+    done(ex, view, Step::ClockDisplay);
+    if (!setClock(ex, op, now)) return false;
+    op.status(QStringLiteral("Время и дата установлены."));
+    done(ex, view, Step::ClockDateTime);
+    if (newCommands) {
+        if (!setMemoryChip(ex, op, view)) return false;
+        done(ex, view, Step::MemoryChip);
+    }
+
+    if (!compare(ex, op, written)) return false;
+    op.message(QString(), QStringLiteral("Установка выходных данных завершена."), msg::Information,
+               msg::Ok);
+    nextSerialNumber = int32_t(uint32_t(*serial) + 1u); // wraps instead of overflowing
+    return true;
+}
+
+} // namespace factorysetup

@@ -1,0 +1,114 @@
+#include "analyzer/servicesteps.h"
+
+#include "analyzer/analyzerops.h"
+#include "operator.h"
+#include "protocol/commands.h"
+#include "protocol/errorcodes.h"
+#include "protocol/exchange.h"
+
+#include <cmath>
+
+using namespace analyzerops;
+
+namespace servicesteps {
+
+namespace {
+
+constexpr int ClockSettlePauseMs = 1000;
+
+QString twoDigits(int value) {
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+void reportFailure(Exchange& ex, Operator& op, bool clearStatus) {
+    const bool cancelled = ex.cancelled();
+    ex.driver().errors().showLastError(op);
+    if (clearStatus && !cancelled) op.status(QStringLiteral(" "));
+}
+
+bool request(Exchange& ex, Operator& op, const Request& r, bool clearStatusOnError) {
+    if (!send(ex, r)) {
+        reportFailure(ex, op, clearStatusOnError);
+        return false;
+    }
+    return commandKnown(ex, op);
+}
+
+void showDigitError(Exchange& ex, Operator& op) {
+    lastError(ex) = ErrorCode::DigitError;
+    ex.driver().errors().showLastError(op);
+}
+
+std::optional<double> typedNumber(Exchange& ex, Operator& op, const QString& text) {
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (ok && std::isfinite(value)) return value;
+    showDigitError(ex, op);
+    return std::nullopt;
+}
+
+std::optional<int32_t> typedInteger(Exchange& ex, Operator& op, const QString& text) {
+    bool ok = false;
+    const int32_t value = text.trimmed().toInt(&ok, 10);
+    if (ok) return value;
+    showDigitError(ex, op);
+    return std::nullopt;
+}
+
+int replyValue16(const Exchange& ex) {
+    return ex.reply()[2] * 256 + ex.reply()[3];
+}
+
+int replySigned16(const Exchange& ex) {
+    return int(int16_t(uint16_t(replyValue16(ex))));
+}
+
+uint32_t replyValue24(const Exchange& ex) {
+    return (uint32_t(ex.reply()[1]) << 16) | (uint32_t(ex.reply()[2]) << 8) | ex.reply()[3];
+}
+
+QString versionText(const Exchange& ex) {
+    const uint8_t* r = ex.reply();
+    return twoDigits(r[1]) + QLatin1Char('.') + twoDigits(r[2]) + QLatin1Char('.') +
+           twoDigits(r[3]);
+}
+
+QString manufactureDateText(const Exchange& ex) {
+    const uint8_t* r = ex.reply();
+    return QString::number(r[3]) + QLatin1Char('/') + twoDigits(r[2]) + QStringLiteral("/20") +
+           twoDigits(r[1]);
+}
+
+std::optional<int32_t> askAndWriteSerialNumber(Exchange& ex, Operator& op, int32_t proposed) {
+    const std::optional<QString> answer =
+        op.input(QStringLiteral("Запись номера анализатора."),
+                 QStringLiteral("Введите номер анализатора. Рекомендуем:"),
+                 QString::number(proposed), false);
+    if (!answer || answer->isEmpty()) return std::nullopt;
+    const std::optional<int32_t> number = typedInteger(ex, op, *answer);
+    if (!number) return std::nullopt;
+    if (!request(ex, op, Request::writeSerialNumber(uint32_t(*number)), false))
+        return std::nullopt;
+    return number;
+}
+
+bool setClock(Exchange& ex, Operator& op, const std::function<QDateTime()>& now) {
+    op.status(QStringLiteral("Установка времени и даты."));
+    pause(ex, ClockSettlePauseMs);
+    const QDateTime taken = now();
+    const QDate date = taken.date();
+    const QTime time = taken.time();
+    const int year = date.year() > 2000 ? date.year() - 2000 : date.year();
+    if (!request(ex, op,
+                 Request::setClockDate(uint8_t(year), uint8_t(date.month()), uint8_t(date.day())),
+                 true))
+        return false;
+    return request(ex, op,
+                   Request::setClockTime(uint8_t(time.hour()), uint8_t(time.minute()),
+                                         uint8_t(time.second())),
+                   true);
+}
+
+} // namespace servicesteps

@@ -1,0 +1,63 @@
+#pragma once
+// The pieces the analyzer's service operations share: one service request
+// with its error handling, the reading of typed numbers, reply values, the
+// texts of the values, and the steps that the single menu commands and the
+// factory set-up both run (writing the serial number, setting the clock).
+// None of these checks or takes the exchange's busy flag: the operation
+// that calls them holds it.
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class Exchange;
+class Operator;
+struct Request;
+
+namespace servicesteps {
+
+// Shows the failed request's error; with clearStatus the status line is
+// cleared to " " as well (a cancel has already said so there and keeps its
+// text).
+void reportFailure(Exchange& ex, Operator& op, bool clearStatus);
+
+// One request that must be answered and recognised; a failure is shown at
+// once (see reportFailure) and the caller ends.
+bool request(Exchange& ex, Operator& op, const Request& r, bool clearStatusOnError);
+
+// Error 20 ("Ошибка цифрового символа.") shown at once; no code is left
+// behind for the next command.
+void showDigitError(Exchange& ex, Operator& op);
+
+// A typed number with a point as its decimal separator; anything else is
+// the digit error, shown at once.
+std::optional<double> typedNumber(Exchange& ex, Operator& op, const QString& text);
+// A typed signed 32-bit decimal integer; anything else is the digit error.
+std::optional<int32_t> typedInteger(Exchange& ex, Operator& op, const QString& text);
+
+// Reply bytes 2-3 as an unsigned and as a signed 16-bit value, bytes 1-3 as
+// an unsigned 24-bit one.
+int replyValue16(const Exchange& ex);
+int replySigned16(const Exchange& ex);
+uint32_t replyValue24(const Exchange& ex);
+
+// "12.10.30": the three version bytes of the reply, two digits each.
+QString versionText(const Exchange& ex);
+// "5/03/2012" from the reply of the manufacture date (bytes 1..3 = year -
+// 2000, month, day): the day as it is, month and year with two digits.
+QString manufactureDateText(const Exchange& ex);
+
+// Asks for the serial number (proposing `proposed`) and writes it. The
+// number written, or nullopt when the user cancelled, typed no number, or
+// the request failed (each already said).
+std::optional<int32_t> askAndWriteSerialNumber(Exchange& ex, Operator& op, int32_t proposed);
+
+// Sets the analyzer's clock to the computer's date and time (`now`, read
+// after a first pause of a second); true when date and time were both set.
+// The status line says "Установка времени и даты." meanwhile.
+bool setClock(Exchange& ex, Operator& op, const std::function<QDateTime()>& now);
+
+} // namespace servicesteps
