@@ -76,6 +76,10 @@ Request Request::beforeMarkUsed() {
     return make(Command::BeforeMarkUsed, ShortReply, 200, 100);
 }
 
+Request Request::beforeMarkFree() {
+    return make(Command::BeforeMarkFree, ShortReply, 200, 200);
+}
+
 Request Request::markPage(int page, bool used) {
     return make(Command::MarkPage, ShortReply, 200, 200,
                 {high(page), low(page), uint8_t(used ? 1 : 0)});

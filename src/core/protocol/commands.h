@@ -99,6 +99,7 @@ struct Request {
     static Request writeByte(int address, uint8_t value);
     static Request clearPage(int page);
     static Request beforeMarkUsed();
+    static Request beforeMarkFree();
     static Request markPage(int page, bool used);
     static Request pagesCleared();
 

@@ -21,6 +21,7 @@ constexpr int GetCommState = 11;
 constexpr int BuildCommDcb = 12;
 constexpr int SetCommState = 13;
 constexpr int DigitError = 20; // "Ошибка цифрового символа."
+constexpr int RangeError = 21; // "Несоответствие цифрового диапазона."
 constexpr int System = 26;     // "System [n]$" after a failed system read or write
 constexpr int FileNotFound = 32;
 constexpr int openPort = 75; // "Ошибка открытия порта."

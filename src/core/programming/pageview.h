@@ -1,0 +1,86 @@
+#pragma once
+// One page of the analyzer's memory read afresh and shown as text: the
+// analyzer's number, the indicator's installation data and its operating
+// data (initialisation date, the state of each element). The read/delete
+// window shows it; the same operations find the page of an indicator and
+// delete a page's record.
+
+#include "analyzer/pages.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+class Exchange;
+class Operator;
+
+namespace pageview {
+
+constexpr int ElementPanelCount = 9;
+
+enum class ElementColour {
+    Unset, // as the window was made
+    Green, // the element is intact
+    Red,   // the element has corroded
+};
+
+struct ElementPanel {
+    QString text = QStringLiteral(" ");
+    bool visible = true;
+    ElementColour colour = ElementColour::Unset;
+};
+
+// Every panel of the window; a new view shows single spaces.
+struct PageView {
+    QString analyzer = QStringLiteral(" ");
+    QString number = QStringLiteral(" ");
+    QString releaseDate = QStringLiteral(" ");
+    QString elementCount = QStringLiteral(" ");
+    QString elementThickness = QStringLiteral(" ");
+    QString design = QStringLiteral(" ");
+    QString firstThickness = QStringLiteral(" ");
+    bool firstThicknessVisible = true;
+    QString initDate = QStringLiteral(" ");
+    std::array<ElementPanel, ElementPanelCount> elements{};
+
+    // The page whose record the panels show and its indicator; -1 before
+    // any.
+    int shownPage = -1;
+    uint32_t shownId = 0;
+};
+
+// Fills the panels from a page with an indicator and the analyzer's number.
+// Element panels beyond the page's count are hidden; colours change only
+// on visible panels.
+void fill(PageView& view, const AnalyzerPage& page, uint32_t analyzerNumber);
+
+// The page number of the field: empty counts as "0" (written back); a text
+// that is not an integer is error 20, a number outside 0..499 error 21
+// (below 0 only, without the upper check); both shown at once and the
+// field reset to "0".
+std::optional<int> checkPageNumber(Exchange& ex, Operator& op, QString& field,
+                                   bool checkUpper = true);
+// "+1" and "-1": the field moves within 0..499 without reading anything.
+void nextPage(Exchange& ex, Operator& op, QString& field);
+void previousPage(Exchange& ex, Operator& op, QString& field);
+
+enum class DisplayResult { Shown, Empty, Failed };
+// Reads the analyzer's number and the page of the field (empty: "0") and
+// fills the view. An empty page says "Пустая запись." and leaves the view
+// as it was. Refused (Failed) while another operation runs.
+DisplayResult display(Exchange& ex, Operator& op, QString& field, PageView& view);
+
+// "По идент. номеру": asks for the number and asks the pages one by one
+// (status line and progress bar follow); the page found is displayed and
+// returned. Not found, cancelled, or failed (each said): nullopt.
+std::optional<int> searchById(Exchange& ex, Operator& op, QString& field, PageView& view);
+
+// "Удалить": clears the page of the field after the question (which names
+// the page, and its indicator when it is the one shown), then marks the page
+// free with the new command set. The view is left as it was. True when the
+// page was cleared.
+bool deletePage(Exchange& ex, Operator& op, QString& field, const PageView& view);
+
+} // namespace pageview
