@@ -1,6 +1,11 @@
 #include "app/mainwindow.h"
 
 #include "analyzer/download.h"
+#include "analyzer/factorysetup.h"
+#include "analyzer/factorysetupwindow.h"
+#include "analyzer/memorychipdialog.h"
+#include "analyzer/serviceinfo.h"
+#include "analyzer/serviceinfodialog.h"
 #include "analyzer/settingscommands.h"
 #include "analyzer/writeback.h"
 #include "app/messagedialog.h"
@@ -134,6 +139,9 @@ Exchange& MainWindow::exchange() {
 void MainWindow::setupAnalyzer() {
     portListDialog = new PortListDialog(this);
     portSearchDialog = new PortSearchDialog(this);
+    serviceInfoDialog = new ServiceInfoDialog(this);
+    memoryChipDialog = new MemoryChipDialog(this);
+    factorySetupWindow = new FactorySetupWindow(this, memoryChipDialog);
     AnalyzerConnection::Options options = AnalyzerConnection::optionsFor(
         options_.ports, options_.demo, options_.serialLog, state_.settings);
     // Reading the system's ports is a good part of the start-up: the window
@@ -175,11 +183,11 @@ void MainWindow::analyzerBusy(bool busy) {
         // the analyzer
         a.writeRecordToAnalyzer, a.download, a.loadAndDownload, a.clearAnalyzerMemory,
         a.readIndividualData, a.downloadFromLoadMenu, a.loadAndDownloadFromLoadMenu, a.oldProtocol,
-        // the analyzer's settings
-        a.setDateTime, a.readSerialNumber, a.writeSerialNumber, a.readReference,
-        a.readCorrectionTime, a.setCorrectionTime, a.setReference, a.virtualModeSet,
-        a.virtualModeCancel, a.virtualModeCheck, a.clockModeSet, a.clockModeCancel,
-        a.clockModeCheck,
+        // the analyzer's settings and service commands
+        a.readServiceInformation, a.firmwareVersion, a.outputParameters, a.setDateTime,
+        a.readSerialNumber, a.writeSerialNumber, a.readReference, a.readCorrectionTime,
+        a.setCorrectionTime, a.setReference, a.virtualModeSet, a.virtualModeCancel,
+        a.virtualModeCheck, a.clockModeSet, a.clockModeCancel, a.clockModeCheck,
         // files and memory
         a.saveDatabase, a.openDatabase, a.saveArchive, a.restoreArchive, a.clearDatabaseFile,
         a.clearArchiveFile, a.clearWindow, a.recordClearWindow, a.loadDatabaseFromLoadMenu,
@@ -236,6 +244,23 @@ void MainWindow::writeRecordToAnalyzer() {
 
 void MainWindow::clearAnalyzerMemory() {
     menuClearDeviceMemory(exchange(), *this);
+}
+
+void MainWindow::readServiceInformation() {
+    // A failure has been said; the window shows only a whole list.
+    if (const std::optional<serviceinfo::ServiceList> list =
+            serviceinfo::readServiceInformation(exchange(), *this))
+        serviceInfoDialog->showList(*list);
+}
+
+void MainWindow::readFirmwareVersion() {
+    serviceinfo::readFirmwareVersion(exchange(), *this);
+}
+
+void MainWindow::setOutputParameters() {
+    // The next number proposed is kept in the settings, as for the single
+    // serial-number command.
+    factorysetup::run(exchange(), *this, *factorySetupWindow, state_.settings.nextSerialNumber);
 }
 
 void MainWindow::buildClientArea() {
@@ -373,11 +398,14 @@ void MainWindow::buildAnalyzerMenu(QMenuBar* bar) {
                     QStringLiteral("Загрузить базу данных и считать данные из анализатора"), {},
                     true),
             &QAction::triggered, this, &MainWindow::loadAndDownload);
-    addItem(dev, actions.readServiceInformation, "readServiceInformation",
-            QStringLiteral("Считать служебную информацию"));
+    connect(addItem(dev, actions.readServiceInformation, "readServiceInformation",
+                    QStringLiteral("Считать служебную информацию"), {}, true),
+            &QAction::triggered, this, &MainWindow::readServiceInformation);
     addItem(dev, actions.memoryDump, "memoryDump", QStringLiteral("Дамп памяти анализатора"),
             QKeySequence(Qt::CTRL | Qt::Key_D));
-    addItem(dev, actions.firmwareVersion, "firmwareVersion", QStringLiteral("Номер версии ПО"));
+    connect(addItem(dev, actions.firmwareVersion, "firmwareVersion",
+                    QStringLiteral("Номер версии ПО"), {}, true),
+            &QAction::triggered, this, &MainWindow::readFirmwareVersion);
     connect(addItem(dev, actions.setDateTime, "setDateTime",
                     QStringLiteral("Установка времени и даты"), {}, true),
             &QAction::triggered, this,
@@ -394,9 +422,10 @@ void MainWindow::buildAnalyzerMenu(QMenuBar* bar) {
     connect(addItem(dev, actions.clearAnalyzerMemory, "clearAnalyzerMemory",
                     QStringLiteral("Удалить данные из памяти анализатора"), {}, true),
             &QAction::triggered, this, &MainWindow::clearAnalyzerMemory);
-    addItem(dev, actions.outputParameters, "outputParameters",
-            QStringLiteral("Установить выходные параметры анализатора"),
-            QKeySequence(Qt::ALT | Qt::Key_P));
+    connect(addItem(dev, actions.outputParameters, "outputParameters",
+                    QStringLiteral("Установить выходные параметры анализатора"),
+                    QKeySequence(Qt::ALT | Qt::Key_P), true),
+            &QAction::triggered, this, &MainWindow::setOutputParameters);
     connect(addItem(dev, actions.writeSerialNumber, "writeSerialNumber",
                     QStringLiteral("Записать номер анализатора"), {}, true),
             &QAction::triggered, this, [this] {

@@ -11,6 +11,8 @@
 #include <memory>
 
 class AnalyzerConnection;
+class FactorySetupWindow;
+class MemoryChipDialog;
 class Exchange;
 class QAction;
 class QFrame;
@@ -25,6 +27,7 @@ class NoteEditorDialog;
 class PortSearchDialog;
 class PortListDialog;
 class RecordTableView;
+class ServiceInfoDialog;
 class GradientLabel;
 class WidgetPortPanel;
 
@@ -136,8 +139,11 @@ public:
     RecordTableView* recordView = nullptr;  // carries recordTable's events to the table
     NoteEditorDialog* noteEditor = nullptr; // the note editor
     MessageDialog* messageDialog() const { return dialog_; }
-    PortListDialog* portListDialog = nullptr;     // the list of serial ports
-    PortSearchDialog* portSearchDialog = nullptr; // the port search window
+    PortListDialog* portListDialog = nullptr;         // the list of serial ports
+    PortSearchDialog* portSearchDialog = nullptr;     // the port search window
+    ServiceInfoDialog* serviceInfoDialog = nullptr;   // the analyzer's service information
+    FactorySetupWindow* factorySetupWindow = nullptr; // the factory set-up's progress
+    MemoryChipDialog* memoryChipDialog = nullptr;     // its memory-chip question
 
     // The link to the analyzer; every analyzer command goes through it.
     AnalyzerConnection& analyzer() { return *analyzer_; }
@@ -162,6 +168,13 @@ public:
     void loadAndDownloadFromLoadMenu();
     void writeRecordToAnalyzer();
     void clearAnalyzerMemory();
+    // "Считать служебную информацию": the list in its window once it is read.
+    void readServiceInformation();
+    // "Номер версии ПО": the version in the status line.
+    void readFirmwareVersion();
+    // "Установить выходные параметры анализатора": the factory set-up with
+    // its progress window.
+    void setOutputParameters();
     // "Ввести пароль доступа": the right code shows the service commands.
     void enterAccessCode();
     // "Отмена": stops the running analyzer operation cleanly.

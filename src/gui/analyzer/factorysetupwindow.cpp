@@ -1,0 +1,72 @@
+#include "analyzer/factorysetupwindow.h"
+
+#include "analyzer/memorychipdialog.h"
+#include "protocol/commands.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+
+namespace {
+constexpr int BoxLeft = 16;
+constexpr int BoxTop = 8;
+constexpr int BoxPitch = 22;
+constexpr int BoxHeight = 20;
+} // namespace
+
+FactorySetupWindow::FactorySetupWindow(QWidget* mainWindow, MemoryChipDialog* chipDialog)
+    : QDialog(mainWindow), mainWindow_(mainWindow), chipDialog_(chipDialog) {
+    setObjectName(QStringLiteral("FactorySetupWindow"));
+    setWindowTitle(QStringLiteral("Ход процесса установки выходных данных"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(false);
+    setFixedSize(WindowWidth, WindowHeight);
+
+    for (int i = 0; i < factorysetup::StepCount; ++i) {
+        auto* box = new QCheckBox(factorysetup::stepCaption(factorysetup::Step(i)), this);
+        box->setObjectName(QStringLiteral("stepBox%1").arg(i));
+        box->setGeometry(BoxLeft, BoxTop + i * BoxPitch, WindowWidth - 2 * BoxLeft, BoxHeight);
+        // The state of the sequence, not a choice: no clicks, no keys, but
+        // not greyed either.
+        box->setAttribute(Qt::WA_TransparentForMouseEvents);
+        box->setFocusPolicy(Qt::NoFocus);
+        stepBoxes << box;
+    }
+
+    closeButton = new QPushButton(QStringLiteral("Close"), this);
+    closeButton->setObjectName(QStringLiteral("closeButton"));
+    closeButton->setGeometry(WindowWidth - 16 - 75, WindowHeight - 8 - 25, 75, 25);
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::hide);
+}
+
+void FactorySetupWindow::placeBesideMainWindow() {
+    if (!mainWindow_) return;
+    const QRect main = mainWindow_->frameGeometry();
+    const int width = frameGeometry().width();
+    move(main.left() + main.width() - width - LeftOfMainRight, main.top() + BelowMainTop);
+}
+
+void FactorySetupWindow::begin(bool withMemoryChip) {
+    for (QCheckBox* box : stepBoxes)
+        box->setChecked(false);
+    stepBox(factorysetup::Step::MemoryChip)->setVisible(withMemoryChip);
+    placeBesideMainWindow();
+    show();
+    // The frame's width is known once the window is up.
+    placeBesideMainWindow();
+}
+
+void FactorySetupWindow::tick(factorysetup::Step step) {
+    const int i = int(step);
+    if (i < 0 || i >= stepBoxes.size()) return;
+    stepBoxes[i]->setChecked(true);
+    if (isVisible()) repaint();
+}
+
+void FactorySetupWindow::end() {
+    hide();
+}
+
+uint8_t FactorySetupWindow::chooseMemoryChip() {
+    return chipDialog_ ? chipDialog_->chooseChip() : MemoryChip::Fm24256;
+}

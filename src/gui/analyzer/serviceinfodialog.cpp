@@ -1,0 +1,129 @@
+#include "analyzer/serviceinfodialog.h"
+
+#include "kit/colorref.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+#include <QTableView>
+
+namespace {
+constexpr int TextLeft = 3;
+constexpr int TextTop = 2;
+} // namespace
+
+void ServiceListModel::setList(const serviceinfo::ServiceList& list) {
+    beginResetModel();
+    list_ = list;
+    endResetModel();
+}
+
+int ServiceListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : serviceinfo::ServiceList::RowCount;
+}
+
+int ServiceListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant ServiceListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= serviceinfo::ServiceList::RowCount) return {};
+    const serviceinfo::Line& line = list_.row(index.row());
+    const bool name = index.column() == 0;
+    switch (role) {
+    case Qt::DisplayRole:
+        return name ? line.name : line.value;
+    case Qt::ForegroundRole:
+        return colorFromBgr(serviceinfo::colourRef(name ? line.nameColour : line.valueColour));
+    default:
+        return {};
+    }
+}
+
+void ServiceCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
+    painter->save();
+    painter->fillRect(option.rect, background_);
+    painter->setFont(option.font);
+    painter->setPen(index.data(Qt::ForegroundRole).value<QColor>());
+    const QRect text = option.rect.adjusted(TextLeft, TextTop, 0, 0);
+    painter->setClipRect(option.rect);
+    painter->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                      index.data(Qt::DisplayRole).toString());
+    painter->restore();
+}
+
+ServiceInfoDialog::ServiceInfoDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("ServiceInfoDialog"));
+    setWindowTitle(QStringLiteral("Служебная информация анализатора"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+
+    menu = new QMenuBar(this);
+    menu->setObjectName(QStringLiteral("serviceInfoMenu"));
+    closeAction = menu->addAction(QStringLiteral("Закрыть"));
+    closeAction->setObjectName(QStringLiteral("closeServiceInfo"));
+    connect(closeAction, &QAction::triggered, this, &QDialog::close);
+
+    QFont font(QStringLiteral("Arial"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(13);
+    const QColor background = colorFromBgr(BackgroundBgr);
+
+    model = new ServiceListModel(this);
+    grid = new QTableView(this);
+    grid->setObjectName(QStringLiteral("serviceGrid"));
+    grid->setModel(model);
+    grid->setItemDelegate(new ServiceCellDelegate(background, grid));
+    grid->setFont(font);
+    grid->horizontalHeader()->hide();
+    grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 2 * TextTop + 1);
+    grid->setColumnWidth(0, NameColumnWidth);
+    grid->setColumnWidth(1, ValueColumnWidth);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
+    QPalette p = grid->palette();
+    p.setColor(QPalette::Base, background);
+    grid->setPalette(p);
+
+    // The menu bar above, the grid filling the client area below it.
+    const int menuHeight = menu->sizeHint().height();
+    menu->setGeometry(0, 0, ClientWidth, menuHeight);
+    grid->setGeometry(0, menuHeight, ClientWidth, ClientHeight);
+    setFixedSize(ClientWidth, menuHeight + ClientHeight);
+}
+
+void ServiceInfoDialog::setList(const serviceinfo::ServiceList& list) {
+    model->setList(list);
+    grid->scrollToTop();
+}
+
+void ServiceInfoDialog::centreOnParent() {
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    QRect area;
+    if (owner)
+        area = owner->frameGeometry();
+    else if (const QScreen* s = screen())
+        area = s->availableGeometry();
+    if (area.isNull()) return;
+    const QSize frame = frameGeometry().size();
+    move(area.center() - QPoint(frame.width() / 2, frame.height() / 2));
+}
+
+void ServiceInfoDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The frame's size is known now.
+    centreOnParent();
+}
+
+void ServiceInfoDialog::showList(const serviceinfo::ServiceList& list) {
+    setList(list);
+    exec();
+}

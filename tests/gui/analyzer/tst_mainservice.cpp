@@ -1,0 +1,381 @@
+// The analyzer's service commands from the main window's menu, against the
+// demo analyzer (the built-in one at the line rate, real time): the service
+// information list in its window, the firmware version, and the factory
+// set-up end to end with its progress window and the memory-chip question.
+
+#include "analyzer/factorysetupwindow.h"
+#include "analyzer/memorychipdialog.h"
+#include "analyzer/serviceinfodialog.h"
+#include "analyzer/settingscommands.h"
+#include "app/mainwindow.h"
+#include "dialoganswers.h"
+#include "emulator/analyzeremulator.h"
+#include "kit/gradientlabel.h"
+#include "protocol/analyzerconnection.h"
+#include "protocol/commands.h"
+#include "protocol/exchange.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QInputDialog>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// The row of the list whose name is `name` (with the list's leading space),
+// or -1.
+int rowNamed(const ServiceListModel& model, const QString& name) {
+    for (int r = 0; r < model.rowCount(); ++r)
+        if (model.index(r, 0).data().toString() == QLatin1Char(' ') + name) return r;
+    return -1;
+}
+
+QColor textColour(const ServiceListModel& model, int row, int column) {
+    return model.index(row, column).data(Qt::ForegroundRole).value<QColor>();
+}
+
+// Answers the factory set-up's questions as they come: the three numbers
+// (by the caption of their input window), the memory-chip window (taking
+// the chip in `chipText`); notes what the progress window showed at each.
+class SetupAnswers : public QObject {
+public:
+    SetupAnswers(MainWindow& w) : w_(w) {
+        timer_.setInterval(20);
+        connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+    }
+    QHash<QString, QString> numbers; // input caption -> the text typed; absent: cancelled
+    QString chipText;
+    QStringList asked;                // input captions in order
+    QList<bool> progressShownAtInput; // the progress window visible at each input
+    QList<int> tickedAtInput;         // its ticked boxes then
+    bool chipAsked = false;
+    QList<bool> tickedAtChip; // the boxes at the chip question
+    bool chipBoxShownAtChip = false;
+    void start() { timer_.start(); }
+    void stop() { timer_.stop(); }
+
+private:
+    int ticked() const {
+        int n = 0;
+        for (QCheckBox* box : w_.factorySetupWindow->stepBoxes)
+            n += box->isChecked() ? 1 : 0;
+        return n;
+    }
+    void tick() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* input = qobject_cast<QInputDialog*>(modal); input && input->isVisible()) {
+            const QString caption = input->windowTitle();
+            asked << caption;
+            progressShownAtInput << w_.factorySetupWindow->isVisible();
+            tickedAtInput << ticked();
+            if (numbers.contains(caption)) {
+                input->setTextValue(numbers.value(caption));
+                input->accept();
+            } else {
+                input->reject();
+            }
+        } else if (modal == w_.memoryChipDialog && modal->isVisible()) {
+            chipAsked = true;
+            for (QCheckBox* box : w_.factorySetupWindow->stepBoxes)
+                tickedAtChip << box->isChecked();
+            chipBoxShownAtChip =
+                w_.factorySetupWindow->stepBox(factorysetup::Step::MemoryChip)->isVisible();
+            w_.memoryChipDialog->chipList->setCurrentText(chipText);
+            QTest::mouseClick(w_.memoryChipDialog->closeButton, Qt::LeftButton);
+        }
+    }
+    MainWindow& w_;
+    QTimer timer_;
+};
+
+const QString SerialCaption = QStringLiteral("Запись номера анализатора.");
+const QString ReferenceCaption = QStringLiteral("Установка значения опорного напряжения");
+const QString FrequencyCaption = QStringLiteral("Установка времени коррекции.");
+
+} // namespace
+
+class TestMainService : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void serviceInformationShowsTheList();
+    void failedReadShowsNoList();
+    void firmwareVersionInTheStatusLine();
+    void factorySetupFromTheMenu();
+    void factorySetupCancelledAtTheSerialNumber();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<AppState> state_;
+};
+
+void TestMainService::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    state_ = std::make_unique<AppState>();
+    state_->paths = Paths::fromDirectory(dir_->path());
+}
+
+void TestMainService::cleanup() {
+    state_.reset();
+    dir_.reset();
+}
+
+void TestMainService::serviceInformationShowsTheList() {
+    CommandLine cl;
+    cl.demo = true;
+    MainWindow w(*state_, cl);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.exchange().setLastPort(QStringLiteral("DEMO"));
+    AnalyzerEmulator& demo = *w.analyzer().demoAnalyzer();
+    demo.setVersion(13, 2, 5);
+    QVERIFY(w.actions.readServiceInformation->isEnabled());
+
+    // Read twice: the window shows each time, modal, over the main window.
+    for (int run = 0; run < 2; ++run) {
+        int shown = 0;
+        bool modal = false;
+        QTimer closer;
+        closer.setInterval(20);
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (QApplication::activeModalWidget() != w.serviceInfoDialog) return;
+            ++shown;
+            modal = w.serviceInfoDialog->isModal();
+            if (run == 0) {
+                QDir().mkpath(QStringLiteral(CORRODAT_TEST_OUT));
+                w.serviceInfoDialog->grab().save(
+                    QStringLiteral(CORRODAT_TEST_OUT "/service-information-demo.png"));
+            }
+            w.serviceInfoDialog->closeAction->trigger();
+        });
+        closer.start();
+        DialogAnswers answers;
+        answers.start();
+        w.actions.readServiceInformation->trigger();
+        answers.stop();
+        closer.stop();
+        QCOMPARE(answers.texts, QStringList());
+        QCOMPARE(shown, 1);
+        QVERIFY(modal);
+        QVERIFY(!w.serviceInfoDialog->isVisible());
+        QVERIFY(w.actions.readServiceInformation->isEnabled());
+    }
+
+    const ServiceListModel& m = *w.serviceInfoDialog->model;
+    const int version = rowNamed(m, QStringLiteral("Номер версии ПО анализатора"));
+    QVERIFY(version >= 0);
+    QCOMPARE(m.index(version, 1).data().toString(), QStringLiteral(" 13.02.05"));
+    QCOMPARE(textColour(m, version, 1), QColor(0, 0, 0));
+    const int serial = rowNamed(m, QStringLiteral("Серийный номер анализатора"));
+    QVERIFY(serial >= 0);
+    QCOMPARE(m.index(serial, 1).data().toString(),
+             QLatin1Char(' ') + QString::number(demo.serialNumber()));
+    const int reference = rowNamed(m, QStringLiteral("Опорное напряжение АЦП, мВ"));
+    QVERIFY(reference >= 0);
+    QCOMPARE(m.index(reference, 1).data().toString(),
+             QLatin1Char(' ') + QString::number(demo.referenceVoltage()));
+    // The title of the pages in blue, then one row a page: used in red,
+    // free in green.
+    const int title = rowNamed(m, QStringLiteral("Сведения о записях ДЗМ"));
+    QVERIFY(title >= 0);
+    QCOMPARE(textColour(m, title, 0), QColor(0, 0, 255));
+    int used = 0, free = 0;
+    for (int page = 0; page < 500; ++page) {
+        const int row = title + 1 + page;
+        QCOMPARE(m.index(row, 0).data().toString(), QLatin1Char(' ') + QString::number(page));
+        const bool isUsed = demo.pageFlag(page);
+        QCOMPARE(m.index(row, 1).data().toString(),
+                 isUsed ? QStringLiteral(" Занята") : QStringLiteral(" Свободна"));
+        QCOMPARE(textColour(m, row, 1), isUsed ? QColor(255, 0, 0) : QColor(0, 128, 0));
+        (isUsed ? used : free)++;
+    }
+    // The demo analyzer has both kinds, so both colours were seen.
+    QVERIFY(used > 0);
+    QVERIFY(free > 0);
+    QCOMPARE(w.statusPanel->caption(), QStringLiteral("Чтение служебной информации анализатора"));
+}
+
+void TestMainService::failedReadShowsNoList() {
+    CommandLine cl;
+    cl.demo = true;
+    MainWindow w(*state_, cl);
+    w.exchange().setLastPort(QStringLiteral("DEMO"));
+    // The analyzer knows the new commands but not the count of used pages:
+    // the list stops after its first requests.
+    w.analyzer().demoAnalyzer()->setForgottenCommands({Command::UsedPageCount});
+    bool shown = false;
+    QTimer probe;
+    probe.setInterval(10);
+    connect(&probe, &QTimer::timeout, this, [&] {
+        if (!w.serviceInfoDialog->isVisible()) return;
+        shown = true;
+        w.serviceInfoDialog->close();
+    });
+    probe.start();
+    DialogAnswers answers;
+    answers.start();
+    w.actions.readServiceInformation->trigger();
+    answers.stop();
+    probe.stop();
+    QVERIFY(!shown);
+    // The failure was said in a message.
+    QCOMPARE(answers.texts, QStringList{QStringLiteral("Команда анализатором не опознана!")});
+    QVERIFY(w.actions.readServiceInformation->isEnabled());
+}
+
+void TestMainService::firmwareVersionInTheStatusLine() {
+    CommandLine cl;
+    cl.demo = true;
+    MainWindow w(*state_, cl);
+    w.exchange().setLastPort(QStringLiteral("DEMO"));
+    w.analyzer().demoAnalyzer()->setVersion(12, 7, 23);
+    DialogAnswers answers;
+    answers.start();
+    w.actions.firmwareVersion->trigger();
+    answers.stop();
+    QCOMPARE(answers.texts, QStringList());
+    QCOMPARE(w.statusPanel->caption(), QStringLiteral("Версия ПО анализатора 12.07.23"));
+}
+
+void TestMainService::factorySetupFromTheMenu() {
+    CommandLine cl;
+    cl.demo = true;
+    MainWindow w(*state_, cl);
+    w.resize(1005, 640);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.exchange().setLastPort(QStringLiteral("DEMO"));
+    w.setAccessGranted(true);
+    QVERIFY(w.actions.outputParameters->isVisible());
+    QVERIFY(w.actions.outputParameters->isEnabled());
+    QCOMPARE(w.actions.outputParameters->shortcut(), QKeySequence(Qt::ALT | Qt::Key_P));
+    AnalyzerEmulator& demo = *w.analyzer().demoAnalyzer();
+    demo.setMemoryChip(MemoryChip::Fm24256);
+    state_->settings.nextSerialNumber = 4000;
+
+    SetupAnswers setup(w);
+    setup.numbers = {{SerialCaption, QStringLiteral("4321")},
+                     {ReferenceCaption, QStringLiteral("4975")},
+                     {FrequencyCaption, QStringLiteral("32770")}};
+    setup.chipText = QStringLiteral("AT24256");
+    // While the sequence runs: the analyzer commands are off, and the
+    // progress window's ticks only ever grow.
+    QList<int> tickCounts;
+    bool commandsOn = false, sawBusy = false;
+    QRect progressFrame;
+    QTimer probe;
+    probe.setInterval(15);
+    connect(&probe, &QTimer::timeout, this, [&] {
+        if (!w.exchange().busy()) return;
+        sawBusy = true;
+        for (QAction* a : {w.actions.readServiceInformation, w.actions.firmwareVersion,
+                           w.actions.outputParameters, w.actions.writeSerialNumber})
+            commandsOn |= a->isEnabled();
+        FactorySetupWindow* p = w.factorySetupWindow;
+        if (!p->isVisible()) return;
+        progressFrame = p->frameGeometry();
+        int n = 0;
+        for (QCheckBox* box : p->stepBoxes)
+            n += box->isChecked() ? 1 : 0;
+        if (tickCounts.isEmpty() || tickCounts.last() != n) tickCounts << n;
+    });
+    probe.start();
+    setup.start();
+    DialogAnswers answers;
+    answers.buttons = {0}; // Ok to the closing notice
+    answers.start();
+    w.actions.outputParameters->trigger();
+    answers.stop();
+    setup.stop();
+    probe.stop();
+
+    QCOMPARE(answers.texts, QStringList{QStringLiteral("Установка выходных данных завершена.")});
+    QCOMPARE(setup.asked, (QStringList{SerialCaption, ReferenceCaption, FrequencyCaption}));
+    QCOMPARE(setup.progressShownAtInput, (QList<bool>{true, true, true}));
+    // Serial number and date ticked before the reference, two more before
+    // the frequency... up to the clock before the chip.
+    QCOMPARE(setup.tickedAtInput, (QList<int>{0, 2, 3}));
+    QVERIFY(setup.chipAsked);
+    QCOMPARE(setup.tickedAtChip, (QList<bool>{true, true, true, true, true, true, true, false}));
+    QVERIFY(setup.chipBoxShownAtChip);
+    QVERIFY(sawBusy);
+    QVERIFY(!commandsOn);
+    // Every count from one to all eight went by, in order (none ticked is
+    // seen at the first question, which may be answered before the probe
+    // looks).
+    if (!tickCounts.isEmpty() && tickCounts.first() == 0) tickCounts.removeFirst();
+    QCOMPARE(tickCounts, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    const QRect main = w.frameGeometry();
+    QCOMPARE(progressFrame.top(), main.top() + 80);
+    QCOMPARE(progressFrame.right(), main.right() - 50);
+    QVERIFY(!w.factorySetupWindow->isVisible());
+
+    QCOMPARE(demo.serialNumber(), 4321u);
+    QCOMPARE(int(demo.referenceVoltage()), 4975);
+    QCOMPARE(demo.clockFrequency(), 3277000u);
+    const std::optional<int16_t> correction = settingscommands::correctionForFrequency(32770);
+    QVERIFY(correction);
+    QCOMPARE(demo.clockCorrection(), *correction);
+    QCOMPARE(int(demo.memoryChip()), int(MemoryChip::At24256));
+    QVERIFY(!demo.virtualRate());
+    QVERIFY(demo.clockDisplay());
+    QCOMPARE(state_->settings.nextSerialNumber, 4322);
+    for (QAction* a : {w.actions.readServiceInformation, w.actions.firmwareVersion,
+                       w.actions.outputParameters, w.actions.writeSerialNumber})
+        QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
+    // The chip stays chosen for the next time.
+    QCOMPARE(w.memoryChipDialog->chipList->currentText(), QStringLiteral("AT24256"));
+
+    // The next number proposed outlives the program, in the settings file.
+    DialogAnswers exitAnswers;
+    exitAnswers.start();
+    QVERIFY(w.close());
+    exitAnswers.stop();
+    QFile f(state_->paths.settingsFileName);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().contains("\r\nNEXTNUMANAL=4322\r\n"));
+}
+
+void TestMainService::factorySetupCancelledAtTheSerialNumber() {
+    CommandLine cl;
+    cl.demo = true;
+    MainWindow w(*state_, cl);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.exchange().setLastPort(QStringLiteral("DEMO"));
+    w.setAccessGranted(true);
+    AnalyzerEmulator& demo = *w.analyzer().demoAnalyzer();
+    const uint32_t serialBefore = demo.serialNumber();
+    state_->settings.nextSerialNumber = 77;
+
+    SetupAnswers setup(w); // no numbers: the first question is cancelled
+    setup.start();
+    DialogAnswers answers;
+    answers.start();
+    w.actions.outputParameters->trigger();
+    answers.stop();
+    setup.stop();
+
+    QCOMPARE(setup.asked, QStringList{SerialCaption});
+    QCOMPARE(setup.progressShownAtInput, QList<bool>{true});
+    QVERIFY(!setup.chipAsked);
+    QVERIFY(!w.factorySetupWindow->isVisible());
+    for (QCheckBox* box : w.factorySetupWindow->stepBoxes)
+        QVERIFY(!box->isChecked());
+    QCOMPARE(demo.serialNumber(), serialBefore);
+    QCOMPARE(state_->settings.nextSerialNumber, 77);
+    QVERIFY(!w.exchange().busy());
+    QVERIFY(w.actions.outputParameters->isEnabled());
+}
+
+QTEST_MAIN(TestMainService)
+#include "tst_mainservice.moc"
