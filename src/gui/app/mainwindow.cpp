@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "analyzer/download.h"
+#include "analyzer/memorydumpwindow.h"
 #include "analyzer/settingscommands.h"
 #include "analyzer/writeback.h"
 #include "app/messagedialog.h"
@@ -175,6 +176,7 @@ void MainWindow::analyzerBusy(bool busy) {
         // the analyzer
         a.writeRecordToAnalyzer, a.download, a.loadAndDownload, a.clearAnalyzerMemory,
         a.readIndividualData, a.downloadFromLoadMenu, a.loadAndDownloadFromLoadMenu, a.oldProtocol,
+        a.memoryDump,
         // the analyzer's settings
         a.setDateTime, a.readSerialNumber, a.writeSerialNumber, a.readReference,
         a.readCorrectionTime, a.setCorrectionTime, a.setReference, a.virtualModeSet,
@@ -375,8 +377,13 @@ void MainWindow::buildAnalyzerMenu(QMenuBar* bar) {
             &QAction::triggered, this, &MainWindow::loadAndDownload);
     addItem(dev, actions.readServiceInformation, "readServiceInformation",
             QStringLiteral("Считать служебную информацию"));
-    addItem(dev, actions.memoryDump, "memoryDump", QStringLiteral("Дамп памяти анализатора"),
-            QKeySequence(Qt::CTRL | Qt::Key_D));
+    connect(addItem(dev, actions.memoryDump, "memoryDump",
+                    QStringLiteral("Дамп памяти анализатора"), QKeySequence(Qt::CTRL | Qt::Key_D),
+                    true),
+            &QAction::triggered, this, [this] {
+                if (!memoryDumpWindow) memoryDumpWindow = new MemoryDumpWindow(this);
+                memoryDumpWindow->showDump(exchange(), *this);
+            });
     addItem(dev, actions.firmwareVersion, "firmwareVersion", QStringLiteral("Номер версии ПО"));
     connect(addItem(dev, actions.setDateTime, "setDateTime",
                     QStringLiteral("Установка времени и даты"), {}, true),

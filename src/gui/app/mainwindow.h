@@ -19,6 +19,7 @@ class QMenuBar;
 class QTableView;
 class QTimer;
 class GradientButton;
+class MemoryDumpWindow;
 class MessageDialog;
 class GradientProgressBar;
 class NoteEditorDialog;
@@ -138,6 +139,7 @@ public:
     MessageDialog* messageDialog() const { return dialog_; }
     PortListDialog* portListDialog = nullptr;     // the list of serial ports
     PortSearchDialog* portSearchDialog = nullptr; // the port search window
+    MemoryDumpWindow* memoryDumpWindow = nullptr; // the memory dump, made on first use
 
     // The link to the analyzer; every analyzer command goes through it.
     AnalyzerConnection& analyzer() { return *analyzer_; }
