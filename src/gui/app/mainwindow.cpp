@@ -6,6 +6,7 @@
 #include "analyzer/memorychipdialog.h"
 #include "analyzer/serviceinfo.h"
 #include "analyzer/serviceinfodialog.h"
+#include "analyzer/memorydumpwindow.h"
 #include "analyzer/settingscommands.h"
 #include "analyzer/writeback.h"
 #include "app/messagedialog.h"
@@ -184,7 +185,7 @@ void MainWindow::analyzerBusy(bool busy) {
         a.writeRecordToAnalyzer, a.download, a.loadAndDownload, a.clearAnalyzerMemory,
         a.readIndividualData, a.downloadFromLoadMenu, a.loadAndDownloadFromLoadMenu, a.oldProtocol,
         // the analyzer's settings and service commands
-        a.readServiceInformation, a.firmwareVersion, a.outputParameters, a.setDateTime,
+        a.readServiceInformation, a.memoryDump, a.firmwareVersion, a.outputParameters, a.setDateTime,
         a.readSerialNumber, a.writeSerialNumber, a.readReference, a.readCorrectionTime,
         a.setCorrectionTime, a.setReference, a.virtualModeSet, a.virtualModeCancel,
         a.virtualModeCheck, a.clockModeSet, a.clockModeCancel, a.clockModeCheck,
@@ -401,8 +402,13 @@ void MainWindow::buildAnalyzerMenu(QMenuBar* bar) {
     connect(addItem(dev, actions.readServiceInformation, "readServiceInformation",
                     QStringLiteral("Считать служебную информацию"), {}, true),
             &QAction::triggered, this, &MainWindow::readServiceInformation);
-    addItem(dev, actions.memoryDump, "memoryDump", QStringLiteral("Дамп памяти анализатора"),
-            QKeySequence(Qt::CTRL | Qt::Key_D));
+    connect(addItem(dev, actions.memoryDump, "memoryDump",
+                    QStringLiteral("Дамп памяти анализатора"), QKeySequence(Qt::CTRL | Qt::Key_D),
+                    true),
+            &QAction::triggered, this, [this] {
+                if (!memoryDumpWindow) memoryDumpWindow = new MemoryDumpWindow(this);
+                memoryDumpWindow->showDump(exchange(), *this);
+            });
     connect(addItem(dev, actions.firmwareVersion, "firmwareVersion",
                     QStringLiteral("Номер версии ПО"), {}, true),
             &QAction::triggered, this, &MainWindow::readFirmwareVersion);

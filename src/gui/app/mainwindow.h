@@ -21,6 +21,7 @@ class QMenuBar;
 class QTableView;
 class QTimer;
 class GradientButton;
+class MemoryDumpWindow;
 class MessageDialog;
 class GradientProgressBar;
 class NoteEditorDialog;
@@ -144,6 +145,7 @@ public:
     ServiceInfoDialog* serviceInfoDialog = nullptr;   // the analyzer's service information
     FactorySetupWindow* factorySetupWindow = nullptr; // the factory set-up's progress
     MemoryChipDialog* memoryChipDialog = nullptr;     // its memory-chip question
+    MemoryDumpWindow* memoryDumpWindow = nullptr;     // the memory dump, made on first use
 
     // The link to the analyzer; every analyzer command goes through it.
     AnalyzerConnection& analyzer() { return *analyzer_; }

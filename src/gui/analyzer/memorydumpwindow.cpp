@@ -1,0 +1,170 @@
+#include "analyzer/memorydumpwindow.h"
+
+#include "operator.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTextBlock>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace {
+
+using memorydump::Mode;
+
+constexpr int HexadecimalWidth = 820;
+constexpr int DecimalWidth = 900;
+constexpr int InitialHeight = 600;
+
+// The hint covers the byte columns of a hexadecimal line: mouse X over the
+// text view strictly between these two.
+constexpr int HintLeft = 60;
+constexpr int HintRight = 501;
+
+QLabel* addPanel(QStatusBar* bar, const char* name, int width, Qt::Alignment alignment) {
+    auto* panel = new QLabel(bar);
+    panel->setObjectName(QLatin1String(name));
+    panel->setFixedWidth(width);
+    panel->setAlignment(alignment | Qt::AlignVCenter);
+    bar->addWidget(panel);
+    return panel;
+}
+
+} // namespace
+
+MemoryDumpWindow::MemoryDumpWindow(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("MemoryDump"));
+    setWindowTitle(QStringLiteral("Отображение памяти анализатора"));
+    setSizeGripEnabled(false);
+
+    menuBar = new QMenuBar(this);
+    menuBar->setObjectName(QStringLiteral("menuBar"));
+    closeAction = menuBar->addAction(QStringLiteral("Закрыть"));
+    closeAction->setObjectName(QStringLiteral("closeAction"));
+    connect(closeAction, &QAction::triggered, this, &QDialog::close);
+    modeAction = menuBar->addAction(QStringLiteral("В десятичном виде"));
+    modeAction->setObjectName(QStringLiteral("modeAction"));
+    connect(modeAction, &QAction::triggered, this, &MemoryDumpWindow::toggleMode);
+
+    textView = new QPlainTextEdit(this);
+    textView->setObjectName(QStringLiteral("textView"));
+    textView->setReadOnly(true);
+    // Read-only, yet the caret shows and moves with the keys: it picks the
+    // byte to explain.
+    textView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    textView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    textView->setUndoRedoEnabled(false);
+    QFont font(QStringLiteral("Courier"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPixelSize(16);
+    textView->setFont(font);
+    QPalette palette = textView->palette();
+    palette.setColor(QPalette::Base, Qt::black);
+    palette.setColor(QPalette::Text, Qt::yellow);
+    textView->setPalette(palette);
+    textView->viewport()->setMouseTracking(true);
+    textView->viewport()->installEventFilter(this);
+    connect(textView, &QPlainTextEdit::cursorPositionChanged, this,
+            &MemoryDumpWindow::explainCursor);
+
+    statusBar = new QStatusBar(this);
+    statusBar->setObjectName(QStringLiteral("statusBar"));
+    statusBar->setSizeGripEnabled(false);
+    lineCountPanel = addPanel(statusBar, "lineCountPanel", 75, Qt::AlignHCenter);
+    modePanel = addPanel(statusBar, "modePanel", 300, Qt::AlignHCenter);
+    addressPanel = addPanel(statusBar, "addressPanel", 100, Qt::AlignLeft);
+    meaningPanel = addPanel(statusBar, "meaningPanel", 200, Qt::AlignLeft);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(menuBar);
+    layout->addWidget(textView, 1);
+    layout->addWidget(statusBar);
+
+    resize(HexadecimalWidth, InitialHeight);
+    updateTextPanels();
+}
+
+QString MemoryDumpWindow::hint() {
+    return QStringLiteral("Нажмите для получения информации");
+}
+
+bool MemoryDumpWindow::showDump(Exchange& ex, Operator& op) {
+    resize(HexadecimalWidth, height());
+    clear();
+    const std::optional<QByteArray> image = memorydump::readMemoryImage(ex, op);
+    if (!image) return false;
+    setImage(*image);
+    op.status(QStringLiteral("Завершено"));
+    exec();
+    return true;
+}
+
+void MemoryDumpWindow::setImage(const QByteArray& image) {
+    image_ = image;
+    mode_ = Mode::Hexadecimal;
+    buildText();
+}
+
+void MemoryDumpWindow::clear() {
+    image_.clear();
+    textView->clear();
+    addressPanel->clear();
+    meaningPanel->clear();
+    updateTextPanels();
+}
+
+void MemoryDumpWindow::setMode(Mode mode) {
+    mode_ = mode;
+    buildText();
+}
+
+void MemoryDumpWindow::toggleMode() {
+    setMode(mode_ == Mode::Hexadecimal ? Mode::Decimal : Mode::Hexadecimal);
+}
+
+void MemoryDumpWindow::buildText() {
+    const bool decimal = mode_ == Mode::Decimal;
+    modeAction->setText(decimal ? QStringLiteral("В шестнадцатеричном виде")
+                                : QStringLiteral("В десятичном виде"));
+    resize(decimal ? DecimalWidth : HexadecimalWidth, height());
+    if (decimal) {
+        addressPanel->clear();
+        meaningPanel->clear();
+    }
+    textView->setPlainText(memorydump::text(image_, mode_));
+    updateTextPanels();
+}
+
+void MemoryDumpWindow::updateTextPanels() {
+    lineCountPanel->setText(QString::number(textView->document()->blockCount()));
+    modePanel->setText(mode_ == Mode::Decimal
+                           ? QStringLiteral("Отображено в десятичном виде")
+                           : QStringLiteral("Отображено в шестнадцатеричном виде"));
+}
+
+void MemoryDumpWindow::explainCursor() {
+    if (mode_ != Mode::Hexadecimal || image_.isEmpty()) return;
+    const QTextCursor cursor = textView->textCursor();
+    const memorydump::Explanation e =
+        memorydump::explainCursor(image_, cursor.block().text(), cursor.positionInBlock() + 1);
+    if (!e.address.isEmpty()) addressPanel->setText(e.address);
+    meaningPanel->setText(e.meaning);
+}
+
+bool MemoryDumpWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == textView->viewport() && event->type() == QEvent::MouseMove) {
+        const qreal x = static_cast<QMouseEvent*>(event)->position().x();
+        const bool over = x > HintLeft && x < HintRight;
+        if (!over && !textView->viewport()->toolTip().isEmpty()) QToolTip::hideText();
+        textView->viewport()->setToolTip(over ? hint() : QString());
+    }
+    return QDialog::eventFilter(watched, event);
+}
