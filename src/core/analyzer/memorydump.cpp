@@ -6,6 +6,7 @@
 #include "operator.h"
 #include "protocol/exchange.h"
 
+#include <algorithm>
 #include <array>
 
 namespace memorydump {
@@ -26,31 +27,62 @@ uint8_t at(const QByteArray& image, int address) {
     return address >= 0 && address < image.size() ? uint8_t(image[address]) : 0;
 }
 
-QChar shown(uint8_t b) {
-    return b < 32 ? QLatin1Char('.') : QChar(char16_t(b));
+char16_t shown(uint8_t b) {
+    return b < 32 ? u'.' : char16_t(b);
+}
+
+// The line lengths: address, space, the bytes each after a space, the space
+// between the halves, 5 spaces, the characters, and in hexadecimal 5 spaces
+// and the decimal address.
+constexpr int HexLineLength = 5 + 1 + BytesPerLine * 3 + 1 + 5 + BytesPerLine + 5 + 5; // 86
+constexpr int DecimalLineLength = 5 + 1 + BytesPerLine * 4 + 1 + 5 + BytesPerLine;     // 92
+constexpr int MaxLineLength = std::max(HexLineLength, DecimalLineLength);
+
+// Writes `v` as `width` digits of `base` (upper case), zeros in front.
+char16_t* putNumber(char16_t* p, int v, int width, int base) {
+    static constexpr char16_t digits[] = u"0123456789ABCDEF";
+    for (int i = width - 1; i >= 0; --i) {
+        p[i] = digits[v % base];
+        v /= base;
+    }
+    return p + width;
+}
+
+char16_t* putSpaces(char16_t* p, int n) {
+    return std::fill_n(p, n, u' ');
+}
+
+// Appends the dump line of the 16 bytes from `a`. The line is written into
+// a buffer on the stack and appended once: the dump has 2048 such lines of
+// 16 numbers each, and building every number as a string of its own made
+// the text of the whole image cost tens of milliseconds.
+void appendDataLine(QString& out, const QByteArray& image, int a, Mode mode) {
+    std::array<char16_t, MaxLineLength> line;
+    char16_t* p = line.data();
+    const bool hex = mode == Mode::Hexadecimal;
+    // The addresses have 5 digits; the image is smaller than 16^5 and 10^5.
+    p = putNumber(p, a, 5, hex ? 16 : 10);
+    *p++ = u' ';
+    for (int i = 0; i < BytesPerLine; ++i) {
+        *p++ = u' ';
+        p = hex ? putNumber(p, at(image, a + i), 2, 16) : putNumber(p, at(image, a + i), 3, 10);
+        if (i == 7) *p++ = u' ';
+    }
+    p = putSpaces(p, 5);
+    for (int i = 0; i < BytesPerLine; ++i)
+        *p++ = shown(at(image, a + i));
+    if (hex) {
+        p = putSpaces(p, 5);
+        p = putNumber(p, a, 5, 10);
+    }
+    Q_ASSERT(p - line.data() == (hex ? HexLineLength : DecimalLineLength));
+    out.append(reinterpret_cast<const QChar*>(line.data()), qsizetype(p - line.data()));
 }
 
 QString dataLine(const QByteArray& image, int a, Mode mode) {
     QString line;
-    line.reserve(96);
-    const bool hex = mode == Mode::Hexadecimal;
-    line += hex ? QStringLiteral("%1").arg(a, 5, 16, QLatin1Char('0')).toUpper()
-                : QStringLiteral("%1").arg(a, 5, 10, QLatin1Char('0'));
-    line += QLatin1Char(' ');
-    for (int i = 0; i < BytesPerLine; ++i) {
-        const uint8_t b = at(image, a + i);
-        line += QLatin1Char(' ');
-        line += hex ? QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper()
-                    : QStringLiteral("%1").arg(b, 3, 10, QLatin1Char('0'));
-        if (i == 7) line += QLatin1Char(' ');
-    }
-    line += QStringLiteral("     ");
-    for (int i = 0; i < BytesPerLine; ++i)
-        line += shown(at(image, a + i));
-    if (hex) {
-        line += QStringLiteral("     ");
-        line += QStringLiteral("%1").arg(a, 5, 10, QLatin1Char('0'));
-    }
+    line.reserve(MaxLineLength);
+    appendDataLine(line, image, a, mode);
     return line;
 }
 
@@ -137,24 +169,49 @@ QString pageMeaning(int address) {
 
 } // namespace
 
-QStringList lines(const QByteArray& image, Mode mode) {
-    QStringList out;
-    out.reserve(LineCount);
+namespace {
+
+// Calls `dataLine(a)` for every line of data and `blank()` for each blank
+// line, in order.
+template <typename DataLine, typename Blank>
+void forEachLine(DataLine dataLine, Blank blank) {
     int counter = 0;
     for (int a = 0; a < ImageSize; a += BytesPerLine) {
-        out << dataLine(image, a, mode);
+        dataLine(a);
         ++counter;
         const int perBlock = a + BytesPerLine < ServiceBlocksFrom ? LinesPerPage : LinesPerServiceBlock;
         if (counter == perBlock) {
-            out << QString();
+            blank();
             counter = 0;
         }
     }
+}
+
+} // namespace
+
+QStringList lines(const QByteArray& image, Mode mode) {
+    QStringList out;
+    out.reserve(LineCount);
+    forEachLine([&](int a) { out << dataLine(image, a, mode); }, [&] { out << QString(); });
     return out;
 }
 
 QString text(const QByteArray& image, Mode mode) {
-    return lines(image, mode).join(QLatin1Char('\n'));
+    // Built in one string rather than joined from the lines: one allocation.
+    QString out;
+    out.reserve(qsizetype(DataLineCount) * (MaxLineLength + 1) + LineCount);
+    bool first = true;
+    const auto newLine = [&] {
+        if (!first) out += QLatin1Char('\n');
+        first = false;
+    };
+    forEachLine(
+        [&](int a) {
+            newLine();
+            appendDataLine(out, image, a, mode);
+        },
+        newLine);
+    return out;
 }
 
 Explanation explainAddress(const QByteArray& image, int address) {

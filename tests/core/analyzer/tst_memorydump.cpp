@@ -38,6 +38,8 @@ private slots:
     void lineCountAndSeparators();
     void characterColumn();
     void decimalLine();
+    void textIsTheLines_data();
+    void textIsTheLines();
     void explainAddress_data();
     void explainAddress();
     void cursorColumns_data();
@@ -109,6 +111,41 @@ void TestMemoryDump::decimalLine() {
     const QString counterLine = l[2499 + 1 + (32736 - 32000) / 16 + 2];
     QVERIFY2(counterLine.startsWith(QStringLiteral("32736 ")), qPrintable(counterLine));
     QCOMPARE(counterLine.mid(6 + 14 * 4 + 1, 8), QStringLiteral(" 001 002"));
+}
+
+void TestMemoryDump::textIsTheLines_data() {
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("lastDataLine");
+    AnalyzerEmulator analyzer;
+    analyzer.seed(7);
+    const QByteArray seeded = analyzer.memory();
+    const QByteArray full(DeviceMemory::ImageSize, char(0xFF));
+    const QString ff = QString(16, QChar(0xFF));
+    QTest::newRow("seeded, hexadecimal") << seeded << int(Mode::Hexadecimal) << QString();
+    QTest::newRow("seeded, decimal") << seeded << int(Mode::Decimal) << QString();
+    QTest::newRow("all 255, hexadecimal")
+        << full << int(Mode::Hexadecimal)
+        << QStringLiteral("07FF0  FF FF FF FF FF FF FF FF  FF FF FF FF FF FF FF FF     ") + ff +
+               QStringLiteral("     32752");
+    QTest::newRow("all 255, decimal")
+        << full << int(Mode::Decimal)
+        << QStringLiteral("32752  255 255 255 255 255 255 255 255  255 255 255 255 255 255 255 "
+                          "255     ") + ff;
+    QTest::newRow("short image, hexadecimal")
+        << QByteArray(100, char(0xAB)) << int(Mode::Hexadecimal)
+        << QStringLiteral("07FF0  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00     "
+                          "................     32752");
+}
+
+// The text is built apart from the lines; both say the same.
+void TestMemoryDump::textIsTheLines() {
+    QFETCH(QByteArray, image);
+    QFETCH(int, mode);
+    QFETCH(QString, lastDataLine);
+    const QStringList l = lines(image, Mode(mode));
+    QCOMPARE(text(image, Mode(mode)), l.join(QLatin1Char('\n')));
+    if (!lastDataLine.isEmpty()) QCOMPARE(l[LineCount - 2], lastDataLine);
 }
 
 void TestMemoryDump::explainAddress_data() {

@@ -1,0 +1,33 @@
+#pragma once
+// Processor time of this process and of another one (the simulator), in
+// milliseconds, for the CPU share of a run on the real clock. Linux only:
+// the other process's time is read from /proc.
+
+#include <QFile>
+#include <QList>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+// User plus system time of this process.
+inline double ownCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// User plus system time of process `pid`; -1 when it cannot be read.
+inline double processCpuMs(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray stat = f.readAll();
+    // The fields after the command name (which may hold spaces) in brackets.
+    const int close = stat.lastIndexOf(')');
+    if (close < 0) return -1;
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    // utime and stime are the 14th and 15th fields, the 12th and 13th here.
+    if (fields.size() < 13) return -1;
+    const double ticks = double(sysconf(_SC_CLK_TCK));
+    return (fields[11].toDouble() + fields[12].toDouble()) * 1e3 / ticks;
+}
