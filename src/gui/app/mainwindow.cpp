@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "analyzer/download.h"
+#include "analyzer/memorymapwindow.h"
 #include "analyzer/settingscommands.h"
 #include "analyzer/writeback.h"
 #include "app/messagedialog.h"
@@ -13,6 +14,7 @@
 #include "kit/gradientbutton.h"
 #include "kit/gradientlabel.h"
 #include "kit/gradientprogressbar.h"
+#include "programming/indicatorpagewindow.h"
 #include "protocol/analyzerconnection.h"
 #include "reports/exceltable.h"
 #include "serial/portlistdialog.h"
@@ -175,6 +177,7 @@ void MainWindow::analyzerBusy(bool busy) {
         // the analyzer
         a.writeRecordToAnalyzer, a.download, a.loadAndDownload, a.clearAnalyzerMemory,
         a.readIndividualData, a.downloadFromLoadMenu, a.loadAndDownloadFromLoadMenu, a.oldProtocol,
+        a.readDeletePage, a.memoryMap,
         // the analyzer's settings
         a.setDateTime, a.readSerialNumber, a.writeSerialNumber, a.readReference,
         a.readCorrectionTime, a.setCorrectionTime, a.setReference, a.virtualModeSet,
@@ -202,6 +205,18 @@ void MainWindow::analyzerBusy(bool busy) {
         closeAfterExchange_ = false;
         QTimer::singleShot(0, this, &QWidget::close);
     }
+}
+
+IndicatorPageWindow* MainWindow::indicatorPageWindow() {
+    if (!indicatorPageWindow_)
+        indicatorPageWindow_ = new IndicatorPageWindow(exchange(), *this, this);
+    return indicatorPageWindow_;
+}
+
+MemoryMapWindow* MainWindow::memoryMapWindow() {
+    if (!memoryMapWindow_)
+        memoryMapWindow_ = new MemoryMapWindow(exchange(), *this, indicatorPageWindow(), this);
+    return memoryMapWindow_;
 }
 
 void MainWindow::cancelAnalyzerOperation() {
@@ -387,10 +402,12 @@ void MainWindow::buildAnalyzerMenu(QMenuBar* bar) {
                     true),
             &QAction::triggered, this,
             [this] { settingscommands::readSerialNumber(exchange(), *this); });
-    addItem(dev, actions.readDeletePage, "readDeletePage",
-            QStringLiteral("Чтение/удаление данных индикатора"));
-    addItem(dev, actions.memoryMap, "memoryMap", QStringLiteral("Карта памяти анализатора"),
-            QKeySequence(Qt::CTRL | Qt::Key_M));
+    connect(addItem(dev, actions.readDeletePage, "readDeletePage",
+                    QStringLiteral("Чтение/удаление данных индикатора"), {}, true),
+            &QAction::triggered, this, [this] { indicatorPageWindow()->exec(); });
+    connect(addItem(dev, actions.memoryMap, "memoryMap", QStringLiteral("Карта памяти анализатора"),
+                    QKeySequence(Qt::CTRL | Qt::Key_M), true),
+            &QAction::triggered, this, [this] { memoryMapWindow()->exec(); });
     connect(addItem(dev, actions.clearAnalyzerMemory, "clearAnalyzerMemory",
                     QStringLiteral("Удалить данные из памяти анализатора"), {}, true),
             &QAction::triggered, this, &MainWindow::clearAnalyzerMemory);

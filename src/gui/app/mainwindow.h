@@ -26,6 +26,8 @@ class PortSearchDialog;
 class PortListDialog;
 class RecordTableView;
 class GradientLabel;
+class IndicatorPageWindow;
+class MemoryMapWindow;
 class WidgetPortPanel;
 
 // The commands of the menus, the record menu (a row with an indicator) and
@@ -138,6 +140,10 @@ public:
     MessageDialog* messageDialog() const { return dialog_; }
     PortListDialog* portListDialog = nullptr;     // the list of serial ports
     PortSearchDialog* portSearchDialog = nullptr; // the port search window
+    // The read/delete window of one page and the memory map, made on first
+    // use and kept: the map shows its last load when opened again.
+    IndicatorPageWindow* indicatorPageWindow();
+    MemoryMapWindow* memoryMapWindow();
 
     // The link to the analyzer; every analyzer command goes through it.
     AnalyzerConnection& analyzer() { return *analyzer_; }
@@ -227,4 +233,6 @@ private:
     bool windingDown_ = false;
     std::unique_ptr<AnalyzerConnection> analyzer_;
     std::unique_ptr<WidgetPortPanel> portPanel_;
+    IndicatorPageWindow* indicatorPageWindow_ = nullptr;
+    MemoryMapWindow* memoryMapWindow_ = nullptr;
 };
