@@ -13,6 +13,8 @@
 #include "app/mainwindow.h"
 #include "kit/colorref.h"
 #include "kit/gradientbutton.h"
+#include "kit/gradientlabel.h"
+#include "kit/gradientprogressbar.h"
 #include "programming/indicatorpagewindow.h"
 
 #include <QAction>
@@ -105,6 +107,7 @@ private slots:
     void occupiedPageOpensThePage();
     void listLineOpensThePage();
     void mainWindowKeepsTheMap();
+    void closingDuringALoadStopsIt();
 };
 
 void TestMemoryMapWindow::looksBeforeTheFirstLoad() {
@@ -335,6 +338,9 @@ void TestMemoryMapWindow::mainWindowKeepsTheMap() {
         probe.stop();
         firstList = listTexts(map->numberList);
         firstImage = map->mapImage();
+        const QString out = QStringLiteral(CORRODAT_TEST_OUT);
+        QDir().mkpath(out);
+        map->grab().save(out + QStringLiteral("/memory-map-demo.png"));
         map->closeButton->clicked();
     });
     w.actions.memoryMap->trigger();
@@ -365,6 +371,54 @@ void TestMemoryMapWindow::mainWindowKeepsTheMap() {
     answers.stop();
     QCOMPARE(secondList, firstList);
     QCOMPARE(secondImage, firstImage);
+    QVERIFY(answers.texts.isEmpty());
+}
+
+void TestMemoryMapWindow::closingDuringALoadStopsIt() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    AppState state;
+    state.paths = Paths::fromDirectory(dir.path());
+    CommandLine cl;
+    cl.demo = true;
+    MainWindow w(state, cl);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.exchange().setLastPort(QStringLiteral("DEMO"));
+    DialogAnswers answers;
+    answers.start();
+
+    // The close comes once the pages are on their way in.
+    bool closedWhileBusy = false, stayedOpen = false;
+    QTimer probe;
+    probe.setInterval(10);
+    connect(&probe, &QTimer::timeout, this, [&] {
+        if (closedWhileBusy || !w.exchange().busy() || w.progressBar->position() == 0) return;
+        closedWhileBusy = true;
+        w.memoryMapWindow()->close();
+        stayedOpen = w.memoryMapWindow()->isVisible();
+    });
+    bool busyAfter = true;
+    int listed = -1;
+    QColor cell;
+    QTimer::singleShot(0, this, [&] {
+        MemoryMapWindow* map = w.memoryMapWindow();
+        probe.start();
+        map->load();
+        probe.stop();
+        busyAfter = w.exchange().busy();
+        listed = map->numberList->count();
+        cell = cellColour(*map, 0);
+        map->reject();
+    });
+    w.actions.memoryMap->trigger();
+    answers.stop();
+    QVERIFY(closedWhileBusy);
+    QVERIFY(stayedOpen);
+    QVERIFY(!busyAfter);
+    QCOMPARE(listed, 0);
+    QCOMPARE(cell, Aqua);
+    QCOMPARE(w.statusPanel->caption(), QStringLiteral("Операция прервана."));
     QVERIFY(answers.texts.isEmpty());
 }
 
