@@ -120,7 +120,7 @@ MemoryMapWindow::MemoryMapWindow(Exchange& ex, Operator& op, IndicatorPageWindow
         button->setGeometry(b.x, 500, 125, 25);
         *b.button = button;
     }
-    // The help viewer is not part of the program yet.
+    // No help viewer in the program yet: the button stays off.
     helpButton->setEnabled(false);
     connect(loadButton, &GradientButton::clicked, this, &MemoryMapWindow::load);
     connect(closeButton, &GradientButton::clicked, this, &MemoryMapWindow::reject);

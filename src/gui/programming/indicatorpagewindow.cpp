@@ -128,7 +128,7 @@ IndicatorPageWindow::IndicatorPageWindow(Exchange& ex, Operator& op, QWidget* pa
         makeButton(this, "helpButton", QStringLiteral("Справка"), QRect(RightX, 374, 104, 24));
     closeButton = makeButton(this, "closeButton", QStringLiteral("Закрыть"),
                              QRect(ClientWidth - 8 - 104, 374, 104, 24));
-    // The help viewer is not part of the program yet.
+    // No help viewer in the program yet: the button stays off.
     helpButton->setEnabled(false);
 
     connect(nextButton, &GradientButton::clicked, this, &IndicatorPageWindow::nextPage);
