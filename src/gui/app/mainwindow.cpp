@@ -4,9 +4,10 @@
 #include "analyzer/factorysetup.h"
 #include "analyzer/factorysetupwindow.h"
 #include "analyzer/memorychipdialog.h"
+#include "analyzer/memorydumpwindow.h"
+#include "analyzer/memorymapwindow.h"
 #include "analyzer/serviceinfo.h"
 #include "analyzer/serviceinfodialog.h"
-#include "analyzer/memorydumpwindow.h"
 #include "analyzer/settingscommands.h"
 #include "analyzer/writeback.h"
 #include "app/messagedialog.h"
@@ -19,6 +20,7 @@
 #include "kit/gradientbutton.h"
 #include "kit/gradientlabel.h"
 #include "kit/gradientprogressbar.h"
+#include "programming/indicatorpagewindow.h"
 #include "protocol/analyzerconnection.h"
 #include "reports/exceltable.h"
 #include "serial/portlistdialog.h"
@@ -184,11 +186,12 @@ void MainWindow::analyzerBusy(bool busy) {
         // the analyzer
         a.writeRecordToAnalyzer, a.download, a.loadAndDownload, a.clearAnalyzerMemory,
         a.readIndividualData, a.downloadFromLoadMenu, a.loadAndDownloadFromLoadMenu, a.oldProtocol,
-        // the analyzer's settings and service commands
-        a.readServiceInformation, a.memoryDump, a.firmwareVersion, a.outputParameters, a.setDateTime,
-        a.readSerialNumber, a.writeSerialNumber, a.readReference, a.readCorrectionTime,
-        a.setCorrectionTime, a.setReference, a.virtualModeSet, a.virtualModeCancel,
-        a.virtualModeCheck, a.clockModeSet, a.clockModeCancel, a.clockModeCheck,
+        // the analyzer's memory, settings and service commands
+        a.readServiceInformation, a.memoryDump, a.memoryMap, a.readDeletePage, a.firmwareVersion,
+        a.outputParameters, a.setDateTime, a.readSerialNumber, a.writeSerialNumber,
+        a.readReference, a.readCorrectionTime, a.setCorrectionTime, a.setReference,
+        a.virtualModeSet, a.virtualModeCancel, a.virtualModeCheck, a.clockModeSet,
+        a.clockModeCancel, a.clockModeCheck,
         // files and memory
         a.saveDatabase, a.openDatabase, a.saveArchive, a.restoreArchive, a.clearDatabaseFile,
         a.clearArchiveFile, a.clearWindow, a.recordClearWindow, a.loadDatabaseFromLoadMenu,
@@ -211,6 +214,18 @@ void MainWindow::analyzerBusy(bool busy) {
         closeAfterExchange_ = false;
         QTimer::singleShot(0, this, &QWidget::close);
     }
+}
+
+IndicatorPageWindow* MainWindow::indicatorPageWindow() {
+    if (!indicatorPageWindow_)
+        indicatorPageWindow_ = new IndicatorPageWindow(exchange(), *this, this);
+    return indicatorPageWindow_;
+}
+
+MemoryMapWindow* MainWindow::memoryMapWindow() {
+    if (!memoryMapWindow_)
+        memoryMapWindow_ = new MemoryMapWindow(exchange(), *this, indicatorPageWindow(), this);
+    return memoryMapWindow_;
 }
 
 void MainWindow::cancelAnalyzerOperation() {
@@ -421,10 +436,12 @@ void MainWindow::buildAnalyzerMenu(QMenuBar* bar) {
                     true),
             &QAction::triggered, this,
             [this] { settingscommands::readSerialNumber(exchange(), *this); });
-    addItem(dev, actions.readDeletePage, "readDeletePage",
-            QStringLiteral("Чтение/удаление данных индикатора"));
-    addItem(dev, actions.memoryMap, "memoryMap", QStringLiteral("Карта памяти анализатора"),
-            QKeySequence(Qt::CTRL | Qt::Key_M));
+    connect(addItem(dev, actions.readDeletePage, "readDeletePage",
+                    QStringLiteral("Чтение/удаление данных индикатора"), {}, true),
+            &QAction::triggered, this, [this] { indicatorPageWindow()->exec(); });
+    connect(addItem(dev, actions.memoryMap, "memoryMap", QStringLiteral("Карта памяти анализатора"),
+                    QKeySequence(Qt::CTRL | Qt::Key_M), true),
+            &QAction::triggered, this, [this] { memoryMapWindow()->exec(); });
     connect(addItem(dev, actions.clearAnalyzerMemory, "clearAnalyzerMemory",
                     QStringLiteral("Удалить данные из памяти анализатора"), {}, true),
             &QAction::triggered, this, &MainWindow::clearAnalyzerMemory);

@@ -30,6 +30,8 @@ class PortListDialog;
 class RecordTableView;
 class ServiceInfoDialog;
 class GradientLabel;
+class IndicatorPageWindow;
+class MemoryMapWindow;
 class WidgetPortPanel;
 
 // The commands of the menus, the record menu (a row with an indicator) and
@@ -146,6 +148,10 @@ public:
     FactorySetupWindow* factorySetupWindow = nullptr; // the factory set-up's progress
     MemoryChipDialog* memoryChipDialog = nullptr;     // its memory-chip question
     MemoryDumpWindow* memoryDumpWindow = nullptr;     // the memory dump, made on first use
+    // The read/delete window of one page and the memory map, made on first
+    // use and kept: the map shows its last load when opened again.
+    IndicatorPageWindow* indicatorPageWindow();
+    MemoryMapWindow* memoryMapWindow();
 
     // The link to the analyzer; every analyzer command goes through it.
     AnalyzerConnection& analyzer() { return *analyzer_; }
@@ -242,4 +248,6 @@ private:
     bool windingDown_ = false;
     std::unique_ptr<AnalyzerConnection> analyzer_;
     std::unique_ptr<WidgetPortPanel> portPanel_;
+    IndicatorPageWindow* indicatorPageWindow_ = nullptr;
+    MemoryMapWindow* memoryMapWindow_ = nullptr;
 };

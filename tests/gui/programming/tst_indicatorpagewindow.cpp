@@ -1,0 +1,300 @@
+// The read/delete window of one page on the emulator: "Считать" fills the
+// panels (texts, visible element panels, their colours), "+1"/"-1" change
+// only the field, "Удалить" asks naming the page and clears it in the
+// analyzer, the search finds a page and shows it, the page field's buttons
+// are off while the analyzer works; and, in the main window, the menu item
+// opens the window with its field as it was left. Saves a picture of the
+// window under the build folder.
+
+#include "analyzerrig_helper.h"
+#include "dialoganswers.h"
+
+#include "app/mainwindow.h"
+#include "kit/colorref.h"
+#include "kit/gradientbutton.h"
+#include "programming/indicatorpagewindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QColor Red(255, 0, 0);
+const QColor Green(0, 128, 0);
+const QColor Grey(128, 128, 128);
+
+// The texts of the element panels that are not hidden.
+QStringList shownElements(const IndicatorPageWindow& w) {
+    QStringList out;
+    for (const GradientButton* p : w.elementPanels)
+        if (!p->isHidden()) out << p->text();
+    return out;
+}
+
+} // namespace
+
+class TestIndicatorPageWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void startsEmpty();
+    void readFillsThePanels();
+    void readMonolith();
+    void emptyPageKeepsThePanels();
+    void stepsChangeOnlyTheField_data();
+    void stepsChangeOnlyTheField();
+    void deleteAsksAndClears_data();
+    void deleteAsksAndClears();
+    void searchFindsThePage();
+    void mainWindowOpensIt();
+};
+
+void TestIndicatorPageWindow::startsEmpty() {
+    AnalyzerRig rig;
+    IndicatorPageWindow w(rig.ex, rig.op);
+    QCOMPARE(w.heading->text(),
+             QStringLiteral("Чтение/удаление индивидуальной записи об индикаторе в анализаторе"));
+    QCOMPARE(w.pageField(), QStringLiteral("0"));
+    QCOMPARE(w.pageEdit->palette().color(QPalette::Base), QColor(255, 255, 0));
+    for (GradientButton* p : {w.analyzerPanel, w.numberPanel, w.initDatePanel, w.elementPanels[0]})
+        QCOMPARE(p->text(), QStringLiteral(" "));
+    QCOMPARE(w.analyzerBox->title(), QStringLiteral("Анализатор"));
+    QCOMPARE(w.installationBox->title(), QStringLiteral("Индикатор. Установочные данные"));
+    QCOMPARE(w.operationBox->title(), QStringLiteral("Индикатор. Эксплуатационные данные"));
+    QCOMPARE(w.pageBox->title(), QStringLiteral("Номер записи"));
+    QVERIFY(!w.helpButton->isEnabled());
+    QVERIFY(w.readButton->isEnabled());
+}
+
+void TestIndicatorPageWindow::readFillsThePanels() {
+    AnalyzerRig rig;
+    rig.emu.setSerialNumber(512);
+    rig.store(5, indicatorPage(4242, 6, 2));
+    IndicatorPageWindow w(rig.ex, rig.op);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.setPageField(QStringLiteral("5"));
+    w.readPage();
+    QVERIFY(rig.op.messages.isEmpty());
+    QCOMPARE(w.analyzerPanel->text(), QStringLiteral(" Анализатор № 512"));
+    QCOMPARE(w.numberPanel->text(), QStringLiteral("Номер: 4242"));
+    QCOMPARE(w.releaseDatePanel->text(), QStringLiteral("Дата выпуска: 15/06/2010"));
+    QCOMPARE(w.elementCountPanel->text(), QStringLiteral("Количество эл. индикации: 5(6)"));
+    QCOMPARE(w.elementThicknessPanel->text(),
+             QStringLiteral("Толщина одного эл.индикации: 100 мк"));
+    QCOMPARE(w.designPanel->text(), QStringLiteral("Пластинчатый"));
+    QVERIFY(w.firstThicknessPanel->isHidden());
+    QCOMPARE(w.initDatePanel->text(), QStringLiteral("Дата иниц.: 1/02/2011"));
+    QCOMPARE(shownElements(w),
+             (QStringList{"1  1/03/2012", "2  1/04/2012", "3 Целый", "4 Целый", "5 Целый"}));
+    // Corroded elements red-white-red, intact ones green-white-green.
+    const KitParameters* corroded = w.elementPanels[1]->paramLeave();
+    QCOMPARE(corroded->color1(), Red);
+    QCOMPARE(corroded->color2(), QColor(255, 255, 255));
+    QCOMPARE(corroded->color3(), Red);
+    QCOMPARE(w.elementPanels[2]->paramLeave()->color1(), Green);
+    QCOMPARE(w.elementPanels[2]->paramLeave()->color3(), Green);
+    // The picture shows the colours: just inside the frame, at the top
+    // where the gradient starts, panel 1 is red and panel 3 green.
+    const QImage shot = w.grab().toImage();
+    const QColor top1 = shot.pixelColor(w.elementPanels[0]->mapTo(&w, QPoint(20, 1)));
+    const QColor top3 = shot.pixelColor(w.elementPanels[2]->mapTo(&w, QPoint(20, 1)));
+    QVERIFY2(top1.red() == 255 && top1.green() < 64 && top1.blue() < 64, qPrintable(top1.name()));
+    QVERIFY2(top3.green() >= 128 && top3.red() < 64 && top3.blue() < 64, qPrintable(top3.name()));
+    QCOMPARE(w.pageField(), QStringLiteral("5"));
+    const QString out = QStringLiteral(CORRODAT_TEST_OUT);
+    QDir().mkpath(out);
+    QVERIFY(shot.save(out + QStringLiteral("/indicator-page-window.png")));
+}
+
+void TestIndicatorPageWindow::readMonolith() {
+    AnalyzerRig rig;
+    AnalyzerPage p = indicatorPage(77, 11, 0);
+    p.bytes()[AnalyzerPage::OffFirstElementThickness] = 0x01;
+    p.bytes()[AnalyzerPage::OffFirstElementThickness + 1] = 0x2C; // 300
+    rig.store(0, p);
+    IndicatorPageWindow w(rig.ex, rig.op);
+    w.readPage();
+    QCOMPARE(w.designPanel->text(), QStringLiteral("Монолитный"));
+    QVERIFY(!w.firstThicknessPanel->isHidden());
+    QCOMPARE(w.firstThicknessPanel->text(),
+             QStringLiteral("Толщина первого эл. индикации: 300 мк"));
+    // Ten elements: the nine panels all show.
+    QCOMPARE(shownElements(w).size(), 9);
+    QCOMPARE(w.elementPanels[8]->text(), QStringLiteral("9 Целый"));
+}
+
+void TestIndicatorPageWindow::emptyPageKeepsThePanels() {
+    AnalyzerRig rig;
+    rig.store(5, indicatorPage(4242, 6, 2));
+    IndicatorPageWindow w(rig.ex, rig.op);
+    w.setPageField(QStringLiteral("5"));
+    w.readPage();
+    w.setPageField(QStringLiteral("6"));
+    w.readPage();
+    QCOMPARE(rig.op.texts(), QStringList{QStringLiteral("Пустая запись.")});
+    QCOMPARE(w.numberPanel->text(), QStringLiteral("Номер: 4242"));
+    QCOMPARE(w.elementPanels[0]->paramLeave()->color1(), Red);
+    QCOMPARE(w.pageField(), QStringLiteral("6"));
+}
+
+void TestIndicatorPageWindow::stepsChangeOnlyTheField_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("0 +1") << "0" << true << "1" << QString();
+    QTest::newRow("499 +1") << "499" << true << "499" << QString();
+    QTest::newRow("7 -1") << "7" << false << "6" << QString();
+    QTest::newRow("0 -1") << "0" << false << "0" << QString();
+    QTest::newRow("empty +1") << "" << true << "1" << QString();
+    QTest::newRow("abc +1") << "abc" << true << "0" << QStringLiteral("Ошибка цифрового символа.");
+    QTest::newRow("500 +1") << "500" << true << "0"
+                            << QStringLiteral("Несоответствие цифрового диапазона.");
+}
+
+void TestIndicatorPageWindow::stepsChangeOnlyTheField() {
+    QFETCH(QString, before);
+    QFETCH(bool, up);
+    QFETCH(QString, after);
+    QFETCH(QString, error);
+    AnalyzerRig rig;
+    rig.store(3, indicatorPage(33, 6, 0));
+    IndicatorPageWindow w(rig.ex, rig.op);
+    w.setPageField(QStringLiteral("3"));
+    w.readPage();
+    const int requests = rig.requests.size();
+    w.setPageField(before);
+    // Through the buttons, as the user presses them.
+    GradientButton* button = up ? w.nextButton : w.previousButton;
+    QSignalSpy clicked(button, &GradientButton::clicked);
+    button->press();
+    QVERIFY(clicked.wait(1000));
+    QCOMPARE(w.pageField(), after);
+    QCOMPARE(rig.requests.size(), requests); // nothing read
+    QCOMPARE(w.numberPanel->text(), QStringLiteral("Номер: 33"));
+    QStringList errors;
+    for (const ShownMessage& m : rig.op.messages)
+        errors << m.text;
+    QCOMPARE(errors, error.isEmpty() ? QStringList() : QStringList{error});
+}
+
+void TestIndicatorPageWindow::deleteAsksAndClears_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("yes") << int(msg::ResYes) << true;
+    QTest::newRow("no") << int(msg::ResNo) << false;
+}
+
+void TestIndicatorPageWindow::deleteAsksAndClears() {
+    QFETCH(int, answer);
+    QFETCH(bool, cleared);
+    AnalyzerRig rig;
+    rig.store(5, indicatorPage(4242, 6, 2));
+    IndicatorPageWindow w(rig.ex, rig.op);
+    w.setPageField(QStringLiteral("5"));
+    w.readPage();
+    // While the question is open the analyzer is busy and the field's
+    // buttons are off.
+    bool offWhileAsking = false;
+    rig.op.onMessage = [&](const QString&) {
+        offWhileAsking = rig.ex.busy();
+        for (QWidget* c : QList<QWidget*>{w.readButton, w.searchButton, w.deleteButton,
+                                          w.nextButton, w.previousButton, w.pageEdit})
+            offWhileAsking &= !c->isEnabled();
+    };
+    rig.op.answers = {answer};
+    w.deletePage();
+    QCOMPARE(rig.op.messages.size(), 1);
+    QCOMPARE(rig.op.messages[0].text,
+             QStringLiteral("Удаление записи об индикаторе в анализаторе! Вы уверены?$"
+                            "Страница 5, индикатор №4242."));
+    QVERIFY(offWhileAsking);
+    QVERIFY(w.deleteButton->isEnabled());
+    QCOMPARE(rig.emu.page(5).isFree(), cleared);
+    QCOMPARE(rig.sent(Command::ClearPage).size(), cleared ? 1 : 0);
+    // The panels keep what they showed.
+    QCOMPARE(w.numberPanel->text(), QStringLiteral("Номер: 4242"));
+    QCOMPARE(w.pageField(), QStringLiteral("5"));
+}
+
+void TestIndicatorPageWindow::searchFindsThePage() {
+    AnalyzerRig rig;
+    rig.store(0, indicatorPage(100, 6, 0));
+    rig.store(7, indicatorPage(777, 4, 1));
+    IndicatorPageWindow w(rig.ex, rig.op);
+    rig.op.inputs = {QStringLiteral("777")};
+    w.searchById();
+    QCOMPARE(w.pageField(), QStringLiteral("7"));
+    QCOMPARE(w.numberPanel->text(), QStringLiteral("Номер: 777"));
+    QCOMPARE(shownElements(w), (QStringList{"1  1/03/2012", "2 Целый", "3 Целый"}));
+    QCOMPARE(rig.sent(Command::PageId).size(), 8); // pages 0 to 7
+    QVERIFY(rig.op.statuses.contains(QStringLiteral("Проверена запись: 7")));
+    QCOMPARE(rig.op.progressSteps.last().first, 0);
+}
+
+void TestIndicatorPageWindow::mainWindowOpensIt() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    AppState state;
+    state.paths = Paths::fromDirectory(dir.path());
+    CommandLine cl;
+    cl.demo = true;
+    MainWindow w(state, cl);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.exchange().setLastPort(QStringLiteral("DEMO"));
+    AnalyzerEmulator* emu = w.analyzer().demoAnalyzer();
+    int page = 0;
+    while (emu->page(page).isFree())
+        ++page;
+    DialogAnswers answers;
+    answers.start();
+
+    // First opening: read a page through the real window, then close.
+    QString number;
+    QWidget* shown = nullptr;
+    bool offWhileBusy = false;
+    QTimer::singleShot(0, this, [&] {
+        IndicatorPageWindow* pw = w.indicatorPageWindow();
+        shown = QApplication::activeModalWidget();
+        QMetaObject::Connection watch =
+            connect(&w.exchange(), &Exchange::busyChanged, this, [&](bool busy) {
+                if (busy)
+                    QTimer::singleShot(0, this, [&] {
+                        offWhileBusy = w.exchange().busy() && !pw->readButton->isEnabled() &&
+                                       !w.actions.readDeletePage->isEnabled() &&
+                                       !w.actions.download->isEnabled();
+                    });
+            });
+        pw->setPageField(QString::number(page));
+        pw->readPage();
+        disconnect(watch);
+        number = pw->numberPanel->text();
+        pw->closeButton->clicked();
+    });
+    w.actions.readDeletePage->trigger();
+    QCOMPARE(shown, w.indicatorPageWindow());
+    QCOMPARE(number, QStringLiteral("Номер: ") + QString::number(emu->page(page).id()));
+    QVERIFY(offWhileBusy);
+    QVERIFY(w.actions.readDeletePage->isEnabled());
+
+    // Opened again: the field as it was left.
+    QString field;
+    QTimer::singleShot(0, this, [&] {
+        field = w.indicatorPageWindow()->pageField();
+        w.indicatorPageWindow()->reject();
+    });
+    w.actions.readDeletePage->trigger();
+    answers.stop();
+    QCOMPARE(field, QString::number(page));
+    QVERIFY(answers.texts.isEmpty());
+}
+
+QTEST_MAIN(TestIndicatorPageWindow)
+#include "tst_indicatorpagewindow.moc"
