@@ -475,7 +475,7 @@ Exchange& serviceExchange(Session& s) {
 }
 
 // The end of a service operation: the status text it left, when there is
-// one (also the part that was read before a failure), and exit code 1 when
+// one (also what was read before a failure), and exit code 1 when
 // it did not complete or showed a warning or an error.
 int serviceOutcome(Session& s, bool completed) {
     if (s.interrupted()) return s.interruptedExit();
