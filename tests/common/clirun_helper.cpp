@@ -26,6 +26,7 @@ void startCli(QProcess& p, const QStringList& args, const CliSetup& setup) {
     if (!setup.stdoutFile.isEmpty()) p.setStandardOutputFile(setup.stdoutFile);
     if (setup.childModifier) p.setChildProcessModifier(setup.childModifier);
     p.start();
+    if (!setup.standardInput.isEmpty() && p.waitForStarted(10000)) p.write(setup.standardInput);
 }
 
 CliRun finishCli(QProcess& p, int timeoutMs) {

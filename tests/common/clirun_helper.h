@@ -24,11 +24,13 @@ struct CliRun {
 };
 
 // How a run is started beyond its arguments: working folder, standard
-// output to a file, a change made in the child before it runs the tool.
+// output to a file, a change made in the child before it runs the tool,
+// what it reads on standard input (then closed).
 struct CliSetup {
     QString workingDirectory;
     QString stdoutFile;
     std::function<void()> childModifier;
+    QByteArray standardInput;
 };
 
 // Starts the tool; waits for it when `wait` (else the caller waits with

@@ -357,6 +357,9 @@ struct SimulatorOptions {
                                 QStringLiteral("Firmware version answered to 60 (e.g. 12.10.30)."),
                                 QStringLiteral("YY.MM.DD")};
     QCommandLineOption noReply{QStringLiteral("no-reply"), QStringLiteral("Never answer.")};
+    QCommandLineOption noReplyTo{QStringLiteral("no-reply-to"),
+                                 QStringLiteral("Never answer command CODE; repeatable."),
+                                 QStringLiteral("CODE")};
     QCommandLineOption cutAfter{QStringLiteral("cut-after"),
                                 QStringLiteral("Cut every reply after K bytes."),
                                 QStringLiteral("K")};
@@ -368,11 +371,11 @@ struct SimulatorOptions {
                                 QStringLiteral("Send replies at once instead of at 5760 bytes/s.")};
 
     void addTo(QCommandLineParser& parser) const {
-        parser.addOptions({seed,    image,    link,        oldProtocol,  unrecognised,
-                           noReply, cutAfter, wrongId,     stuckPage,    noPacing,
-                           serial,  made,     reference,   frequency,    correction,
-                           clock,   clockSet, virtualRate, clockDisplay, memoryChip,
-                           battery, firmware});
+        parser.addOptions({seed,       image,     link,     oldProtocol, unrecognised,
+                           noReply,    noReplyTo, cutAfter, wrongId,     stuckPage,
+                           noPacing,   serial,    made,     reference,   frequency,
+                           correction, clock,     clockSet, virtualRate, clockDisplay,
+                           memoryChip, battery,   firmware});
     }
 };
 
@@ -456,6 +459,13 @@ bool applyServiceValues(const QCommandLineParser& parser, const SimulatorOptions
         forgotten.insert(Command(v));
     }
     emu.setForgottenCommands(forgotten);
+    QSet<Command> silent;
+    for (const QString& code : parser.values(o.noReplyTo)) {
+        if (!parseInt(code, 0, 255, &v))
+            return bad(QStringLiteral("--no-reply-to needs a command code from 0 to 255"));
+        silent.insert(Command(v));
+    }
+    emu.setSilentCommands(silent);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "cliargs.h"
 
+#include <QRegularExpression>
+
 namespace cli {
 
 namespace {
@@ -10,9 +12,49 @@ struct CommandName {
 };
 
 const CommandName kCommands[] = {
-    {"table", Command::Table}, {"figures", Command::Figures},   {"export", Command::Export},
-    {"ports", Command::Ports}, {"download", Command::Download}, {"image", Command::Image},
+    {"table", Command::Table},       {"figures", Command::Figures},
+    {"export", Command::Export},     {"ports", Command::Ports},
+    {"download", Command::Download}, {"image", Command::Image},
+    {"version", Command::Version},   {"serial", Command::Serial},
+    {"info", Command::Info},         {"set", Command::Set},
+    {"check", Command::Check},       {"access-code", Command::AccessCode},
 };
+
+struct ValueName {
+    const char* name;
+    ServiceValue value;
+    bool checkable; // `check` reads it too
+};
+
+const ValueName kValues[] = {
+    {"serial", ServiceValue::Serial, false},
+    {"reference", ServiceValue::Reference, false},
+    {"frequency", ServiceValue::Frequency, false},
+    {"clock", ServiceValue::Clock, false},
+    {"virtual", ServiceValue::VirtualRate, true},
+    {"clock-display", ServiceValue::ClockDisplay, true},
+};
+
+// "YYYY-MM-DDTHH:MM:SS" naming a real moment of a year the analyzer's clock
+// can hold (2000..2255); invalid otherwise. Taken as it is, without a zone.
+QDateTime clockTimeFrom(const QString& text) {
+    static const QRegularExpression shape(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})$"));
+    const QRegularExpressionMatch m = shape.match(text);
+    if (!m.hasMatch()) return QDateTime();
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    if (!date.isValid() || !time.isValid() || date.year() < 2000 || date.year() > 2255)
+        return QDateTime();
+    return QDateTime(date, time, Qt::UTC);
+}
+
+// A number typed for `set` ("-5", "-0.5") is a value, not an option.
+bool looksNumeric(const QString& a) {
+    bool ok = false;
+    a.toDouble(&ok);
+    return ok;
+}
 
 // Walks the arguments once; every method returns false after recording the
 // first error.
@@ -23,7 +65,8 @@ public:
     CliOptions run() {
         for (i_ = 1; i_ < args_.size() && o_.error.isEmpty(); ++i_) {
             const QString& a = args_.at(i_);
-            if (a.startsWith(QLatin1Char('-')) && a.size() > 1)
+            const bool number = o_.command == Command::Set && looksNumeric(a);
+            if (a.startsWith(QLatin1Char('-')) && a.size() > 1 && !number)
                 option(a);
             else
                 positional(a);
@@ -78,7 +121,8 @@ private:
             o_.oldProtocol = true;
         }
         // The command's options, after the command.
-        else if (a == QLatin1String("--json") && commandIs({Command::Table, Command::Figures})) {
+        else if (a == QLatin1String("--json") &&
+                 commandIs({Command::Table, Command::Figures, Command::Info})) {
             o_.json = true;
         } else if (a == QLatin1String("--virtual") && commandIs({Command::Figures})) {
             o_.virtualCalc = true;
@@ -130,7 +174,65 @@ private:
             o_.file = a;
             return;
         }
+        if ((o_.command == Command::Set || o_.command == Command::Check) && positionals_ == 1) {
+            const bool check = o_.command == Command::Check;
+            for (const auto& v : kValues) {
+                if (a == QLatin1String(v.name) && (v.checkable || !check)) {
+                    o_.target = v.value;
+                    return;
+                }
+            }
+            fail(QStringLiteral("%1 takes %2, not \"%3\"")
+                     .arg(check ? QStringLiteral("check") : QStringLiteral("set"),
+                          check ? QStringLiteral("virtual or clock-display")
+                                : QStringLiteral("serial, reference, frequency, clock, virtual "
+                                                 "or clock-display"),
+                          a));
+            return;
+        }
+        if (o_.command == Command::Set && positionals_ == 2) {
+            setValue(a);
+            return;
+        }
+        if (o_.command == Command::AccessCode && positionals_ == 1) {
+            if (a != QLatin1String("service"))
+                fail(QStringLiteral("access-code takes service, not \"%1\"").arg(a));
+            return;
+        }
         fail(QStringLiteral("unexpected argument %1").arg(a));
+    }
+
+    // The value of `set`, the argument after what is set.
+    void setValue(const QString& a) {
+        switch (o_.target) {
+        case ServiceValue::Serial:
+        case ServiceValue::Reference:
+        case ServiceValue::Frequency:
+            // Checked by the command itself, as the input box's answer.
+            o_.typed = a;
+            if (a.isEmpty()) fail(QStringLiteral("set needs a value"));
+            break;
+        case ServiceValue::Clock:
+            o_.clockTime = clockTimeFrom(a);
+            if (!o_.clockTime.isValid())
+                fail(QStringLiteral("set clock needs a real date and time "
+                                    "YYYY-MM-DDTHH:MM:SS from 2000 to 2255, not \"%1\"")
+                         .arg(a));
+            break;
+        case ServiceValue::VirtualRate:
+        case ServiceValue::ClockDisplay:
+            if (a == QLatin1String("on") || a == QLatin1String("off"))
+                o_.switchOn = a == QLatin1String("on");
+            else
+                fail(QStringLiteral("set %1 takes on or off, not \"%2\"")
+                         .arg(o_.target == ServiceValue::VirtualRate
+                                  ? QStringLiteral("virtual")
+                                  : QStringLiteral("clock-display"),
+                              a));
+            break;
+        case ServiceValue::None:
+            break;
+        }
     }
 
     void finish() {
@@ -146,6 +248,18 @@ private:
             break;
         case Command::Image:
             if (o_.file.isEmpty()) fail(QStringLiteral("image needs --out FILE"));
+            break;
+        case Command::Set:
+            if (positionals_ < 1)
+                fail(QStringLiteral("set needs what to set and its value"));
+            else if (positionals_ < 2 && o_.target != ServiceValue::Clock)
+                fail(QStringLiteral("set needs a value"));
+            break;
+        case Command::Check:
+            if (positionals_ < 1) fail(QStringLiteral("check needs virtual or clock-display"));
+            break;
+        case Command::AccessCode:
+            if (positionals_ < 1) fail(QStringLiteral("access-code needs service"));
             break;
         default:
             break;
@@ -183,9 +297,23 @@ QString usageText() {
         "                            download, merge, save Corrodat.Fbd atomically\n"
         "  image --out FILE          the analyzer's whole 32768-byte memory image, read\n"
         "                            with command 5 as the memory dump reads it\n"
+        "  version                   the analyzer's firmware version\n"
+        "  serial                    the analyzer's serial number and manufacture date\n"
+        "  info [--json]             the analyzer's service information list, row by row\n"
+        "  set serial N | reference MV | frequency HZ | clock [YYYY-MM-DDTHH:MM:SS]\n"
+        "      | virtual on|off | clock-display on|off\n"
+        "                            set a service value in the analyzer as the menu\n"
+        "                            command does; clock without a time: the computer's;\n"
+        "                            serial also moves the proposed next number in\n"
+        "                            Corrodat.ini\n"
+        "  check virtual | clock-display\n"
+        "                            the state of a firmware switch\n"
+        "  access-code service       a new access code for the service commands, read\n"
+        "                            twice from standard input (two lines); only its\n"
+        "                            salted hash is kept in Corrodat.ini\n"
         "\n"
         "Exit codes: 0 success, 1 failure (code and text on standard error), 2 bad usage,\n"
-        "130 download or image stopped by Ctrl+C (nothing written).\n");
+        "130 an analyzer command stopped by Ctrl+C (download and image write nothing).\n");
 }
 
 } // namespace cli

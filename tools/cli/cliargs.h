@@ -4,13 +4,31 @@
 // that command's options.
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 
 namespace cli {
 
-enum class Command { None, Table, Figures, Export, Ports, Download, Image };
+enum class Command {
+    None,
+    Table,
+    Figures,
+    Export,
+    Ports,
+    Download,
+    Image,
+    Version,
+    Serial,
+    Info,
+    Set,
+    Check,
+    AccessCode,
+};
+
+// What `set` and `check` set or read in the analyzer.
+enum class ServiceValue { None, Serial, Reference, Frequency, Clock, VirtualRate, ClockDisplay };
 
 // How the outdated-data question of the download is answered.
 enum class Outdated { Keep, Write };
@@ -32,6 +50,11 @@ struct CliOptions {
     uint32_t id = 0;                    // figures: ID
     QString file;                       // export: FILE; image: --out FILE
     Outdated outdated = Outdated::Keep; // download: --outdated
+
+    ServiceValue target = ServiceValue::None; // set, check: what
+    QString typed;         // set serial, reference, frequency: the value as typed
+    QDateTime clockTime;   // set clock: the time given (invalid: the computer's time)
+    bool switchOn = false; // set virtual, clock-display: on
 
     QString error; // non-empty: the command line is not usable (exit code 2)
 };

@@ -2,17 +2,21 @@
 
 #include "clioperator.h"
 #include "interruptwatch.h"
+#include "secretinput.h"
 
 #include "analysis/figures.h"
 #include "analyzer/download.h"
 #include "analyzer/pagereads.h"
 #include "analyzer/pages.h"
+#include "analyzer/serviceinfo.h"
+#include "analyzer/settingscommands.h"
 #include "database/dbfiles.h"
 #include "files/atomicfile.h"
 #include "files/pathcheck.h"
 #include "protocol/analyzerconnection.h"
 #include "protocol/errorcodes.h"
 #include "reports/exceltable.h"
+#include "state/accesscode.h"
 #include "state/appstate.h"
 #include "state/settings.h"
 
@@ -97,14 +101,22 @@ class Session {
 public:
     Session(const CliOptions& options, CliOperator& op) : o(options), op(op) {
         // The same data directory the program itself would take; only the
-        // download, which writes the database, makes it when it is missing.
-        state.paths = Paths::forProgram(o.dataDir, o.command == Command::Download);
+        // commands that write into it make it when it is missing.
+        state.paths = Paths::forProgram(o.dataDir, writesDataFolder());
         state.db.clearAll();
     }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     QDate today() const { return o.today.isValid() ? o.today : QDate::currentDate(); }
+
+    // The commands that save a file into the data folder and make it when
+    // it is missing: the download (the database) and those that change the
+    // settings file.
+    bool writesDataFolder() const {
+        return o.command == Command::Download || o.command == Command::AccessCode ||
+               (o.command == Command::Set && o.target == ServiceValue::Serial);
+    }
 
     // False (with the folder named) when the data folder cannot serve the
     // command: it is a file, a broken link, cannot be entered, or is missing
@@ -125,11 +137,31 @@ public:
     }
 
     // Corrodat.ini into state.settings; what was wrong with it is printed.
+    // settingsSavable tells whether the file may be written back: it was
+    // read, or there is none yet. One that is there but was not read is
+    // never replaced by defaults.
     void loadSettings() {
         QStringList warnings;
-        ::loadSettings(state.paths.settingsFileName, state.settings, &warnings);
+        const bool read = ::loadSettings(state.paths.settingsFileName, state.settings, &warnings);
+        settingsSavable =
+            read || files::checkPath(state.paths.settingsFileName).kind == files::PathKind::Missing;
         for (const QString& w : warnings)
             op.error(w);
+    }
+
+    // Writes state.settings to Corrodat.ini atomically, as the program does
+    // when it ends; false when it could not (said).
+    bool saveSettingsFile() {
+        const QString file = state.paths.settingsFileName;
+        QString why;
+        if (!settingsSavable) {
+            why = QStringLiteral("файл есть, но не прочитан; оставлен без изменений");
+        } else if (saveSettings(file, state.settings, &why)) {
+            return true;
+        }
+        op.error(CliOperator::lineText(
+            QStringLiteral("Не удалось записать файл настроек %1:$%2").arg(shownName(file), why)));
+        return false;
     }
 
     // Corrodat.Fbd into memory; false when it is missing or refused (the
@@ -177,6 +209,7 @@ public:
     const CliOptions& o;
     CliOperator& op;
     AppState state;
+    bool settingsSavable = false;
     std::unique_ptr<AnalyzerConnection> connection;
     const InterruptWatch* interrupt = nullptr;
 };
@@ -428,6 +461,167 @@ int runDownload(Session& s) {
     return report.merge.databaseFull ? 1 : 0;
 }
 
+// ---- service commands -----------------------------------------------------
+// Each runs one command of the Анализатор menu as the window runs it; the
+// status line's text is what they print.
+
+// The exchange of a service command, with the operator's record of problems
+// and status cleared: what follows is the operation's own.
+Exchange& serviceExchange(Session& s) {
+    Exchange& ex = s.connect().exchange();
+    s.op.problems = 0;
+    s.op.lastStatus.clear();
+    return ex;
+}
+
+// The end of a service operation: the status text it left, when there is
+// one (also what was read before a failure), and exit code 1 when
+// it did not complete or showed a warning or an error.
+int serviceOutcome(Session& s, bool completed) {
+    if (s.interrupted()) return s.interruptedExit();
+    if (!s.op.lastStatus.trimmed().isEmpty()) writeOut(s.op.lastStatus + QLatin1Char('\n'));
+    return completed && s.op.problems == 0 ? 0 : 1;
+}
+
+int runVersion(Session& s) {
+    Exchange& ex = serviceExchange(s);
+    return serviceOutcome(s, serviceinfo::readFirmwareVersion(ex, s.op).has_value());
+}
+
+int runSerial(Session& s) {
+    Exchange& ex = serviceExchange(s);
+    settingscommands::readSerialNumber(ex, s.op);
+    return serviceOutcome(s, true);
+}
+
+// The cell's text without the leading space every cell of the list has.
+QString cellText(const QString& cell) {
+    return cell.startsWith(QLatin1Char(' ')) ? cell.mid(1) : cell;
+}
+
+int runInfo(Session& s) {
+    Exchange& ex = serviceExchange(s);
+    const std::optional<serviceinfo::ServiceList> list =
+        serviceinfo::readServiceInformation(ex, s.op);
+    if (s.interrupted()) return s.interruptedExit();
+    if (!list || s.op.problems != 0) return 1;
+
+    const int rows = list->filledRows();
+    if (s.o.json) {
+        QJsonArray out;
+        for (int i = 0; i < rows; ++i) {
+            const serviceinfo::Line& l = list->row(i);
+            QJsonObject r;
+            r.insert(QStringLiteral("name"), cellText(l.name));
+            r.insert(QStringLiteral("value"), cellText(l.value));
+            r.insert(QStringLiteral("name_colour"), serviceinfo::colourName(l.nameColour));
+            r.insert(QStringLiteral("value_colour"), serviceinfo::colourName(l.valueColour));
+            out.append(r);
+        }
+        writeOut(QJsonDocument(out).toJson(QJsonDocument::Indented));
+        return 0;
+    }
+    int width = 0;
+    for (int i = 0; i < rows; ++i)
+        width = qMax(width, int(cellText(list->row(i).name).size()));
+    QString out;
+    for (int i = 0; i < rows; ++i) {
+        QString line = cellText(list->row(i).name).leftJustified(width) + QStringLiteral("  ") +
+                       cellText(list->row(i).value);
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
+        out += line + QLatin1Char('\n');
+    }
+    writeOut(out);
+    return 0;
+}
+
+settingscommands::FirmwareSwitch firmwareSwitch(ServiceValue v) {
+    return v == ServiceValue::VirtualRate ? settingscommands::FirmwareSwitch::VirtualRate
+                                          : settingscommands::FirmwareSwitch::ClockDisplay;
+}
+
+int runSet(Session& s) {
+    using namespace settingscommands;
+    Exchange& ex = serviceExchange(s);
+    // The value of the command line is the answer of the command's input box.
+    s.op.setInputAnswers({s.o.typed});
+    bool done = false;
+    switch (s.o.target) {
+    case ServiceValue::Serial: {
+        int32_t next = s.state.settings.nextSerialNumber;
+        done = writeSerialNumber(ex, s.op, next);
+        const int rc = serviceOutcome(s, done);
+        if (!done) return rc;
+        // The number proposed next time, kept as the program keeps it.
+        s.state.settings.nextSerialNumber = next;
+        return s.saveSettingsFile() ? rc : 1;
+    }
+    case ServiceValue::Reference:
+        done = setReferenceVoltage(ex, s.op);
+        break;
+    case ServiceValue::Frequency:
+        done = setClockCorrection(ex, s.op);
+        break;
+    case ServiceValue::Clock:
+        if (s.o.clockTime.isValid()) {
+            const QDateTime given = s.o.clockTime;
+            done = setClockDateTime(ex, s.op, [given] { return given; });
+        } else {
+            done = setClockDateTime(ex, s.op);
+        }
+        break;
+    case ServiceValue::VirtualRate:
+    case ServiceValue::ClockDisplay:
+        done = setFirmwareSwitch(ex, s.op, firmwareSwitch(s.o.target), s.o.switchOn);
+        break;
+    case ServiceValue::None:
+        break;
+    }
+    return serviceOutcome(s, done);
+}
+
+int runCheck(Session& s) {
+    Exchange& ex = serviceExchange(s);
+    settingscommands::checkFirmwareSwitch(ex, s.op, firmwareSwitch(s.o.target));
+    return serviceOutcome(s, true);
+}
+
+// ---- access code ----------------------------------------------------------
+
+int runAccessCode(Session& s) {
+    s.loadSettings();
+    if (!s.settingsSavable) {
+        s.op.error(QStringLiteral("Пароль не изменён: файл настроек ") +
+                   shownName(s.state.paths.settingsFileName) +
+                   QStringLiteral(" есть, но не прочитан."));
+        return 1;
+    }
+    QString code;
+    QString again;
+    bool first = false;
+    bool second = false;
+    {
+        SecretInput in;
+        first = in.readLine(QStringLiteral("Новый пароль: "), &code);
+        second = first && in.readLine(QStringLiteral("Повторите пароль: "), &again);
+    }
+    if (!first || code.isEmpty()) {
+        s.op.error(QStringLiteral("Пароль не изменён: пустой пароль недопустим."));
+        return 1;
+    }
+    if (!second || code != again) {
+        s.op.error(QStringLiteral("Пароль не изменён: введённые пароли не совпадают."));
+        return 1;
+    }
+    accesscode::change(s.state.settings, code);
+    code.fill(QLatin1Char('\0'));
+    again.fill(QLatin1Char('\0'));
+    if (!s.saveSettingsFile()) return 1;
+    s.op.status(QStringLiteral("Пароль изменён."));
+    return 0;
+}
+
 } // namespace
 
 int runCommand(const CliOptions& options, CliOperator& op) {
@@ -435,7 +629,12 @@ int runCommand(const CliOptions& options, CliOperator& op) {
     if (!s.dataFolderUsable()) return 1;
     // The commands that talk to the analyzer stop cleanly on Ctrl+C.
     std::unique_ptr<InterruptWatch> interrupt;
-    if (options.command == Command::Download || options.command == Command::Image) {
+    const bool talksToAnalyzer =
+        options.command == Command::Download || options.command == Command::Image ||
+        options.command == Command::Version || options.command == Command::Serial ||
+        options.command == Command::Info || options.command == Command::Set ||
+        options.command == Command::Check;
+    if (talksToAnalyzer) {
         interrupt = std::make_unique<InterruptWatch>([&s] {
             if (s.connection) s.connection->exchange().cancel();
         });
@@ -460,6 +659,24 @@ int runCommand(const CliOptions& options, CliOperator& op) {
         break;
     case Command::Download:
         rc = runDownload(s);
+        break;
+    case Command::Version:
+        rc = runVersion(s);
+        break;
+    case Command::Serial:
+        rc = runSerial(s);
+        break;
+    case Command::Info:
+        rc = runInfo(s);
+        break;
+    case Command::Set:
+        rc = runSet(s);
+        break;
+    case Command::Check:
+        rc = runCheck(s);
+        break;
+    case Command::AccessCode:
+        rc = runAccessCode(s);
         break;
     case Command::None:
         break;

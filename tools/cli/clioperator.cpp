@@ -99,28 +99,38 @@ int CliOperator::message(const QString& suffix, const QString& text, int kind, i
     // Notices and confirmations are for the curious; warnings and errors
     // always reach the person who runs the command.
     const bool always = kind != msg::Information && kind != msg::Confirmation;
+    if (kind == msg::Warning || kind == msg::Error) ++problems;
     if (always || verbose_) printLine(line);
     if (question && verbose_) printLine(QStringLiteral("  answer: ") + answerName(answer));
     return answer;
 }
 
 std::optional<QString> CliOperator::input(const QString& caption, const QString& prompt,
-                                          const QString&, bool) {
-    // Nobody can type an answer here: every input box counts as cancelled.
+                                          const QString&, bool masked) {
+    // Nobody can type here: the command line gave the answer, or the box
+    // counts as cancelled.
     shown << lineText(prompt);
-    if (verbose_)
-        printLine(lineText(caption + QLatin1Char(' ') + prompt) +
-                  QStringLiteral("  answer: cancelled"));
-    return std::nullopt;
+    std::optional<QString> answer;
+    if (!inputAnswers_.isEmpty()) answer = inputAnswers_.takeFirst();
+    if (verbose_) {
+        const QString said = !answer  ? QStringLiteral("cancelled")
+                             : masked ? QStringLiteral("(hidden)")
+                                      : *answer;
+        printLine(lineText(caption + QLatin1Char(' ') + prompt) + QStringLiteral("  answer: ") +
+                  said);
+    }
+    return answer;
 }
 
 void CliOperator::status(const QString& text) {
+    lastStatus = text;
     if (verbose_) printLine(text);
 }
 
 void CliOperator::standardBox(const QString& text, int) {
     const QString line = lineText(text);
     shown << line;
+    ++problems;
     printLine(line);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The person at the screen, as corrodat-cli plays them: messages become
-// lines on standard error, questions are answered by the command line,
-// the status line speaks only when asked to, and the progress bar is a
-// line redrawn in place when standard error is a terminal.
+// lines on standard error, questions and input boxes are answered by the
+// command line, the status line speaks only when asked to (its last text is
+// kept for the command to print), and the progress bar is a line redrawn in
+// place when standard error is a terminal.
 
 #include "operator.h"
 
@@ -19,6 +20,9 @@ public:
     // How questions (messages offering Yes) are answered: Yes when true,
     // otherwise No (or Cancel, or closed, whichever the buttons allow).
     void setAnswerYes(bool yes) { answerYes_ = yes; }
+    // The answers of the next input boxes, in order; a box with none left
+    // counts as cancelled. A masked box's answer is never printed.
+    void setInputAnswers(const QStringList& answers) { inputAnswers_ = answers; }
 
     int message(const QString& suffix, const QString& text, int kind, int buttons) override;
     std::optional<QString> input(const QString& caption, const QString& prompt,
@@ -30,6 +34,11 @@ public:
     // Every message text since the last clear, as printed (also those
     // printed only in verbose mode).
     QStringList shown;
+    // Warnings and errors shown (message dialogs of those kinds and the
+    // standard box) since the last clear: a failure of the operation.
+    int problems = 0;
+    // The status line's text as the last operation left it.
+    QString lastStatus;
 
     // A line of our own on standard error (a failure of the command).
     void error(const QString& line);
@@ -47,6 +56,7 @@ private:
 
     bool verbose_;
     bool answerYes_ = false;
+    QStringList inputAnswers_;
     bool terminal_;      // standard error is a terminal
     int drawnWidth_ = 0; // characters of the progress line on screen
     int drawnPercent_ = -1;

@@ -160,7 +160,7 @@ QByteArray AnalyzerEmulator::feed(const QByteArray& fromPc) {
         pendingCount_ = 0;
         const Request rq = pending_;
         requests_.append(rq);
-        if (noReply_) continue;
+        if (noReply_ || silent_.contains(Command(rq[0]))) continue;
         QByteArray reply = answer(rq);
         if (cutAfter_ >= 0 && reply.size() > cutAfter_) reply.truncate(cutAfter_);
         out += reply;

@@ -182,6 +182,10 @@ public:
     // A silent analyzer: requests are logged but neither carried out nor answered.
     void setNoReply(bool on) { noReply_ = on; }
     bool noReply() const { return noReply_; }
+    // Requests of these commands are logged but neither carried out nor
+    // answered; the others are answered as usual.
+    void setSilentCommands(const QSet<Command>& commands) { silent_ = commands; }
+    QSet<Command> silentCommands() const { return silent_; }
     // Every reply is cut after k bytes (k < 0: off). The command is carried out.
     void setCutAfter(int k) { cutAfter_ = k; }
     int cutAfter() const { return cutAfter_; }
@@ -227,6 +231,7 @@ private:
     QByteArray identification_;
 
     bool noReply_ = false;
+    QSet<Command> silent_;
     int cutAfter_ = -1;
     bool wrongIdentification_ = false;
     int stuckPage_ = -1;

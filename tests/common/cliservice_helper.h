@@ -1,0 +1,54 @@
+#pragma once
+// Reading what corrodat-cli's service commands print: the rows of
+// `info --json` and single output lines. Header only.
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace cliservice {
+
+struct Row {
+    QString name;
+    QString value;
+    QString nameColour;
+    QString valueColour;
+};
+
+inline QList<Row> rowsOf(const QByteArray& json, QString* why) {
+    QJsonParseError e;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &e);
+    QList<Row> rows;
+    if (!doc.isArray()) {
+        *why = QStringLiteral("not a JSON array: ") + e.errorString();
+        return rows;
+    }
+    for (const QJsonValue& v : doc.array()) {
+        const QJsonObject o = v.toObject();
+        if (o.keys() != QStringList{"name", "name_colour", "value", "value_colour"})
+            *why = QStringLiteral("unexpected keys: ") + o.keys().join(QLatin1Char(','));
+        rows.append({o.value("name").toString(), o.value("value").toString(),
+                     o.value("name_colour").toString(), o.value("value_colour").toString()});
+    }
+    return rows;
+}
+
+// The value of the first row of that name in `info --json`; a null string
+// when there is none.
+inline QString rowValue(const QByteArray& json, const QString& name) {
+    QString why;
+    for (const Row& r : rowsOf(json, &why))
+        if (r.name == name) return r.value;
+    return QString();
+}
+
+// A command's one line of output, without its line end.
+inline QString line(const QByteArray& out) {
+    return QString::fromUtf8(out).chopped(out.endsWith('\n') ? 1 : 0);
+}
+
+} // namespace cliservice

@@ -1,0 +1,465 @@
+// The service commands of corrodat-cli that read (version, serial, info,
+// check), the command line of `set`, and access-code, as a user runs them:
+// the built program against the simulator tool on a pseudo-terminal or its
+// built-in demo analyzer. The set commands themselves: tst_clisettings.
+
+#include "analyzer/pages.h"
+#include "clirun_helper.h"
+#include "cliservice_helper.h"
+#include "emulator/analyzeremulator.h"
+#include "simulator_helper.h"
+#include "state/accesscode.h"
+#include "state/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#ifdef Q_OS_UNIX
+// ---- POSIX: a terminal as the tool's standard input ------------------------
+#include <cerrno>
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+#endif
+
+using namespace cliservice;
+
+namespace {
+
+const QString kNotRecognised = QStringLiteral("Команда анализатором не опознана!");
+const QString kNoAnswer = QStringLiteral("6  Нет связи через СОМ порт.");
+
+// The service values every simulator of the list tests starts with.
+const QStringList kServiceValues{"--seed",          "3",
+                                 "--serial",        "700",
+                                 "--made",          "2015-11-20",
+                                 "--reference",     "4980",
+                                 "--frequency",     "32770.5",
+                                 "--correction",    "-200",
+                                 "--clock",         "2020-06-15T10:20:00",
+                                 "--clock-set",     "2020-06-01",
+                                 "--virtual-rate",  "on",
+                                 "--clock-display", "off",
+                                 "--memory-chip",   "AT24256",
+                                 "--battery",       "3650",
+                                 "--firmware",      "13.01.02",
+                                 "--no-pacing"};
+
+} // namespace
+
+class TestCliService : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_; // a data folder without files: nothing read, nothing written
+
+    QStringList onSim(const SimulatorProcess& sim, const QStringList& command) const {
+        return QStringList{"--data-dir", dir_.path(), "--port", sim.path()} + command;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(QFileInfo::exists(cliProgram()), qPrintable(cliProgram()));
+        QVERIFY(dir_.isValid());
+    }
+
+    void badUsage_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("30 February") << QStringList{"set", "clock", "2021-02-30T10:00:00"};
+        QTest::newRow("hour 25") << QStringList{"set", "clock", "2021-01-01T25:00:00"};
+        QTest::newRow("minute 60") << QStringList{"set", "clock", "2021-01-01T10:60:00"};
+        QTest::newRow("date only") << QStringList{"set", "clock", "2021-01-01"};
+        QTest::newRow("time with a zone") << QStringList{"set", "clock", "2021-01-01T10:00:00Z"};
+        QTest::newRow("year the clock cannot hold")
+            << QStringList{"set", "clock", "1999-12-31T23:59:59"};
+        QTest::newRow("set nothing") << QStringList{"set"};
+        QTest::newRow("set unknown") << QStringList{"set", "battery", "3600"};
+        QTest::newRow("serial without a number") << QStringList{"set", "serial"};
+        QTest::newRow("reference without a value") << QStringList{"set", "reference"};
+        QTest::newRow("switch neither on nor off") << QStringList{"set", "virtual", "yes"};
+        QTest::newRow("switch without state") << QStringList{"set", "clock-display"};
+        QTest::newRow("two values") << QStringList{"set", "serial", "5", "6"};
+        QTest::newRow("check nothing") << QStringList{"check"};
+        QTest::newRow("check a value") << QStringList{"check", "serial"};
+        QTest::newRow("info csv") << QStringList{"info", "--csv"};
+        QTest::newRow("version json") << QStringList{"version", "--json"};
+        QTest::newRow("access-code alone") << QStringList{"access-code"};
+        QTest::newRow("access-code user") << QStringList{"access-code", "user"};
+    }
+    void badUsage() {
+        QFETCH(QStringList, args);
+        // The demo analyzer is there: the refusal comes before it is asked.
+        const CliRun r = runCli(QStringList{"--data-dir", dir_.path(), "--demo"} + args);
+        QVERIFY2(r.finished, qPrintable(r.err));
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(r.err.startsWith(QStringLiteral("corrodat-cli: ")), qPrintable(r.err));
+        QVERIFY(r.err.contains(QStringLiteral("usage: corrodat-cli")));
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{});
+    }
+
+    void readCommands_data() {
+        QTest::addColumn<QStringList>("simArgs"); // empty: the demo analyzer
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QStringList>("err");
+        const QString serial = QStringLiteral("Серийный номер анализатора ");
+        QTest::newRow("version") << QStringList{"--no-pacing"} << QStringList{"version"} << 0
+                                 << QStringLiteral("Версия ПО анализатора 12.10.30\n")
+                                 << QStringList{};
+        QTest::newRow("version given")
+            << QStringList{"--firmware", "13.1.2", "--no-pacing"} << QStringList{"version"} << 0
+            << QStringLiteral("Версия ПО анализатора 13.01.02\n") << QStringList{};
+        QTest::newRow("version, demo")
+            << QStringList{} << QStringList{"version"} << 0
+            << QStringLiteral("Версия ПО анализатора 12.10.30\n") << QStringList{};
+        QTest::newRow("version, old command set")
+            << QStringList{"--old-protocol", "--no-pacing"} << QStringList{"version"} << 1
+            << QString() << QStringList{kNotRecognised};
+        QTest::newRow("serial") << QStringList{"--no-pacing"} << QStringList{"serial"} << 0
+                                << serial + QStringLiteral("512 | 5/03/2012\n") << QStringList{};
+        QTest::newRow("serial given")
+            << QStringList{"--serial", "16777215", "--made", "2031-12-09", "--no-pacing"}
+            << QStringList{"serial"} << 0 << serial + QStringLiteral("16777215 | 9/12/2031\n")
+            << QStringList{};
+        // The date is not recognised: no number is printed either.
+        QTest::newRow("serial, date not recognised")
+            << QStringList{"--unrecognised", "47", "--no-pacing"} << QStringList{"serial"} << 1
+            << QString() << QStringList{kNotRecognised};
+        // The date does not come: the number stands, the failure is said.
+        QTest::newRow("serial without its date")
+            << QStringList{"--no-reply-to", "47", "--no-pacing"} << QStringList{"serial"} << 1
+            << serial + QStringLiteral("512\n") << QStringList{kNoAnswer};
+        QTest::newRow("check virtual, on")
+            << QStringList{"--virtual-rate", "on", "--no-pacing"} << QStringList{"check", "virtual"}
+            << 0
+            << QStringLiteral("Расчет виртуальной скорости коррозии в анализаторе установлен\n")
+            << QStringList{};
+        QTest::newRow("check virtual, off")
+            << QStringList{"--virtual-rate", "off", "--no-pacing"}
+            << QStringList{"check", "virtual"} << 0
+            << QStringLiteral("Расчет виртуальной скорости коррозии в анализаторе отменен\n")
+            << QStringList{};
+        QTest::newRow("check clock display, on")
+            << QStringList{"--clock-display", "on", "--no-pacing"}
+            << QStringList{"check", "clock-display"} << 0
+            << QStringLiteral(
+                   "Индикация параметров часовой микросхемы в анализаторе  установлена\n")
+            << QStringList{};
+        QTest::newRow("check clock display, off")
+            << QStringList{"--clock-display", "off", "--no-pacing"}
+            << QStringList{"check", "clock-display"} << 0
+            << QStringLiteral("Индикация параметров часовой микросхемы в анализаторе  отменена\n")
+            << QStringList{};
+        QTest::newRow("check, not recognised")
+            << QStringList{"--unrecognised", "42", "--unrecognised", "43", "--no-pacing"}
+            << QStringList{"check", "virtual"} << 1 << QString() << QStringList{kNotRecognised};
+    }
+    void readCommands() {
+        QFETCH(QStringList, simArgs);
+        QFETCH(QStringList, command);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QStringList, err);
+        SimulatorProcess sim;
+        QStringList args{"--data-dir", dir_.path(), "--demo"};
+        if (!simArgs.isEmpty()) {
+            QString why;
+            QVERIFY2(sim.start(simArgs, &why), qPrintable(why));
+            args = QStringList{"--data-dir", dir_.path(), "--port", sim.path()};
+        }
+        const CliRun r = runCli(args + command);
+        QVERIFY2(r.finished, qPrintable(r.err));
+        QCOMPARE(QString::fromUtf8(r.out), out);
+        QCOMPARE(r.errLines(), err);
+        QCOMPARE(r.exitCode, exitCode);
+    }
+
+    void infoJson_data() {
+        QTest::addColumn<bool>("oldSet");
+        QTest::newRow("new command set") << false;
+        QTest::newRow("old command set") << true;
+    }
+    void infoJson() {
+        QFETCH(bool, oldSet);
+        SimulatorProcess sim;
+        QString why;
+        QStringList simArgs = kServiceValues;
+        if (oldSet) simArgs << "--old-protocol";
+        QVERIFY2(sim.start(simArgs, &why), qPrintable(why));
+        const CliRun r = runCli(onSim(sim, {"info", "--json"}));
+        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(r.err, QString());
+        const QList<Row> rows = rowsOf(r.out, &why);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+
+        // The analyzer's pages as the simulator seeded them.
+        AnalyzerEmulator emu;
+        emu.seed(3);
+        QList<bool> used;
+        for (int p = 0; p < DeviceMemory::PageCount; ++p)
+            used << (oldSet ? emu.byte(DeviceMemory::pageAddress(p)) != 0 : emu.pageFlag(p));
+        const int usedCount = int(used.count(true));
+        QVERIFY(usedCount > 0 && usedCount < DeviceMemory::PageCount);
+
+        QList<Row> expected;
+        expected << Row{"Общие данные", "", "blue", "black"};
+        if (oldSet) {
+            expected << Row{"Номер версии ПО анализатора", "Устаревшая: <12.07.23", "black", "red"};
+        } else {
+            expected << Row{"Номер версии ПО анализатора", "13.01.02", "black", "black"}
+                     << Row{"Количество активных записей", QString::number(emu.usedPageCounter()),
+                            "black", "black"};
+        }
+        expected << Row{"Серийный номер анализатора", "700", "black", "black"}
+                 << Row{"Дата выпуска", "20/11/2015", "black", "black"}
+                 << Row{"Опорное напряжение АЦП, мВ", "4980", "black", "black"}
+                 << Row{"Частота генератора часовой микросхемы, Гц", "32770.5", "black", "black"}
+                 << Row{"Корректирующий коэффициент, сек/сутки", "0.200", "black", "black"}
+                 << Row{"Расчет виртуальной скорости коррозии в анализаторе", "Установлен", "black",
+                        "green"}
+                 << Row{"Индикация параметров часовой микросхемы в анализаторе", "Отменена",
+                        "black", "red"};
+        if (!oldSet)
+            expected << Row{"Задержка записи в ПЗУ", "Есть", "black", "green"}
+                     << Row{"Напряжение батареи питания, В", "3.65", "black", "black"};
+        expected << Row{"Текущая дата", "15/06/2020", "black", "black"};
+        const int timeRow = int(expected.size());
+        expected << Row{"Текущее время", "", "black", "black"}; // compared below
+        if (!oldSet)
+            expected << Row{"Последняя дата установки времени", "1/06/2020", "black", "black"};
+        // The old analyzer's count goes into a row left free above the title.
+        if (oldSet)
+            expected << Row{"Количество активных записей", QString::number(usedCount), "black",
+                            "black"};
+        expected << Row{"Сведения о записях ДЗМ", "", "blue", "black"};
+        for (int p = 0; p < DeviceMemory::PageCount; ++p)
+            expected << Row{QString::number(p),
+                            used[p] ? QStringLiteral("Занята") : QStringLiteral("Свободна"),
+                            "black", used[p] ? "red" : "green"};
+
+        QCOMPARE(rows.size(), expected.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            const Row& a = rows[i];
+            Row e = expected[i];
+            // The simulator's clock runs: the minute it was started in or the next.
+            if (i == timeRow && QRegularExpression("^10:2[01]$").match(a.value).hasMatch())
+                e.value = a.value;
+            const QString where = QStringLiteral("row %1").arg(i);
+            QVERIFY2(a.name == e.name, qPrintable(where + ": " + a.name));
+            QVERIFY2(a.value == e.value, qPrintable(where + ": " + a.value));
+            QVERIFY2(a.nameColour == e.nameColour, qPrintable(where + ": " + a.nameColour));
+            QVERIFY2(a.valueColour == e.valueColour, qPrintable(where + ": " + a.valueColour));
+        }
+    }
+
+    void infoText() {
+        SimulatorProcess sim;
+        QString why;
+        QVERIFY2(sim.start(kServiceValues, &why), qPrintable(why));
+        const CliRun json = runCli(onSim(sim, {"info", "--json"}));
+        QVERIFY2(json.finished && json.exitCode == 0, qPrintable(json.err));
+        const QList<Row> rows = rowsOf(json.out, &why);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        const CliRun text = runCli(onSim(sim, {"info"}));
+        QVERIFY2(text.finished && text.exitCode == 0, qPrintable(text.err));
+
+        // The values start in one column, two characters after the widest
+        // name (counted in characters, not bytes).
+        int width = 0;
+        for (const Row& row : rows)
+            width = qMax(width, int(row.name.size()));
+        QCOMPARE(
+            width,
+            int(QStringLiteral("Индикация параметров часовой микросхемы в анализаторе").size()));
+        const QStringList lines = QString::fromUtf8(text.out).split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), rows.size() + 1);
+        QCOMPARE(lines.last(), QString());
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows[i].name == QLatin1String("Текущее время")) continue; // the clock runs
+            const QString expected =
+                rows[i].value.isEmpty()
+                    ? rows[i].name
+                    : rows[i].name.leftJustified(width) + QStringLiteral("  ") + rows[i].value;
+            QCOMPARE(lines[i], expected);
+        }
+        QCOMPARE(lines[3], QStringLiteral("Серийный номер анализатора") +
+                               QString(width - 26, QLatin1Char(' ')) + QStringLiteral("  700"));
+    }
+
+    void infoFails_data() {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QStringList>("err");
+        QTest::newRow("clock date not answered")
+            << QStringList{"--no-reply-to", "19"} << QStringList{kNoAnswer};
+        QTest::newRow("reference not recognised")
+            << QStringList{"--unrecognised", "26"} << QStringList{kNotRecognised};
+        QTest::newRow("manufacture date not recognised")
+            << QStringList{"--unrecognised", "47"} << QStringList{kNotRecognised};
+        // Four bytes come where the table's 500 are awaited.
+        QTest::newRow("occupancy table not recognised")
+            << QStringList{"--unrecognised", "68"} << QStringList{kNoAnswer};
+    }
+    void infoFails() {
+        // The list stops at the request that failed: nothing is printed.
+        QFETCH(QStringList, simArgs);
+        QFETCH(QStringList, err);
+        SimulatorProcess sim;
+        QString why;
+        QVERIFY2(sim.start(simArgs + QStringList{"--no-pacing"}, &why), qPrintable(why));
+        const CliRun r = runCli(onSim(sim, {"info"}));
+        QVERIFY2(r.finished, qPrintable(r.err));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(r.errLines(), err);
+    }
+
+    void accessCode_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("code"); // empty: refused
+        QTest::addColumn<QString>("err");
+        const QString differ = QStringLiteral("Пароль не изменён: введённые пароли не совпадают.");
+        const QString empty = QStringLiteral("Пароль не изменён: пустой пароль недопустим.");
+        QTest::newRow("same twice")
+            << QByteArray("8801234\n8801234\n") << QStringLiteral("8801234") << QString();
+        QTest::newRow("CR LF, no last line end")
+            << QByteArray("код №5\r\nкод №5") << QStringLiteral("код №5") << QString();
+        QTest::newRow("spaces kept")
+            << QByteArray(" ключ 42 \n ключ 42 \n") << QStringLiteral(" ключ 42 ") << QString();
+        QTest::newRow("differ") << QByteArray("8801234\n8801235\n") << QString() << differ;
+        QTest::newRow("differ by a space") << QByteArray("ключ\nключ \n") << QString() << differ;
+        QTest::newRow("one line") << QByteArray("8801234\n") << QString() << differ;
+        QTest::newRow("empty") << QByteArray("\n\n") << QString() << empty;
+        QTest::newRow("no input") << QByteArray() << QString() << empty;
+    }
+    void accessCode() {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, code);
+        QFETCH(QString, err);
+        QTemporaryDir data;
+        const QString ini = data.filePath(QStringLiteral("Corrodat.ini"));
+        Settings s;
+        s.nextSerialNumber = 12;
+        QVERIFY(saveSettings(ini, s));
+        const QByteArray before = readFile(ini);
+        const QString log = data.filePath(QStringLiteral("traffic.log"));
+
+        CliSetup setup;
+        setup.standardInput = input;
+        const CliRun r = runCli(
+            {"--data-dir", data.path(), "--verbose", "--serial-log", log, "access-code", "service"},
+            setup);
+        QVERIFY2(r.finished, qPrintable(r.err));
+        Settings back;
+        QVERIFY(loadSettings(ini, back));
+        QCOMPARE(back.nextSerialNumber, 12);
+        if (code.isEmpty()) {
+            QCOMPARE(r.exitCode, 1);
+            QCOMPARE(r.errLines(), QStringList{err});
+            QVERIFY(readFile(ini) == before);
+            QVERIFY(accesscode::matches(accesscode::defaultCode(), back.accessCodeHash));
+            return;
+        }
+        QCOMPARE(r.exitCode, 0);
+        // Only a salted hash is kept, and it opens with the new code alone.
+        QVERIFY(accesscode::recordValid(back.accessCodeHash));
+        QVERIFY(accesscode::matches(code, back.accessCodeHash));
+        QVERIFY(!accesscode::matches(accesscode::defaultCode(), back.accessCodeHash));
+        const QByteArray file = readFile(ini);
+        QVERIFY(file.contains("ACCESSCODE=" + back.accessCodeHash.toLatin1() + "\r\n"));
+        // The code is nowhere: not in the file, not in anything printed or logged.
+        const QByteArray typed = code.trimmed().toUtf8();
+        QVERIFY(!file.contains(typed));
+        QVERIFY(!r.out.contains(typed));
+        QVERIFY(!r.err.toUtf8().contains(typed));
+        QVERIFY(!readFile(log).contains(typed));
+        QCOMPARE(QDir(data.path()).entryList(QDir::Files).filter(QStringLiteral("Corrodat")),
+                 QStringList{"Corrodat.ini"});
+    }
+
+    void accessCodeFromATerminal() {
+#ifndef Q_OS_UNIX
+        QSKIP("pseudo-terminals are POSIX");
+#else
+        // Standard input is a terminal with its echo on, as a user's is: the
+        // tool turns the echo off, so the terminal shows nothing of the code.
+        int master = -1;
+        int slave = -1;
+        char name[256] = {};
+        QVERIFY(::openpty(&master, &slave, name, nullptr, nullptr) == 0);
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        const QByteArray slavePath(name);
+        QTemporaryDir data;
+        CliSetup setup;
+        setup.childModifier = [slavePath] {
+            const int fd = ::open(slavePath.constData(), O_RDWR | O_NOCTTY);
+            if (fd >= 0) {
+                ::dup2(fd, STDIN_FILENO);
+                ::close(fd);
+            }
+        };
+        QProcess p;
+        startCli(p, {"--data-dir", data.path(), "access-code", "service"}, setup);
+        QVERIFY(p.waitForStarted(10000));
+        QByteArray err;
+        QByteArray shown; // what the terminal would show
+        const auto drainTerminal = [&] {
+            char buf[256];
+            for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;)
+                shown.append(buf, int(n));
+        };
+        const auto typeAfter = [&](const QString& prompt, const QByteArray& typed) {
+            const QByteArray want = prompt.toUtf8();
+            while (!err.endsWith(want)) {
+                if (!p.waitForReadyRead(10000) && p.bytesAvailable() == 0) return false;
+                p.setReadChannel(QProcess::StandardError);
+                err += p.readAllStandardError();
+            }
+            return ::write(master, typed.constData(), size_t(typed.size())) == typed.size();
+        };
+        p.setReadChannel(QProcess::StandardError);
+        QVERIFY2(typeAfter(QStringLiteral("Новый пароль: "), "тайна 77\n"), err.constData());
+        QVERIFY2(typeAfter(QStringLiteral("Повторите пароль: "), "тайна 77\n"), err.constData());
+        QVERIFY(p.waitForFinished(10000));
+        err += p.readAllStandardError();
+        drainTerminal();
+        ::close(master);
+        ::close(slave);
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY2(!shown.contains("тайна"), shown.constData());
+        QVERIFY(!err.contains("тайна"));
+        QCOMPARE(QString::fromUtf8(err), QStringLiteral("Новый пароль: \nПовторите пароль: \n"));
+        Settings back;
+        QVERIFY(loadSettings(data.filePath(QStringLiteral("Corrodat.ini")), back));
+        QVERIFY(accesscode::matches(QStringLiteral("тайна 77"), back.accessCodeHash));
+#endif
+    }
+
+    void accessCodeTwiceDiffersInSalt() {
+        // The same code set twice is stored with a fresh salt each time.
+        QTemporaryDir data;
+        const QString ini = data.filePath(QStringLiteral("Corrodat.ini"));
+        CliSetup setup;
+        setup.standardInput = "3141\n3141\n";
+        QStringList hashes;
+        for (int i = 0; i < 2; ++i) {
+            const CliRun r = runCli({"--data-dir", data.path(), "access-code", "service"}, setup);
+            QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
+            Settings back;
+            QVERIFY(loadSettings(ini, back));
+            QVERIFY(accesscode::matches(QStringLiteral("3141"), back.accessCodeHash));
+            hashes << back.accessCodeHash;
+        }
+        QVERIFY(hashes[0] != hashes[1]);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliService)
+#include "tst_cliservice.moc"
