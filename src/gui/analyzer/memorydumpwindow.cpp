@@ -4,12 +4,15 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -21,10 +24,28 @@ constexpr int HexadecimalWidth = 820;
 constexpr int DecimalWidth = 900;
 constexpr int InitialHeight = 600;
 
-// The hint covers the byte columns of a hexadecimal line: mouse X over the
-// text view strictly between these two.
-constexpr int HintLeft = 60;
-constexpr int HintRight = 501;
+// The byte columns of a hexadecimal line: its characters 7 to 55 (from 0).
+constexpr int FirstByteCharacter = 7;
+constexpr int ByteColumnsEnd = 56;
+// A hexadecimal line's characters, and the width they may take in the
+// window (its width less the margins and the vertical scroll bar).
+constexpr int HexadecimalLineLength = 86;
+constexpr int TextWidth = HexadecimalWidth - 30;
+
+// A fixed-pitch font 16 pixels high, smaller where that font is too wide for
+// a whole hexadecimal line to fit the window.
+QFont dumpFont() {
+    QFont font(QStringLiteral("Courier"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    for (int size = 16; size > 10; --size) {
+        font.setPixelSize(size);
+        if (QFontMetricsF(font).horizontalAdvance(QString(HexadecimalLineLength, QLatin1Char('0'))) <=
+            TextWidth)
+            break;
+    }
+    return font;
+}
 
 QLabel* addPanel(QStatusBar* bar, const char* name, int width, Qt::Alignment alignment) {
     auto* panel = new QLabel(bar);
@@ -59,11 +80,7 @@ MemoryDumpWindow::MemoryDumpWindow(QWidget* parent) : QDialog(parent) {
     textView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     textView->setLineWrapMode(QPlainTextEdit::NoWrap);
     textView->setUndoRedoEnabled(false);
-    QFont font(QStringLiteral("Courier"));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    font.setPixelSize(16);
-    textView->setFont(font);
+    textView->setFont(dumpFont());
     QPalette palette = textView->palette();
     palette.setColor(QPalette::Base, Qt::black);
     palette.setColor(QPalette::Text, Qt::yellow);
@@ -159,10 +176,18 @@ void MemoryDumpWindow::explainCursor() {
     meaningPanel->setText(e.meaning);
 }
 
+QPair<int, int> MemoryDumpWindow::hintSpan() const {
+    const qreal advance = QFontMetricsF(textView->font()).horizontalAdvance(QLatin1Char('0'));
+    const qreal left = textView->document()->documentMargin() -
+                       textView->horizontalScrollBar()->value();
+    return {int(left + FirstByteCharacter * advance), int(left + ByteColumnsEnd * advance) + 1};
+}
+
 bool MemoryDumpWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == textView->viewport() && event->type() == QEvent::MouseMove) {
         const qreal x = static_cast<QMouseEvent*>(event)->position().x();
-        const bool over = x > HintLeft && x < HintRight;
+        const QPair<int, int> span = hintSpan();
+        const bool over = x > span.first && x < span.second;
         if (!over && !textView->viewport()->toolTip().isEmpty()) QToolTip::hideText();
         textView->viewport()->setToolTip(over ? hint() : QString());
     }

@@ -45,6 +45,9 @@ public:
     // The hint over the text view ("Нажмите для получения информации"); on
     // only over the hexadecimal columns.
     static QString hint();
+    // Where the hint shows: mouse X over the text view strictly between
+    // the two, the hexadecimal byte columns as the font places them.
+    QPair<int, int> hintSpan() const;
 
     QMenuBar* menuBar = nullptr;
     QAction* closeAction = nullptr; // "Закрыть"

@@ -157,7 +157,14 @@ void TestMemoryDumpWindow::showsImageInHexadecimal() {
     QVERIFY(w.textView->isReadOnly());
     QCOMPARE(w.textView->lineWrapMode(), QPlainTextEdit::NoWrap);
     QVERIFY(w.textView->font().fixedPitch());
-    QCOMPARE(w.textView->font().pixelSize(), 16);
+    // 16 pixels high, or a little smaller where a whole hexadecimal line
+    // would not fit the window otherwise.
+    const QFontMetrics metrics(w.textView->font());
+    QVERIFY(w.textView->font().pixelSize() <= 16);
+    QVERIFY(w.textView->font().pixelSize() >= 12);
+    QVERIFY(2 * w.textView->document()->documentMargin() +
+                metrics.horizontalAdvance(viewLines(w.textView).first()) <=
+            w.textView->viewport()->width());
     QCOMPARE(w.textView->palette().color(QPalette::Base), QColor(Qt::black));
     QCOMPARE(w.textView->palette().color(QPalette::Text), QColor(Qt::yellow));
     // The status bar: 75, 300, 100, 200 pixels, the first two centred.
@@ -290,23 +297,36 @@ void TestMemoryDumpWindow::decimalModeExplainsNothing() {
 }
 
 void TestMemoryDumpWindow::hintOverByteColumnsOnly_data() {
+    // Offsets from the byte columns' span (left, right) or a fixed x.
+    QTest::addColumn<int>("edge"); // 0 fixed, 1 left edge, 2 right edge
     QTest::addColumn<int>("x");
     QTest::addColumn<bool>("hint");
-    QTest::newRow("address column") << 20 << false;
-    QTest::newRow("60") << 60 << false;
-    QTest::newRow("61") << 61 << true;
-    QTest::newRow("500") << 500 << true;
-    QTest::newRow("501") << 501 << false;
-    QTest::newRow("character column") << 600 << false;
+    QTest::newRow("address column") << 0 << 20 << false;
+    QTest::newRow("left edge") << 1 << 0 << false;
+    QTest::newRow("inside left") << 1 << 1 << true;
+    QTest::newRow("inside right") << 2 << -1 << true;
+    QTest::newRow("right edge") << 2 << 0 << false;
+    QTest::newRow("character column") << 2 << 60 << false;
 }
 
 void TestMemoryDumpWindow::hintOverByteColumnsOnly() {
+    QFETCH(int, edge);
     QFETCH(int, x);
     QFETCH(bool, hint);
     MemoryDumpWindow w;
     w.setImage(sampleImage());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // The span runs from the first byte's first digit to the last byte's
+    // last digit as the view lays them out.
+    const QPair<int, int> span = w.hintSpan();
+    QTextCursor c(w.textView->document()->firstBlock());
+    c.setPosition(7);
+    QVERIFY(qAbs(w.textView->cursorRect(c).x() - span.first) <= 2);
+    c.setPosition(56);
+    QVERIFY(qAbs(w.textView->cursorRect(c).x() - span.second) <= 2);
+    if (edge == 1) x += span.first;
+    if (edge == 2) x += span.second;
     QWidget* viewport = w.textView->viewport();
     // From the other side of the border first, so the hint has to change.
     const auto move = [&](int at) {
@@ -315,7 +335,7 @@ void TestMemoryDumpWindow::hintOverByteColumnsOnly() {
                           Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(viewport, &event);
     };
-    move(hint ? 20 : 200);
+    move(hint ? 20 : (span.first + span.second) / 2);
     QCOMPARE(viewport->toolTip().isEmpty(), hint);
     move(x);
     QCOMPARE(viewport->toolTip(), hint ? MemoryDumpWindow::hint() : QString());
