@@ -202,7 +202,7 @@ void MainWindow::analyzerBusy(bool busy) {
     if (busy) {
         enabledBeforeBusy_.clear();
         for (QAction* c : commands) {
-            enabledBeforeBusy_.insert(c, c->isEnabled());
+            enabledBeforeBusy_.insert(c, enabledWhenShown(c));
             c->setEnabled(false);
         }
         return;
@@ -214,6 +214,17 @@ void MainWindow::analyzerBusy(bool busy) {
         closeAfterExchange_ = false;
         QTimer::singleShot(0, this, &QWidget::close);
     }
+}
+
+bool MainWindow::enabledWhenShown(QAction* action) {
+    // A hidden action reads as disabled whatever it was set to; its own
+    // setting shows only while it is visible.
+    if (action->isVisible()) return action->isEnabled();
+    const QSignalBlocker quiet(action);
+    action->setVisible(true);
+    const bool enabled = action->isEnabled();
+    action->setVisible(false);
+    return enabled;
 }
 
 IndicatorPageWindow* MainWindow::indicatorPageWindow() {

@@ -225,6 +225,9 @@ private:
     void listPortsOnce();
     // Commands that talk to the analyzer are off while an exchange runs.
     void analyzerBusy(bool busy);
+    // Whether the action is on, also when it is hidden (the service
+    // commands before the access code).
+    static bool enabledWhenShown(QAction* action);
     void showPortList();
     // A close while the analyzer works: asks whether to stop it first.
     void askToInterruptAndExit();

@@ -13,6 +13,8 @@
 #include <QMenuBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include "protocol/exchange.h"
+
 #include <QtTest>
 
 class TestMainWindow : public QObject {
@@ -100,14 +102,22 @@ void TestMainWindow::serviceItemsAppearAfterAccess() {
 void TestMainWindow::accessCodeUnlocksServiceItems_data() {
     QTest::addColumn<QString>("code");
     QTest::addColumn<bool>("granted");
-    QTest::newRow("right") << QStringLiteral("5286304") << true;
-    QTest::newRow("wrong") << QStringLiteral("1111111") << false;
+    // An analyzer operation ran while the service commands were hidden.
+    QTest::addColumn<bool>("afterOperation");
+    QTest::newRow("right") << QStringLiteral("5286304") << true << false;
+    QTest::newRow("wrong") << QStringLiteral("1111111") << false << false;
+    QTest::newRow("right, after an operation") << QStringLiteral("5286304") << true << true;
 }
 
 void TestMainWindow::accessCodeUnlocksServiceItems() {
     QFETCH(QString, code);
     QFETCH(bool, granted);
+    QFETCH(bool, afterOperation);
     MainWindow w(*state_, CommandLine{});
+    if (afterOperation) {
+        Exchange::BusyGuard busy(w.exchange());
+        QVERIFY(!w.actions.download->isEnabled());
+    }
     bool masked = false;
     QTimer::singleShot(0, &w, [&] {
         auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
@@ -121,6 +131,11 @@ void TestMainWindow::accessCodeUnlocksServiceItems() {
     QCOMPARE(state_->accessGranted, granted);
     QCOMPARE(w.actions.setReference->isVisible(), granted);
     QCOMPARE(w.actions.writeSerialNumber->isVisible(), granted);
+    // Shown, they can be chosen.
+    for (QAction* a : {w.actions.setReference, w.actions.writeSerialNumber,
+                       w.actions.outputParameters})
+        QCOMPARE(a->isEnabled(), granted);
+    QVERIFY(w.actions.download->isEnabled());
 }
 
 void TestMainWindow::closingWithoutDownloadWritesSettings() {
