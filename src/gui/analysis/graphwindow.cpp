@@ -101,12 +101,10 @@ GraphWindow::GraphWindow(AppState& state, Operator& op, QWidget* parent)
     statusTimer->setObjectName(QStringLiteral("statusTimer"));
     statusTimer->setInterval(100);
     connect(statusTimer, &QTimer::timeout, this, &GraphWindow::refreshStatus);
-    statusTimer->start();
     blinkTimer = new QTimer(this);
     blinkTimer->setObjectName(QStringLiteral("blinkTimer"));
     blinkTimer->setInterval(750);
     connect(blinkTimer, &QTimer::timeout, this, &GraphWindow::toggleBlink);
-    blinkTimer->start();
 
     resize(ClientWidth, ClientHeight);
 }
@@ -356,6 +354,18 @@ void GraphWindow::buildMenu() {
 void GraphWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     refreshStatus();
+}
+
+void GraphWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    statusTimer->start();
+    blinkTimer->start();
+}
+
+void GraphWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    statusTimer->stop();
+    blinkTimer->stop();
 }
 
 void GraphWindow::openRecord() {

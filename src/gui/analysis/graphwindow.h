@@ -127,6 +127,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The status and blink timers run only while the window shows.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QWidget* buildLeftColumn();

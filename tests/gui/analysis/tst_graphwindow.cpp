@@ -9,18 +9,21 @@
 #include "kit/gradientlabel.h"
 #include "state/appstate.h"
 
+#include "modalscript.h"
 #include "pathshape_helper.h"
 #include "recordbuilder.h"
 #include "scriptedoperator.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSlider>
@@ -72,46 +75,6 @@ QString kindName(ChartKind kind) {
     return QString();
 }
 
-// Answers the modal windows that open while a command runs, one step per
-// window, matched by class; anything else is closed so that a failing test
-// cannot hang.
-class ModalScript : public QObject {
-public:
-    struct Step {
-        const char* className;
-        std::function<void(QWidget*)> act;
-    };
-    QList<Step> steps;
-    int done = 0;
-    QStringList unexpected;
-
-    void start() {
-        clock_.start();
-        QTimer::singleShot(0, this, [this] { tick(); });
-    }
-    void stop() { stopped_ = true; }
-
-private:
-    void tick() {
-        if (stopped_) return;
-        QTimer::singleShot(20, this, [this] { tick(); });
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible()) return;
-        if (done < steps.size() && w->inherits(steps[done].className) && clock_.elapsed() < 20000) {
-            const Step step = steps[done++];
-            step.act(w);
-        } else if (done >= steps.size() || clock_.elapsed() >= 20000) {
-            unexpected << QString::fromLatin1(w->metaObject()->className());
-            if (auto* d = qobject_cast<QDialog*>(w))
-                d->reject();
-            else
-                w->close();
-        }
-    }
-    QElapsedTimer clock_;
-    bool stopped_ = false;
-};
-
 } // namespace
 
 class TestGraphWindow : public QObject {
@@ -125,6 +88,7 @@ private slots:
     void pipeOffWithoutWallThickness();
     void zoomStopsAtOneAndFifty();
     void readoutOnlyOverPoints();
+    void dragScrollsAndMenuOpens();
     void pictureName_data();
     void pictureName();
     void savedPictureKeepsColours();
@@ -366,6 +330,48 @@ void TestGraphWindow::readoutOnlyOverPoints() {
     QVERIFY(w->chart->scale().pixelToX(plot.width() - 1) > chart->data().series[0].count + 0.5);
     QCOMPARE(w->statusPanels[8]->text(), QString());
     QVERIFY(w->readoutText().startsWith(QStringLiteral("[]:[")));
+}
+
+void TestGraphWindow::dragScrollsAndMenuOpens() {
+    GraphWindow* w = open(ChartKind::Pipe);
+    ChartWidget* chart = w->chart;
+    w->zoomXBar->setValue(5); // room to scroll sideways
+    QScrollBar* h = chart->horizontalBar();
+    QScrollBar* v = chart->verticalBar();
+    const int h0 = h->value(), v0 = v->value();
+    const int zeroBefore = chart->scale().yPixel(0.0);
+    QCOMPARE(chart->scale().xPixel(0), 0);
+    const QImage before = chart->picture();
+
+    const QPoint from = chart->layout().plot.center();
+    QTest::mousePress(chart, Qt::LeftButton, {}, from);
+    QCOMPARE(chart->cursor().shape(), Qt::SizeAllCursor);
+    auto drag = [chart](const QPoint& pos) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(pos), chart->mapToGlobal(QPointF(pos)),
+                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(chart, &e);
+    };
+    drag(from + QPoint(-25, 0));
+    drag(from + QPoint(-40, 20)); // left by 40, down by 20 in all
+    QTest::mouseRelease(chart, Qt::LeftButton, {}, from + QPoint(-40, 20));
+    QCOMPARE(chart->cursor().shape(), Qt::ArrowCursor);
+    // The content followed the mouse: index 0 went 40 pixels left, value 0
+    // 20 pixels down, and the picture was drawn again.
+    QCOMPARE(h->value(), h0 + 40);
+    QCOMPARE(v->value(), v0 - 20);
+    QCOMPARE(chart->scale().xPixel(0), -40);
+    QCOMPARE(chart->scale().yPixel(0.0), zeroBefore + 20);
+    QVERIFY(chart->picture() != before);
+
+    // The right button opens the chart's menu.
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, from, chart->mapToGlobal(from));
+    QApplication::sendEvent(chart, &menu);
+    QTRY_VERIFY(w->chartMenu->isVisible());
+    QCOMPARE(w->zoomResetItem->text(), QStringLiteral("Установка масштабов в 1 "));
+    QCOMPARE(w->zoomXInItem->text(), QStringLiteral("Инкремент масштаба по оси Х"));
+    w->chartMenu->close();
+    w->closeItem->trigger();
+    QVERIFY(!w->isVisible());
 }
 
 void TestGraphWindow::pictureName_data() {
