@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
+#include <QSlider>
 
 #include <algorithm>
 #include <cstdio>
@@ -60,6 +61,11 @@ std::vector<double> paints(ChartWidget* chart) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The offscreen platform's notes (it cannot raise a window) would drown the figures.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtWarningMsg || !text.contains(QLatin1String("does not support")))
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
     QApplication app(argc, argv);
     AppState state;
     state.db.slot(1) = fifteenYears();

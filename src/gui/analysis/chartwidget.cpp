@@ -236,9 +236,13 @@ void ChartWidget::drawSeries(const ChartSeries& s, const ChartScale& sc) {
     const QPen pen = toPen(s.pen, s.pen.width);
     const bool filled = s.brush.style != FillStyle::None;
     const QColor brush = toColour(s.brush.colour);
+    // Zoomed out, several bars fall on the same pixels: each is drawn once.
+    QRect last;
     for (const QRect& box : shape.boxes) {
         if (!box.intersects(visible)) continue;
         const QRect r = box.intersected(visible);
+        if (r == last) continue;
+        last = r;
         if (filled) p.fillRect(r, brush);
         if (s.kind == SeriesKind::Bars && pen.style() != Qt::NoPen) {
             p.setPen(pen);

@@ -478,15 +478,22 @@ void TestGraphWindow::cancelledDialogWritesNothing() {
 void TestGraphWindow::unwritablePlaceGivesError_data() {
     QTest::addColumn<QString>("relative"); // the chosen file, in the test folder
     QTest::addColumn<QString>("reasonPart");
+    // The save dialog itself takes a missing folder or a folder's name
+    // differently (it opens the folder); a file's name as folder it passes on.
+    QTest::addColumn<bool>("throughDialog");
     // A regular file where the folder should be: not even root writes there.
-    QTest::newRow("folder is a file") << QStringLiteral("plain.txt/1234_Tube.jpg") << QString();
-    QTest::newRow("folder missing") << QStringLiteral("missing/1234_Tube.jpg") << QString();
-    QTest::newRow("name is a folder") << QStringLiteral("sub") << refusalFor(PathShape::Directory);
+    QTest::newRow("folder is a file")
+        << QStringLiteral("plain.txt/1234_Tube.jpg") << QString() << true;
+    QTest::newRow("folder missing")
+        << QStringLiteral("missing/1234_Tube.jpg") << QString() << false;
+    QTest::newRow("name is a folder")
+        << QStringLiteral("sub") << refusalFor(PathShape::Directory) << false;
 }
 
 void TestGraphWindow::unwritablePlaceGivesError() {
     QFETCH(QString, relative);
     QFETCH(QString, reasonPart);
+    QFETCH(bool, throughDialog);
     GraphWindow* w = open(ChartKind::Pipe);
     {
         QFile f(dir_->filePath(QStringLiteral("plain.txt")));
@@ -506,9 +513,30 @@ void TestGraphWindow::unwritablePlaceGivesError() {
     QVERIFY2(error.startsWith(prefix), qPrintable(error));
     QVERIFY2(error.size() > prefix.size(), qPrintable(error)); // a reason follows
     if (!reasonPart.isEmpty()) QVERIFY2(error.contains(reasonPart), qPrintable(error));
-    QCOMPARE(describePath(dir_->path()), before); // nothing left behind
-    QCOMPARE(describePath(dir_->filePath(QStringLiteral("sub"))), subBefore);
-    QCOMPARE(describePath(dir_->filePath(QStringLiteral("plain.txt"))), plainBefore);
+
+    auto nothingLeftBehind = [&] {
+        QCOMPARE(describePath(dir_->path()), before);
+        QCOMPARE(describePath(dir_->filePath(QStringLiteral("sub"))), subBefore);
+        QCOMPARE(describePath(dir_->filePath(QStringLiteral("plain.txt"))), plainBefore);
+    };
+    nothingLeftBehind();
+    if (!throughDialog) return;
+
+    // Chosen in the save dialog: the same error as a message.
+    ModalScript script;
+    script.steps = {{"QFileDialog", [&](QWidget* wd) {
+                         auto* fd = static_cast<QFileDialog*>(wd);
+                         fd->selectFile(file);
+                         static_cast<QDialog*>(fd)->accept();
+                     }}};
+    script.start();
+    w->savePicture();
+    script.stop();
+    QCOMPARE(script.unexpected, QStringList{});
+    QCOMPARE(op_->messages.size(), 1);
+    QCOMPARE(op_->messages[0].kind, int(msg::Error));
+    QCOMPARE(op_->messages[0].text, error);
+    nothingLeftBehind();
 }
 
 QTEST_MAIN(TestGraphWindow)
