@@ -84,6 +84,7 @@ private slots:
     void cleanup();
     void rendersEachKind_data();
     void rendersEachKind();
+    void noDataChart();
     void leftColumnAndBlink();
     void pipeOffWithoutWallThickness();
     void zoomStopsAtOneAndFifty();
@@ -203,6 +204,36 @@ void TestGraphWindow::rendersEachKind() {
     }
 }
 
+void TestGraphWindow::noDataChart() {
+    // Nothing corroded yet, the real calculation: an upper estimate of the
+    // rate and the no-data chart in a window that showed nothing before.
+    state_->db.slot(7) = plate(kId, 10, 100, {12, 1, 1}, {});
+    GraphWindow* w = open(ChartKind::Elements);
+    QVERIFY(w->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY2(w->ratePanel->caption().startsWith(QLatin1Char('<')),
+             qPrintable(w->ratePanel->caption()));
+    QCOMPARE(w->chart->data().title, QStringLiteral("Графические данные отсутствуют!  ДЗМ № 1234"));
+    const QString out = QStringLiteral(CORRODAT_TEST_OUT);
+    QVERIFY(QDir().mkpath(out));
+    QVERIFY(w->grab().save(out + QStringLiteral("/graph-nodata.png")));
+
+    // The window's first look: blue to black behind one red line (two
+    // pixels) at value 1, whose middle the grid's grey line at 1 crosses:
+    // the grid is drawn over the series.
+    const QImage& image = w->chart->picture();
+    const QRect plot = w->chart->layout().plot;
+    const ChartScale sc = w->chart->scale();
+    QVERIFY(rowShare(image, plot.top(), plot.left(), plot.right(), QColor(0, 0, 255)) > 0.8);
+    QVERIFY(rowShare(image, plot.bottom(), plot.left(), plot.right(), QColor(0, 0, 0)) > 0.8);
+    const int lineRow = plot.top() + sc.yPixel(1.0);
+    const QColor red(255, 0, 0);
+    QVERIFY(rowShare(image, lineRow, plot.left(), plot.right(), QColor(128, 128, 128)) > 0.8);
+    QVERIFY(std::max(rowShare(image, lineRow - 1, plot.left(), plot.right(), red),
+                     rowShare(image, lineRow + 1, plot.left(), plot.right(), red)) > 0.8);
+    QVERIFY(rowShare(image, lineRow - 5, plot.left(), plot.right(), red) < 0.1);
+}
+
 void TestGraphWindow::leftColumnAndBlink() {
     // Elements 1..3 corroded, the virtual calculation on: element 4 is the
     // virtual one, dated today.
@@ -291,6 +322,9 @@ void TestGraphWindow::zoomStopsAtOneAndFifty() {
     QCOMPARE(sc.xPixel(0), 0);
     w->refreshStatus();
     QCOMPARE(w->statusPanels[1]->text(), QStringLiteral("Scale Y50  :  X50"));
+    const QString out = QStringLiteral(CORRODAT_TEST_OUT);
+    QVERIFY(QDir().mkpath(out));
+    QVERIFY(w->grab().save(out + QStringLiteral("/graph-pipe-zoom50.png")));
 
     w->zoomYOutItem->trigger();
     QCOMPARE(chart->zoomY(), 49);
