@@ -26,7 +26,6 @@ class GradientButton;
 class GradientLabel;
 class Operator;
 class QAction;
-class QFileDialog;
 class QLabel;
 class QMenu;
 class QSlider;
