@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "analysis/graphwindow.h"
 #include "analyzer/download.h"
 #include "analyzer/factorysetup.h"
 #include "analyzer/factorysetupwindow.h"
@@ -120,6 +121,7 @@ void MainWindow::buildTable() {
     recordView->showHint = [this](const QString& hint) { hintPanel->setCaption(hint); };
     recordView->recordMenu = recordMenu;
     recordView->loadMenu = loadMenu;
+    recordView->openRecord = [this] { openRecordGraph(); };
     state_.tableObserver = recordView;
 
     noteEditor = new NoteEditorDialog(state_, *this, this);
@@ -237,6 +239,15 @@ MemoryMapWindow* MainWindow::memoryMapWindow() {
     if (!memoryMapWindow_)
         memoryMapWindow_ = new MemoryMapWindow(exchange(), *this, indicatorPageWindow(), this);
     return memoryMapWindow_;
+}
+
+GraphWindow* MainWindow::graphWindow() {
+    if (!graphWindow_) graphWindow_ = new GraphWindow(state_, *this, this);
+    return graphWindow_;
+}
+
+void MainWindow::openRecordGraph() {
+    graphWindow()->openRecord();
 }
 
 void MainWindow::cancelAnalyzerOperation() {
@@ -592,10 +603,20 @@ void MainWindow::buildRecordMenu() {
             QStringLiteral("Задать толщину стенки трубы"));
     addItem(recordMenu, actions.editNote, "editNote",
             QStringLiteral("Редактировать текстовую информацию"));
-    addItem(recordMenu, actions.realChart, "realChart",
-            QStringLiteral("Показать график с реальным расчетом"));
-    addItem(recordMenu, actions.virtualChart, "virtualChart",
-            QStringLiteral("Показать график с виртуальным расчетом"));
+    // The two chart items set the virtual option (and its check mark) first.
+    auto chartItem = [this](QAction*& action, const char* name, const QString& caption,
+                            bool virtualOn) {
+        connect(addItem(recordMenu, action, name, caption, {}, true), &QAction::triggered, this,
+                [this, virtualOn] {
+                    state_.settings.flagVirtualSpeed = virtualOn;
+                    actions.virtualSpeed->setChecked(virtualOn);
+                    openRecordGraph();
+                });
+    };
+    chartItem(actions.realChart, "realChart", QStringLiteral("Показать график с реальным расчетом"),
+              false);
+    chartItem(actions.virtualChart, "virtualChart",
+              QStringLiteral("Показать график с виртуальным расчетом"), true);
     addItem(recordMenu, actions.deleteRecord, "deleteRecord", QStringLiteral("Удалить запись"));
     connect(addItem(recordMenu, actions.writeRecordToAnalyzer, "writeRecordToAnalyzer",
                     QStringLiteral("Переписать данные в анализатор"), {}, true),

@@ -12,6 +12,7 @@
 
 class AnalyzerConnection;
 class FactorySetupWindow;
+class GraphWindow;
 class MemoryChipDialog;
 class Exchange;
 class QAction;
@@ -152,6 +153,12 @@ public:
     // use and kept: the map shows its last load when opened again.
     IndicatorPageWindow* indicatorPageWindow();
     MemoryMapWindow* memoryMapWindow();
+    // The graph window, made on first use and kept (it keeps its chart kind
+    // and zoom between records).
+    GraphWindow* graphWindow();
+    // Double click or Enter on the table, and the two chart items of the
+    // record menu: the graph window for the current record.
+    void openRecordGraph();
 
     // The link to the analyzer; every analyzer command goes through it.
     AnalyzerConnection& analyzer() { return *analyzer_; }
@@ -253,4 +260,5 @@ private:
     std::unique_ptr<WidgetPortPanel> portPanel_;
     IndicatorPageWindow* indicatorPageWindow_ = nullptr;
     MemoryMapWindow* memoryMapWindow_ = nullptr;
+    GraphWindow* graphWindow_ = nullptr;
 };

@@ -1,6 +1,7 @@
 // The main table in the main window: painting, hints, selection, clicks,
 // the two right-click menus, the column layout and the note editor.
 
+#include "analysis/graphwindow.h"
 #include "app/mainwindow.h"
 #include "database/noteeditordialog.h"
 #include "database/recordtableview.h"
@@ -181,12 +182,14 @@ void TestRecordTableView::clickAndKeyboardTexts() {
     QCOMPARE(state_->table.currentRecord, 0);
     QCOMPARE(w_->statusPanel->caption(), QStringLiteral("6  0  "));
 
-    // Enter and double click leave the selection as it is (the graph
-    // window is not there yet).
+    // Enter and double click open the graph window and leave the selection
+    // as it is.
     QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, cellCentre(3, 2));
     QTest::keyClick(v, Qt::Key_Return);
     QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, cellCentre(3, 2));
     QTest::mouseRelease(v->viewport(), Qt::LeftButton, {}, cellCentre(3, 2));
+    QVERIFY(w_->graphWindow()->isVisible());
+    QCOMPARE(w_->graphWindow()->figures().texts.idText, QStringLiteral("700"));
     QCOMPARE(state_->table.currentRecord, 1);
     QCOMPARE(v->currentIndex().row(), 2);
     QCOMPARE(w_->statusPanel->caption(), QStringLiteral("700  Узел 7"));
