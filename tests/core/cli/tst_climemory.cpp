@@ -161,7 +161,7 @@ private slots:
 
     void badUsage_data() {
         QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QString>("says"); // part of the first line
+        QTest::addColumn<QString>("says"); // found in the first line
         QTest::newRow("explain nothing") << QStringList{"explain"} << "explain needs an ADDRESS";
         QTest::newRow("address 32768") << QStringList{"explain", "32768"} << "\"32768\"";
         QTest::newRow("address -1") << QStringList{"explain", "5", "-1"} << "\"-1\"";
