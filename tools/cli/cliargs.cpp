@@ -1,10 +1,14 @@
 #include "cliargs.h"
 
+#include "analyzer/pages.h"
+
 #include <QRegularExpression>
 
 namespace cli {
 
 namespace {
+
+using DeviceMemory::ImageSize;
 
 struct CommandName {
     const char* name;
@@ -18,6 +22,9 @@ const CommandName kCommands[] = {
     {"version", Command::Version},   {"serial", Command::Serial},
     {"info", Command::Info},         {"set", Command::Set},
     {"check", Command::Check},       {"access-code", Command::AccessCode},
+    {"dump", Command::Dump},         {"explain", Command::Explain},
+    {"map", Command::Map},           {"page", Command::Page},
+    {"find", Command::Find},         {"delete", Command::Delete},
 };
 
 struct ValueName {
@@ -49,7 +56,8 @@ QDateTime clockTimeFrom(const QString& text) {
     return QDateTime(date, time, Qt::UTC);
 }
 
-// A number typed for `set` ("-5", "-0.5") is a value, not an option.
+// A number typed for `set` ("-5", "-0.5"), a page, an identification number
+// or an address ("-1") is a value, not an option.
 bool looksNumeric(const QString& a) {
     bool ok = false;
     a.toDouble(&ok);
@@ -65,7 +73,9 @@ public:
     CliOptions run() {
         for (i_ = 1; i_ < args_.size() && o_.error.isEmpty(); ++i_) {
             const QString& a = args_.at(i_);
-            const bool number = o_.command == Command::Set && looksNumeric(a);
+            const bool number = commandIs({Command::Set, Command::Page, Command::Find,
+                                           Command::Delete, Command::Explain}) &&
+                                looksNumeric(a);
             if (a.startsWith(QLatin1Char('-')) && a.size() > 1 && !number)
                 option(a);
             else
@@ -122,7 +132,8 @@ private:
         }
         // The command's options, after the command.
         else if (a == QLatin1String("--json") &&
-                 commandIs({Command::Table, Command::Figures, Command::Info})) {
+                 commandIs({Command::Table, Command::Figures, Command::Info, Command::Map,
+                            Command::Page})) {
             o_.json = true;
         } else if (a == QLatin1String("--virtual") && commandIs({Command::Figures})) {
             o_.virtualCalc = true;
@@ -143,6 +154,14 @@ private:
             o_.file = value(a, "--out");
             if (o_.file.isEmpty() && o_.error.isEmpty())
                 fail(QStringLiteral("--out needs a file name"));
+        } else if (a == QLatin1String("--decimal") && commandIs({Command::Dump})) {
+            o_.decimal = true;
+        } else if (matches(a, "--image") && commandIs({Command::Dump, Command::Explain})) {
+            o_.imageFile = value(a, "--image");
+            if (o_.imageFile.isEmpty() && o_.error.isEmpty())
+                fail(QStringLiteral("--image needs a file name"));
+        } else if (a == QLatin1String("--yes") && commandIs({Command::Delete})) {
+            o_.yes = true;
         } else {
             fail(QStringLiteral("unknown option %1").arg(a));
         }
@@ -192,6 +211,26 @@ private:
         }
         if (o_.command == Command::Set && positionals_ == 2) {
             setValue(a);
+            return;
+        }
+        if (o_.command == Command::Explain) {
+            // Decimal, as the address panel's first number.
+            bool ok = false;
+            const int address = a.toInt(&ok, 10);
+            if (!ok || address < 0 || address >= ImageSize)
+                fail(QStringLiteral("ADDRESS must be a decimal address from 0 to %1, not \"%2\"")
+                         .arg(ImageSize - 1)
+                         .arg(a));
+            o_.addresses << address;
+            return;
+        }
+        if (commandIs({Command::Page, Command::Find, Command::Delete}) && positionals_ == 1) {
+            // Checked by the command itself, as the window checks its field
+            // (page, delete) or the answer of its input box (find).
+            o_.typed = a;
+            if (a.isEmpty())
+                fail(o_.command == Command::Find ? QStringLiteral("find needs an ID")
+                                                 : QStringLiteral("a page number is needed"));
             return;
         }
         if (o_.command == Command::AccessCode && positionals_ == 1) {
@@ -261,6 +300,23 @@ private:
         case Command::AccessCode:
             if (positionals_ < 1) fail(QStringLiteral("access-code needs service"));
             break;
+        case Command::Explain:
+            if (positionals_ < 1) fail(QStringLiteral("explain needs an ADDRESS"));
+            break;
+        case Command::Page:
+            if (positionals_ < 1) fail(QStringLiteral("page needs a page number N"));
+            break;
+        case Command::Find:
+            if (positionals_ < 1) fail(QStringLiteral("find needs an ID"));
+            break;
+        case Command::Delete:
+            if (positionals_ < 1)
+                fail(QStringLiteral("delete needs a page number N"));
+            else if (!o_.yes)
+                fail(QStringLiteral("delete clears page %1 in the analyzer for good: give --yes "
+                                    "to confirm (nothing was sent)")
+                         .arg(o_.typed));
+            break;
         default:
             break;
         }
@@ -311,6 +367,21 @@ QString usageText() {
         "  access-code service       a new access code for the service commands, read\n"
         "                            twice from standard input (two lines); only its\n"
         "                            salted hash is kept in Corrodat.ini\n"
+        "  dump [--decimal] [--image FILE]\n"
+        "                            the memory dump's text as the window shows it, one\n"
+        "                            line a line; --image: of a 32768-byte image file,\n"
+        "                            without the analyzer\n"
+        "  explain ADDRESS... [--image FILE]\n"
+        "                            per decimal address (0..32767) a line: the address,\n"
+        "                            a tab, the dump's address panel, a tab, its meaning\n"
+        "  map [--json]              the memory map: 25 x 20 pages, '.' free, 'o' an\n"
+        "                            intact indicator, 'X' element 1 corroded, each row\n"
+        "                            led by its first page; then the list of numbers\n"
+        "  page N [--json]           page N (0..499) as the read/delete window shows it;\n"
+        "                            element panels: text, a tab, red, green or none\n"
+        "  find ID                   the page holding indicator ID, searched page by page\n"
+        "                            as the window's search does\n"
+        "  delete N --yes            clear page N (0..499) as the window's delete does\n"
         "\n"
         "Exit codes: 0 success, 1 failure (code and text on standard error), 2 bad usage,\n"
         "130 an analyzer command stopped by Ctrl+C (download and image write nothing).\n");

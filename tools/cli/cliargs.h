@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -25,6 +26,12 @@ enum class Command {
     Set,
     Check,
     AccessCode,
+    Dump,
+    Explain,
+    Map,
+    Page,
+    Find,
+    Delete,
 };
 
 // What `set` and `check` set or read in the analyzer.
@@ -44,7 +51,7 @@ struct CliOptions {
     bool help = false;        // --help, -h
 
     Command command = Command::None;
-    bool json = false;                  // table, figures: --json
+    bool json = false;                  // table, figures, info, map, page: --json
     bool virtualCalc = false;           // figures: --virtual
     QDate today;                        // figures, export: --today (invalid: the system's date)
     uint32_t id = 0;                    // figures: ID
@@ -52,9 +59,14 @@ struct CliOptions {
     Outdated outdated = Outdated::Keep; // download: --outdated
 
     ServiceValue target = ServiceValue::None; // set, check: what
-    QString typed;         // set serial, reference, frequency: the value as typed
+    QString typed;         // set serial, reference, frequency; page, delete: N; find: ID; as typed
     QDateTime clockTime;   // set clock: the time given (invalid: the computer's time)
     bool switchOn = false; // set virtual, clock-display: on
+
+    bool decimal = false; // dump: --decimal
+    QString imageFile;    // dump, explain: --image FILE (empty: read from the analyzer)
+    QList<int> addresses; // explain: ADDRESS...
+    bool yes = false;     // delete: --yes
 
     QString error; // non-empty: the command line is not usable (exit code 2)
 };

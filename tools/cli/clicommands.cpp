@@ -6,6 +6,8 @@
 
 #include "analysis/figures.h"
 #include "analyzer/download.h"
+#include "analyzer/memorydump.h"
+#include "analyzer/memorymap.h"
 #include "analyzer/pagereads.h"
 #include "analyzer/pages.h"
 #include "analyzer/serviceinfo.h"
@@ -13,6 +15,7 @@
 #include "database/dbfiles.h"
 #include "files/atomicfile.h"
 #include "files/pathcheck.h"
+#include "programming/pageview.h"
 #include "protocol/analyzerconnection.h"
 #include "protocol/errorcodes.h"
 #include "reports/exceltable.h"
@@ -22,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -622,6 +626,257 @@ int runAccessCode(Session& s) {
     return 0;
 }
 
+// ---- analyzer memory: dump, explain, map, page, find, delete --------------
+// Each runs the operation of the memory dump, the memory map or the
+// read/delete window and prints what the window shows.
+
+// The image file of --image: a regular file of exactly 32768 bytes; a
+// longer one is not read in full. Nullopt (said why) otherwise.
+std::optional<QByteArray> readImageFile(Session& s) {
+    const QString& name = s.o.imageFile;
+    const auto refuse = [&](const QString& why) {
+        s.op.error(QStringLiteral("Не удалось прочитать файл ") + shownName(name) +
+                   QStringLiteral(". Причина: ") + why);
+        return std::optional<QByteArray>();
+    };
+    const files::PathCheck path = files::checkPath(name);
+    if (path.kind == files::PathKind::Missing) return refuse(QStringLiteral("файл не найден"));
+    if (!path.readable()) return refuse(path.problem);
+    QFile f(path.target);
+    if (!f.open(QIODevice::ReadOnly)) return refuse(f.errorString());
+    const QByteArray data = f.read(DeviceMemory::ImageSize + 1);
+    if (f.error() != QFileDevice::NoError) return refuse(f.errorString());
+    if (data.size() != DeviceMemory::ImageSize) {
+        const qint64 size = data.size() > DeviceMemory::ImageSize
+                                ? qMax<qint64>(f.size(), data.size())
+                                : qint64(data.size());
+        return refuse(QStringLiteral("это не образ памяти анализатора: в файле %1 байт, а в "
+                                     "образе ровно %2")
+                          .arg(size)
+                          .arg(DeviceMemory::ImageSize));
+    }
+    return data;
+}
+
+// The image of `dump` and `explain`: the file of --image, or the analyzer's
+// memory read as the memory dump reads it. Nullopt with the exit code in
+// *rc.
+std::optional<QByteArray> memoryImage(Session& s, int* rc) {
+    *rc = 1;
+    if (!s.o.imageFile.isEmpty()) return readImageFile(s);
+    Exchange& ex = s.connect().exchange();
+    std::optional<QByteArray> image;
+    if (!s.interrupted()) image = memorydump::readMemoryImage(ex, s.op);
+    if (s.interrupted()) {
+        *rc = s.interruptedExit();
+        return std::nullopt;
+    }
+    return image;
+}
+
+int runDump(Session& s) {
+    int rc = 1;
+    const std::optional<QByteArray> image = memoryImage(s, &rc);
+    if (!image) return rc;
+    const memorydump::Mode mode =
+        s.o.decimal ? memorydump::Mode::Decimal : memorydump::Mode::Hexadecimal;
+    writeOut(memorydump::text(*image, mode) + QLatin1Char('\n'));
+    return 0;
+}
+
+int runExplain(Session& s) {
+    int rc = 1;
+    const std::optional<QByteArray> image = memoryImage(s, &rc);
+    if (!image) return rc;
+    QString out;
+    for (const int address : s.o.addresses) {
+        const memorydump::Explanation e = memorydump::explainAddress(*image, address);
+        out += QString::number(address) + QLatin1Char('\t') + e.address + QLatin1Char('\t') +
+               e.meaning + QLatin1Char('\n');
+    }
+    writeOut(out);
+    return 0;
+}
+
+const char* stateName(memorymap::PageState state) {
+    switch (state) {
+    case memorymap::PageState::Free:
+        return "free";
+    case memorymap::PageState::Intact:
+        return "intact";
+    case memorymap::PageState::Corroded:
+        return "corroded";
+    }
+    return "free";
+}
+
+// One character a page on the text map.
+QChar stateMark(memorymap::PageState state) {
+    switch (state) {
+    case memorymap::PageState::Free:
+        return QLatin1Char('.');
+    case memorymap::PageState::Intact:
+        return QLatin1Char('o');
+    case memorymap::PageState::Corroded:
+        return QLatin1Char('X');
+    }
+    return QLatin1Char('.');
+}
+
+int runMap(Session& s) {
+    Exchange& ex = s.connect().exchange();
+    std::optional<QByteArray> pages;
+    if (!s.interrupted()) pages = memorymap::loadPages(ex, s.op);
+    if (s.interrupted()) return s.interruptedExit();
+    if (!pages) return 1;
+    memorymap::MemoryMap map;
+    map.setPages(*pages);
+    const int pageCount = memorymap::Columns * memorymap::Rows;
+
+    if (s.o.json) {
+        QJsonArray cells;
+        for (int p = 0; p < pageCount; ++p) {
+            QJsonObject c;
+            c.insert(QStringLiteral("page"), p);
+            c.insert(QStringLiteral("id"), double(map.id(p)));
+            c.insert(QStringLiteral("state"), QLatin1String(stateName(map.state(p))));
+            cells.append(c);
+        }
+        QJsonArray list;
+        for (const uint32_t id : map.listIds())
+            list.append(double(id));
+        QJsonObject obj;
+        obj.insert(QStringLiteral("pages"), cells);
+        obj.insert(QStringLiteral("list"), list);
+        writeOut(QJsonDocument(obj).toJson(QJsonDocument::Indented));
+        return 0;
+    }
+    // Row by row as the window draws it, each led by its first page; then,
+    // after a blank line, the window's list of numbers.
+    const int labelWidth = int(QString::number(pageCount - memorymap::Columns).size());
+    QString out;
+    for (int row = 0; row < memorymap::Rows; ++row) {
+        const int first = row * memorymap::Columns;
+        out += QString::number(first).rightJustified(labelWidth) + QLatin1Char(' ');
+        for (int column = 0; column < memorymap::Columns; ++column)
+            out += stateMark(map.state(first + column));
+        out += QLatin1Char('\n');
+    }
+    out += QLatin1Char('\n');
+    for (const uint32_t id : map.listIds())
+        out += QString::number(id) + QLatin1Char('\n');
+    writeOut(out);
+    return 0;
+}
+
+// The window's own check of its page field, before anything is sent; the
+// error it shows is the refusal.
+bool pageFieldUsable(Session& s, Exchange& ex) {
+    QString field = s.o.typed;
+    return pageview::checkPageNumber(ex, s.op, field).has_value();
+}
+
+const char* colourName(pageview::ElementColour c) {
+    switch (c) {
+    case pageview::ElementColour::Red:
+        return "red";
+    case pageview::ElementColour::Green:
+        return "green";
+    case pageview::ElementColour::Unset:
+        return "none";
+    }
+    return "none";
+}
+
+// The panels in the window's order, the hidden first-element thickness of a
+// plate indicator left out; then the visible element panels.
+void printPageView(const pageview::PageView& v, int page, bool json) {
+    QList<std::pair<const char*, QString>> panels = {
+        {"analyzer", v.analyzer},
+        {"number", v.number},
+        {"releaseDate", v.releaseDate},
+        {"elementCount", v.elementCount},
+        {"elementThickness", v.elementThickness},
+        {"design", v.design},
+    };
+    if (v.firstThicknessVisible) panels.append({"firstThickness", v.firstThickness});
+    panels.append({"initDate", v.initDate});
+    if (json) {
+        QJsonObject obj;
+        obj.insert(QStringLiteral("page"), page);
+        for (const auto& [name, text] : panels)
+            obj.insert(QLatin1String(name), text);
+        QJsonArray elements;
+        for (int k = 0; k < pageview::ElementPanelCount; ++k) {
+            const pageview::ElementPanel& e = v.elements[size_t(k)];
+            if (!e.visible) continue;
+            QJsonObject o;
+            o.insert(QStringLiteral("element"), k + 1);
+            o.insert(QStringLiteral("text"), e.text);
+            o.insert(QStringLiteral("colour"), QLatin1String(colourName(e.colour)));
+            elements.append(o);
+        }
+        obj.insert(QStringLiteral("elements"), elements);
+        writeOut(QJsonDocument(obj).toJson(QJsonDocument::Indented));
+        return;
+    }
+    QString out;
+    for (const auto& panel : panels)
+        out += panel.second + QLatin1Char('\n');
+    for (const pageview::ElementPanel& e : v.elements)
+        if (e.visible)
+            out += e.text + QLatin1Char('\t') + QLatin1String(colourName(e.colour)) +
+                   QLatin1Char('\n');
+    writeOut(out);
+}
+
+int runPage(Session& s) {
+    Exchange& ex = s.connect().exchange();
+    if (!pageFieldUsable(s, ex)) return 2;
+    // An empty page is an answer, not a failure: its notice is printed.
+    s.op.setShowNotices(true);
+    QString field = s.o.typed;
+    pageview::PageView view;
+    pageview::DisplayResult shown = pageview::DisplayResult::Failed;
+    if (!s.interrupted()) shown = pageview::display(ex, s.op, field, view);
+    if (s.interrupted()) return s.interruptedExit();
+    if (shown == pageview::DisplayResult::Empty) return 0;
+    if (shown != pageview::DisplayResult::Shown) return 1;
+    printPageView(view, view.shownPage, s.o.json);
+    return 0;
+}
+
+int runFind(Session& s) {
+    Exchange& ex = s.connect().exchange();
+    // The ID of the command line is the answer of the search's input box;
+    // "not found" is the search's notice.
+    s.op.setInputAnswers({s.o.typed});
+    s.op.setShowNotices(true);
+    QString field = QStringLiteral("0");
+    pageview::PageView view;
+    std::optional<int> page;
+    if (!s.interrupted()) page = pageview::searchById(ex, s.op, field, view);
+    if (s.interrupted()) return s.interruptedExit();
+    if (!page) return 1;
+    writeOut(QString::number(*page) + QLatin1Char('\n'));
+    return 0;
+}
+
+int runDelete(Session& s) {
+    Exchange& ex = s.connect().exchange();
+    if (!pageFieldUsable(s, ex)) return 2;
+    // --yes answers the window's question; no page has been shown, so the
+    // question names the page alone.
+    s.op.setAnswerYes(true);
+    s.op.errors = 0;
+    QString field = s.o.typed;
+    bool cleared = false;
+    if (!s.interrupted()) cleared = pageview::deletePage(ex, s.op, field, pageview::PageView{});
+    if (s.interrupted()) return s.interruptedExit();
+    // Cleared, but not marked free: the error was shown and is a failure.
+    return cleared && s.op.errors == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int runCommand(const CliOptions& options, CliOperator& op) {
@@ -633,7 +888,11 @@ int runCommand(const CliOptions& options, CliOperator& op) {
         options.command == Command::Download || options.command == Command::Image ||
         options.command == Command::Version || options.command == Command::Serial ||
         options.command == Command::Info || options.command == Command::Set ||
-        options.command == Command::Check;
+        options.command == Command::Check || options.command == Command::Map ||
+        options.command == Command::Page || options.command == Command::Find ||
+        options.command == Command::Delete ||
+        ((options.command == Command::Dump || options.command == Command::Explain) &&
+         options.imageFile.isEmpty());
     if (talksToAnalyzer) {
         interrupt = std::make_unique<InterruptWatch>([&s] {
             if (s.connection) s.connection->exchange().cancel();
@@ -677,6 +936,24 @@ int runCommand(const CliOptions& options, CliOperator& op) {
         break;
     case Command::AccessCode:
         rc = runAccessCode(s);
+        break;
+    case Command::Dump:
+        rc = runDump(s);
+        break;
+    case Command::Explain:
+        rc = runExplain(s);
+        break;
+    case Command::Map:
+        rc = runMap(s);
+        break;
+    case Command::Page:
+        rc = runPage(s);
+        break;
+    case Command::Find:
+        rc = runFind(s);
+        break;
+    case Command::Delete:
+        rc = runDelete(s);
         break;
     case Command::None:
         break;

@@ -98,8 +98,10 @@ int CliOperator::message(const QString& suffix, const QString& text, int kind, i
 
     // Notices and confirmations are for the curious; warnings and errors
     // always reach the person who runs the command.
-    const bool always = kind != msg::Information && kind != msg::Confirmation;
+    const bool notice = kind == msg::Information || kind == msg::Confirmation;
+    const bool always = !notice || (showNotices_ && kind == msg::Information);
     if (kind == msg::Warning || kind == msg::Error) ++problems;
+    if (kind == msg::Error) ++errors;
     if (always || verbose_) printLine(line);
     if (question && verbose_) printLine(QStringLiteral("  answer: ") + answerName(answer));
     return answer;
@@ -131,6 +133,7 @@ void CliOperator::standardBox(const QString& text, int) {
     const QString line = lineText(text);
     shown << line;
     ++problems;
+    ++errors;
     printLine(line);
 }
 

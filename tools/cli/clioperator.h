@@ -23,6 +23,10 @@ public:
     // The answers of the next input boxes, in order; a box with none left
     // counts as cancelled. A masked box's answer is never printed.
     void setInputAnswers(const QStringList& answers) { inputAnswers_ = answers; }
+    // Notices (information messages) reach standard error without
+    // --verbose too: for the commands whose outcome a notice tells ("Пустая
+    // запись.").
+    void setShowNotices(bool show) { showNotices_ = show; }
 
     int message(const QString& suffix, const QString& text, int kind, int buttons) override;
     std::optional<QString> input(const QString& caption, const QString& prompt,
@@ -37,6 +41,9 @@ public:
     // Warnings and errors shown (message dialogs of those kinds and the
     // standard box) since the last clear: a failure of the operation.
     int problems = 0;
+    // Errors alone (error dialogs and the standard box) since the last clear;
+    // a question is a warning but no failure.
+    int errors = 0;
     // The status line's text as the last operation left it.
     QString lastStatus;
 
@@ -56,6 +63,7 @@ private:
 
     bool verbose_;
     bool answerYes_ = false;
+    bool showNotices_ = false;
     QStringList inputAnswers_;
     bool terminal_;      // standard error is a terminal
     int drawnWidth_ = 0; // characters of the progress line on screen
