@@ -3,11 +3,14 @@
 // directory, ports, demo analyzer, traffic log, protocol), one command and
 // that command's options.
 
+#include "analysis/chartdata.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 namespace cli {
 
@@ -25,6 +28,7 @@ enum class Command {
     Set,
     Check,
     AccessCode,
+    Chart,
 };
 
 // What `set` and `check` set or read in the analyzer.
@@ -50,6 +54,9 @@ struct CliOptions {
     uint32_t id = 0;                    // figures: ID
     QString file;                       // export: FILE; image: --out FILE
     Outdated outdated = Outdated::Keep; // download: --outdated
+
+    // chart: --kind (chart also takes ID, --virtual, --today and --json)
+    std::optional<ChartKind> chartKind;
 
     ServiceValue target = ServiceValue::None; // set, check: what
     QString typed;         // set serial, reference, frequency: the value as typed
