@@ -25,6 +25,7 @@ const CommandName kCommands[] = {
     {"dump", Command::Dump},         {"explain", Command::Explain},
     {"map", Command::Map},           {"page", Command::Page},
     {"find", Command::Find},         {"delete", Command::Delete},
+    {"chart", Command::Chart},
 };
 
 struct ValueName {
@@ -133,11 +134,13 @@ private:
         // The command's options, after the command.
         else if (a == QLatin1String("--json") &&
                  commandIs({Command::Table, Command::Figures, Command::Info, Command::Map,
-                            Command::Page})) {
+                            Command::Page, Command::Chart})) {
             o_.json = true;
-        } else if (a == QLatin1String("--virtual") && commandIs({Command::Figures})) {
+        } else if (a == QLatin1String("--virtual") &&
+                   commandIs({Command::Figures, Command::Chart})) {
             o_.virtualCalc = true;
-        } else if (matches(a, "--today") && commandIs({Command::Figures, Command::Export})) {
+        } else if (matches(a, "--today") &&
+                   commandIs({Command::Figures, Command::Export, Command::Chart})) {
             const QString v = value(a, "--today");
             o_.today = QDate::fromString(v, Qt::ISODate);
             if (o_.error.isEmpty() && (!o_.today.isValid() || v.size() != 10))
@@ -150,6 +153,16 @@ private:
                 o_.outdated = Outdated::Write;
             else if (o_.error.isEmpty())
                 fail(QStringLiteral("--outdated takes keep or write, not \"%1\"").arg(v));
+        } else if (matches(a, "--kind") && commandIs({Command::Chart})) {
+            const QString v = value(a, "--kind");
+            if (v == QLatin1String("speed"))
+                o_.chartKind = ChartKind::Speed;
+            else if (v == QLatin1String("elements"))
+                o_.chartKind = ChartKind::Elements;
+            else if (v == QLatin1String("pipe"))
+                o_.chartKind = ChartKind::Pipe;
+            else if (o_.error.isEmpty())
+                fail(QStringLiteral("--kind takes speed, elements or pipe, not \"%1\"").arg(v));
         } else if (matches(a, "--out") && commandIs({Command::Image})) {
             o_.file = value(a, "--out");
             if (o_.file.isEmpty() && o_.error.isEmpty())
@@ -179,7 +192,7 @@ private:
             return;
         }
         ++positionals_;
-        if (o_.command == Command::Figures && positionals_ == 1) {
+        if ((o_.command == Command::Figures || o_.command == Command::Chart) && positionals_ == 1) {
             bool ok = false;
             const qulonglong id = a.toULongLong(&ok, 10);
             if (!ok || id == 0 || id > 0xFFFFFFFFull)
@@ -282,6 +295,14 @@ private:
         case Command::Figures:
             if (positionals_ < 1) fail(QStringLiteral("figures needs an ID"));
             break;
+        case Command::Chart:
+            if (positionals_ < 1)
+                fail(QStringLiteral("chart needs an ID"));
+            else if (!o_.chartKind)
+                fail(QStringLiteral("chart needs --kind speed, elements or pipe"));
+            else if (!o_.json)
+                fail(QStringLiteral("chart is printed as JSON only: give --json"));
+            break;
         case Command::Export:
             if (o_.file.isEmpty()) fail(QStringLiteral("export needs a file name"));
             break;
@@ -343,6 +364,9 @@ QString usageText() {
         "  figures ID [--virtual] [--today YYYY-MM-DD] [--json]\n"
         "                            the figure texts of the record with that\n"
         "                            identification number\n"
+        "  chart ID --kind speed|elements|pipe [--virtual] [--today YYYY-MM-DD] --json\n"
+        "                            the chart of that record as the graph window first\n"
+        "                            draws it: titles, axes and six series (JSON only)\n"
         "  export FILE.xml [--today YYYY-MM-DD]\n"
         "                            the spreadsheet of Corrodat.Fbd, as the menu\n"
         "                            command writes it\n"

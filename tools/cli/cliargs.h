@@ -3,12 +3,15 @@
 // directory, ports, demo analyzer, traffic log, protocol), one command and
 // that command's options.
 
+#include "analysis/chartdata.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 namespace cli {
 
@@ -32,6 +35,7 @@ enum class Command {
     Page,
     Find,
     Delete,
+    Chart,
 };
 
 // What `set` and `check` set or read in the analyzer.
@@ -57,6 +61,9 @@ struct CliOptions {
     uint32_t id = 0;                    // figures: ID
     QString file;                       // export: FILE; image: --out FILE
     Outdated outdated = Outdated::Keep; // download: --outdated
+
+    // chart: --kind (chart also takes ID, --virtual, --today and --json)
+    std::optional<ChartKind> chartKind;
 
     ServiceValue target = ServiceValue::None; // set, check: what
     QString typed;         // set serial, reference, frequency; page, delete: N; find: ID; as typed

@@ -4,6 +4,7 @@
 #include "interruptwatch.h"
 #include "secretinput.h"
 
+#include "analysis/chartdata.h"
 #include "analysis/figures.h"
 #include "analyzer/download.h"
 #include "analyzer/memorydump.h"
@@ -132,7 +133,8 @@ public:
         // Without --data-dir, the per-user folder of a first run is simply
         // not there yet: commands that need no database go on with defaults.
         const bool needsDatabase = o.command == Command::Table || o.command == Command::Figures ||
-                                   o.command == Command::Export || o.command == Command::Download;
+                                   o.command == Command::Export || o.command == Command::Download ||
+                                   o.command == Command::Chart;
         if (!QFileInfo(dir).exists() && !QFileInfo(dir).isSymLink() && o.dataDir.isEmpty() &&
             !needsDatabase)
             return true;
@@ -300,15 +302,22 @@ int runTable(Session& s) {
 
 // ---- figures --------------------------------------------------------------
 
-int runFigures(Session& s) {
-    if (!s.loadDatabase()) return 1;
+// The slot of the record with the Id of the command line, as the table finds
+// it; 0 (said) when the database could not be read or has no such record.
+int recordSlot(Session& s) {
+    if (!s.loadDatabase()) return 0;
     const int row = s.state.table.findRow(s.o.id);
     if (row == 0) {
         s.op.error(QStringLiteral("Индикатор №") + QString::number(s.o.id) +
                    QStringLiteral(" не найден."));
-        return 1;
+        return 0;
     }
-    const int slot = s.state.table.rowIndex(row);
+    return s.state.table.rowIndex(row);
+}
+
+int runFigures(Session& s) {
+    const int slot = recordSlot(s);
+    if (slot == 0) return 1;
 
     s.op.shown.clear();
     FiguresSession session;
@@ -347,6 +356,38 @@ int runFigures(Session& s) {
     for (const auto& [name, value] : fields)
         out += QString::fromLatin1(name).leftJustified(15) + value + QLatin1Char('\n');
     writeOut(out);
+    return 0;
+}
+
+// ---- chart ----------------------------------------------------------------
+
+// The graph window's chart of the record, filled once into a fresh chart as
+// in a window opened for the first time, printed as JSON.
+int runChart(Session& s) {
+    const int slot = recordSlot(s);
+    if (slot == 0) return 1;
+    const double wall = s.state.db.slot(slot).wallThickness();
+    const QString who = QStringLiteral("Индикатор №") + QString::number(s.o.id);
+    const ChartKind kind = *s.o.chartKind;
+    // The window has no pipe chart for a record without wall thickness.
+    if (openingChartKind(kind, wall) != kind) {
+        s.op.error(who + QStringLiteral(": толщина стенки защищаемой трубы не задана, график "
+                                        "изменения состояния трубы не строится."));
+        return 1;
+    }
+    FiguresSession session;
+    computeRecordFigures(session, s.state.db, slot, FiguresOptions{s.o.virtualCalc, s.today()},
+                         s.op);
+    ChartData chart;
+    const ChartFill fill = fillChart(chart, session, wall, kind, s.today());
+    if (!fill.shown) {
+        // Nothing computed (no initialisation date): the window stays closed.
+        s.op.error(who + QStringLiteral(": дата инициализации индикатора не задана, график не "
+                                        "строится."));
+        return 1;
+    }
+    if (!fill.warning.isEmpty()) s.op.message(QString(), fill.warning, msg::Warning, msg::Ok);
+    writeOut(QJsonDocument(chartJson(chart)).toJson(QJsonDocument::Indented));
     return 0;
 }
 
@@ -954,6 +995,9 @@ int runCommand(const CliOptions& options, CliOperator& op) {
         break;
     case Command::Delete:
         rc = runDelete(s);
+        break;
+    case Command::Chart:
+        rc = runChart(s);
         break;
     case Command::None:
         break;

@@ -340,11 +340,14 @@ QJsonObject chartJson(const ChartData& chart) {
         so.insert(QStringLiteral("enabled"), s.enabled);
         so.insert(QStringLiteral("kind"), seriesKindName(s.kind));
         so.insert(QStringLiteral("count"), s.count);
+        // The points the window draws: 0..count for a line or a staircase,
+        // 0..count-1 for bars; an index never set reads as (0, 0).
+        const int drawn = s.kind == SeriesKind::Bars ? s.count : s.count + 1;
         QJsonArray xs, ys;
-        for (double v : s.xs())
-            xs.append(v);
-        for (double v : s.ys())
-            ys.append(v);
+        for (int i = 0; i < drawn; ++i) {
+            xs.append(s.x(i));
+            ys.append(s.y(i));
+        }
         so.insert(QStringLiteral("x"), xs);
         so.insert(QStringLiteral("y"), ys);
         series.append(so);

@@ -202,7 +202,8 @@ QString axisModeName(AxisMode mode);
 // The chart as the command line prints it: title, left_title, bottom_title,
 // bottom_mode, label_scale_x, resolution_x, resolution_y, mid_text, lead_x,
 // lead_y, first_series and series (six objects: enabled, kind, count, and
-// the held points as arrays x and y).
+// the points drawn as arrays x and y: 0..count for lines and staircases,
+// 0..count-1 for bars, whatever else the series holds).
 QJsonObject chartJson(const ChartData& chart);
 
 // The proposed name of a saved chart picture: the Id, "_Speed", "_Cells" or

@@ -394,8 +394,11 @@ void TestChartData::noDataChart() {
     expected.insert(QStringLiteral("title"), c.title);
     QJsonArray series = expected.value(QStringLiteral("series")).toArray();
     QJsonObject s1 = series[0].toObject();
-    s1.insert(QStringLiteral("x"), QJsonArray{0.0, 1.0});
-    s1.insert(QStringLiteral("y"), QJsonArray{1.0, 1.0});
+    // Bars left by the pipe chart draw point 0 only; a line or steps 0 and 1.
+    const bool bars = s.kind == SeriesKind::Bars;
+    QCOMPARE(bars, before == int(ChartKind::Pipe));
+    s1.insert(QStringLiteral("x"), bars ? QJsonArray{0.0} : QJsonArray{0.0, 1.0});
+    s1.insert(QStringLiteral("y"), bars ? QJsonArray{1.0} : QJsonArray{1.0, 1.0});
     s1.insert(QStringLiteral("count"), 1);
     series[0] = s1;
     expected.insert(QStringLiteral("series"), series);
@@ -558,9 +561,22 @@ void TestChartData::json() {
     QCOMPARE(series[1].toObject().value("kind").toString(), QStringLiteral("line"));
     QCOMPARE(series[5].toObject().value("enabled").toBool(), false);
 
+    // Only the points drawn: the staircase of the elements chart and the
+    // bars of the pipe chart hold points past them.
+    QVERIFY(fill(c, plateAfterDays(5, {100}), ChartKind::Elements).shown);
+    QCOMPARE(c.series[0].heldPoints(), 102);
+    QJsonObject e1 = chartJson(c).value("series").toArray()[0].toObject();
+    QCOMPARE(e1.value("count").toInt(), 100);
+    QCOMPARE(e1.value("x").toArray().size(), 101);
+    QCOMPARE(e1.value("y").toArray().last().toDouble(), 3.0); // element 1 gone on day 100
     QVERIFY(fill(c, plateAfterDays(5, {100}, 2.0), ChartKind::Pipe).shown);
-    QCOMPARE(chartJson(c).value("series").toArray()[0].toObject().value("kind").toString(),
-             QStringLiteral("bars"));
+    QCOMPARE(c.series[0].heldPoints(), 103);
+    const QJsonObject p1 = chartJson(c).value("series").toArray()[0].toObject();
+    QCOMPARE(p1.value("kind").toString(), QStringLiteral("bars"));
+    QCOMPARE(p1.value("count").toInt(), 101);
+    QCOMPARE(p1.value("x").toArray().size(), 101);
+    QCOMPARE(p1.value("x").toArray().last().toDouble(), 100.0);
+    QCOMPARE(p1.value("y").toArray().last().toDouble(), 1.9);
     QCOMPARE(axisModeName(AxisMode::Clock), QStringLiteral("clock"));
     QCOMPARE(axisModeName(AxisMode::Label), QStringLiteral("label"));
     QCOMPARE(axisModeName(AxisMode::Real), QStringLiteral("real"));
