@@ -19,6 +19,7 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -405,8 +406,16 @@ bool GraphWindow::showRecordGraph(bool showing) {
 
     if (showing) {
         if (!isVisible() && parentWidget()) {
+            // Centred on the main window, but wholly on its screen: the
+            // graph window is wider than a main window of its usual size.
             const QRect owner = parentWidget()->window()->geometry();
-            move(owner.center() - rect().center());
+            QPoint at = owner.center() - rect().center();
+            if (const QScreen* screen = parentWidget()->window()->screen()) {
+                const QRect area = screen->availableGeometry();
+                at.setX(qBound(area.left(), at.x(), qMax(area.left(), area.right() - width())));
+                at.setY(qBound(area.top(), at.y(), qMax(area.top(), area.bottom() - height())));
+            }
+            move(at);
         }
         show();
         raise();

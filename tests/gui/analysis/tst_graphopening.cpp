@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QtTest>
 
 namespace {
@@ -38,6 +39,7 @@ private slots:
     void menuItemsSetTheVirtualOption();
     void pipeFallsBackToSpeed();
     void emptyRowOpensNothing();
+    void opensOnTheScreen();
 
 private:
     QPoint rowPoint(uint32_t id) const;
@@ -158,6 +160,20 @@ void TestGraphOpening::emptyRowOpensNothing() {
     doubleClick(empty);
     QCOMPARE(state_->table.currentRecord, 0);
     QVERIFY(!w_->graphWindow()->isVisible());
+}
+
+void TestGraphOpening::opensOnTheScreen() {
+    // A main window of its first size near the screen's left edge: the wider
+    // graph window, centred on it, would start left of the screen.
+    w_->resize(800, 640);
+    w_->move(0, 0);
+    QCoreApplication::processEvents();
+    doubleClick(rowPoint(777));
+    GraphWindow* g = w_->graphWindow();
+    QVERIFY(g->isVisible());
+    const QRect area = w_->screen()->availableGeometry();
+    QVERIFY2(g->x() >= area.left() && g->y() >= area.top(),
+             qPrintable(QStringLiteral("%1,%2").arg(g->x()).arg(g->y())));
 }
 
 QTEST_MAIN(TestGraphOpening)
