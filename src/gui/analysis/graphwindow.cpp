@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QShortcut>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -296,6 +297,9 @@ QWidget* GraphWindow::buildChartArea() {
     grid->setColumnStretch(0, 1);
 
     connect(closeButton, &GradientButton::clicked, this, &QWidget::close);
+    // Escape closes it, as it closes the program's other windows.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
     connect(speedButton, &GradientButton::clicked, this,
             [this] { showChartKind(ChartKind::Speed); });
     connect(elementsButton, &GradientButton::clicked, this,

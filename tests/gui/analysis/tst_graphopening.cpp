@@ -12,6 +12,7 @@
 #include "recordbuilder.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenuBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -113,6 +114,11 @@ void TestGraphOpening::enterOpensRow() {
     g->close();
     QTest::keyClick(v, Qt::Key_Enter);
     QVERIFY(g->isVisible());
+    // Escape closes it again.
+    QApplication::setActiveWindow(g);
+    QVERIFY(QTest::qWaitForWindowActive(g));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : g, Qt::Key_Escape);
+    QVERIFY(!g->isVisible());
 }
 
 void TestGraphOpening::menuItemsSetTheVirtualOption() {
