@@ -18,20 +18,17 @@
 
 #include "analyzer/download.h"
 #include "analyzer/pages.h"
-#include "emulator/analyzeremulator.h"
-#include "operator.h"
-#include "protocol/analyzerconnection.h"
-#include "protocol/errorcodes.h"
+#include "benchpages.h"
 #include "benchstats.h"
+#include "emulator/analyzeremulator.h"
+#include "linetime.h"
+#include "protocol/errorcodes.h"
 #include "quietoperator.h"
 #include "simulatorrun.h"
 #include "state/appstate.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,30 +36,11 @@
 
 namespace {
 
-constexpr double BytesPerMs = 5.76;
-constexpr double WritePauseMs = 50;
-
-double commandMs(int replyBytes) {
-    return std::max(WritePauseMs, (4 + replyBytes) / BytesPerMs);
-}
-
-AnalyzerPage pageFor(uint32_t id, int n) {
-    AnalyzerPage p;
-    p.setId(id);
-    p.setElementCount(uint8_t(4 + n % 12));
-    p.setElementThickness(100);
-    p.setMadeDate({9, uint8_t(1 + n % 12), 10});
-    p.setDates(0, {10, 3, uint8_t(1 + n % 28)});
-    for (int k = 1; k <= n % 4; ++k)
-        p.setDates(k, {11, uint8_t(k), 5});
-    return p;
-}
-
 // 500 records of 500 pages with the numbers base + 0 .. base + 499.
 std::vector<IndicatorRecord> downloadBuf(uint32_t base) {
     QByteArray pages;
     for (int p = 0; p < DeviceMemory::PageCount; ++p)
-        pages += pageFor(base + uint32_t(p), p).toByteArray();
+        pages += benchPage(base + uint32_t(p), p).toByteArray();
     std::vector<IndicatorRecord> buf;
     fillDownloadBuf(buf, reinterpret_cast<const uint8_t*>(pages.constData()), 512);
     return buf;
@@ -89,7 +67,7 @@ void benchMerge(const char* name, const IndicatorDb& start, uint32_t base, int r
 void benchMergeAlone() {
     IndicatorDb full;
     for (int s = 1; s <= IndicatorDb::SlotCount; ++s)
-        full.slot(s) = pageToRecord(pageFor(100000 + uint32_t(s), 4 * s)); // no element dates
+        full.slot(s) = pageToRecord(benchPage(100000 + uint32_t(s), 4 * s)); // no element dates
     IndicatorDb most;
     for (int s = 1; s <= 4500; ++s)
         most.slot(s) = full.slot(s);
@@ -100,31 +78,15 @@ void benchMergeAlone() {
 
 // The whole download from the simulator on a pseudo-terminal; the exit code.
 int benchDownloadThroughSimulator(const QString& simulator, int runs) {
-    if (!QFileInfo::exists(simulator)) {
-        std::fprintf(stderr, "simulator not found: %s\n", qPrintable(simulator));
-        return 1;
-    }
     AnalyzerEmulator analyzer;
     analyzer.setSerialNumber(4242);
     for (int p = 0; p < DeviceMemory::PageCount; ++p)
-        analyzer.storeIndicator(p, pageFor(200000 + uint32_t(p), p));
-    QTemporaryDir dir;
-    QProcess sim;
-    const QString path = startSimulatorOn(analyzer, simulator, dir, sim);
-    if (path.isEmpty()) return 1;
-
+        analyzer.storeIndicator(p, benchPage(200000 + uint32_t(p), p));
     AppState state;
     QuietOperator op(msg::ResNo);
-    AnalyzerConnection::Options options;
-    options.ports << path;
-    AnalyzerConnection link(state.errors, op, options);
+    SimulatorLink link(state.errors, op);
+    if (!link.open(analyzer, simulator)) return 1;
     Exchange& ex = link.exchange();
-    ex.setLastPort(path);
-    if (!ex.send(Request::serialNumber())) { // opens the port
-        std::fprintf(stderr, "no analyzer on %s (code %d)\n", qPrintable(path),
-                     state.errors.lastError);
-        return 1;
-    }
 
     const double expected = commandMs(4) /*34*/ + commandMs(4) /*60*/ + commandMs(4) /*64*/ +
                             1000.0 + commandMs(500 * 64) /*67*/ + 1000.0;
@@ -142,14 +104,12 @@ int benchDownloadThroughSimulator(const QString& simulator, int runs) {
         }
     }
     const double m = median(wall);
-    std::printf("simulator on %s, 500 used pages, %d runs (median)\n", qPrintable(path), runs);
+    std::printf("simulator on %s, 500 used pages, %d runs (median)\n", qPrintable(link.path()),
+                runs);
     std::printf("download of 500 pages: wall %8.1f ms  expected %8.1f ms  ratio %.3f "
                 "(min %.1f, max %.1f)\n",
                 m, expected, m / expected, *std::min_element(wall.begin(), wall.end()),
                 *std::max_element(wall.begin(), wall.end()));
-
-    sim.terminate();
-    sim.waitForFinished(5000);
     return 0;
 }
 
@@ -157,7 +117,7 @@ int benchDownloadThroughSimulator(const QString& simulator, int runs) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int runs = runCount(argc, argv, 3);
     benchMergeAlone();
     return benchDownloadThroughSimulator(simulatorProgram(argc, argv), runs);
 }

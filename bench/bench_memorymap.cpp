@@ -21,46 +21,28 @@
 
 #include "analyzer/memorymap.h"
 #include "analyzer/pages.h"
+#include "benchpages.h"
+#include "cputime.h"
 #include "emulator/analyzeremulator.h"
-#include "operator.h"
-#include "protocol/analyzerconnection.h"
+#include "linetime.h"
 #include "protocol/commands.h"
 #include "protocol/errorcodes.h"
-#include "benchstats.h"
-#include "cputime.h"
 #include "quietoperator.h"
 #include "simulatorrun.h"
 #include "state/appstate.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace {
 
-constexpr double BytesPerMs = 5.76;
-constexpr double WritePauseMs = 50;
 constexpr double CountPauseMs = 1000;
 constexpr uint32_t FirstId = 300000;
-
-AnalyzerPage pageFor(uint32_t id, int n) {
-    AnalyzerPage p;
-    p.setId(id);
-    p.setElementCount(uint8_t(4 + n % 12));
-    p.setElementThickness(100);
-    p.setMadeDate({9, uint8_t(1 + n % 12), 10});
-    p.setDates(0, {10, 3, uint8_t(1 + n % 28)});
-    for (int k = 1; k <= n % 4; ++k)
-        p.setDates(k, {11, uint8_t(k), 5});
-    return p;
-}
 
 // The load's requests in order, with their reply lengths.
 std::vector<Request> loadRequests() {
@@ -69,62 +51,35 @@ std::vector<Request> loadRequests() {
 }
 
 int run(const QString& simulator, int runs) {
-    if (!QFileInfo::exists(simulator)) {
-        std::fprintf(stderr, "simulator not found: %s\n", qPrintable(simulator));
-        return 1;
-    }
     // A realistic analyzer with every page used.
     AnalyzerEmulator analyzer;
     analyzer.seed(11);
     for (int p = 0; p < DeviceMemory::PageCount; ++p)
-        analyzer.storeIndicator(p, pageFor(FirstId + uint32_t(p), p));
+        analyzer.storeIndicator(p, benchPage(FirstId + uint32_t(p), p));
     if (analyzer.usedPageCounter() != DeviceMemory::PageCount) {
         std::fprintf(stderr, "the analyzer has %d used pages\n", analyzer.usedPageCounter());
         return 1;
     }
-    QTemporaryDir dir;
-    QProcess sim;
-    const QString path = startSimulatorOn(analyzer, simulator, dir, sim);
-    if (path.isEmpty()) return 1;
-
     AppState state;
     QuietOperator op(msg::ResNo);
-    AnalyzerConnection::Options options;
-    options.ports << path;
-    AnalyzerConnection link(state.errors, op, options);
+    SimulatorLink link(state.errors, op);
+    if (!link.open(analyzer, simulator)) return 1;
     Exchange& ex = link.exchange();
-    ex.setLastPort(path);
-    if (!ex.send(Request::serialNumber())) { // opens the port
-        std::fprintf(stderr, "no analyzer on %s (code %d)\n", qPrintable(path),
-                     state.errors.lastError);
-        return 1;
-    }
 
-    double bytes = 0;
-    double expected = CountPauseMs;
-    for (const Request& r : loadRequests()) {
-        const double b = 4 + r.replyLength;
-        bytes += b;
-        expected += std::max(WritePauseMs, b / BytesPerMs);
-    }
-    const double line = bytes / BytesPerMs;
-
-    std::vector<double> wall;
-    double ownCpu = 0;
-    double simCpu = 0;
+    std::vector<Sample> samples;
     for (int i = 0; i < runs; ++i) {
-        const double own0 = ownCpuMs();
-        const double sim0 = processCpuMs(sim.processId());
-        QElapsedTimer t;
-        t.start();
-        const std::optional<QByteArray> pages = memorymap::loadPages(ex, op);
-        wall.push_back(double(t.nsecsElapsed()) / 1e6);
-        ownCpu += ownCpuMs() - own0;
-        simCpu += processCpuMs(sim.processId()) - sim0;
-        if (!pages || state.errors.lastError != 0) {
+        std::optional<QByteArray> pages;
+        const Sample s = measure(
+            [&] {
+                pages = memorymap::loadPages(ex, op);
+                return pages && state.errors.lastError == 0;
+            },
+            link.simulatorPid());
+        if (s.wallMs < 0) {
             std::fprintf(stderr, "load failed (code %d)\n", state.errors.lastError);
             return 1;
         }
+        samples.push_back(s);
         memorymap::MemoryMap map;
         map.setPages(*pages);
         const QList<uint32_t> ids = map.listIds();
@@ -135,24 +90,10 @@ int run(const QString& simulator, int runs) {
             return 1;
         }
     }
-    double total = 0;
-    for (double w : wall)
-        total += w;
-    const double m = median(wall);
-    std::printf("simulator on %s, 500 used pages, %d runs (median wall)\n", qPrintable(path), runs);
-    std::printf("memory map load: wall %8.1f ms  (min %.1f, max %.1f)\n", m,
-                *std::min_element(wall.begin(), wall.end()),
-                *std::max_element(wall.begin(), wall.end()));
-    std::printf("  line time of %.0f bytes          %8.1f ms  ratio %.3f\n", bytes, line, m / line);
-    std::printf("  line + 1000 ms count pause       %8.1f ms  ratio %.3f  (target figure, < 1.1)\n",
-                line + CountPauseMs, m / (line + CountPauseMs));
-    std::printf("  with the 50 ms write pauses too  %8.1f ms  ratio %.3f\n", expected,
-                m / expected);
-    std::printf("  CPU of wall: this program %.1f %%, simulator %.1f %%\n", 100 * ownCpu / total,
-                simCpu < 0 ? -1.0 : 100 * simCpu / total);
-
-    sim.terminate();
-    sim.waitForFinished(5000);
+    std::printf("simulator on %s, 500 used pages, %d runs (median wall)\n", qPrintable(link.path()),
+                runs);
+    printAgainstLine("memory map load", samples, trafficOf(loadRequests()), CountPauseMs, "count",
+                     1.1);
     return 0;
 }
 
@@ -160,6 +101,5 @@ int run(const QString& simulator, int runs) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    return run(simulatorProgram(argc, argv), runs);
+    return run(simulatorProgram(argc, argv), runCount(argc, argv, 3));
 }

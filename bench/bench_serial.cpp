@@ -13,59 +13,24 @@
 
 #include "analyzer/pagereads.h"
 #include "analyzer/pages.h"
+#include "cputime.h"
 #include "emulator/analyzeremulator.h"
-#include "operator.h"
-#include "protocol/analyzerconnection.h"
+#include "linetime.h"
 #include "protocol/errorcodes.h"
 #include "quietoperator.h"
 #include "simulatorrun.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
+#include <cstdlib>
 #include <vector>
 
 namespace {
 
-constexpr double BytesPerMs = 5.76;
-
-double lineMs(double bytes) {
-    return bytes / BytesPerMs;
-}
-
-// One request of 4 bytes and its reply, with the 50 ms write pause.
-double commandMs(int replyBytes) {
-    return std::max(50.0, lineMs(4 + replyBytes));
-}
-
-struct Sample {
-    double wallMs = 0;
-    double cpuMs = 0;
-};
-
-template <typename F> Sample measure(F&& f) {
-    QElapsedTimer wall;
-    const std::clock_t c0 = std::clock();
-    wall.start();
-    const bool ok = f();
-    Sample s;
-    s.wallMs = double(wall.nsecsElapsed()) / 1e6;
-    s.cpuMs = double(std::clock() - c0) * 1000.0 / CLOCKS_PER_SEC;
-    if (!ok) s.wallMs = -1;
-    return s;
-}
-
 void report(const char* name, const std::vector<Sample>& samples, double expectedMs) {
-    std::vector<Sample> v = samples;
-    std::sort(v.begin(), v.end(),
-              [](const Sample& a, const Sample& b) { return a.wallMs < b.wallMs; });
-    const Sample m = v[v.size() / 2];
+    const Sample m = sortedByWall(samples)[samples.size() / 2];
     std::printf(
         "%-34s wall %8.1f ms  expected %8.1f ms  ratio %.3f  cpu %6.1f ms (%.2f %% of wall)\n",
         name, m.wallMs, expectedMs, m.wallMs / expectedMs, m.cpuMs, 100.0 * m.cpuMs / m.wallMs);
@@ -75,12 +40,8 @@ void report(const char* name, const std::vector<Sample>& samples, double expecte
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int runs = runCount(argc, argv, 3);
     const QString simulator = simulatorProgram(argc, argv);
-    if (!QFileInfo::exists(simulator)) {
-        std::fprintf(stderr, "simulator not found: %s\n", qPrintable(simulator));
-        return 1;
-    }
 
     // A full memory: every page used (the seeded indicators repeated with
     // numbers of their own).
@@ -94,22 +55,11 @@ int main(int argc, char** argv) {
         page.setId(uint32_t(200000 + p));
         full.storeIndicator(p, page);
     }
-    QTemporaryDir dir;
-    QProcess sim;
-    const QString path = startSimulatorOn(full, simulator, dir, sim);
-    if (path.isEmpty()) return 1;
-
     ErrorState errors;
     QuietOperator op(msg::ResOk);
-    AnalyzerConnection::Options options;
-    options.ports << path;
-    AnalyzerConnection link(errors, op, options);
+    SimulatorLink link(errors, op);
+    if (!link.open(full, simulator)) return 1;
     Exchange& ex = link.exchange();
-    ex.setLastPort(path);
-    if (!ex.send(Request::serialNumber())) {
-        std::fprintf(stderr, "no analyzer on %s (code %d)\n", qPrintable(path), errors.lastError);
-        return 1;
-    }
     ex.send(Request::usedPageCount());
     const int used = ex.reply()[2] * 256 + ex.reply()[3];
 
@@ -122,11 +72,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::printf("simulator on %s, %d used pages, %d runs (median)\n", qPrintable(path), used, runs);
+    std::printf("simulator on %s, %d used pages, %d runs (median)\n", qPrintable(link.path()), used,
+                runs);
     report("whole image (5, 32768 bytes)", image, commandMs(DeviceMemory::ImageSize));
     report("used pages (64, pause, 67)", pages, commandMs(4) + 1000.0 + commandMs(used * 64));
-
-    sim.terminate();
-    sim.waitForFinished(5000);
     return 0;
 }

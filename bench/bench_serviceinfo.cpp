@@ -26,36 +26,27 @@
 
 #include "analyzer/pages.h"
 #include "analyzer/serviceinfo.h"
+#include "benchpages.h"
 #include "benchstats.h"
+#include "cputime.h"
 #include "emulator/analyzeremulator.h"
-#include "operator.h"
-#include "protocol/analyzerconnection.h"
+#include "linetime.h"
 #include "protocol/errorcodes.h"
 #include "quietoperator.h"
 #include "simulatorrun.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <ctime>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <vector>
 
 namespace {
-
-constexpr double BytesPerMs = 5.76;
-
-double lineMs(double bytes) {
-    return bytes / BytesPerMs;
-}
 
 // Every page but each third one holds an indicator: 334 of 500.
 constexpr bool pageUsed(int page) {
@@ -74,72 +65,10 @@ AnalyzerEmulator analyzerWithPages() {
     AnalyzerEmulator analyzer;
     analyzer.setSerialNumber(4242);
     for (int p = 0; p < DeviceMemory::PageCount; ++p) {
-        if (!pageUsed(p)) continue;
-        AnalyzerPage page;
-        page.setId(300000 + uint32_t(p));
-        page.setElementCount(uint8_t(4 + p % 12));
-        page.setElementThickness(100);
-        page.setMadeDate({9, uint8_t(1 + p % 12), 10});
-        page.setDates(0, {10, 3, uint8_t(1 + p % 28)}); // its first byte: year 10
-        analyzer.storeIndicator(p, page);
+        // Its first byte: the first element date's year, 10.
+        if (pageUsed(p)) analyzer.storeIndicator(p, benchPage(300000 + uint32_t(p), p, false));
     }
     return analyzer;
-}
-
-// What went over the line in one read, from the traffic log.
-struct Traffic {
-    int requests = 0;
-    int requestBytes = 0;
-    int replyBytes = 0;
-    double expectedMs = 0; // per request: max(write pause, line time of request + reply)
-
-    int bytes() const { return requestBytes + replyBytes; }
-};
-
-// Lines "date time > 3C 00 00 00" (a request) and "date time < .." (its
-// reply); comments (#) and failures (!) are not traffic.
-Traffic trafficFromLog(const QString& path, int writePauseMs) {
-    Traffic t;
-    QFile log(path);
-    if (!log.open(QIODevice::ReadOnly | QIODevice::Text)) return t;
-    int pendingRequest = 0;
-    const auto closeRequest = [&](int replyBytes) {
-        t.expectedMs += std::max(double(writePauseMs), lineMs(pendingRequest + replyBytes));
-        pendingRequest = 0;
-    };
-    while (!log.atEnd()) {
-        const QList<QByteArray> words = log.readLine().simplified().split(' ');
-        if (words.size() < 3) continue;
-        const int count = int(words.size()) - 3;
-        if (words[2] == ">") {
-            if (pendingRequest > 0) closeRequest(0);
-            ++t.requests;
-            t.requestBytes += count;
-            pendingRequest = count;
-        } else if (words[2] == "<") {
-            t.replyBytes += count;
-            closeRequest(count);
-        }
-    }
-    if (pendingRequest > 0) closeRequest(0);
-    return t;
-}
-
-struct Sample {
-    double wallMs = 0;
-    double cpuMs = 0;
-};
-
-template <typename F> Sample measure(F&& f) {
-    QElapsedTimer wall;
-    const std::clock_t c0 = std::clock();
-    wall.start();
-    const bool ok = f();
-    Sample s;
-    s.wallMs = double(wall.nsecsElapsed()) / 1e6;
-    s.cpuMs = double(std::clock() - c0) * 1000.0 / CLOCKS_PER_SEC;
-    if (!ok) s.wallMs = -1;
-    return s;
 }
 
 // The list is the one this analyzer must give: its count of used pages and
@@ -166,30 +95,11 @@ struct Result {
 bool benchOneAnalyzer(const QString& simulator, const QStringList& simOptions, int runs,
                       Result& result, const std::function<void(Exchange&)>& more = {}) {
     const AnalyzerEmulator analyzer = analyzerWithPages();
-    QTemporaryDir dir;
-    QProcess sim;
-    // The simulator ends with this analyzer, whichever way.
-    struct SimulatorStop {
-        QProcess& p;
-        ~SimulatorStop() {
-            p.terminate();
-            p.waitForFinished(5000);
-        }
-    } stop{sim};
-    const QString path = startSimulatorOn(analyzer, simulator, dir, sim, simOptions);
-    if (path.isEmpty()) return false;
-
     ErrorState errors;
     QuietOperator op(msg::ResOk);
-    AnalyzerConnection::Options options;
-    options.ports << path;
-    AnalyzerConnection link(errors, op, options);
+    SimulatorLink link(errors, op);
+    if (!link.open(analyzer, simulator, simOptions)) return false;
     Exchange& ex = link.exchange();
-    ex.setLastPort(path);
-    if (!ex.send(Request::serialNumber())) { // opens the port
-        std::fprintf(stderr, "no analyzer on %s (code %d)\n", qPrintable(path), errors.lastError);
-        return false;
-    }
 
     const auto readAndCheck = [&] {
         const std::optional<serviceinfo::ServiceList> list =
@@ -206,7 +116,7 @@ bool benchOneAnalyzer(const QString& simulator, const QStringList& simOptions, i
         return true;
     };
 
-    const QString logPath = dir.filePath(QStringLiteral("traffic.log"));
+    const QString logPath = link.filePath(QStringLiteral("traffic.log"));
     QString why;
     if (!ex.setTrafficLog(logPath, &why)) {
         std::fprintf(stderr, "cannot write the traffic log: %s\n", qPrintable(why));
@@ -234,9 +144,7 @@ void printTable(const std::vector<Result>& results, int runs) {
                 "line ms", "expect ms", "wall ms (min..max)", "wall/line", "wall/exp", "over/req",
                 "cpu ms", "cpu %");
     for (const Result& r : results) {
-        std::vector<Sample> v = r.samples;
-        std::sort(v.begin(), v.end(),
-                  [](const Sample& a, const Sample& b) { return a.wallMs < b.wallMs; });
+        const std::vector<Sample> v = sortedByWall(r.samples);
         const Sample m = v[v.size() / 2];
         const double line = lineMs(r.traffic.bytes());
         const QString range = QStringLiteral("%1 (%2..%3)")
@@ -300,12 +208,8 @@ void benchOneRequest(Exchange& ex, int count) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int runs = runCount(argc, argv, 5);
     const QString simulator = simulatorProgram(argc, argv);
-    if (!QFileInfo::exists(simulator)) {
-        std::fprintf(stderr, "simulator not found: %s\n", qPrintable(simulator));
-        return 1;
-    }
 
     std::vector<Result> results(2);
     results[0].name = "new commands";

@@ -3,8 +3,12 @@
 // milliseconds, for the CPU share of a run on the real clock. Linux only:
 // the other process's time is read from /proc.
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
+
+#include <algorithm>
+#include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -30,4 +34,36 @@ inline double processCpuMs(qint64 pid) {
     if (fields.size() < 13) return -1;
     const double ticks = double(sysconf(_SC_CLK_TCK));
     return (fields[11].toDouble() + fields[12].toDouble()) * 1e3 / ticks;
+}
+
+// One timed run: its wall time (-1 when it failed), the processor time of
+// this process and that of another one (the simulator; 0 when none is
+// named, negative when it cannot be read).
+struct Sample {
+    double wallMs = 0;
+    double cpuMs = 0;
+    double otherCpuMs = 0;
+};
+
+// Times `f`, which says whether the run succeeded; with the processor time
+// of process `otherPid` as well when one is named.
+template <typename F> Sample measure(F&& f, qint64 otherPid = 0) {
+    const double own0 = ownCpuMs();
+    const double other0 = otherPid > 0 ? processCpuMs(otherPid) : 0;
+    QElapsedTimer wall;
+    wall.start();
+    const bool ok = f();
+    Sample s;
+    s.wallMs = double(wall.nsecsElapsed()) / 1e6;
+    s.cpuMs = ownCpuMs() - own0;
+    if (otherPid > 0) s.otherCpuMs = processCpuMs(otherPid) - other0;
+    if (!ok) s.wallMs = -1;
+    return s;
+}
+
+// The samples from the shortest wall time to the longest.
+inline std::vector<Sample> sortedByWall(std::vector<Sample> v) {
+    std::sort(v.begin(), v.end(),
+              [](const Sample& a, const Sample& b) { return a.wallMs < b.wallMs; });
+    return v;
 }

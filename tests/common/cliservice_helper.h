@@ -1,16 +1,42 @@
 #pragma once
-// Reading what corrodat-cli's service commands print: the rows of
+// Running corrodat-cli's service commands against the simulator tool with
+// an empty data folder, and reading what they print: the rows of
 // `info --json` and single output lines. Header only.
 
+#include "clirun_helper.h"
+#include "simulator_helper.h"
+
 #include <QByteArray>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QtTest>
 
 namespace cliservice {
+
+// A data folder without files for the tool's runs.
+class EmptyDataDir {
+public:
+    QString path() const { return dir_.path(); }
+    // For initTestCase(): the tool is built and the folder made.
+    void verifyReady() const {
+        QVERIFY2(QFileInfo::exists(cliProgram()), qPrintable(cliProgram()));
+        QVERIFY(dir_.isValid());
+    }
+    // The tool's arguments for `command` against the simulator `sim`, with
+    // this folder as its data folder.
+    QStringList onSim(const SimulatorProcess& sim, const QStringList& command) const {
+        return QStringList{"--data-dir", dir_.path(), "--port", sim.path()} + command;
+    }
+
+private:
+    QTemporaryDir dir_;
+};
 
 struct Row {
     QString name;

@@ -57,17 +57,10 @@ class TestCliService : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir_; // a data folder without files: nothing read, nothing written
-
-    QStringList onSim(const SimulatorProcess& sim, const QStringList& command) const {
-        return QStringList{"--data-dir", dir_.path(), "--port", sim.path()} + command;
-    }
+    EmptyDataDir dir_; // a data folder without files: nothing read, nothing written
 
 private slots:
-    void initTestCase() {
-        QVERIFY2(QFileInfo::exists(cliProgram()), qPrintable(cliProgram()));
-        QVERIFY(dir_.isValid());
-    }
+    void initTestCase() { dir_.verifyReady(); }
 
     void badUsage_data() {
         QTest::addColumn<QStringList>("args");
@@ -194,7 +187,7 @@ private slots:
         QStringList simArgs = kServiceValues;
         if (oldSet) simArgs << "--old-protocol";
         QVERIFY2(sim.start(simArgs, &why), qPrintable(why));
-        const CliRun r = runCli(onSim(sim, {"info", "--json"}));
+        const CliRun r = runCli(dir_.onSim(sim, {"info", "--json"}));
         QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
         QCOMPARE(r.err, QString());
         const QList<Row> rows = rowsOf(r.out, &why);
@@ -264,11 +257,11 @@ private slots:
         SimulatorProcess sim;
         QString why;
         QVERIFY2(sim.start(kServiceValues, &why), qPrintable(why));
-        const CliRun json = runCli(onSim(sim, {"info", "--json"}));
+        const CliRun json = runCli(dir_.onSim(sim, {"info", "--json"}));
         QVERIFY2(json.finished && json.exitCode == 0, qPrintable(json.err));
         const QList<Row> rows = rowsOf(json.out, &why);
         QVERIFY2(why.isEmpty(), qPrintable(why));
-        const CliRun text = runCli(onSim(sim, {"info"}));
+        const CliRun text = runCli(dir_.onSim(sim, {"info"}));
         QVERIFY2(text.finished && text.exitCode == 0, qPrintable(text.err));
 
         // The values start in one column, two characters after the widest
@@ -314,7 +307,7 @@ private slots:
         SimulatorProcess sim;
         QString why;
         QVERIFY2(sim.start(simArgs + QStringList{"--no-pacing"}, &why), qPrintable(why));
-        const CliRun r = runCli(onSim(sim, {"info"}));
+        const CliRun r = runCli(dir_.onSim(sim, {"info"}));
         QVERIFY2(r.finished, qPrintable(r.err));
         QCOMPARE(r.exitCode, 1);
         QVERIFY(r.out.isEmpty());

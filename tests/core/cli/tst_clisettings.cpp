@@ -20,17 +20,10 @@ class TestCliSettings : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir_; // a data folder without files
-
-    QStringList onSim(const SimulatorProcess& sim, const QStringList& command) const {
-        return QStringList{"--data-dir", dir_.path(), "--port", sim.path()} + command;
-    }
+    EmptyDataDir dir_; // a data folder without files
 
 private slots:
-    void initTestCase() {
-        QVERIFY2(QFileInfo::exists(cliProgram()), qPrintable(cliProgram()));
-        QVERIFY(dir_.isValid());
-    }
+    void initTestCase() { dir_.verifyReady(); }
 
     void setThenRead_data() {
         QTest::addColumn<QStringList>("simArgs");
@@ -126,10 +119,10 @@ private slots:
         QVERIFY2(sim.start({"--clock", "2020-06-15T10:20:00", "--no-pacing"}, &why),
                  qPrintable(why));
         const QDate start = QDate::currentDate();
-        const CliRun r = runCli(onSim(sim, {"set", "clock"}));
+        const CliRun r = runCli(dir_.onSim(sim, {"set", "clock"}));
         QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
         QCOMPARE(line(r.out), QStringLiteral("Время и дата установлены."));
-        const CliRun info = runCli(onSim(sim, {"info", "--json"}));
+        const CliRun info = runCli(dir_.onSim(sim, {"info", "--json"}));
         QVERIFY2(info.finished && info.exitCode == 0, qPrintable(info.err));
         const QString date = rowValue(info.out, QStringLiteral("Текущая дата"));
         // The run may cross midnight.
@@ -187,7 +180,7 @@ private slots:
         SimulatorProcess sim;
         QString why;
         QVERIFY2(sim.start({"--no-pacing"}, &why), qPrintable(why));
-        const CliRun before = runCli(onSim(sim, {"info", "--json"}));
+        const CliRun before = runCli(dir_.onSim(sim, {"info", "--json"}));
         QVERIFY2(before.finished && before.exitCode == 0, qPrintable(before.err));
 
         QTemporaryDir data;
@@ -197,7 +190,7 @@ private slots:
         QVERIFY(r.out.isEmpty());
         QCOMPARE(r.errLines(), QStringList{warning});
         // Nothing was written: neither the analyzer nor the settings file.
-        const CliRun after = runCli(onSim(sim, {"info", "--json"}));
+        const CliRun after = runCli(dir_.onSim(sim, {"info", "--json"}));
         QVERIFY2(after.finished && after.exitCode == 0, qPrintable(after.err));
         QCOMPARE(rowValue(after.out, row), rowValue(before.out, row));
         QVERIFY(!rowValue(after.out, row).isEmpty());

@@ -8,12 +8,14 @@
 #include "analyzer/serviceinfodialog.h"
 #include "analyzer/settingscommands.h"
 #include "app/mainwindow.h"
+#include "demowindow_helper.h"
 #include "dialoganswers.h"
 #include "emulator/analyzeremulator.h"
 #include "kit/gradientlabel.h"
 #include "protocol/analyzerconnection.h"
 #include "protocol/commands.h"
 #include "protocol/exchange.h"
+#include "tempstate_helper.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,7 +26,6 @@
 #include <QInputDialog>
 #include <QPushButton>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -113,29 +114,20 @@ private slots:
     void factorySetupCancelledAtTheSerialNumber();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<AppState> state_;
+    TempState state_;
 };
 
 void TestMainService::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    state_ = std::make_unique<AppState>();
-    state_->paths = Paths::fromDirectory(dir_->path());
+    QVERIFY(state_.make());
 }
 
 void TestMainService::cleanup() {
-    state_.reset();
-    dir_.reset();
+    state_.drop();
 }
 
 void TestMainService::serviceInformationShowsTheList() {
-    CommandLine cl;
-    cl.demo = true;
-    MainWindow w(*state_, cl);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.exchange().setLastPort(QStringLiteral("DEMO"));
+    MainWindow w(*state_, demoCommandLine());
+    QVERIFY(showOnDemoPort(w));
     AnalyzerEmulator& demo = *w.analyzer().demoAnalyzer();
     demo.setVersion(13, 2, 5);
     QVERIFY(w.actions.readServiceInformation->isEnabled());
@@ -205,10 +197,8 @@ void TestMainService::serviceInformationShowsTheList() {
 }
 
 void TestMainService::failedReadShowsNoList() {
-    CommandLine cl;
-    cl.demo = true;
-    MainWindow w(*state_, cl);
-    w.exchange().setLastPort(QStringLiteral("DEMO"));
+    MainWindow w(*state_, demoCommandLine());
+    useDemoPort(w);
     // The analyzer knows the new commands but not the count of used pages:
     // the list stops after its first requests.
     w.analyzer().demoAnalyzer()->setForgottenCommands({Command::UsedPageCount});
@@ -233,10 +223,8 @@ void TestMainService::failedReadShowsNoList() {
 }
 
 void TestMainService::firmwareVersionInTheStatusLine() {
-    CommandLine cl;
-    cl.demo = true;
-    MainWindow w(*state_, cl);
-    w.exchange().setLastPort(QStringLiteral("DEMO"));
+    MainWindow w(*state_, demoCommandLine());
+    useDemoPort(w);
     w.analyzer().demoAnalyzer()->setVersion(12, 7, 23);
     DialogAnswers answers;
     answers.start();
@@ -247,13 +235,9 @@ void TestMainService::firmwareVersionInTheStatusLine() {
 }
 
 void TestMainService::factorySetupFromTheMenu() {
-    CommandLine cl;
-    cl.demo = true;
-    MainWindow w(*state_, cl);
+    MainWindow w(*state_, demoCommandLine());
     w.resize(1005, 640);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.exchange().setLastPort(QStringLiteral("DEMO"));
+    QVERIFY(showOnDemoPort(w));
     w.setAccessGranted(true);
     QVERIFY(w.actions.outputParameters->isVisible());
     QVERIFY(w.actions.outputParameters->isEnabled());
@@ -346,12 +330,8 @@ void TestMainService::factorySetupFromTheMenu() {
 }
 
 void TestMainService::factorySetupCancelledAtTheSerialNumber() {
-    CommandLine cl;
-    cl.demo = true;
-    MainWindow w(*state_, cl);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.exchange().setLastPort(QStringLiteral("DEMO"));
+    MainWindow w(*state_, demoCommandLine());
+    QVERIFY(showOnDemoPort(w));
     w.setAccessGranted(true);
     AnalyzerEmulator& demo = *w.analyzer().demoAnalyzer();
     const uint32_t serialBefore = demo.serialNumber();

@@ -6,10 +6,12 @@
 
 #include "analyzer/memorydumpwindow.h"
 #include "app/mainwindow.h"
+#include "demowindow_helper.h"
 #include "dialoganswers.h"
 #include "emulator/analyzeremulator.h"
 #include "kit/gradientlabel.h"
 #include "protocol/analyzerconnection.h"
+#include "tempstate_helper.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,7 +21,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QtTest>
 #include <functional>
@@ -126,20 +127,15 @@ private slots:
     void silentAnalyzerOpensNothing();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<AppState> state_;
+    TempState state_;
 };
 
 void TestMemoryDumpWindow::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    state_ = std::make_unique<AppState>();
-    state_->paths = Paths::fromDirectory(dir_->path());
+    QVERIFY(state_.make());
 }
 
 void TestMemoryDumpWindow::cleanup() {
-    state_.reset();
-    dir_.reset();
+    state_.drop();
 }
 
 void TestMemoryDumpWindow::showsImageInHexadecimal() {
@@ -342,12 +338,8 @@ void TestMemoryDumpWindow::hintOverByteColumnsOnly() {
 }
 
 void TestMemoryDumpWindow::menuShowsTheAnalyzersMemory() {
-    CommandLine cl;
-    cl.demo = true;
-    MainWindow w(*state_, cl);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.exchange().setLastPort(QStringLiteral("DEMO"));
+    MainWindow w(*state_, demoCommandLine());
+    QVERIFY(showOnDemoPort(w));
     AnalyzerEmulator& demo = *w.analyzer().demoAnalyzer();
     demo.setSerialNumber(654321);
     QVERIFY(w.actions.memoryDump->isEnabled());
@@ -401,12 +393,8 @@ void TestMemoryDumpWindow::menuShowsTheAnalyzersMemory() {
 }
 
 void TestMemoryDumpWindow::silentAnalyzerOpensNothing() {
-    CommandLine cl;
-    cl.demo = true;
-    MainWindow w(*state_, cl);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.exchange().setLastPort(QStringLiteral("DEMO"));
+    MainWindow w(*state_, demoCommandLine());
+    QVERIFY(showOnDemoPort(w));
     w.analyzer().demoAnalyzer()->setNoReply(true);
     DialogAnswers answers;
     answers.buttons = {0};

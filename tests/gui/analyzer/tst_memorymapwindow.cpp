@@ -7,6 +7,7 @@
 // folder.
 
 #include "analyzerrig_helper.h"
+#include "demowindow_helper.h"
 #include "dialoganswers.h"
 
 #include "analyzer/memorymapwindow.h"
@@ -16,13 +17,13 @@
 #include "kit/gradientlabel.h"
 #include "kit/gradientprogressbar.h"
 #include "programming/indicatorpagewindow.h"
+#include "tempstate_helper.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -297,16 +298,10 @@ void TestMemoryMapWindow::listLineOpensThePage() {
 }
 
 void TestMemoryMapWindow::mainWindowKeepsTheMap() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    AppState state;
-    state.paths = Paths::fromDirectory(dir.path());
-    CommandLine cl;
-    cl.demo = true;
-    MainWindow w(state, cl);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.exchange().setLastPort(QStringLiteral("DEMO"));
+    TempState state;
+    QVERIFY(state.make());
+    MainWindow w(*state, demoCommandLine());
+    QVERIFY(showOnDemoPort(w));
     QVERIFY(w.actions.memoryMap->isEnabled());
     QVERIFY(w.actions.readDeletePage->isEnabled());
     QCOMPARE(w.actions.memoryMap->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
@@ -375,16 +370,10 @@ void TestMemoryMapWindow::mainWindowKeepsTheMap() {
 }
 
 void TestMemoryMapWindow::closingDuringALoadStopsIt() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    AppState state;
-    state.paths = Paths::fromDirectory(dir.path());
-    CommandLine cl;
-    cl.demo = true;
-    MainWindow w(state, cl);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.exchange().setLastPort(QStringLiteral("DEMO"));
+    TempState state;
+    QVERIFY(state.make());
+    MainWindow w(*state, demoCommandLine());
+    QVERIFY(showOnDemoPort(w));
     DialogAnswers answers;
     answers.start();
 

@@ -8,18 +8,19 @@
 #include "analyzer/pages.h"
 #include "app/mainwindow.h"
 #include "app/messagedialog.h"
+#include "demowindow_helper.h"
 #include "dialoganswers.h"
 #include "kit/gradientbutton.h"
 #include "kit/gradientlabel.h"
 #include "kit/gradientprogressbar.h"
 #include "protocol/analyzerconnection.h"
 #include "recordbuilder.h"
+#include "tempstate_helper.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
 
@@ -76,31 +77,24 @@ private slots:
 private:
     // Runs the download of the demo analyzer through the menu.
     void download(MainWindow& w);
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<AppState> state_;
+    TempState state_;
 };
 
 void TestMainDownload::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    state_ = std::make_unique<AppState>();
-    state_->paths = Paths::fromDirectory(dir_->path());
+    QVERIFY(state_.make());
 }
 
 void TestMainDownload::cleanup() {
-    state_.reset();
-    dir_.reset();
+    state_.drop();
 }
 
 void TestMainDownload::download(MainWindow& w) {
-    w.exchange().setLastPort(QStringLiteral("DEMO"));
+    useDemoPort(w);
     w.actions.download->trigger();
 }
 
 void TestMainDownload::downloadFillsTheTable() {
-    CommandLine cl;
-    cl.demo = true;
-    MainWindow w(*state_, cl);
+    MainWindow w(*state_, demoCommandLine());
     w.resize(1005, 640);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -156,9 +150,7 @@ void TestMainDownload::downloadFillsTheTable() {
 }
 
 void TestMainDownload::writeBackThroughTheDialogs() {
-    CommandLine cl;
-    cl.demo = true;
-    MainWindow w(*state_, cl);
+    MainWindow w(*state_, demoCommandLine());
     download(w);
     QCOMPARE(state_->errors.lastError, 0);
 
@@ -191,9 +183,7 @@ void TestMainDownload::writeBackThroughTheDialogs() {
 }
 
 void TestMainDownload::clearingAsksFirst() {
-    CommandLine cl;
-    cl.demo = true;
-    MainWindow w(*state_, cl);
+    MainWindow w(*state_, demoCommandLine());
     const QByteArray before = w.analyzer().demoAnalyzer()->memory();
     DialogAnswers answers;
     answers.buttons = {-1}; // the first question closed
@@ -226,9 +216,7 @@ void TestMainDownload::exitDuringADownload_data() {
 void TestMainDownload::exitDuringADownload() {
     QFETCH(int, way);
     QFETCH(bool, interrupt);
-    CommandLine cl;
-    cl.demo = true;
-    RecordingWindow w(*state_, cl);
+    RecordingWindow w(*state_, demoCommandLine());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     state_->db.dbModified = true; // so that ending asks
@@ -301,9 +289,7 @@ void TestMainDownload::cancelStopsADownload_data() {
 // the next download works. The entry is on only while the analyzer works.
 void TestMainDownload::cancelStopsADownload() {
     QFETCH(int, way);
-    CommandLine cl;
-    cl.demo = true;
-    RecordingWindow w(*state_, cl);
+    RecordingWindow w(*state_, demoCommandLine());
     w.show();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));

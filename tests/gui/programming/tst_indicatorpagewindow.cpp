@@ -7,12 +7,14 @@
 // window under the build folder.
 
 #include "analyzerrig_helper.h"
+#include "demowindow_helper.h"
 #include "dialoganswers.h"
 
 #include "app/mainwindow.h"
 #include "kit/colorref.h"
 #include "kit/gradientbutton.h"
 #include "programming/indicatorpagewindow.h"
+#include "tempstate_helper.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,7 +22,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -239,16 +240,10 @@ void TestIndicatorPageWindow::searchFindsThePage() {
 }
 
 void TestIndicatorPageWindow::mainWindowOpensIt() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    AppState state;
-    state.paths = Paths::fromDirectory(dir.path());
-    CommandLine cl;
-    cl.demo = true;
-    MainWindow w(state, cl);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.exchange().setLastPort(QStringLiteral("DEMO"));
+    TempState state;
+    QVERIFY(state.make());
+    MainWindow w(*state, demoCommandLine());
+    QVERIFY(showOnDemoPort(w));
     AnalyzerEmulator* emu = w.analyzer().demoAnalyzer();
     int page = 0;
     while (emu->page(page).isFree())

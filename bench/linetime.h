@@ -1,0 +1,123 @@
+#pragma once
+// The serial line at the real rate (57600 baud 8N1, 5760 bytes/s): the line
+// time of the bytes a read exchanges, the time it should take with the
+// driver's pause after every write, and the table of a timed read against
+// both.
+
+#include "benchstats.h"
+#include "cputime.h"
+#include "protocol/commands.h"
+
+#include <QFile>
+#include <QList>
+#include <QString>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+constexpr double BytesPerMs = 5.76;
+// The driver's pause after a write at this rate.
+constexpr double WritePauseMs = 50;
+
+inline double lineMs(double bytes) {
+    return bytes / BytesPerMs;
+}
+
+// One request of 4 bytes and its reply, which arrives during the pause
+// after the write.
+inline double commandMs(int replyBytes) {
+    return std::max(WritePauseMs, lineMs(4 + replyBytes));
+}
+
+// What went over the line in one read.
+struct Traffic {
+    int requests = 0;
+    int requestBytes = 0;
+    int replyBytes = 0;
+    double expectedMs = 0; // per request: max(write pause, line time of request + reply)
+
+    int bytes() const { return requestBytes + replyBytes; }
+};
+
+// The traffic of `requests`, each answered in full.
+inline Traffic trafficOf(const std::vector<Request>& requests) {
+    Traffic t;
+    for (const Request& r : requests) {
+        ++t.requests;
+        t.requestBytes += 4;
+        t.replyBytes += r.replyLength;
+        t.expectedMs += commandMs(r.replyLength);
+    }
+    return t;
+}
+
+// The traffic of a traffic log: lines "date time > 3C 00 00 00" (a request)
+// and "date time < .." (its reply); comments (#) and failures (!) are not
+// traffic.
+inline Traffic trafficFromLog(const QString& path, int writePauseMs) {
+    Traffic t;
+    QFile log(path);
+    if (!log.open(QIODevice::ReadOnly | QIODevice::Text)) return t;
+    int pendingRequest = 0;
+    const auto closeRequest = [&](int replyBytes) {
+        t.expectedMs += std::max(double(writePauseMs), lineMs(pendingRequest + replyBytes));
+        pendingRequest = 0;
+    };
+    while (!log.atEnd()) {
+        const QList<QByteArray> words = log.readLine().simplified().split(' ');
+        if (words.size() < 3) continue;
+        const int count = int(words.size()) - 3;
+        if (words[2] == ">") {
+            if (pendingRequest > 0) closeRequest(0);
+            ++t.requests;
+            t.requestBytes += count;
+            pendingRequest = count;
+        } else if (words[2] == "<") {
+            t.replyBytes += count;
+            closeRequest(count);
+        }
+    }
+    if (pendingRequest > 0) closeRequest(0);
+    return t;
+}
+
+// The runs of read `name` (timed with the simulator's processor time) against
+// the line: the median wall time (min, max); the line time of its traffic;
+// that plus the pause of `pauseMs` the protocol prescribes (`pauseName`),
+// the target figure with its ratio `target`; the expected time with the
+// pauses after the writes too; the processor time of this program and of
+// the simulator as a share of the wall time.
+inline void printAgainstLine(const char* name, const std::vector<Sample>& samples,
+                             const Traffic& traffic, double pauseMs, const char* pauseName,
+                             double target) {
+    std::vector<double> wall;
+    double total = 0, ownCpu = 0, simCpu = 0;
+    for (const Sample& s : samples) {
+        wall.push_back(s.wallMs);
+        total += s.wallMs;
+        ownCpu += s.cpuMs;
+        simCpu += s.otherCpuMs;
+    }
+    const double m = median(wall);
+    const double bytes = traffic.bytes();
+    const double line = lineMs(bytes);
+    const double expected = traffic.expectedMs + pauseMs;
+    // The figures below stand in one column, a little right of the name's end.
+    const int labelWidth = int(std::strlen(name)) + 20;
+    const QString pauseLabel = QString::asprintf("  line + %.0f ms %s pause", pauseMs, pauseName);
+    const QString writesLabel =
+        QString::asprintf("  with the %.0f ms write pauses too", WritePauseMs);
+    std::printf("%s: wall %8.1f ms  (min %.1f, max %.1f)\n", name, m,
+                *std::min_element(wall.begin(), wall.end()),
+                *std::max_element(wall.begin(), wall.end()));
+    std::printf("  line time of %.0f bytes%*s%8.1f ms  ratio %.3f\n", bytes, labelWidth - 25, "",
+                line, m / line);
+    std::printf("%-*s%8.1f ms  ratio %.3f  (target figure, < %.1f)\n", labelWidth,
+                qPrintable(pauseLabel), line + pauseMs, m / (line + pauseMs), target);
+    std::printf("%-*s%8.1f ms  ratio %.3f\n", labelWidth, qPrintable(writesLabel), expected,
+                m / expected);
+    std::printf("  CPU of wall: this program %.1f %%, simulator %.1f %%\n", 100 * ownCpu / total,
+                simCpu < 0 ? -1.0 : 100 * simCpu / total);
+}
