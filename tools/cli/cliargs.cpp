@@ -155,13 +155,8 @@ private:
                 fail(QStringLiteral("--outdated takes keep or write, not \"%1\"").arg(v));
         } else if (matches(a, "--kind") && commandIs({Command::Chart})) {
             const QString v = value(a, "--kind");
-            if (v == QLatin1String("speed"))
-                o_.chartKind = ChartKind::Speed;
-            else if (v == QLatin1String("elements"))
-                o_.chartKind = ChartKind::Elements;
-            else if (v == QLatin1String("pipe"))
-                o_.chartKind = ChartKind::Pipe;
-            else if (o_.error.isEmpty())
+            o_.chartKind = chartKindFromName(v);
+            if (!o_.chartKind && o_.error.isEmpty())
                 fail(QStringLiteral("--kind takes speed, elements or pipe, not \"%1\"").arg(v));
         } else if (matches(a, "--out") && commandIs({Command::Image})) {
             o_.file = value(a, "--out");

@@ -295,6 +295,24 @@ ChartFill fillChart(ChartData& chart, const FiguresSession& session, double wall
     return result;
 }
 
+QString chartKindName(ChartKind kind) {
+    switch (kind) {
+    case ChartKind::Speed:
+        return QStringLiteral("speed");
+    case ChartKind::Elements:
+        return QStringLiteral("elements");
+    case ChartKind::Pipe:
+        return QStringLiteral("pipe");
+    }
+    return QString();
+}
+
+std::optional<ChartKind> chartKindFromName(const QString& name) {
+    for (ChartKind kind : {ChartKind::Speed, ChartKind::Elements, ChartKind::Pipe})
+        if (name == chartKindName(kind)) return kind;
+    return std::nullopt;
+}
+
 QString seriesKindName(SeriesKind kind) {
     switch (kind) {
     case SeriesKind::Line:

@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // A colour as 0xRRGGBB.
@@ -197,6 +198,9 @@ ChartFill fillChart(ChartData& chart, const FiguresSession& session, double wall
 // Names used by the command line: "line", "steps", "bars" and "integer",
 // "real", "label", "clock".
 QString seriesKindName(SeriesKind kind);
+// "speed", "elements", "pipe"; and back (nullopt for any other name).
+QString chartKindName(ChartKind kind);
+std::optional<ChartKind> chartKindFromName(const QString& name);
 QString axisModeName(AxisMode mode);
 
 // The chart as the command line prints it: title, left_title, bottom_title,

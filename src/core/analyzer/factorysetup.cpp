@@ -1,9 +1,7 @@
 #include "analyzer/factorysetup.h"
 
-#include "analysis/numfmt.h"
 #include "analyzer/analyzerops.h"
 #include "analyzer/servicesteps.h"
-#include "analyzer/settingscommands.h"
 #include "operator.h"
 #include "protocol/commands.h"
 #include "protocol/exchange.h"
@@ -86,44 +84,19 @@ bool setManufactureDate(Exchange& ex, Operator& op, const QDate& today) {
 }
 
 bool setReference(Exchange& ex, Operator& op, Written& written) {
-    const std::optional<QString> answer =
-        op.input(QStringLiteral("Установка значения опорного напряжения"),
-                 QStringLiteral("Введите в мВ:"), QStringLiteral("5000"), false);
-    if (!answer || answer->isEmpty()) return false;
-    const std::optional<double> millivolts = typedNumber(ex, op, *answer);
-    if (!millivolts) return false;
-    if (*millivolts < settingscommands::MinReferenceVoltage ||
-        *millivolts > settingscommands::MaxReferenceVoltage) {
-        op.message(QString(),
-                   QStringLiteral("Неверное значение опорного! ") + formatWD(*millivolts, 8, 2),
-                   msg::Warning, msg::Ok);
-        return false;
-    }
-    written.reference = uint16_t(roundHalfEven(*millivolts));
-    if (!request(ex, op, Request::setReferenceVoltage(written.reference), true)) return false;
-    op.status(QStringLiteral("Опорное установлено ") + QString::number(written.reference) +
-              QStringLiteral(" мВ"));
+    const std::optional<uint16_t> sent = askAndSetReference(ex, op, QStringLiteral("5000"));
+    if (!sent) return false;
+    written.reference = *sent;
     return true;
 }
 
 bool setCorrection(Exchange& ex, Operator& op, Written& written) {
-    const std::optional<QString> answer =
-        op.input(QStringLiteral("Установка времени коррекции."),
-                 QStringLiteral("Введите частоту генератора DS1306 в герцах:"),
-                 QStringLiteral("32768"), false);
-    if (!answer || answer->isEmpty()) return false;
-    const std::optional<double> hertz = typedNumber(ex, op, *answer);
-    if (!hertz) return false;
-    const std::optional<int16_t> correction = settingscommands::correctionForFrequency(*hertz);
-    if (*hertz < MinClockFrequency || *hertz > MaxClockFrequency || !correction) {
-        op.message(QString(), QStringLiteral("Неверное значение частоты! ") + formatWD(*hertz, 8, 2),
-                   msg::Warning, msg::Ok);
-        return false;
-    }
-    written.frequency = uint32_t(roundHalfEven(*hertz * 100));
-    written.correction = uint16_t(*correction);
-    if (!request(ex, op, Request::setClockCorrection(*correction), true)) return false;
-    if (!request(ex, op, Request::setClockFrequency(written.frequency), true)) return false;
+    const std::optional<ClockSetting> sent =
+        askAndSetCorrection(ex, op, QStringLiteral("Введите частоту генератора DS1306 в герцах:"),
+                            QStringLiteral("32768"), MinClockFrequency, MaxClockFrequency);
+    if (!sent) return false;
+    written.frequency = sent->frequency;
+    written.correction = uint16_t(sent->correction);
     op.status(QStringLiteral("Время коррекции установлено ") + QString::number(written.correction) +
               QStringLiteral(" мс") + QStringLiteral("  ") + QString::number(written.frequency));
     return true;

@@ -1,6 +1,8 @@
 #include "analyzer/servicesteps.h"
 
+#include "analysis/numfmt.h"
 #include "analyzer/analyzerops.h"
+#include "analyzer/settingscommands.h"
 #include "operator.h"
 #include "protocol/commands.h"
 #include "protocol/errorcodes.h"
@@ -92,6 +94,48 @@ std::optional<int32_t> askAndWriteSerialNumber(Exchange& ex, Operator& op, int32
     if (!request(ex, op, Request::writeSerialNumber(uint32_t(*number)), false))
         return std::nullopt;
     return number;
+}
+
+std::optional<uint16_t> askAndSetReference(Exchange& ex, Operator& op, const QString& preset) {
+    const std::optional<QString> answer =
+        op.input(QStringLiteral("Установка значения опорного напряжения"),
+                 QStringLiteral("Введите в мВ:"), preset, false);
+    if (!answer || answer->isEmpty()) return std::nullopt;
+    const std::optional<double> millivolts = typedNumber(ex, op, *answer);
+    if (!millivolts) return std::nullopt;
+    if (*millivolts < settingscommands::MinReferenceVoltage ||
+        *millivolts > settingscommands::MaxReferenceVoltage) {
+        op.message(QString(),
+                   QStringLiteral("Неверное значение опорного! ") + formatWD(*millivolts, 8, 2),
+                   msg::Warning, msg::Ok);
+        return std::nullopt;
+    }
+    const auto n = uint16_t(roundHalfEven(*millivolts));
+    if (!request(ex, op, Request::setReferenceVoltage(n), true)) return std::nullopt;
+    op.status(QStringLiteral("Опорное установлено ") + QString::number(n) + QStringLiteral(" мВ"));
+    return n;
+}
+
+std::optional<ClockSetting> askAndSetCorrection(Exchange& ex, Operator& op, const QString& prompt,
+                                                const QString& preset, double minHertz,
+                                                double maxHertz) {
+    const std::optional<QString> answer =
+        op.input(QStringLiteral("Установка времени коррекции."), prompt, preset, false);
+    if (!answer || answer->isEmpty()) return std::nullopt;
+    const std::optional<double> hertz = typedNumber(ex, op, *answer);
+    if (!hertz) return std::nullopt;
+    // A frequency whose coefficient the analyzer cannot hold is refused like
+    // one outside the range, before anything is sent.
+    const std::optional<int16_t> correction = settingscommands::correctionForFrequency(*hertz);
+    if (*hertz < minHertz || *hertz > maxHertz || !correction) {
+        op.message(QString(), QStringLiteral("Неверное значение частоты! ") + formatWD(*hertz, 8, 2),
+                   msg::Warning, msg::Ok);
+        return std::nullopt;
+    }
+    const ClockSetting sent{*correction, uint32_t(roundHalfEven(*hertz * 100))};
+    if (!request(ex, op, Request::setClockCorrection(sent.correction), true)) return std::nullopt;
+    if (!request(ex, op, Request::setClockFrequency(sent.frequency), true)) return std::nullopt;
+    return sent;
 }
 
 bool setClock(Exchange& ex, Operator& op, const std::function<QDateTime()>& now) {

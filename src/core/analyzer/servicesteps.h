@@ -55,6 +55,27 @@ QString manufactureDateText(const Exchange& ex);
 // the request failed (each already said).
 std::optional<int32_t> askAndWriteSerialNumber(Exchange& ex, Operator& op, int32_t proposed);
 
+// Asks for the reference voltage in mV (proposing `preset`), refuses one
+// outside the analyzer's range with the warning, and sends it; the status
+// line then says "Опорное установлено N мВ". The millivolts sent, or
+// nullopt when the user cancelled, the value was refused or the request
+// failed (each already said).
+std::optional<uint16_t> askAndSetReference(Exchange& ex, Operator& op, const QString& preset);
+
+// The clock correction as sent: the coefficient (ms per day) and the
+// frequency in hertz x 100.
+struct ClockSetting {
+    int16_t correction = 0;
+    uint32_t frequency = 0;
+};
+// Asks for the clock chip's measured frequency with `prompt` (proposing
+// `preset`), refuses one outside minHertz..maxHertz or whose coefficient
+// does not fit the analyzer with the frequency warning, and sends the
+// coefficient, then the frequency. What was sent, or nullopt (already said).
+std::optional<ClockSetting> askAndSetCorrection(Exchange& ex, Operator& op, const QString& prompt,
+                                                const QString& preset, double minHertz,
+                                                double maxHertz);
+
 // Sets the analyzer's clock to the computer's date and time (`now`, read
 // after a first pause of a second); true when date and time were both set.
 // The status line says "Установка времени и даты." meanwhile.

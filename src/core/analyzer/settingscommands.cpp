@@ -88,22 +88,7 @@ void readReferenceVoltage(Exchange& ex, Operator& op) {
 bool setReferenceVoltage(Exchange& ex, Operator& op) {
     if (ex.busy()) return false;
     Exchange::BusyGuard busy(ex);
-    const std::optional<QString> answer =
-        op.input(QStringLiteral("Установка значения опорного напряжения"),
-                 QStringLiteral("Введите в мВ:"), QString(), false);
-    if (!answer || answer->isEmpty()) return false;
-    const std::optional<double> millivolts = typedNumber(ex, op, *answer);
-    if (!millivolts) return false;
-    if (*millivolts < MinReferenceVoltage || *millivolts > MaxReferenceVoltage) {
-        op.message(QString(),
-                   QStringLiteral("Неверное значение опорного! ") + formatWD(*millivolts, 8, 2),
-                   msg::Warning, msg::Ok);
-        return false;
-    }
-    const auto n = uint16_t(roundHalfEven(*millivolts));
-    if (!request(ex, op, Request::setReferenceVoltage(n), true)) return false;
-    op.status(QStringLiteral("Опорное установлено ") + QString::number(n) + QStringLiteral(" мВ"));
-    return true;
+    return askAndSetReference(ex, op, QString()).has_value();
 }
 
 void readClockCorrection(Exchange& ex, Operator& op) {
@@ -121,27 +106,14 @@ void readClockCorrection(Exchange& ex, Operator& op) {
 bool setClockCorrection(Exchange& ex, Operator& op) {
     if (ex.busy()) return false;
     Exchange::BusyGuard busy(ex);
-    const std::optional<QString> answer =
-        op.input(QStringLiteral("Установка времени коррекции."),
-                 QStringLiteral("Введите частоту генератора часовой микросхемы в герцах:"),
-                 QString(), false);
-    if (!answer || answer->isEmpty()) return false;
-    const std::optional<double> hertz = typedNumber(ex, op, *answer);
-    if (!hertz) return false;
-    // A frequency whose coefficient the analyzer cannot hold is refused like
-    // one outside the range, before anything is sent.
-    const std::optional<int16_t> correction = correctionForFrequency(*hertz);
-    if (*hertz < MinClockFrequency || *hertz > MaxClockFrequency || !correction) {
-        op.message(QString(), QStringLiteral("Неверное значение частоты! ") + formatWD(*hertz, 8, 2),
-                   msg::Warning, msg::Ok);
-        return false;
-    }
-    const auto frequency = uint32_t(roundHalfEven(*hertz * 100));
-    if (!request(ex, op, Request::setClockCorrection(*correction), true)) return false;
-    if (!request(ex, op, Request::setClockFrequency(frequency), true)) return false;
+    const std::optional<ClockSetting> sent = askAndSetCorrection(
+        ex, op, QStringLiteral("Введите частоту генератора часовой микросхемы в герцах:"), QString(),
+        MinClockFrequency, MaxClockFrequency);
+    if (!sent) return false;
     op.status(QStringLiteral("Время коррекции установлено ") +
-              formatWD(-int(*correction) / 1000.0, 6, 3) + QStringLiteral(" сек") +
-              QStringLiteral("  [") + formatWD(frequency / 100.0, 7, 2) + QStringLiteral(" Гц]"));
+              formatWD(-int(sent->correction) / 1000.0, 6, 3) + QStringLiteral(" сек") +
+              QStringLiteral("  [") + formatWD(sent->frequency / 100.0, 7, 2) +
+              QStringLiteral(" Гц]"));
     return true;
 }
 

@@ -55,18 +55,6 @@ QJsonObject coreChart(const IndicatorDb& db, int slot, ChartKind kind, bool virt
     return fill.shown ? chartJson(chart) : QJsonObject();
 }
 
-QString kindName(ChartKind kind) {
-    switch (kind) {
-    case ChartKind::Speed:
-        return QStringLiteral("speed");
-    case ChartKind::Elements:
-        return QStringLiteral("elements");
-    case ChartKind::Pipe:
-        return QStringLiteral("pipe");
-    }
-    return QString();
-}
-
 } // namespace
 
 class TestCliChart : public QObject {
@@ -157,7 +145,7 @@ void TestCliChart::chart() {
 
     const uint32_t id = db_.slot(slot).id();
     QStringList args{"--data-dir",        dir_.path(), "chart",
-                     QString::number(id), "--kind",    kindName(kind),
+                     QString::number(id), "--kind",    chartKindName(kind),
                      "--today",           kTodayText,  "--json"};
     if (virtualOn) args << "--virtual";
     const CliRun r = runCli(args);

@@ -63,18 +63,6 @@ double rowShare(const QImage& image, int y, int x0, int x1, QColor c) {
     return double(hits) / double(x1 - x0 + 1);
 }
 
-QString kindName(ChartKind kind) {
-    switch (kind) {
-    case ChartKind::Speed:
-        return QStringLiteral("speed");
-    case ChartKind::Elements:
-        return QStringLiteral("elements");
-    case ChartKind::Pipe:
-        return QStringLiteral("pipe");
-    }
-    return QString();
-}
-
 } // namespace
 
 class TestGraphWindow : public QObject {
@@ -157,7 +145,7 @@ void TestGraphWindow::rendersEachKind() {
 
     const QString out = QStringLiteral(CORRODAT_TEST_OUT);
     QVERIFY(QDir().mkpath(out));
-    QVERIFY(w->grab().save(out + QStringLiteral("/graph-%1.png").arg(kindName(kind))));
+    QVERIFY(w->grab().save(out + QStringLiteral("/graph-%1.png").arg(chartKindName(kind))));
 
     ChartWidget* chart = w->chart;
     const QImage& image = chart->picture();
