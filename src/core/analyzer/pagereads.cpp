@@ -1,5 +1,6 @@
 #include "analyzer/pagereads.h"
 
+#include "analyzer/analyzerops.h"
 #include "analyzer/pages.h"
 #include "operator.h"
 #include "protocol/errorcodes.h"
@@ -61,4 +62,27 @@ std::optional<int> findPageById(Exchange& ex, uint32_t id, int first, int last,
         if (ex.replyValue24() == id) return p;
     }
     return std::nullopt;
+}
+
+PageSearch findIndicatorPage(Exchange& ex, Operator& op, uint32_t id) {
+    constexpr int SearchStartPauseMs = 1000;
+    const int lastPage = PageCount - 1;
+    PageSearch search;
+    ex.setProgress(0, lastPage);
+    op.status(QStringLiteral("Поиск индикатора в анализаторе ..."));
+    ex.driver().pause(SearchStartPauseMs);
+    for (int page = 0; page <= lastPage; ++page) {
+        if (!analyzerops::send(ex, Request::pageId(page))) {
+            search.failed = true;
+            return search;
+        }
+        ex.setProgress(page, lastPage);
+        op.status(QStringLiteral("Проверена запись: ") + QString::number(page));
+        if (ex.replyValue24() == id) {
+            search.page = page;
+            break;
+        }
+    }
+    ex.setProgress(0, lastPage);
+    return search;
 }

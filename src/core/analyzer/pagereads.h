@@ -19,5 +19,18 @@ bool readWholeImage(Exchange& ex);
 // The identification number of pages first..last (kept within 0..499) until one carries
 // `id`; none when no page does or on an exchange error (lastError says
 // which). `onPage` hears each page number before it is asked.
+// Where a search of the pages ended: the page found, none, or a request
+// that failed (its code left in lastError).
+struct PageSearch {
+    bool failed = false;
+    std::optional<int> page;
+};
+
+// The search for the page that holds indicator `id`, as the write-back and
+// the read/delete window run it: "Поиск индикатора в анализаторе ...", a
+// pause of a second, then page by page with "Проверена запись: N" and the
+// progress bar; the bar back at 0 when it ends without a failure.
+PageSearch findIndicatorPage(Exchange& ex, Operator& op, uint32_t id);
+
 std::optional<int> findPageById(Exchange& ex, uint32_t id, int first, int last,
                                 const std::function<void(int)>& onPage = {});

@@ -1,6 +1,7 @@
 #include "analyzer/writeback.h"
 
 #include "analyzer/analyzerops.h"
+#include "analyzer/pagereads.h"
 #include "analyzer/pages.h"
 #include "database/indicatordb.h"
 #include "operator.h"
@@ -21,36 +22,6 @@ constexpr int LastPage = DeviceMemory::PageCount - 1;
 // The identification number stored in a page (reply bytes 1-3).
 bool readPageId(Exchange& ex, int page) {
     return send(ex, Request::pageId(page));
-}
-
-// Where a search of the pages ended: the page found, none, or a request
-// that failed (its code left in lastError).
-struct PageSearch {
-    bool failed = false;
-    std::optional<int> page;
-};
-
-// The page that holds indicator `id`, each page checked said in the status
-// line and the bar.
-PageSearch findIndicatorPage(Exchange& ex, Operator& op, uint32_t id) {
-    PageSearch search;
-    ex.setProgress(0, LastPage);
-    op.status(QStringLiteral("Поиск индикатора в анализаторе ..."));
-    pause(ex, StagePauseMs);
-    for (int page = 0; page <= LastPage; ++page) {
-        if (!readPageId(ex, page)) {
-            search.failed = true;
-            return search;
-        }
-        ex.setProgress(page, LastPage);
-        op.status(QStringLiteral("Проверена запись: ") + QString::number(page));
-        if (ex.replyValue24() == id) {
-            search.page = page;
-            break;
-        }
-    }
-    ex.setProgress(0, LastPage);
-    return search;
 }
 
 // The first page without an indicator.

@@ -2,6 +2,7 @@
 
 #include "analysis/dates.h"
 #include "analyzer/analyzerops.h"
+#include "analyzer/pagereads.h"
 #include "operator.h"
 #include "protocol/commands.h"
 #include "protocol/errorcodes.h"
@@ -15,7 +16,6 @@ namespace {
 
 using DeviceMemory::PageCount;
 
-constexpr int SearchStartPauseMs = 1000;
 // The element count the window takes when the page's own is 0 or above 16.
 constexpr int FallbackElementCount = 2;
 constexpr int MaxElementCount = 16;
@@ -153,28 +153,13 @@ std::optional<int> searchById(Exchange& ex, Operator& op, QString& field, PageVi
     }
 
     ex.setProgressMode(0);
-    op.status(QStringLiteral("Поиск индикатора в анализаторе ..."));
-    ex.setProgress(0, PageCount - 1);
-    pause(ex, SearchStartPauseMs);
-    std::optional<int> found;
-    bool failed = false;
-    for (int s = 0; s < PageCount; ++s) {
-        if (!send(ex, Request::pageId(s))) {
-            failed = true;
-            break;
-        }
-        op.status(QStringLiteral("Проверена запись: ") + QString::number(s));
-        ex.setProgress(s + 1, PageCount - 1);
-        if (ex.replyValue24() == uint32_t(number)) {
-            found = s;
-            break;
-        }
-    }
-    ex.setProgress(0, PageCount - 1);
-    if (failed) {
+    const PageSearch search = findIndicatorPage(ex, op, uint32_t(number));
+    if (search.failed) {
+        ex.setProgress(0, PageCount - 1);
         ex.driver().errors().showLastError(op);
         return std::nullopt;
     }
+    const std::optional<int> found = search.page;
     if (!found) {
         op.message(QString(),
                    QStringLiteral("ДЗМ с указанным номером ") + QString::number(number) +
