@@ -392,7 +392,8 @@ struct SimulatorOptions {
         QStringLiteral("I")};
     QCommandLineOption unplugAfter{
         QStringLiteral("indicator-unplug-after"),
-        QStringLiteral("The indicator is unplugged after N indicator commands."), QStringLiteral("N")};
+        QStringLiteral("The indicator is unplugged after N indicator commands."),
+        QStringLiteral("N")};
     QCommandLineOption deviceVersion{
         QStringLiteral("device-version"),
         QStringLiteral("Software version of the servicing device (0..999999, e.g. 120411)."),

@@ -496,8 +496,8 @@ QByteArray AnalyzerEmulator::answerServicingDevice(const Request& rq) {
     auto deviceError = [&](uint8_t number) {
         return reply4(code, uint8_t(ServicingDevice::StatusErrorAbove | function), 0, number);
     };
-    constexpr uint8_t NoAnswer = 21;        // no answer from the RS485 device
-    constexpr uint8_t AddressRefused = 13;  // register address not allowed
+    constexpr uint8_t NoAnswer = 21;       // no answer from the RS485 device
+    constexpr uint8_t AddressRefused = 13; // register address not allowed
 
     switch (function) {
     case ServicingFunction::Enter:

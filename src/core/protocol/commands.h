@@ -57,7 +57,7 @@ enum class Command : uint8_t {
     MarkPage = 65,            // sets or clears a page's occupancy flag
     UsedPages = 67,           // the used pages one after another
     OccupancyTable = 68,      // the 500 occupancy flags
-    ServicingDevice = 69,     // function, parameter, value: the servicing device (ServicingFunction)
+    ServicingDevice = 69,     // function, parameter, value (ServicingFunction)
     IndicatorChip = 70,       // reply bytes 2-3: the indicator's memory chip, shown after "AT"
     WriteDelay = 71,          // reply byte 2 non-zero: writes to the memory chip are delayed
     SetMemoryChip = 72,       // 0, chip type, 0 (MemoryChip)
