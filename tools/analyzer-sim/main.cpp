@@ -5,7 +5,8 @@
 // line rate of 57600 baud 8N1 (5760 bytes/s) unless --no-pacing. The
 // analyzer's service values (serial number, dates, reference, clock, switches,
 // memory chip, battery) can be given at start; they are applied after --seed
-// or --image, over what those put into the memory.
+// or --image, over what those put into the memory. So can the indicator on
+// the cable and the servicing device behind the RS485 adapter.
 //
 // The POSIX part (pseudo-terminal, termios, signals, symlink) is confined to
 // this file and marked; the emulator itself is portable core code.
@@ -369,6 +370,48 @@ struct SimulatorOptions {
                                  QStringLiteral("Page P cannot be cleared."), QStringLiteral("P")};
     QCommandLineOption noPacing{QStringLiteral("no-pacing"),
                                 QStringLiteral("Send replies at once instead of at 5760 bytes/s.")};
+    QCommandLineOption indicator{QStringLiteral("indicator"),
+                                 QStringLiteral("A blank indicator is connected to the cable.")};
+    QCommandLineOption indicatorImage{
+        QStringLiteral("indicator-image"),
+        QStringLiteral("An indicator with the 64-byte memory of FILE is connected."),
+        QStringLiteral("FILE")};
+    QCommandLineOption indicatorChip{
+        QStringLiteral("indicator-chip"),
+        QStringLiteral("The two bytes answered to 70 (default 24.64)."), QStringLiteral("A.B")};
+    QCommandLineOption oldTransfer{
+        QStringLiteral("old-transfer"),
+        QStringLiteral("Play an analyzer with the older indicator transfer (no 48, 49, 54, 59).")};
+    QCommandLineOption enforceModes{
+        QStringLiteral("enforce-modes"),
+        QStringLiteral("Refuse indicator commands outside programming mode and servicing-device "
+                       "functions outside configuration mode.")};
+    QCommandLineOption faultyByte{
+        QStringLiteral("indicator-faulty-byte"),
+        QStringLiteral("The indicator keeps byte I (0..63) with its lowest bit flipped."),
+        QStringLiteral("I")};
+    QCommandLineOption unplugAfter{
+        QStringLiteral("indicator-unplug-after"),
+        QStringLiteral("The indicator is unplugged after N indicator commands."),
+        QStringLiteral("N")};
+    QCommandLineOption deviceVersion{
+        QStringLiteral("device-version"),
+        QStringLiteral("Software version of the servicing device (0..999999, e.g. 120411)."),
+        QStringLiteral("V")};
+    QCommandLineOption deviceType{QStringLiteral("device-type"),
+                                  QStringLiteral("Type of the servicing device (0..255)."),
+                                  QStringLiteral("T")};
+    QCommandLineOption deviceError{
+        QStringLiteral("device-error"),
+        QStringLiteral("The servicing device reports error N (1..255) to the type request."),
+        QStringLiteral("N")};
+    QCommandLineOption deviceParameter{
+        QStringLiteral("device-parameter"),
+        QStringLiteral("Parameter N (0..13) of the servicing device is V (0..255); repeatable."),
+        QStringLiteral("N=V")};
+    QCommandLineOption noAdapter{
+        QStringLiteral("no-adapter"),
+        QStringLiteral("The RS485 adapter to the servicing device does not answer.")};
 
     void addTo(QCommandLineParser& parser) const {
         parser.addOptions({seed,       image,     link,     oldProtocol, unrecognised,
@@ -376,6 +419,9 @@ struct SimulatorOptions {
                            noPacing,   serial,    made,     reference,   frequency,
                            correction, clock,     clockSet, virtualRate, clockDisplay,
                            memoryChip, battery,   firmware});
+        parser.addOptions({indicator, indicatorImage, indicatorChip, oldTransfer, enforceModes,
+                           faultyByte, unplugAfter, deviceVersion, deviceType, deviceError,
+                           deviceParameter, noAdapter});
     }
 };
 
@@ -469,6 +515,70 @@ bool applyServiceValues(const QCommandLineParser& parser, const SimulatorOptions
     return true;
 }
 
+// The indicator and the servicing device of the command line, each checked
+// before it is set. Returns the exit code to stop with, or -1 to go on.
+int applyIndicatorAndDevice(const QCommandLineParser& parser, const SimulatorOptions& o,
+                            AnalyzerEmulator& emu) {
+    qint64 v = 0;
+    auto bad = [](const QString& text) {
+        complain(text);
+        return 2;
+    };
+    if (parser.isSet(o.indicatorImage)) {
+        QString error;
+        if (!emu.loadIndicatorImage(parser.value(o.indicatorImage), &error)) {
+            complain(error);
+            return 1;
+        }
+    }
+    emu.setIndicatorConnected(parser.isSet(o.indicator) || parser.isSet(o.indicatorImage));
+    if (parser.isSet(o.indicatorChip)) {
+        const QStringList parts = parser.value(o.indicatorChip).split(QLatin1Char('.'));
+        qint64 a = 0;
+        if (parts.size() != 2 || !parseInt(parts[0], 0, 255, &a) || !parseInt(parts[1], 0, 255, &v))
+            return bad(QStringLiteral("--indicator-chip needs two numbers 0..255 like 24.64"));
+        emu.setIndicatorChip(static_cast<uint8_t>(a), static_cast<uint8_t>(v));
+    }
+    emu.setOldTransferSet(parser.isSet(o.oldTransfer));
+    emu.setModesEnforced(parser.isSet(o.enforceModes));
+    if (parser.isSet(o.faultyByte)) {
+        if (!parseInt(parser.value(o.faultyByte), 0, AnalyzerEmulator::IndicatorSize - 1, &v))
+            return bad(QStringLiteral("--indicator-faulty-byte needs an index from 0 to 63"));
+        emu.setIndicatorFaultyByte(static_cast<int>(v));
+    }
+    if (parser.isSet(o.unplugAfter)) {
+        if (!parseInt(parser.value(o.unplugAfter), 0, 1 << 20, &v))
+            return bad(QStringLiteral("--indicator-unplug-after needs a number, 0 or more"));
+        emu.setIndicatorUnplugAfter(static_cast<int>(v));
+    }
+    // Parameters first: a version given on its own wins over parameters 10..12.
+    for (const QString& pair : parser.values(o.deviceParameter)) {
+        const QStringList parts = pair.split(QLatin1Char('='));
+        qint64 n = 0;
+        if (parts.size() != 2 || !parseInt(parts[0], 0, ServicingDevice::ParameterCount - 1, &n) ||
+            !parseInt(parts[1], 0, 255, &v))
+            return bad(QStringLiteral("--device-parameter needs N=V with N 0..13 and V 0..255"));
+        emu.setServicingDeviceParameter(static_cast<int>(n), static_cast<uint8_t>(v));
+    }
+    if (parser.isSet(o.deviceVersion)) {
+        if (!parseInt(parser.value(o.deviceVersion), 0, 999999, &v))
+            return bad(QStringLiteral("--device-version needs a number from 0 to 999999"));
+        emu.setServicingDeviceVersion(static_cast<uint32_t>(v));
+    }
+    if (parser.isSet(o.deviceType)) {
+        if (!parseInt(parser.value(o.deviceType), 0, 255, &v))
+            return bad(QStringLiteral("--device-type needs a number from 0 to 255"));
+        emu.setServicingDeviceType(static_cast<uint8_t>(v));
+    }
+    if (parser.isSet(o.deviceError)) {
+        if (!parseInt(parser.value(o.deviceError), 1, 255, &v))
+            return bad(QStringLiteral("--device-error needs an error number from 1 to 255"));
+        emu.setServicingDeviceError(static_cast<uint8_t>(v));
+    }
+    emu.setAdapterConnected(!parser.isSet(o.noAdapter));
+    return -1;
+}
+
 // Sets the emulator up as the command line says. Returns the exit code to
 // stop with (2 for bad usage, 1 for an image that cannot be loaded), or -1
 // to go on.
@@ -499,6 +609,7 @@ int configureEmulator(const QCommandLineParser& parser, const SimulatorOptions& 
         }
     }
     if (!applyServiceValues(parser, o, emu)) return 2;
+    if (const int rc = applyIndicatorAndDevice(parser, o, emu); rc >= 0) return rc;
     emu.setOldCommandSet(parser.isSet(o.oldProtocol));
     emu.setNoReply(parser.isSet(o.noReply));
     emu.setWrongIdentification(parser.isSet(o.wrongId));

@@ -192,6 +192,14 @@ QByteArray AnalyzerEmulator::answer(const Request& rq) {
     if (forgotten_.contains(cmd)) return notRecognised();
     const int page = pageOf(rq[1], rq[2]);
     const int address = page; // address commands split the address the same way
+    if (isIndicatorCommand(code)) {
+        if (unplugAfter_ == 0) {
+            indicatorConnected_ = false;
+            unplugAfter_ = -1;
+        } else if (unplugAfter_ > 0) {
+            --unplugAfter_;
+        }
+    }
 
     switch (cmd) {
     case Command::Identification:
@@ -293,6 +301,21 @@ QByteArray AnalyzerEmulator::answer(const Request& rq) {
     case Command::SetClockDate:
         return answerClock(rq);
 
+    case Command::IndicatorReadByte:
+    case Command::WriteIndicator:
+    case Command::EnterProgramming:
+    case Command::LeaveProgramming:
+    case Command::IndicatorPresent:
+    case Command::ReadIndicator:
+    case Command::IndicatorChip:
+        return answerIndicator(rq);
+    case Command::TransferByte:
+    case Command::TransferReadBack:
+    case Command::TransferToIndicator:
+    case Command::IndicatorByte:
+        if (oldTransferSet_) return notRecognised();
+        return answerIndicator(rq);
+
     default:
         if (isNewCommand(code) && !oldCommandSet_) return answerNewCommand(rq);
         return notRecognised();
@@ -304,6 +327,7 @@ bool AnalyzerEmulator::isNewCommand(uint8_t code) {
     case Command::WriteDelay:
     case Command::SetMemoryChip:
     case Command::BatteryVoltage:
+    case Command::ServicingDevice:
         return true;
     default:
         return code >= commandCode(Command::Version) &&
@@ -386,9 +410,166 @@ QByteArray AnalyzerEmulator::answerNewCommand(const Request& rq) {
         return reply4(code, 0, 0, 0);
     case Command::BatteryVoltage:
         return reply4(code, 0, uint8_t(battery_ >> 8), uint8_t(battery_));
+    case Command::ServicingDevice:
+        return answerServicingDevice(rq);
     default: // 66 is not a command of any analyzer
         return notRecognised();
     }
+}
+
+bool AnalyzerEmulator::isIndicatorCommand(uint8_t code) {
+    switch (Command(code)) {
+    case Command::PageBufferByte:
+    case Command::IndicatorReadByte:
+    case Command::WriteIndicator:
+    case Command::EnterProgramming:
+    case Command::LeaveProgramming:
+    case Command::IndicatorPresent:
+    case Command::ReadIndicator:
+    case Command::TransferByte:
+    case Command::TransferReadBack:
+    case Command::TransferToIndicator:
+    case Command::IndicatorByte:
+    case Command::IndicatorChip:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QByteArray AnalyzerEmulator::answerIndicator(const Request& rq) {
+    const Command cmd = Command(rq[0]);
+    const uint8_t code = rq[0];
+    const uint8_t index = rq[2];
+    if (cmd == Command::LeaveProgramming) {
+        programmingMode_ = false;
+        return reply4(code, 0, 0, 0);
+    }
+    if (cmd == Command::EnterProgramming) {
+        if (modesEnforced_ && configurationMode_) return notRecognised();
+        programmingMode_ = true;
+        return reply4(code, 0, 0, 0);
+    }
+    if (modesEnforced_ && !programmingMode_) return notRecognised();
+    switch (cmd) {
+    case Command::IndicatorPresent:
+        return reply4(code, 0, 0, indicatorConnected_ ? 255 : 0);
+    case Command::IndicatorChip:
+        if (!indicatorConnected_) return reply4(code, 0, 0, 0);
+        return reply4(code, 0, indicatorChip_[0], indicatorChip_[1]);
+    case Command::IndicatorReadByte:
+        if (index >= IndicatorSize) return notRecognised();
+        return reply4(code, 0, index, readBuffer_[index]);
+    case Command::TransferByte:
+        if (index >= IndicatorSize) return notRecognised();
+        pageBuffer_.bytes()[index] = rq[3];
+        return reply4(code, 0, 0, 0);
+    case Command::TransferReadBack:
+        if (index >= IndicatorSize) return notRecognised();
+        return reply4(code, 0, index, pageBuffer_.bytes()[index]);
+    case Command::WriteIndicator:
+    case Command::TransferToIndicator:
+        if (!indicatorConnected_) return notRecognised();
+        writeIndicator();
+        return reply4(code, 0, 0, 0);
+    case Command::ReadIndicator:
+        if (!indicatorConnected_) return notRecognised();
+        readBuffer_ = indicator_;
+        return reply4(code, 0, 0, 0);
+    case Command::IndicatorByte:
+        if (!indicatorConnected_ || index >= IndicatorSize) return notRecognised();
+        return reply4(code, 0, index, indicator_[index]);
+    default:
+        return notRecognised();
+    }
+}
+
+void AnalyzerEmulator::writeIndicator() {
+    std::copy(pageBuffer_.bytes().begin(), pageBuffer_.bytes().end(), indicator_.begin());
+    if (faultyIndicatorByte_ >= 0 && faultyIndicatorByte_ < IndicatorSize)
+        indicator_[static_cast<size_t>(faultyIndicatorByte_)] ^= 0x01;
+}
+
+QByteArray AnalyzerEmulator::answerServicingDevice(const Request& rq) {
+    const uint8_t code = rq[0];
+    const uint8_t function = rq[1];
+    auto deviceError = [&](uint8_t number) {
+        return reply4(code, uint8_t(ServicingDevice::StatusErrorAbove | function), 0, number);
+    };
+    constexpr uint8_t NoAnswer = 21;       // no answer from the RS485 device
+    constexpr uint8_t AddressRefused = 13; // register address not allowed
+
+    switch (function) {
+    case ServicingFunction::Enter:
+        if (modesEnforced_ && programmingMode_) return notRecognised();
+        configurationMode_ = true;
+        return reply4(code, 0, 0, 0);
+    case ServicingFunction::Leave:
+        configurationMode_ = false;
+        return reply4(code, 0, 0, 0);
+    case ServicingFunction::AdapterTest:
+    case ServicingFunction::Version:
+    case ServicingFunction::Type:
+    case ServicingFunction::ReadParameter:
+    case ServicingFunction::WriteParameter:
+        break;
+    default:
+        return notRecognised();
+    }
+    if (modesEnforced_ && !configurationMode_) return notRecognised();
+
+    if (function == ServicingFunction::AdapterTest)
+        return reply4(code, 0, 0, adapterConnected_ ? 0 : 255);
+    if (function == ServicingFunction::Version) {
+        const uint32_t v = adapterConnected_ ? servicingDeviceVersion() : 0;
+        return reply4(code, uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v));
+    }
+    if (!adapterConnected_) return deviceError(NoAnswer);
+    if (function == ServicingFunction::Type) {
+        if (deviceError_ != 0) return deviceError(deviceError_);
+        return reply4(code, 0, 0, deviceType_);
+    }
+
+    // A parameter, named as this device's version names it.
+    const bool byLetter = servicingDeviceVersion() < ServicingDevice::FirstNumberedVersion;
+    const int number = byLetter ? int(rq[2]) - 'A' : int(rq[2]);
+    if (number < 0 || number >= ServicingDevice::ParameterCount) return deviceError(AddressRefused);
+    if (function == ServicingFunction::ReadParameter)
+        return reply4(code, 0, 0, deviceParameters_[static_cast<size_t>(number)]);
+    deviceParameters_[static_cast<size_t>(number)] = rq[3];
+    return reply4(code, 0, 0, 0);
+}
+
+QByteArray AnalyzerEmulator::indicatorMemory() const {
+    return QByteArray(reinterpret_cast<const char*>(indicator_.data()), IndicatorSize);
+}
+
+QByteArray AnalyzerEmulator::readBuffer() const {
+    return QByteArray(reinterpret_cast<const char*>(readBuffer_.data()), IndicatorSize);
+}
+
+bool AnalyzerEmulator::setIndicatorMemory(const QByteArray& bytes) {
+    if (bytes.size() != IndicatorSize) return false;
+    std::memcpy(indicator_.data(), bytes.constData(), IndicatorSize);
+    return true;
+}
+
+uint32_t AnalyzerEmulator::servicingDeviceVersion() const {
+    return uint32_t(deviceParameters_[10]) * 10000u + uint32_t(deviceParameters_[11]) * 100u +
+           uint32_t(deviceParameters_[12]);
+}
+
+bool AnalyzerEmulator::setServicingDeviceVersion(uint32_t version) {
+    if (version > 999999) return false;
+    deviceParameters_[10] = uint8_t(version / 10000);
+    deviceParameters_[11] = uint8_t(version / 100 % 100);
+    deviceParameters_[12] = uint8_t(version % 100);
+    return true;
+}
+
+void AnalyzerEmulator::setServicingDeviceParameter(int number, uint8_t value) {
+    if (number < 0 || number >= ServicingDevice::ParameterCount) return;
+    deviceParameters_[static_cast<size_t>(number)] = value;
 }
 
 void AnalyzerEmulator::setIdentificationText(const QByteArray& text) {
@@ -584,6 +765,33 @@ bool AnalyzerEmulator::loadImage(const QString& path, QString* error) {
                         .arg(data.size() > ImageSize ? QStringLiteral("more")
                                                      : QString::number(data.size())));
     setMemory(data);
+    return true;
+}
+
+bool AnalyzerEmulator::loadIndicatorImage(const QString& path, QString* error) {
+    auto fail = [error](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    const files::PathCheck check = files::checkPath(path);
+    if (!check.problem.isEmpty())
+        return fail(QStringLiteral("cannot open indicator image %1: %2").arg(path, check.problem));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(
+            QStringLiteral("cannot open indicator image %1: %2").arg(path, f.errorString()));
+    const QByteArray data = f.read(IndicatorSize + 1);
+    if (f.error() != QFileDevice::NoError)
+        return fail(
+            QStringLiteral("cannot read indicator image %1: %2").arg(path, f.errorString()));
+    if (data.size() != IndicatorSize)
+        return fail(QStringLiteral("%1 is not an indicator image: it must hold exactly %2 bytes, "
+                                   "it holds %3")
+                        .arg(path)
+                        .arg(IndicatorSize)
+                        .arg(data.size() > IndicatorSize ? QStringLiteral("more")
+                                                         : QString::number(data.size())));
+    setIndicatorMemory(data);
     return true;
 }
 

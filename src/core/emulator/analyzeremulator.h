@@ -17,12 +17,23 @@
 //     8 / 11 set / read the clock correction coefficient
 //    10 / 19 set / read the clock's date, 9 / 18 its time
 //    42 / 43 and 44 / 45 set / read the two firmware switches
+//   the indicator on the cable (all 4):
+//    38 / 39 programming mode on / off    40 connection test (byte 3 = 255)
+//    70 its memory chip (bytes 2, 3)      37 page buffer into the indicator
+//    41 the indicator into the read buffer, 23 byte of the read buffer
+//   and, unless it plays an analyzer with the older transfer:
+//    48 byte into the page buffer         49 byte of the page buffer (the probe)
+//    54 page buffer into the indicator    59 byte of the indicator itself
 //   and, unless it plays an analyzer with the old command set:
 //    60 version (4)   61 / 62 before marking a page free / used (4)
 //    63 after all pages were cleared (4)  64 number of used pages (4)
 //    65 mark a page used or free (4)      67 the used pages (64 each)
 //    68 occupancy table (500)             71 write delay of the memory chip (4)
 //    72 memory chip type (4)              75 battery voltage (4)
+//    69 the servicing device (4), by its function in byte 1:
+//       1 / 2 configuration mode on / off  7 adapter test (byte 3 = 0)
+//       33 software version (bytes 1..3)   36 type (byte 3)
+//       3 read a parameter (byte 3)        6 write a parameter
 // Anything else, and a page, address or offset out of range, is answered
 // 0, 222, 222, 222 (command not recognised); so are a clock date or time that
 // do not exist, which leave the clock as it was. The commands that set a value
@@ -43,7 +54,23 @@
 // are kept as the analyzer keeps them: writing or clearing a page does not
 // touch them (the PC marks the page afterwards with 65); 65 sets or clears a
 // flag and the counter follows the number of set flags; 63 empties the table.
-
+//
+// The indicator: 64 bytes of memory behind the cable, connected or not. The
+// analyzer has one 64-byte buffer that 22 and 48 fill and 49 reads back; 37
+// and 54 copy it into the indicator. 41 copies the indicator into a read
+// buffer of its own, which 23 reads; 59 reads the indicator directly. Without
+// an indicator 37, 41, 54 and 59 are not recognised and change nothing, 40
+// answers 0 in byte 3 and 70 zeros. Programming mode (38 / 39) is kept and
+// required only when the modes are enforced (setModesEnforced).
+//
+// The servicing device sits behind the analyzer's RS485 adapter; 69 reaches
+// it. Its fourteen one-byte parameters are named 0..13, or "A".."N" by a
+// device whose software version is below 120411; a code it does not take
+// is answered as a device error 13 (register address not allowed). Device
+// errors come back as 69, 128 + function, 0, error number. The version is
+// kept in parameters 10..12 (two decimal digits each), so writing them
+// changes the version. Without the adapter, 7 answers 255 in byte 3, 33 a
+// version of 0 and the other functions device error 21 (no answer).
 #include "analyzer/pages.h"
 #include "protocol/commands.h"
 
@@ -169,7 +196,7 @@ public:
     QDate clockSetDate() const;
     bool setClockSetDate(const QDate& date); // refused outside 2000..2255
 
-    // An analyzer with the old command set: 60..68, 71, 72 and 75 are not
+    // An analyzer with the old command set: 60..69, 71, 72 and 75 are not
     // recognised.
     void setOldCommandSet(bool on) { oldCommandSet_ = on; }
     bool oldCommandSet() const { return oldCommandSet_; }
@@ -178,7 +205,63 @@ public:
     void setForgottenCommands(const QSet<Command>& commands) { forgotten_ = commands; }
     QSet<Command> forgottenCommands() const { return forgotten_; }
 
+    // --- the indicator on the cable ---
+    static constexpr int IndicatorSize = 64;
+    // A new emulator has no indicator on its cable; one plugged in with
+    // setIndicatorConnected alone is blank (64 zero bytes).
+    void setIndicatorConnected(bool on) { indicatorConnected_ = on; }
+    bool indicatorConnected() const { return indicatorConnected_; }
+    QByteArray indicatorMemory() const;
+    // Refused (false, nothing changed) unless exactly 64 bytes.
+    bool setIndicatorMemory(const QByteArray& bytes);
+    // A file of exactly 64 bytes; a failure leaves the memory as it was and
+    // says why in *error.
+    bool loadIndicatorImage(const QString& path, QString* error = nullptr);
+    // The two bytes 70 answers (reply bytes 2 and 3).
+    void setIndicatorChip(uint8_t first, uint8_t second) { indicatorChip_ = {first, second}; }
+    std::array<uint8_t, 2> indicatorChip() const { return indicatorChip_; }
+    QByteArray transferBuffer() const { return pageBuffer_.toByteArray(); }
+    QByteArray readBuffer() const;
+    bool programmingMode() const { return programmingMode_; }
+    // An analyzer with the older transfer: 48, 49, 54 and 59 are not recognised.
+    void setOldTransferSet(bool on) { oldTransferSet_ = on; }
+    bool oldTransferSet() const { return oldTransferSet_; }
+    // With the modes enforced the analyzer refuses (not recognised) 23, 37,
+    // 40, 41, 48, 49, 54, 59 and 70 outside programming mode, the servicing
+    // device's functions other than 1 and 2 outside configuration mode,
+    // 38 in configuration mode and 69 function 1 in programming mode.
+    void setModesEnforced(bool on) { modesEnforced_ = on; }
+    bool modesEnforced() const { return modesEnforced_; }
+
+    // --- the servicing device behind the RS485 adapter ---
+    void setAdapterConnected(bool on) { adapterConnected_ = on; }
+    bool adapterConnected() const { return adapterConnected_; }
+    bool configurationMode() const { return configurationMode_; }
+    // Parameters 10..12 read as one decimal number (120411 for 12, 4, 11).
+    uint32_t servicingDeviceVersion() const;
+    // Refused (false) above 999999.
+    bool setServicingDeviceVersion(uint32_t version);
+    uint8_t servicingDeviceType() const { return deviceType_; }
+    void setServicingDeviceType(uint8_t type) { deviceType_ = type; }
+    // The type request (36) reports device error `number` instead of the
+    // type; 0: no error.
+    void setServicingDeviceError(uint8_t number) { deviceError_ = number; }
+    uint8_t servicingDeviceError() const { return deviceError_; }
+    using DeviceParameters = std::array<uint8_t, 14>;
+    DeviceParameters servicingDeviceParameters() const { return deviceParameters_; }
+    // Parameter 0..13 (by number); others are ignored.
+    void setServicingDeviceParameter(int number, uint8_t value);
+
     // --- faults ---
+    // The indicator keeps byte `index` of what is written into it with its
+    // lowest bit flipped; -1: off.
+    void setIndicatorFaultyByte(int index) { faultyIndicatorByte_ = index; }
+    int indicatorFaultyByte() const { return faultyIndicatorByte_; }
+    // The indicator is unplugged once `requests` more requests of the
+    // indicator commands (22, 23, 37..41, 48, 49, 54, 59, 70) have been
+    // answered; -1: off.
+    void setIndicatorUnplugAfter(int requests) { unplugAfter_ = requests; }
+    int indicatorUnplugAfter() const { return unplugAfter_; }
     // A silent analyzer: requests are logged but neither carried out nor answered.
     void setNoReply(bool on) { noReply_ = on; }
     bool noReply() const { return noReply_; }
@@ -204,6 +287,10 @@ private:
     QByteArray answer(const Request& rq);
     QByteArray answerNewCommand(const Request& rq);
     QByteArray answerClock(const Request& rq);
+    QByteArray answerIndicator(const Request& rq);
+    QByteArray answerServicingDevice(const Request& rq);
+    static bool isIndicatorCommand(uint8_t code);
+    void writeIndicator();
     qint64 clockNow() const;
     QDate dateAt(int yearAddress, int monthAddress, int dayAddress) const;
     void putDate(const QDate& date, int yearAddress, int monthAddress, int dayAddress);
@@ -235,4 +322,22 @@ private:
     int cutAfter_ = -1;
     bool wrongIdentification_ = false;
     int stuckPage_ = -1;
+
+    std::array<uint8_t, IndicatorSize> indicator_{};
+    std::array<uint8_t, IndicatorSize> readBuffer_{};
+    std::array<uint8_t, 2> indicatorChip_{24, 64};
+    bool indicatorConnected_ = false;
+    bool programmingMode_ = false;
+    bool oldTransferSet_ = false;
+    bool modesEnforced_ = false;
+    int faultyIndicatorByte_ = -1;
+    int unplugAfter_ = -1;
+
+    bool adapterConnected_ = true;
+    bool configurationMode_ = false;
+    uint8_t deviceType_ = 1;
+    uint8_t deviceError_ = 0;
+    // Address 1, 9600 baud, serial number 1001, made 20.05.13, version
+    // 13.05.20, ASCII.
+    DeviceParameters deviceParameters_{1, 0x25, 0x80, 0, 0, 0x03, 0xE9, 13, 5, 20, 13, 5, 20, 0};
 };

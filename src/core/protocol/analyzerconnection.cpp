@@ -41,6 +41,8 @@ AnalyzerConnection::AnalyzerConnection(ErrorState& errors, Operator& op, const O
         // Its clock runs on the program's clock and reads the computer's time.
         demo_->setClock(&clock_);
         demo_->setClockDateTime(QDateTime::currentDateTime());
+        // A blank indicator waits on its cable for programming.
+        demo_->setIndicatorConnected(true);
         AnalyzerEmulator* emu = demo_.get();
         demoLink_ = std::make_unique<EmulatedLink>(
             QString::fromLatin1(DemoPortName), clock_,

@@ -196,3 +196,92 @@ Request Request::setMemoryChip(uint8_t type) {
 Request Request::occupancyTable() {
     return make(Command::OccupancyTable, PageCount, 100, 200);
 }
+
+namespace {
+
+Request programming(Command command, std::array<uint8_t, 3> params = {}) {
+    return make(command, ShortReply, 200, 100, params);
+}
+
+Request servicing(uint8_t function, uint8_t parameter, uint8_t value, int silenceTimeoutMs) {
+    return make(Command::ServicingDevice, ShortReply, 100, silenceTimeoutMs,
+                {function, parameter, value});
+}
+
+} // namespace
+
+Request Request::enterProgramming() {
+    return programming(Command::EnterProgramming);
+}
+
+Request Request::leaveProgramming() {
+    return programming(Command::LeaveProgramming);
+}
+
+Request Request::indicatorPresent() {
+    return programming(Command::IndicatorPresent);
+}
+
+Request Request::indicatorChip() {
+    return programming(Command::IndicatorChip);
+}
+
+Request Request::writeIndicator(int silenceTimeoutMs) {
+    return make(Command::WriteIndicator, ShortReply, 200, silenceTimeoutMs);
+}
+
+Request Request::readIndicator() {
+    return programming(Command::ReadIndicator);
+}
+
+Request Request::indicatorReadByte(int index) {
+    return programming(Command::IndicatorReadByte, {0, low(index), 0});
+}
+
+Request Request::transferByte(int index, uint8_t value) {
+    return programming(Command::TransferByte, {0, low(index), value});
+}
+
+Request Request::transferReadBack(int index, uint8_t value) {
+    return programming(Command::TransferReadBack, {0, low(index), value});
+}
+
+Request Request::transferProbe() {
+    return transferReadBack(0, 0);
+}
+
+Request Request::transferToIndicator() {
+    return programming(Command::TransferToIndicator);
+}
+
+Request Request::indicatorByte(int index) {
+    return programming(Command::IndicatorByte, {0, low(index), 0});
+}
+
+Request Request::enterConfiguration() {
+    return servicing(ServicingFunction::Enter, 0, 1, 200);
+}
+
+Request Request::leaveConfiguration() {
+    return servicing(ServicingFunction::Leave, 0, 0, 200);
+}
+
+Request Request::adapterTest() {
+    return servicing(ServicingFunction::AdapterTest, 0, 0, 200);
+}
+
+Request Request::servicingDeviceVersion() {
+    return servicing(ServicingFunction::Version, 0, 0, 500);
+}
+
+Request Request::servicingDeviceType() {
+    return servicing(ServicingFunction::Type, 0, 0, 200);
+}
+
+Request Request::readDeviceParameter(uint8_t code) {
+    return servicing(ServicingFunction::ReadParameter, code, 0, 500);
+}
+
+Request Request::writeDeviceParameter(uint8_t code, uint8_t value) {
+    return servicing(ServicingFunction::WriteParameter, code, value, 500);
+}

@@ -214,7 +214,8 @@ void TestEmulator::notRecognised_data() {
     QTest::newRow("0") << request(Command(0));
     QTest::newRow("1") << request(Command(1), 2, 3, 4);
     QTest::newRow("66") << request(Command(66));
-    QTest::newRow("69") << request(Command(69), 1, 0, 0);
+    QTest::newRow("73") << request(Command(73), 1, 0, 0);
+    QTest::newRow("69 function 5") << request(Command(69), 5, 0, 0);
     QTest::newRow("254") << request(Command(254), 0, 0, 254);
     QTest::newRow("15 page 500") << request(Command::ReadPage, 1, 244);
     QTest::newRow("14 page 65535") << request(Command::ClearPage, 255, 255);
