@@ -72,7 +72,8 @@ struct AnalyzerRig {
 
     // Everything the analyzer answers passes here: requests are noted with
     // their time; `silentFrom` makes it stop answering from that request on
-    // (counted from 1 over the whole run), `drop` drops single replies.
+    // (counted from 1 over the whole run), `drop` drops single replies,
+    // `reshape` changes them.
     QByteArray device(const QByteArray& bytes) {
         const int before = emu.requests().size();
         QByteArray reply = emu.feed(bytes);
@@ -81,6 +82,7 @@ struct AnalyzerRig {
             requests.append({clock.now(), all[i]});
             if (silentFrom > 0 && requests.size() >= silentFrom) reply.clear();
             if (drop && drop(all[i])) reply.clear();
+            if (reshape) reshape(all[i], reply);
         }
         return reply;
     }
@@ -114,6 +116,9 @@ struct AnalyzerRig {
     QList<Request> requests;
     int silentFrom = 0;
     std::function<bool(const AnalyzerEmulator::Request&)> drop;
+    // Changes the analyzer's answer to a request (the program sends one
+    // request at a time, so `reply` is that request's answer alone).
+    std::function<void(const AnalyzerEmulator::Request&, QByteArray& reply)> reshape;
     CountingTableObserver table; // fills, firstRowSelections
 };
 

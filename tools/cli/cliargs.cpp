@@ -25,7 +25,18 @@ const CommandName kCommands[] = {
     {"dump", Command::Dump},         {"explain", Command::Explain},
     {"map", Command::Map},           {"page", Command::Page},
     {"find", Command::Find},         {"delete", Command::Delete},
-    {"chart", Command::Chart},
+    {"chart", Command::Chart},       {"servicing", Command::Servicing},
+};
+
+struct ServicingName {
+    const char* name;
+    ServicingAction action;
+};
+
+const ServicingName kServicingActions[] = {
+    {"on", ServicingAction::On},       {"off", ServicingAction::Off},
+    {"check", ServicingAction::Check}, {"read", ServicingAction::Read},
+    {"write", ServicingAction::Write},
 };
 
 struct ValueName {
@@ -170,6 +181,7 @@ private:
                 fail(QStringLiteral("--image needs a file name"));
         } else if (a == QLatin1String("--yes") && commandIs({Command::Delete})) {
             o_.yes = true;
+        } else if (commandIs({Command::Servicing}) && servicingOption(a)) {
         } else {
             fail(QStringLiteral("unknown option %1").arg(a));
         }
@@ -241,12 +253,59 @@ private:
                                                  : QStringLiteral("a page number is needed"));
             return;
         }
+        if (o_.command == Command::Servicing && positionals_ == 1) {
+            for (const auto& n : kServicingActions) {
+                if (a == QLatin1String(n.name)) {
+                    o_.servicing = n.action;
+                    return;
+                }
+            }
+            fail(
+                QStringLiteral("servicing takes on, off, check, read or write, not \"%1\"").arg(a));
+            return;
+        }
         if (o_.command == Command::AccessCode && positionals_ == 1) {
             if (a != QLatin1String("service"))
                 fail(QStringLiteral("access-code takes service, not \"%1\"").arg(a));
             return;
         }
         fail(QStringLiteral("unexpected argument %1").arg(a));
+    }
+
+    // --json, --address, --speed and --format of `servicing`; false when `a`
+    // is none of them. The address and speed are taken as typed: the
+    // command refuses them as the window does, before anything is sent.
+    bool servicingOption(const QString& a) {
+        if (a == QLatin1String("--json")) {
+            o_.json = true;
+        } else if (matches(a, "--address")) {
+            o_.address = value(a, "--address");
+            if (o_.address.isNull()) o_.address = QStringLiteral("");
+        } else if (matches(a, "--speed")) {
+            o_.speed = value(a, "--speed");
+            if (o_.speed.isNull()) o_.speed = QStringLiteral("");
+        } else if (matches(a, "--format")) {
+            o_.format = value(a, "--format");
+            if (o_.error.isEmpty() && o_.format != QLatin1String("ASCII") &&
+                o_.format != QLatin1String("RTU"))
+                fail(QStringLiteral("--format takes ASCII or RTU, not \"%1\"").arg(o_.format));
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    void finishServicing() {
+        const bool write = o_.servicing == ServicingAction::Write;
+        const bool anyField = !o_.address.isNull() || !o_.speed.isNull() || !o_.format.isNull();
+        if (o_.servicing == ServicingAction::None)
+            fail(QStringLiteral("servicing needs on, off, check, read or write"));
+        else if (o_.json && o_.servicing != ServicingAction::Read)
+            fail(QStringLiteral("--json goes with servicing read only"));
+        else if (anyField && !write)
+            fail(QStringLiteral("--address, --speed and --format go with servicing write only"));
+        else if (write && (o_.address.isNull() || o_.speed.isNull() || o_.format.isNull()))
+            fail(QStringLiteral("servicing write needs --address A --speed S --format ASCII|RTU"));
     }
 
     // The value of `set`, the argument after what is set.
@@ -325,6 +384,9 @@ private:
         case Command::Find:
             if (positionals_ < 1) fail(QStringLiteral("find needs an ID"));
             break;
+        case Command::Servicing:
+            finishServicing();
+            break;
         case Command::Delete:
             if (positionals_ < 1)
                 fail(QStringLiteral("delete needs a page number N"));
@@ -401,6 +463,12 @@ QString usageText() {
         "  find ID                   the page holding indicator ID, searched page by page\n"
         "                            as the window's search does\n"
         "  delete N --yes            clear page N (0..499) as the window's delete does\n"
+        "  servicing on|off|check|read [--json]|write --address A --speed S --format ASCII|RTU\n"
+        "                            the servicing device's configuration window: on and\n"
+        "                            off switch the analyzer's configuration mode; check\n"
+        "                            (the adapter), read (the device's data) and write\n"
+        "                            (address 0..255, speed 1200..57600 of the window's\n"
+        "                            list) switch it on first and off last\n"
         "\n"
         "Exit codes: 0 success, 1 failure (code and text on standard error), 2 bad usage,\n"
         "130 an analyzer command stopped by Ctrl+C (download and image write nothing).\n");

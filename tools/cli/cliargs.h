@@ -36,7 +36,11 @@ enum class Command {
     Find,
     Delete,
     Chart,
+    Servicing,
 };
+
+// The configuration window's buttons that `servicing` runs.
+enum class ServicingAction { None, On, Off, Check, Read, Write };
 
 // What `set` and `check` set or read in the analyzer.
 enum class ServiceValue { None, Serial, Reference, Frequency, Clock, VirtualRate, ClockDisplay };
@@ -74,6 +78,13 @@ struct CliOptions {
     QString imageFile;    // dump, explain: --image FILE (empty: read from the analyzer)
     QList<int> addresses; // explain: ADDRESS...
     bool yes = false;     // delete: --yes
+
+    // servicing: on | off | check | read | write, and the fields of write
+    // as typed (checked by the command, as the window checks them)
+    ServicingAction servicing = ServicingAction::None;
+    QString address; // --address A
+    QString speed;   // --speed S
+    QString format;  // --format ASCII|RTU
 
     QString error; // non-empty: the command line is not usable (exit code 2)
 };

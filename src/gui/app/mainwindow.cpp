@@ -22,6 +22,7 @@
 #include "kit/gradientlabel.h"
 #include "kit/gradientprogressbar.h"
 #include "programming/indicatorpagewindow.h"
+#include "programming/servicingdevicedialog.h"
 #include "protocol/analyzerconnection.h"
 #include "reports/exceltable.h"
 #include "serial/portlistdialog.h"
@@ -194,6 +195,8 @@ void MainWindow::analyzerBusy(bool busy) {
         a.readReference, a.readCorrectionTime, a.setCorrectionTime, a.setReference,
         a.virtualModeSet, a.virtualModeCancel, a.virtualModeCheck, a.clockModeSet,
         a.clockModeCancel, a.clockModeCheck,
+        // the servicing device behind the analyzer
+        a.servicingDeviceConfiguration,
         // files and memory
         a.saveDatabase, a.openDatabase, a.saveArchive, a.restoreArchive, a.clearDatabaseFile,
         a.clearArchiveFile, a.clearWindow, a.recordClearWindow, a.loadDatabaseFromLoadMenu,
@@ -233,6 +236,12 @@ IndicatorPageWindow* MainWindow::indicatorPageWindow() {
     if (!indicatorPageWindow_)
         indicatorPageWindow_ = new IndicatorPageWindow(exchange(), *this, this);
     return indicatorPageWindow_;
+}
+
+ServicingDeviceDialog* MainWindow::servicingDeviceDialog() {
+    if (!servicingDeviceDialog_)
+        servicingDeviceDialog_ = new ServicingDeviceDialog(exchange(), *this, this);
+    return servicingDeviceDialog_;
 }
 
 MemoryMapWindow* MainWindow::memoryMapWindow() {
@@ -525,8 +534,9 @@ void MainWindow::buildAnalyzerMenu(QMenuBar* bar) {
             QStringLiteral("Программирование ДЗМ"), QKeySequence(Qt::CTRL | Qt::Key_I));
     addItem(dev, actions.resetIndicator, "resetIndicator",
             QStringLiteral("Сброс инициализации ДЗМ"));
-    addItem(dev, actions.servicingDeviceConfiguration, "servicingDeviceConfiguration",
-            QStringLiteral("Режим конфигурирования ОРЛИМ"));
+    connect(addItem(dev, actions.servicingDeviceConfiguration, "servicingDeviceConfiguration",
+                    QStringLiteral("Режим конфигурирования ОРЛИМ"), {}, true),
+            &QAction::triggered, this, [this] { servicingDeviceDialog()->exec(); });
     // Service commands appear once the access code was accepted.
     for (QAction* a : actions.serviceCommands())
         a->setVisible(false);

@@ -32,6 +32,7 @@ class RecordTableView;
 class ServiceInfoDialog;
 class GradientLabel;
 class IndicatorPageWindow;
+class ServicingDeviceDialog;
 class MemoryMapWindow;
 class WidgetPortPanel;
 
@@ -153,6 +154,9 @@ public:
     // use and kept: the map shows its last load when opened again.
     IndicatorPageWindow* indicatorPageWindow();
     MemoryMapWindow* memoryMapWindow();
+    // The servicing device's configuration window, made on first use and
+    // kept: its configuration-mode record lasts the whole run.
+    ServicingDeviceDialog* servicingDeviceDialog();
     // The graph window, made on first use and kept (it keeps its chart kind
     // and zoom between records).
     GraphWindow* graphWindow();
@@ -260,5 +264,6 @@ private:
     std::unique_ptr<WidgetPortPanel> portPanel_;
     IndicatorPageWindow* indicatorPageWindow_ = nullptr;
     MemoryMapWindow* memoryMapWindow_ = nullptr;
+    ServicingDeviceDialog* servicingDeviceDialog_ = nullptr;
     GraphWindow* graphWindow_ = nullptr;
 };

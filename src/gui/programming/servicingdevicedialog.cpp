@@ -1,0 +1,188 @@
+#include "programming/servicingdevicedialog.h"
+
+#include "kit/colorref.h"
+#include "kit/gradientbutton.h"
+#include "kit/gradientprogressbar.h"
+#include "protocol/exchange.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace {
+constexpr int ClientWidth = 548;
+constexpr int ClientHeight = 316;
+constexpr int RowHeight = 24;
+constexpr int ButtonHeight = 26;
+constexpr int ButtonWidth = 106;
+constexpr int LeftX = 8;
+constexpr int LeftWidth = 310;
+constexpr int RightX = 330;
+constexpr int RightWidth = ClientWidth - RightX - 8;
+constexpr int FieldX = RightX + 104;
+constexpr int FieldWidth = ClientWidth - FieldX - 8;
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(geometry);
+    return label;
+}
+
+GradientButton* makeButton(QWidget* parent, const char* name, const QString& text,
+                           const QRect& geometry) {
+    auto* button = new GradientButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setText(text);
+    button->setGeometry(geometry);
+    return button;
+}
+
+QComboBox* makeList(QWidget* parent, const char* name, const QStringList& items,
+                    const QString& current, const QRect& geometry) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QLatin1String(name));
+    box->addItems(items);
+    box->setCurrentText(current);
+    box->setGeometry(geometry);
+    return box;
+}
+} // namespace
+
+ServicingDeviceDialog::ServicingDeviceDialog(Exchange& ex, Operator& op, QWidget* parent)
+    : QDialog(parent), ex_(ex), op_(op) {
+    using namespace servicingdevice;
+    setObjectName(QStringLiteral("ServicingDeviceDialog"));
+    setWindowTitle(QStringLiteral("Конфигурирование ОРЛИМ"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(ClientWidth, ClientHeight);
+    setModal(true);
+    setAutoFillBackground(true);
+
+    QFont bold = font();
+    bold.setBold(true);
+
+    // Left: what was read from the device, and the progress of a transfer.
+    dataLabel = makeLabel(this, "dataLabel", QStringLiteral("Данные ОРЛИМ"),
+                          QRect(LeftX, 8, LeftWidth, 20));
+    dataLabel->setFont(bold);
+    memo = new QPlainTextEdit(this);
+    memo->setObjectName(QStringLiteral("memo"));
+    memo->setReadOnly(true);
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo->setGeometry(LeftX, 30, LeftWidth, 196);
+    // Two tabs after each caption line the values up in one column.
+    memo->setTabStopDistance(QFontMetricsF(memo->font()).horizontalAdvance(QLatin1Char('x')) * 8);
+    progressBar = new GradientProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setMinimum(0);
+    progressBar->setMaximum(13);
+    progressBar->setGeometry(LeftX, 236, LeftWidth, RowHeight);
+
+    // Right: the values "Записать" writes, and the mode and device buttons.
+    settingsLabel = makeLabel(this, "settingsLabel", QStringLiteral("Конфигурационные установки"),
+                              QRect(RightX, 8, RightWidth, 20));
+    settingsLabel->setFont(bold);
+    addressLabel =
+        makeLabel(this, "addressLabel", QStringLiteral("Адрес"), QRect(RightX, 34, 100, RowHeight));
+    addressEdit = new QLineEdit(defaultAddress(), this);
+    addressEdit->setObjectName(QStringLiteral("addressEdit"));
+    addressEdit->setGeometry(FieldX, 34, FieldWidth, RowHeight);
+    speedLabel = makeLabel(this, "speedLabel", QStringLiteral("Скорость"),
+                           QRect(RightX, 64, 100, RowHeight));
+    speedBox = makeList(this, "speedBox", speedList(), defaultSpeed(),
+                        QRect(FieldX, 64, FieldWidth, RowHeight));
+    formatLabel = makeLabel(this, "formatLabel", QStringLiteral("Обмен данными"),
+                            QRect(RightX, 94, 100, RowHeight));
+    formatBox = makeList(this, "formatBox", formatList(), defaultFormat(),
+                         QRect(FieldX, 94, FieldWidth, RowHeight));
+    for (QLabel* l : {addressLabel, speedLabel, formatLabel})
+        l->setBuddy(l == addressLabel ? static_cast<QWidget*>(addressEdit)
+                    : l == speedLabel ? static_cast<QWidget*>(speedBox)
+                                      : static_cast<QWidget*>(formatBox));
+
+    const int secondX = ClientWidth - 8 - ButtonWidth;
+    enableButton = makeButton(this, "enableButton", QStringLiteral("Разрешить"),
+                              QRect(RightX, 136, ButtonWidth, ButtonHeight));
+    disableButton = makeButton(this, "disableButton", QStringLiteral("Запретить"),
+                               QRect(secondX, 136, ButtonWidth, ButtonHeight));
+    checkButton = makeButton(this, "checkButton", QStringLiteral("Проверить"),
+                             QRect(RightX, 168, ButtonWidth, ButtonHeight));
+    readButton = makeButton(this, "readButton", QStringLiteral("Считать"),
+                            QRect(secondX, 168, ButtonWidth, ButtonHeight));
+    writeButton = makeButton(this, "writeButton", QStringLiteral("Записать"),
+                             QRect(RightX, 200, RightWidth, ButtonHeight));
+
+    helpButton =
+        makeButton(this, "helpButton", QStringLiteral("Справка"),
+                   QRect(LeftX, ClientHeight - 8 - ButtonHeight, ButtonWidth, ButtonHeight));
+    closeButton =
+        makeButton(this, "closeButton", QStringLiteral("Закрыть"),
+                   QRect(secondX, ClientHeight - 8 - ButtonHeight, ButtonWidth, ButtonHeight));
+    // No help viewer in the program yet: the button stays off.
+    helpButton->setEnabled(false);
+    helpButton->setToolTip(QStringLiteral("Справочная система пока недоступна"));
+
+    connect(enableButton, &GradientButton::clicked, this, &ServicingDeviceDialog::enableMode);
+    connect(disableButton, &GradientButton::clicked, this, &ServicingDeviceDialog::disableMode);
+    connect(checkButton, &GradientButton::clicked, this, &ServicingDeviceDialog::checkAdapter);
+    connect(readButton, &GradientButton::clicked, this, &ServicingDeviceDialog::readDevice);
+    connect(writeButton, &GradientButton::clicked, this, &ServicingDeviceDialog::writeDevice);
+    connect(closeButton, &GradientButton::clicked, this, &ServicingDeviceDialog::reject);
+
+    // The mode's colour and the memo follow the operation while it runs.
+    config_.changed = [this] { showState(); };
+    connect(&ex_, &Exchange::busyChanged, this, &ServicingDeviceDialog::analyzerBusy);
+    analyzerBusy(ex_.busy());
+    showState();
+}
+
+void ServicingDeviceDialog::enableMode() {
+    config_.enable(ex_, op_);
+}
+
+void ServicingDeviceDialog::disableMode() {
+    config_.disable(ex_, op_);
+}
+
+void ServicingDeviceDialog::checkAdapter() {
+    config_.check(ex_, op_);
+}
+
+void ServicingDeviceDialog::readDevice() {
+    config_.read(ex_, op_);
+}
+
+void ServicingDeviceDialog::writeDevice() {
+    config_.write(ex_, op_,
+                  {addressEdit->text(), speedBox->currentText(), formatBox->currentText()});
+}
+
+void ServicingDeviceDialog::showState() {
+    QPalette p = palette();
+    p.setColor(QPalette::Window, colorFromBgr(config_.modeOn() ? ModeOnColour : ModeOffColour));
+    setPalette(p);
+    const QString text = config_.memo().join(QLatin1Char('\n'));
+    if (memo->toPlainText() != text) memo->setPlainText(text);
+    if (config_.progressMaximum() > 0) progressBar->setMaximum(quint32(config_.progressMaximum()));
+    progressBar->setPosition(quint32(config_.progressPosition()));
+}
+
+void ServicingDeviceDialog::analyzerBusy(bool busy) {
+    // One operation at a time: the buttons and fields rest while the
+    // analyzer works.
+    for (QWidget* w : QList<QWidget*>{enableButton, disableButton, checkButton, readButton,
+                                      writeButton, addressEdit, speedBox, formatBox})
+        w->setEnabled(!busy);
+}
+
+void ServicingDeviceDialog::reject() {
+    // Closing while an operation runs stops the operation; the window stays.
+    if (ex_.busy()) {
+        if (isVisible()) ex_.cancel();
+        return;
+    }
+    QDialog::reject();
+}

@@ -1,0 +1,278 @@
+// The servicing device's configuration window on the emulator: its fields
+// and their first values, the window colour of each mode (and in the
+// picture), the memo and the progress bar of a read, the fields that
+// "Записать" writes or refuses, the buttons resting while the analyzer
+// works; and, in the main window, the menu item that opens the one dialog
+// of the run, which keeps its mode when closed. Saves pictures of the window
+// in both modes under the build folder.
+
+#include "analyzerrig_helper.h"
+#include "demowindow_helper.h"
+#include "dialoganswers.h"
+
+#include "app/mainwindow.h"
+#include "kit/colorref.h"
+#include "kit/gradientbutton.h"
+#include "kit/gradientprogressbar.h"
+#include "programming/servicingdevicedialog.h"
+#include "tempstate_helper.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+namespace {
+
+const QColor ModeOff(0xEA, 0x7E, 0x6F);
+const QColor ModeOn(0x84, 0xD7, 0x82);
+
+QStringList items(const QComboBox* box) {
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+// The colour of the window's own background in its picture, beside the
+// memo's label, and the picture saved under the build folder.
+QColor shownBackground(ServicingDeviceDialog& w, const QString& fileName) {
+    const QImage shot = w.grab().toImage();
+    const QString out = QStringLiteral(CORRODAT_TEST_OUT);
+    QDir().mkpath(out);
+    if (!shot.save(out + QLatin1Char('/') + fileName)) return QColor();
+    return shot.pixelColor(w.progressBar->geometry().bottomLeft() + QPoint(0, 6));
+}
+
+QList<GradientButton*> analyzerButtons(const ServicingDeviceDialog& w) {
+    return {w.enableButton, w.disableButton, w.checkButton, w.readButton, w.writeButton};
+}
+
+} // namespace
+
+class TestServicingDeviceDialog : public QObject {
+    Q_OBJECT
+private slots:
+    void startsWithModeOff();
+    void modeColours();
+    void readShowsMemoAndProgress();
+    void writeTakesTheFields_data();
+    void writeTakesTheFields();
+    void buttonsRestWhileBusy();
+    void escapeCloses();
+    void mainWindowKeepsTheDialog();
+};
+
+void TestServicingDeviceDialog::startsWithModeOff() {
+    AnalyzerRig rig;
+    ServicingDeviceDialog w(rig.ex, rig.op);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Конфигурирование ОРЛИМ"));
+    QVERIFY(w.isModal());
+    QCOMPARE(w.dataLabel->text(), QStringLiteral("Данные ОРЛИМ"));
+    QCOMPARE(w.settingsLabel->text(), QStringLiteral("Конфигурационные установки"));
+    QCOMPARE(w.addressLabel->text(), QStringLiteral("Адрес"));
+    QCOMPARE(w.speedLabel->text(), QStringLiteral("Скорость"));
+    QCOMPARE(w.formatLabel->text(), QStringLiteral("Обмен данными"));
+    QCOMPARE(w.addressEdit->text(), QStringLiteral("255"));
+    QCOMPARE(items(w.speedBox), (QStringList{"1200", "2400", "4800", "9600", "19200", "57600"}));
+    QCOMPARE(w.speedBox->currentText(), QStringLiteral("9600"));
+    QCOMPARE(items(w.formatBox), (QStringList{"ASCII", "RTU"}));
+    QCOMPARE(w.formatBox->currentText(), QStringLiteral("ASCII"));
+    const QStringList captions{"Разрешить", "Запретить", "Проверить", "Считать", "Записать"};
+    for (int i = 0; i < captions.size(); ++i) {
+        QCOMPARE(analyzerButtons(w)[i]->text(), captions[i]);
+        QVERIFY(analyzerButtons(w)[i]->isEnabled());
+    }
+    QCOMPARE(w.helpButton->text(), QStringLiteral("Справка"));
+    QVERIFY(!w.helpButton->isEnabled());
+    QVERIFY(!w.helpButton->toolTip().isEmpty());
+    QCOMPARE(w.closeButton->text(), QStringLiteral("Закрыть"));
+    QVERIFY(w.memo->isReadOnly());
+    QCOMPARE(w.memo->toPlainText(), QString());
+    QVERIFY(!w.config().modeOn());
+    QCOMPARE(w.palette().color(QPalette::Window), ModeOff);
+    QVERIFY(rig.requests.isEmpty()); // opening asks the analyzer nothing
+}
+
+void TestServicingDeviceDialog::modeColours() {
+    AnalyzerRig rig;
+    ServicingDeviceDialog w(rig.ex, rig.op);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(shownBackground(w, QStringLiteral("servicing-device-dialog-off.png")), ModeOff);
+
+    w.enableMode();
+    QVERIFY(w.config().modeOn());
+    QCOMPARE(w.palette().color(QPalette::Window), ModeOn);
+    QVERIFY(w.readButton->isEnabled());
+    w.readDevice();
+    QCOMPARE(shownBackground(w, QStringLiteral("servicing-device-dialog-on.png")), ModeOn);
+
+    w.disableMode();
+    QVERIFY(!w.config().modeOn());
+    QCOMPARE(shownBackground(w, QStringLiteral("servicing-device-dialog-off-again.png")), ModeOff);
+    QCOMPARE(rig.op.texts(), (QStringList{"Режим конфигурирования ОРЛИМ разрешен",
+                                          "Режим конфигурирования ОРЛИМ отменен"}));
+}
+
+void TestServicingDeviceDialog::readShowsMemoAndProgress() {
+    AnalyzerRig rig;
+    rig.emu.setServicingDeviceType(3);
+    rig.emu.setServicingDeviceParameter(7, 5);
+    ServicingDeviceDialog w(rig.ex, rig.op);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.enableMode();
+    // The bar as each parameter read goes out, and whether the buttons rest.
+    QList<quint32> positions;
+    bool restedWhileReading = true;
+    rig.reshape = [&](const AnalyzerEmulator::Request& r, QByteArray&) {
+        if (r[0] != commandCode(Command::ServicingDevice) ||
+            r[1] != ServicingFunction::ReadParameter)
+            return;
+        positions << w.progressBar->position();
+        restedWhileReading =
+            restedWhileReading && !w.readButton->isEnabled() && !w.addressEdit->isEnabled();
+    };
+    w.readDevice();
+    QCOMPARE(w.memo->toPlainText().split(QLatin1Char('\n')),
+             (QStringList{"Устройство\t\tМЕРКОН", "Сетевой адрес\t\t1", "Скорость обмена\t\t9600",
+                          "Серийный номер\t\t1001", "Дата выпуска\t\t20/05/2005",
+                          "Версия ПО\t\t13.05.20", "Обмен данными\t\tASCII"}));
+    QList<quint32> expected;
+    for (quint32 k = 0; k < 14; ++k)
+        expected << qMin(k, 13u);
+    QCOMPARE(positions, expected);
+    QVERIFY(restedWhileReading);
+    QCOMPARE(w.progressBar->maximum(), 13u);
+    QCOMPARE(w.progressBar->position(), 0u);
+    QVERIFY(w.readButton->isEnabled());
+}
+
+void TestServicingDeviceDialog::writeTakesTheFields_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("speed");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QList<int>>("device"); // parameters 0, 1, 2, 13 afterwards
+    QTest::addColumn<QString>("said");
+    const QList<int> before{1, 0x25, 0x80, 0};
+    QTest::newRow("57600 RTU") << "17"
+                               << "57600"
+                               << "RTU" << QList<int>{17, 225, 0, 1}
+                               << "Конфигурирование завершено успешно.";
+    QTest::newRow("address 300") << "300"
+                                 << "57600"
+                                 << "RTU" << before
+                                 << "Неверный адрес ОРЛИМ: 300$Введите целое число от 0 до 255.";
+    QTest::newRow("address abc") << "abc"
+                                 << "9600"
+                                 << "ASCII" << before
+                                 << "Неверный адрес ОРЛИМ: abc$Введите целое число от 0 до 255.";
+}
+
+void TestServicingDeviceDialog::writeTakesTheFields() {
+    QFETCH(QString, address);
+    QFETCH(QString, speed);
+    QFETCH(QString, format);
+    QFETCH(QList<int>, device);
+    QFETCH(QString, said);
+    AnalyzerRig rig;
+    ServicingDeviceDialog w(rig.ex, rig.op);
+    w.enableMode();
+    rig.op.messages.clear();
+    w.addressEdit->setText(address);
+    w.speedBox->setCurrentText(speed);
+    w.formatBox->setCurrentText(format);
+    w.writeDevice();
+    QCOMPARE(rig.op.texts(), QStringList{said});
+    const auto p = rig.emu.servicingDeviceParameters();
+    QCOMPARE((QList<int>{p[0], p[1], p[2], p[13]}), device);
+}
+
+void TestServicingDeviceDialog::buttonsRestWhileBusy() {
+    AnalyzerRig rig;
+    ServicingDeviceDialog w(rig.ex, rig.op);
+    {
+        Exchange::BusyGuard other(rig.ex);
+        for (GradientButton* b : analyzerButtons(w))
+            QVERIFY(!b->isEnabled());
+        QVERIFY(!w.addressEdit->isEnabled());
+        QVERIFY(w.closeButton->isEnabled());
+        w.enableMode(); // refused: another operation runs
+    }
+    for (GradientButton* b : analyzerButtons(w))
+        QVERIFY(b->isEnabled());
+    QVERIFY(!w.config().modeOn());
+    QVERIFY(rig.requests.isEmpty());
+}
+
+void TestServicingDeviceDialog::escapeCloses() {
+    AnalyzerRig rig;
+    ServicingDeviceDialog w(rig.ex, rig.op);
+    w.enableMode();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QVERIFY(!w.isVisible());
+    QVERIFY(w.config().modeOn()); // closing leaves the mode as it is
+    QVERIFY(rig.emu.configurationMode());
+}
+
+void TestServicingDeviceDialog::mainWindowKeepsTheDialog() {
+    TempState state;
+    QVERIFY(state.make());
+    MainWindow w(*state, demoCommandLine());
+    QVERIFY(showOnDemoPort(w));
+    QAction* item = w.actions.servicingDeviceConfiguration;
+    QVERIFY(item->isEnabled());
+    QCOMPARE(item->text(), QStringLiteral("Режим конфигурирования ОРЛИМ"));
+    DialogAnswers answers;
+    answers.start();
+
+    // First opening: switch the mode on through the window, then close it.
+    QWidget* shown = nullptr;
+    bool offWhileBusy = false;
+    QTimer::singleShot(0, this, [&] {
+        ServicingDeviceDialog* d = w.servicingDeviceDialog();
+        shown = QApplication::activeModalWidget();
+        QMetaObject::Connection watch =
+            connect(&w.exchange(), &Exchange::busyChanged, this, [&](bool busy) {
+                if (busy)
+                    QTimer::singleShot(0, this, [&] {
+                        offWhileBusy = offWhileBusy || (w.exchange().busy() && !item->isEnabled() &&
+                                                        !w.actions.download->isEnabled() &&
+                                                        !d->readButton->isEnabled());
+                    });
+            });
+        d->enableMode();
+        disconnect(watch);
+        d->closeButton->clicked();
+    });
+    item->trigger();
+    QCOMPARE(shown, w.servicingDeviceDialog());
+    QVERIFY(offWhileBusy);
+    QVERIFY(item->isEnabled());
+    QVERIFY(w.analyzer().demoAnalyzer()->configurationMode());
+
+    // Opened again: the same dialog, the mode still on.
+    bool stillOn = false;
+    QColor colour;
+    QTimer::singleShot(0, this, [&] {
+        ServicingDeviceDialog* d = w.servicingDeviceDialog();
+        stillOn = QApplication::activeModalWidget() == d && d->config().modeOn();
+        colour = d->palette().color(QPalette::Window);
+        d->reject();
+    });
+    item->trigger();
+    answers.stop();
+    QVERIFY(stillOn);
+    QCOMPARE(colour, ModeOn);
+    QCOMPARE(answers.texts, QStringList{"Режим конфигурирования ОРЛИМ разрешен"});
+}
+
+QTEST_MAIN(TestServicingDeviceDialog)
+#include "tst_servicingdevicedialog.moc"
