@@ -11,16 +11,17 @@
 #include <QPlainTextEdit>
 
 namespace {
-constexpr int ClientWidth = 548;
+constexpr int ClientWidth = 580;
 constexpr int ClientHeight = 316;
 constexpr int RowHeight = 24;
 constexpr int ButtonHeight = 26;
-constexpr int ButtonWidth = 106;
+constexpr int ButtonWidth = 116;
 constexpr int LeftX = 8;
 constexpr int LeftWidth = 310;
 constexpr int RightX = 330;
 constexpr int RightWidth = ClientWidth - RightX - 8;
-constexpr int FieldX = RightX + 104;
+constexpr int LabelWidth = 114;
+constexpr int FieldX = RightX + LabelWidth + 4;
 constexpr int FieldWidth = ClientWidth - FieldX - 8;
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry) {
@@ -85,17 +86,17 @@ ServicingDeviceDialog::ServicingDeviceDialog(Exchange& ex, Operator& op, QWidget
     settingsLabel = makeLabel(this, "settingsLabel", QStringLiteral("Конфигурационные установки"),
                               QRect(RightX, 8, RightWidth, 20));
     settingsLabel->setFont(bold);
-    addressLabel =
-        makeLabel(this, "addressLabel", QStringLiteral("Адрес"), QRect(RightX, 34, 100, RowHeight));
+    addressLabel = makeLabel(this, "addressLabel", QStringLiteral("Адрес"),
+                             QRect(RightX, 34, LabelWidth, RowHeight));
     addressEdit = new QLineEdit(defaultAddress(), this);
     addressEdit->setObjectName(QStringLiteral("addressEdit"));
     addressEdit->setGeometry(FieldX, 34, FieldWidth, RowHeight);
     speedLabel = makeLabel(this, "speedLabel", QStringLiteral("Скорость"),
-                           QRect(RightX, 64, 100, RowHeight));
+                           QRect(RightX, 64, LabelWidth, RowHeight));
     speedBox = makeList(this, "speedBox", speedList(), defaultSpeed(),
                         QRect(FieldX, 64, FieldWidth, RowHeight));
     formatLabel = makeLabel(this, "formatLabel", QStringLiteral("Обмен данными"),
-                            QRect(RightX, 94, 100, RowHeight));
+                            QRect(RightX, 94, LabelWidth, RowHeight));
     formatBox = makeList(this, "formatBox", formatList(), defaultFormat(),
                          QRect(FieldX, 94, FieldWidth, RowHeight));
     for (QLabel* l : {addressLabel, speedLabel, formatLabel})

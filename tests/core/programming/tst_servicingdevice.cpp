@@ -41,7 +41,7 @@ QList<Command> commandsBeyondSearch(const AnalyzerRig& rig) {
 }
 
 // The parameter codes of the requests of one function (3 read, 6 write).
-QList<int> parameterCodes(const AnalyzerRig& rig, uint8_t function) {
+QList<int> codesSent(const AnalyzerRig& rig, uint8_t function) {
     QList<int> out;
     for (const Bytes& b : servicingRequests(rig))
         if (b[0] == function) out << b[1];
@@ -276,7 +276,7 @@ void TestServicingDevice::versionCheck() {
     QCOMPARE(press(config, rig, button), passes);
     QCOMPARE(rig.op.texts(), said);
     // The type is asked only of a device that passed.
-    QCOMPARE(parameterCodes(rig, ServicingFunction::Type).size(), passes ? 1 : 0);
+    QCOMPARE(codesSent(rig, ServicingFunction::Type).size(), passes ? 1 : 0);
     QCOMPARE(config.version(), passes ? uint32_t(version) : 0u);
 }
 
@@ -310,8 +310,8 @@ void TestServicingDevice::parameterCodes() {
     // The emulated device answers a code it does not take with a device
     // error: every request below was understood.
     QVERIFY(press(config, rig, button));
-    QCOMPARE(parameterCodes(rig, ServicingFunction::ReadParameter), reads);
-    QCOMPARE(parameterCodes(rig, ServicingFunction::WriteParameter), writes);
+    QCOMPARE(codesSent(rig, ServicingFunction::ReadParameter), reads);
+    QCOMPARE(codesSent(rig, ServicingFunction::WriteParameter), writes);
     QCOMPARE(config.version(), uint32_t(version));
 }
 
@@ -363,9 +363,9 @@ void TestServicingDevice::readFillsMemo() {
     QCOMPARE(config.memo(), memo);
     QVERIFY(config.parameters() == expected);
     // Two adapter tests and version checks, one type request, fourteen reads.
-    QCOMPARE(parameterCodes(rig, ServicingFunction::AdapterTest).size(), 2);
-    QCOMPARE(parameterCodes(rig, ServicingFunction::Version).size(), 2);
-    QCOMPARE(parameterCodes(rig, ServicingFunction::Type).size(), 1);
+    QCOMPARE(codesSent(rig, ServicingFunction::AdapterTest).size(), 2);
+    QCOMPARE(codesSent(rig, ServicingFunction::Version).size(), 2);
+    QCOMPARE(codesSent(rig, ServicingFunction::Type).size(), 1);
     // The bar of thirteen steps fills as the parameters come, then empties.
     QList<QPair<int, int>> steps{{0, 13}};
     for (int k = 1; k <= 13; ++k)
@@ -401,8 +401,8 @@ void TestServicingDevice::typeDeviceError() {
         QCOMPARE(rig.op.messages[0].suffix, code);
         QCOMPARE(rig.state.errors.lastError, 0);
         QCOMPARE(config.memo(), QStringList{}); // cleared, and no type line
-        QVERIFY(parameterCodes(rig, ServicingFunction::ReadParameter).isEmpty());
-        QVERIFY(parameterCodes(rig, ServicingFunction::WriteParameter).isEmpty());
+        QVERIFY(codesSent(rig, ServicingFunction::ReadParameter).isEmpty());
+        QVERIFY(codesSent(rig, ServicingFunction::WriteParameter).isEmpty());
     }
 }
 
@@ -426,7 +426,7 @@ void TestServicingDevice::readStopsOnFailure() {
     QCOMPARE(rig.op.messages[0].suffix, QStringLiteral("6"));
     // The type line stays; no parameter lines; nothing read after the gap.
     QCOMPARE(config.memo(), QStringList{"Устройство\t\tОРЛИМ"});
-    QCOMPARE(parameterCodes(rig, ServicingFunction::ReadParameter).last(), silentRead);
+    QCOMPARE(codesSent(rig, ServicingFunction::ReadParameter).last(), silentRead);
     QCOMPARE(config.progressPosition(), 0);
 }
 
@@ -563,7 +563,7 @@ void TestServicingDevice::writeReadBackDiffers() {
     QCOMPARE(rig.op.texts(), QStringList{ConfigurationFailed});
     QCOMPARE(rig.op.messages[0].kind, int(msg::Error));
     // Every value was still read back, and the bar is empty at the end.
-    QCOMPARE(parameterCodes(rig, ServicingFunction::ReadParameter), numbers({0, 1, 2, 13}));
+    QCOMPARE(codesSent(rig, ServicingFunction::ReadParameter), numbers({0, 1, 2, 13}));
     QVERIFY(positions.contains(8));
     QCOMPARE(config.progressPosition(), 0);
 }
@@ -585,8 +585,8 @@ void TestServicingDevice::writeDeviceError() {
              QStringList{"5 - заданная скорость обмена не поддерживается Устройством (режим "
                          "конфигурирования)"});
     QCOMPARE(rig.op.messages[0].suffix, QStringLiteral("94"));
-    QCOMPARE(parameterCodes(rig, ServicingFunction::WriteParameter), numbers({0, 1}));
-    QVERIFY(parameterCodes(rig, ServicingFunction::ReadParameter).isEmpty());
+    QCOMPARE(codesSent(rig, ServicingFunction::WriteParameter), numbers({0, 1}));
+    QVERIFY(codesSent(rig, ServicingFunction::ReadParameter).isEmpty());
     QCOMPARE(config.progressPosition(), 0);
 }
 
