@@ -217,8 +217,8 @@ bool ServicingDeviceConfig::newCommandSet(Exchange& ex, Operator& op) {
 bool ServicingDeviceConfig::switchMode(Exchange& ex, Operator& op, bool on) {
     if (ex.busy()) return false;
     Exchange::BusyGuard busy(ex);
-    // Indicator programming and configuration share the analyzer's line to
-    // the outside: the first is left before the second is touched.
+    // An analyzer still in indicator programming does not switch to the
+    // servicing device: that mode is left first.
     if (!servicesteps::request(ex, op, Request::leaveProgramming(), false)) return false;
     if (!newCommandSet(ex, op)) return false;
     const Request r = on ? Request::enterConfiguration() : Request::leaveConfiguration();
