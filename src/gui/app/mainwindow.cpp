@@ -22,6 +22,7 @@
 #include "kit/gradientlabel.h"
 #include "kit/gradientprogressbar.h"
 #include "programming/indicatorpagewindow.h"
+#include "programming/reinitwizard.h"
 #include "protocol/analyzerconnection.h"
 #include "reports/exceltable.h"
 #include "serial/portlistdialog.h"
@@ -194,6 +195,8 @@ void MainWindow::analyzerBusy(bool busy) {
         a.readReference, a.readCorrectionTime, a.setCorrectionTime, a.setReference,
         a.virtualModeSet, a.virtualModeCancel, a.virtualModeCheck, a.clockModeSet,
         a.clockModeCancel, a.clockModeCheck,
+        // indicator servicing
+        a.resetIndicator,
         // files and memory
         a.saveDatabase, a.openDatabase, a.saveArchive, a.restoreArchive, a.clearDatabaseFile,
         a.clearArchiveFile, a.clearWindow, a.recordClearWindow, a.loadDatabaseFromLoadMenu,
@@ -239,6 +242,11 @@ MemoryMapWindow* MainWindow::memoryMapWindow() {
     if (!memoryMapWindow_)
         memoryMapWindow_ = new MemoryMapWindow(exchange(), *this, indicatorPageWindow(), this);
     return memoryMapWindow_;
+}
+
+ReinitWizard* MainWindow::reinitWizard() {
+    if (!reinitWizard_) reinitWizard_ = new ReinitWizard(exchange(), *this, this);
+    return reinitWizard_;
 }
 
 GraphWindow* MainWindow::graphWindow() {
@@ -523,8 +531,9 @@ void MainWindow::buildAnalyzerMenu(QMenuBar* bar) {
             &QAction::triggered, this, &MainWindow::enterAccessCode);
     addItem(dev, actions.programIndicator, "programIndicator",
             QStringLiteral("Программирование ДЗМ"), QKeySequence(Qt::CTRL | Qt::Key_I));
-    addItem(dev, actions.resetIndicator, "resetIndicator",
-            QStringLiteral("Сброс инициализации ДЗМ"));
+    connect(addItem(dev, actions.resetIndicator, "resetIndicator",
+                    QStringLiteral("Сброс инициализации ДЗМ"), {}, true),
+            &QAction::triggered, this, [this] { reinitWizard()->openWizard(); });
     addItem(dev, actions.servicingDeviceConfiguration, "servicingDeviceConfiguration",
             QStringLiteral("Режим конфигурирования ОРЛИМ"));
     // Service commands appear once the access code was accepted.

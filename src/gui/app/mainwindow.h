@@ -33,6 +33,7 @@ class ServiceInfoDialog;
 class GradientLabel;
 class IndicatorPageWindow;
 class MemoryMapWindow;
+class ReinitWizard;
 class WidgetPortPanel;
 
 // The commands of the menus, the record menu (a row with an indicator) and
@@ -153,6 +154,8 @@ public:
     // use and kept: the map shows its last load when opened again.
     IndicatorPageWindow* indicatorPageWindow();
     MemoryMapWindow* memoryMapWindow();
+    // The indicator re-initialisation wizard, made on first use.
+    ReinitWizard* reinitWizard();
     // The graph window, made on first use and kept (it keeps its chart kind
     // and zoom between records).
     GraphWindow* graphWindow();
@@ -261,4 +264,5 @@ private:
     IndicatorPageWindow* indicatorPageWindow_ = nullptr;
     MemoryMapWindow* memoryMapWindow_ = nullptr;
     GraphWindow* graphWindow_ = nullptr;
+    ReinitWizard* reinitWizard_ = nullptr;
 };
