@@ -25,7 +25,7 @@ const CommandName kCommands[] = {
     {"dump", Command::Dump},         {"explain", Command::Explain},
     {"map", Command::Map},           {"page", Command::Page},
     {"find", Command::Find},         {"delete", Command::Delete},
-    {"chart", Command::Chart},
+    {"chart", Command::Chart},       {"indicator", Command::Indicator},
 };
 
 struct ValueName {
@@ -246,6 +246,13 @@ private:
                 fail(QStringLiteral("access-code takes service, not \"%1\"").arg(a));
             return;
         }
+        if (o_.command == Command::Indicator && positionals_ == 1) {
+            if (a == QLatin1String("reinit"))
+                o_.indicatorAction = IndicatorAction::Reinit;
+            else
+                fail(QStringLiteral("indicator takes reinit, not \"%1\"").arg(a));
+            return;
+        }
         fail(QStringLiteral("unexpected argument %1").arg(a));
     }
 
@@ -333,6 +340,9 @@ private:
                                     "to confirm (nothing was sent)")
                          .arg(o_.typed));
             break;
+        case Command::Indicator:
+            if (positionals_ < 1) fail(QStringLiteral("indicator needs reinit"));
+            break;
         default:
             break;
         }
@@ -401,6 +411,11 @@ QString usageText() {
         "  find ID                   the page holding indicator ID, searched page by page\n"
         "                            as the window's search does\n"
         "  delete N --yes            clear page N (0..499) as the window's delete does\n"
+        "  indicator reinit          return the indicator on the analyzer's cable to the\n"
+        "                            new state as the wizard does: programming mode on,\n"
+        "                            its number, refuse it when an element has corroded,\n"
+        "                            clear the initialisation date, write, verify,\n"
+        "                            programming mode off\n"
         "\n"
         "Exit codes: 0 success, 1 failure (code and text on standard error), 2 bad usage,\n"
         "130 an analyzer command stopped by Ctrl+C (download and image write nothing).\n");

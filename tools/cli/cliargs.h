@@ -36,10 +36,14 @@ enum class Command {
     Find,
     Delete,
     Chart,
+    Indicator,
 };
 
 // What `set` and `check` set or read in the analyzer.
 enum class ServiceValue { None, Serial, Reference, Frequency, Clock, VirtualRate, ClockDisplay };
+
+// What `indicator` does with the indicator on the analyzer's cable.
+enum class IndicatorAction { None, Reinit };
 
 // How the outdated-data question of the download is answered.
 enum class Outdated { Keep, Write };
@@ -74,6 +78,8 @@ struct CliOptions {
     QString imageFile;    // dump, explain: --image FILE (empty: read from the analyzer)
     QList<int> addresses; // explain: ADDRESS...
     bool yes = false;     // delete: --yes
+
+    IndicatorAction indicatorAction = IndicatorAction::None; // indicator: what
 
     QString error; // non-empty: the command line is not usable (exit code 2)
 };

@@ -1,6 +1,7 @@
 #include "clicommands.h"
 
 #include "clioperator.h"
+#include "clireinit.h"
 #include "interruptwatch.h"
 #include "secretinput.h"
 
@@ -918,6 +919,16 @@ int runDelete(Session& s) {
     return cleared && s.op.errors == 0 ? 0 : 1;
 }
 
+// ---- indicator ------------------------------------------------------------
+
+int runIndicator(Session& s) {
+    Exchange& ex = s.connect().exchange();
+    if (s.interrupted()) return s.interruptedExit();
+    const int rc = reinitIndicator(ex, s.op, [&s] { return s.interrupted(); });
+    if (s.interrupted()) return s.interruptedExit();
+    return rc;
+}
+
 } // namespace
 
 int runCommand(const CliOptions& options, CliOperator& op) {
@@ -931,7 +942,7 @@ int runCommand(const CliOptions& options, CliOperator& op) {
         options.command == Command::Info || options.command == Command::Set ||
         options.command == Command::Check || options.command == Command::Map ||
         options.command == Command::Page || options.command == Command::Find ||
-        options.command == Command::Delete ||
+        options.command == Command::Delete || options.command == Command::Indicator ||
         ((options.command == Command::Dump || options.command == Command::Explain) &&
          options.imageFile.isEmpty());
     if (talksToAnalyzer) {
@@ -998,6 +1009,9 @@ int runCommand(const CliOptions& options, CliOperator& op) {
         break;
     case Command::Chart:
         rc = runChart(s);
+        break;
+    case Command::Indicator:
+        rc = runIndicator(s);
         break;
     case Command::None:
         break;
