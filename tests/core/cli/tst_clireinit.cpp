@@ -10,9 +10,12 @@
 #include "clirun_helper.h"
 #include "simulator_helper.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 #include <memory>
 #include <vector>
@@ -210,6 +213,47 @@ private slots:
                 QVERIFY2(writes == 0, what.constData()); // refused before anything was written
             }
         }
+    }
+
+    // Ctrl+C while the bytes go into the analyzer's buffer: nothing is
+    // written into the indicator, programming mode is switched off, and the
+    // command says it was stopped.
+    void stopsOnInterrupt() {
+#ifndef Q_OS_UNIX
+        QSKIP("needs POSIX signals");
+#else
+        QFile plain(dir_.filePath("interrupted.bin"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.write(indicatorMemory(false));
+        plain.close();
+        SimulatorProcess sim;
+        QString why;
+        QVERIFY2(sim.start({"--indicator-image", plain.fileName()}, &why), qPrintable(why));
+        const QString log = dir_.filePath(QStringLiteral("interrupted.log"));
+        QProcess p;
+        startCli(p, {"--data-dir", dir_.path(), "--port", sim.path(), "--serial-log", log,
+                     "indicator", "reinit"});
+        QVERIFY(p.waitForStarted(10000));
+        QElapsedTimer t;
+        t.start();
+        while (!readFile(log).contains("> 30 00 05") && p.state() == QProcess::Running &&
+               t.elapsed() < 60000)
+            p.waitForFinished(20);
+        QVERIFY2(p.state() == QProcess::Running, readFile(log).right(300).constData());
+        QCOMPARE(::kill(pid_t(p.processId()), SIGINT), 0);
+        const CliRun r = finishCli(p, 60000);
+
+        QVERIFY2(r.finished, "ended by the signal instead of stopping");
+        QCOMPARE(r.exitCode, 130);
+        QCOMPARE(r.errLines(), QStringList{QStringLiteral("Операция прервана.")});
+        QCOMPARE(QString::fromUtf8(r.out), QStringLiteral("ИН ДЗМ = 4242\n"));
+        const QList<Exchanged> sent = traffic(log);
+        const QList<int> commands = commandsOf(sent);
+        QVERIFY(!commands.contains(54));
+        QCOMPARE(commands.last(), 39);
+        QCOMPARE(sent.last().reply, QByteArray::fromHex("27000000"));
+        QVERIFY(commands.count(48) < 64);
+#endif
     }
 };
 

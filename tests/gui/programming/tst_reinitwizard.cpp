@@ -105,6 +105,9 @@ void TestReinitWizard::opensAtStepOne() {
     QCOMPARE(w.progressBar->position(), 0u);
     QVERIFY(!w.backButton->isEnabled());
     QVERIFY(rig.requests.isEmpty());
+    // Escape closes it.
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QVERIFY(!w.isVisible());
 }
 
 void TestReinitWizard::stepButtonsAtEitherEnd_data() {
