@@ -26,6 +26,7 @@ const CommandName kCommands[] = {
     {"map", Command::Map},           {"page", Command::Page},
     {"find", Command::Find},         {"delete", Command::Delete},
     {"chart", Command::Chart},       {"servicing", Command::Servicing},
+    {"indicator", Command::Indicator},
 };
 
 struct ServicingName {
@@ -269,6 +270,13 @@ private:
                 fail(QStringLiteral("access-code takes service, not \"%1\"").arg(a));
             return;
         }
+        if (o_.command == Command::Indicator && positionals_ == 1) {
+            if (a == QLatin1String("reinit"))
+                o_.indicatorAction = IndicatorAction::Reinit;
+            else
+                fail(QStringLiteral("indicator takes reinit, not \"%1\"").arg(a));
+            return;
+        }
         fail(QStringLiteral("unexpected argument %1").arg(a));
     }
 
@@ -395,6 +403,9 @@ private:
                                     "to confirm (nothing was sent)")
                          .arg(o_.typed));
             break;
+        case Command::Indicator:
+            if (positionals_ < 1) fail(QStringLiteral("indicator needs reinit"));
+            break;
         default:
             break;
         }
@@ -469,6 +480,11 @@ QString usageText() {
         "                            (the adapter), read (the device's data) and write\n"
         "                            (address 0..255, speed 1200..57600 of the window's\n"
         "                            list) switch it on first and off last\n"
+        "  indicator reinit          return the indicator on the analyzer's cable to the\n"
+        "                            new state as the wizard does: programming mode on,\n"
+        "                            its number, refuse it when an element has corroded,\n"
+        "                            clear the initialisation date, write, verify,\n"
+        "                            programming mode off\n"
         "\n"
         "Exit codes: 0 success, 1 failure (code and text on standard error), 2 bad usage,\n"
         "130 an analyzer command stopped by Ctrl+C (download and image write nothing).\n");

@@ -37,6 +37,7 @@ enum class Command {
     Delete,
     Chart,
     Servicing,
+    Indicator,
 };
 
 // The configuration window's buttons that `servicing` runs.
@@ -44,6 +45,9 @@ enum class ServicingAction { None, On, Off, Check, Read, Write };
 
 // What `set` and `check` set or read in the analyzer.
 enum class ServiceValue { None, Serial, Reference, Frequency, Clock, VirtualRate, ClockDisplay };
+
+// What `indicator` does with the indicator on the analyzer's cable.
+enum class IndicatorAction { None, Reinit };
 
 // How the outdated-data question of the download is answered.
 enum class Outdated { Keep, Write };
@@ -85,6 +89,7 @@ struct CliOptions {
     QString address; // --address A
     QString speed;   // --speed S
     QString format;  // --format ASCII|RTU
+    IndicatorAction indicatorAction = IndicatorAction::None; // indicator: what
 
     QString error; // non-empty: the command line is not usable (exit code 2)
 };

@@ -2,6 +2,7 @@
 
 #include "clioperator.h"
 #include "cliservicing.h"
+#include "clireinit.h"
 #include "interruptwatch.h"
 #include "secretinput.h"
 
@@ -929,6 +930,16 @@ int runServicing(Session& s) {
     return s.interrupted() ? s.interruptedExit() : rc;
 }
 
+// ---- indicator ------------------------------------------------------------
+
+int runIndicator(Session& s) {
+    Exchange& ex = s.connect().exchange();
+    if (s.interrupted()) return s.interruptedExit();
+    const int rc = reinitIndicator(ex, s.op, [&s] { return s.interrupted(); });
+    if (s.interrupted()) return s.interruptedExit();
+    return rc;
+}
+
 } // namespace
 
 int runCommand(const CliOptions& options, CliOperator& op) {
@@ -943,6 +954,7 @@ int runCommand(const CliOptions& options, CliOperator& op) {
         options.command == Command::Check || options.command == Command::Map ||
         options.command == Command::Page || options.command == Command::Find ||
         options.command == Command::Delete || options.command == Command::Servicing ||
+        options.command == Command::Indicator ||
         ((options.command == Command::Dump || options.command == Command::Explain) &&
          options.imageFile.isEmpty());
     if (talksToAnalyzer) {
@@ -1012,6 +1024,9 @@ int runCommand(const CliOptions& options, CliOperator& op) {
         break;
     case Command::Servicing:
         rc = runServicing(s);
+        break;
+    case Command::Indicator:
+        rc = runIndicator(s);
         break;
     case Command::None:
         break;

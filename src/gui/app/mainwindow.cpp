@@ -23,6 +23,7 @@
 #include "kit/gradientprogressbar.h"
 #include "programming/indicatorpagewindow.h"
 #include "programming/servicingdevicedialog.h"
+#include "programming/reinitwizard.h"
 #include "protocol/analyzerconnection.h"
 #include "reports/exceltable.h"
 #include "serial/portlistdialog.h"
@@ -197,6 +198,8 @@ void MainWindow::analyzerBusy(bool busy) {
         a.clockModeCancel, a.clockModeCheck,
         // the servicing device behind the analyzer
         a.servicingDeviceConfiguration,
+        // indicator servicing
+        a.resetIndicator,
         // files and memory
         a.saveDatabase, a.openDatabase, a.saveArchive, a.restoreArchive, a.clearDatabaseFile,
         a.clearArchiveFile, a.clearWindow, a.recordClearWindow, a.loadDatabaseFromLoadMenu,
@@ -248,6 +251,11 @@ MemoryMapWindow* MainWindow::memoryMapWindow() {
     if (!memoryMapWindow_)
         memoryMapWindow_ = new MemoryMapWindow(exchange(), *this, indicatorPageWindow(), this);
     return memoryMapWindow_;
+}
+
+ReinitWizard* MainWindow::reinitWizard() {
+    if (!reinitWizard_) reinitWizard_ = new ReinitWizard(exchange(), *this, this);
+    return reinitWizard_;
 }
 
 GraphWindow* MainWindow::graphWindow() {
@@ -532,8 +540,9 @@ void MainWindow::buildAnalyzerMenu(QMenuBar* bar) {
             &QAction::triggered, this, &MainWindow::enterAccessCode);
     addItem(dev, actions.programIndicator, "programIndicator",
             QStringLiteral("Программирование ДЗМ"), QKeySequence(Qt::CTRL | Qt::Key_I));
-    addItem(dev, actions.resetIndicator, "resetIndicator",
-            QStringLiteral("Сброс инициализации ДЗМ"));
+    connect(addItem(dev, actions.resetIndicator, "resetIndicator",
+                    QStringLiteral("Сброс инициализации ДЗМ"), {}, true),
+            &QAction::triggered, this, [this] { reinitWizard()->openWizard(); });
     connect(addItem(dev, actions.servicingDeviceConfiguration, "servicingDeviceConfiguration",
                     QStringLiteral("Режим конфигурирования ОРЛИМ"), {}, true),
             &QAction::triggered, this, [this] { servicingDeviceDialog()->exec(); });

@@ -34,6 +34,7 @@ class GradientLabel;
 class IndicatorPageWindow;
 class ServicingDeviceDialog;
 class MemoryMapWindow;
+class ReinitWizard;
 class WidgetPortPanel;
 
 // The commands of the menus, the record menu (a row with an indicator) and
@@ -157,6 +158,8 @@ public:
     // The servicing device's configuration window, made on first use and
     // kept: its configuration-mode record lasts the whole run.
     ServicingDeviceDialog* servicingDeviceDialog();
+    // The indicator re-initialisation wizard, made on first use.
+    ReinitWizard* reinitWizard();
     // The graph window, made on first use and kept (it keeps its chart kind
     // and zoom between records).
     GraphWindow* graphWindow();
@@ -266,4 +269,5 @@ private:
     MemoryMapWindow* memoryMapWindow_ = nullptr;
     ServicingDeviceDialog* servicingDeviceDialog_ = nullptr;
     GraphWindow* graphWindow_ = nullptr;
+    ReinitWizard* reinitWizard_ = nullptr;
 };
