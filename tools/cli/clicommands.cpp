@@ -16,6 +16,7 @@
 #include "database/dbfiles.h"
 #include "files/atomicfile.h"
 #include "files/pathcheck.h"
+#include "cliindicator.h"
 #include "programming/pageview.h"
 #include "protocol/analyzerconnection.h"
 #include "protocol/errorcodes.h"
@@ -659,7 +660,7 @@ int runAccessCode(Session& s) {
         s.op.error(QStringLiteral("Пароль не изменён: введённые пароли не совпадают."));
         return 1;
     }
-    accesscode::change(s.state.settings, code);
+    accesscode::change(s.state.settings, s.o.accessCode, code);
     code.fill(QLatin1Char('\0'));
     again.fill(QLatin1Char('\0'));
     if (!s.saveSettingsFile()) return 1;
@@ -918,6 +919,15 @@ int runDelete(Session& s) {
     return cleared && s.op.errors == 0 ? 0 : 1;
 }
 
+// ---- indicator on the analyzer's cable --------------------------------------
+
+int runIndicator(Session& s) {
+    Exchange& ex = s.connect().exchange();
+    const int rc = runIndicatorAction(ex, s.op, s.o);
+    if (s.interrupted()) return s.interruptedExit();
+    return rc;
+}
+
 } // namespace
 
 int runCommand(const CliOptions& options, CliOperator& op) {
@@ -931,7 +941,7 @@ int runCommand(const CliOptions& options, CliOperator& op) {
         options.command == Command::Info || options.command == Command::Set ||
         options.command == Command::Check || options.command == Command::Map ||
         options.command == Command::Page || options.command == Command::Find ||
-        options.command == Command::Delete ||
+        options.command == Command::Delete || options.command == Command::Indicator ||
         ((options.command == Command::Dump || options.command == Command::Explain) &&
          options.imageFile.isEmpty());
     if (talksToAnalyzer) {
@@ -998,6 +1008,9 @@ int runCommand(const CliOptions& options, CliOperator& op) {
         break;
     case Command::Chart:
         rc = runChart(s);
+        break;
+    case Command::Indicator:
+        rc = runIndicator(s);
         break;
     case Command::None:
         break;

@@ -22,6 +22,7 @@
 #include "kit/gradientlabel.h"
 #include "kit/gradientprogressbar.h"
 #include "programming/indicatorpagewindow.h"
+#include "programming/programmingdialog.h"
 #include "protocol/analyzerconnection.h"
 #include "reports/exceltable.h"
 #include "serial/portlistdialog.h"
@@ -194,6 +195,7 @@ void MainWindow::analyzerBusy(bool busy) {
         a.readReference, a.readCorrectionTime, a.setCorrectionTime, a.setReference,
         a.virtualModeSet, a.virtualModeCancel, a.virtualModeCheck, a.clockModeSet,
         a.clockModeCancel, a.clockModeCheck,
+        a.programIndicator,
         // files and memory
         a.saveDatabase, a.openDatabase, a.saveArchive, a.restoreArchive, a.clearDatabaseFile,
         a.clearArchiveFile, a.clearWindow, a.recordClearWindow, a.loadDatabaseFromLoadMenu,
@@ -233,6 +235,19 @@ IndicatorPageWindow* MainWindow::indicatorPageWindow() {
     if (!indicatorPageWindow_)
         indicatorPageWindow_ = new IndicatorPageWindow(exchange(), *this, this);
     return indicatorPageWindow_;
+}
+
+ProgrammingDialog* MainWindow::programmingDialog() {
+    if (!programmingDialog_) programmingDialog_ = new ProgrammingDialog(exchange(), *this, this);
+    return programmingDialog_;
+}
+
+void MainWindow::openProgramming() {
+    using indicatorprogramming::Access;
+    const Access access = indicatorprogramming::askAccess(*this, state_.settings);
+    if (access == Access::Denied) return;
+    programmingDialog()->prepare(access == Access::Extended);
+    programmingDialog()->exec();
 }
 
 MemoryMapWindow* MainWindow::memoryMapWindow() {
@@ -521,8 +536,10 @@ void MainWindow::buildAnalyzerMenu(QMenuBar* bar) {
                     QStringLiteral("Ввести пароль доступа"), QKeySequence(Qt::CTRL | Qt::Key_P),
                     true),
             &QAction::triggered, this, &MainWindow::enterAccessCode);
-    addItem(dev, actions.programIndicator, "programIndicator",
-            QStringLiteral("Программирование ДЗМ"), QKeySequence(Qt::CTRL | Qt::Key_I));
+    connect(addItem(dev, actions.programIndicator, "programIndicator",
+                    QStringLiteral("Программирование ДЗМ"), QKeySequence(Qt::CTRL | Qt::Key_I),
+                    true),
+            &QAction::triggered, this, &MainWindow::openProgramming);
     addItem(dev, actions.resetIndicator, "resetIndicator",
             QStringLiteral("Сброс инициализации ДЗМ"));
     addItem(dev, actions.servicingDeviceConfiguration, "servicingDeviceConfiguration",

@@ -32,6 +32,7 @@ class RecordTableView;
 class ServiceInfoDialog;
 class GradientLabel;
 class IndicatorPageWindow;
+class ProgrammingDialog;
 class MemoryMapWindow;
 class WidgetPortPanel;
 
@@ -192,6 +193,10 @@ public:
     void setOutputParameters();
     // "Ввести пароль доступа": the right code shows the service commands.
     void enterAccessCode();
+    // "Программирование ДЗМ": the programming code opens the programming
+    // window (the extended code with element-by-element mode).
+    void openProgramming();
+    ProgrammingDialog* programmingDialog();
     // "Отмена": stops the running analyzer operation cleanly.
     void cancelAnalyzerOperation();
 
@@ -261,4 +266,5 @@ private:
     IndicatorPageWindow* indicatorPageWindow_ = nullptr;
     MemoryMapWindow* memoryMapWindow_ = nullptr;
     GraphWindow* graphWindow_ = nullptr;
+    ProgrammingDialog* programmingDialog_ = nullptr;
 };
