@@ -117,9 +117,10 @@ int run(const QString& simulator, int runs) {
                 pauses);
     std::printf("  driver pause after each write %.0f ms: line or pause per request %.1f ms\n",
                 WritePauseMs, traffic.expectedMs);
-    std::printf("  wall / (line + pauses + write pauses) = %.1f / %.1f = %.3f  (target < 1.1)\n",
+    std::printf("  wall / (per request max(line, write pause) + pauses) = %.1f / %.1f = %.3f"
+                "  (target < 1.1)\n",
                 m, withWrites, m / withWrites);
-    std::printf("  wall / (line + pauses)                = %.1f / %.1f = %.3f\n", m,
+    std::printf("  wall / (line + pauses), without the write pause     = %.1f / %.1f = %.3f\n", m,
                 line + pauses, m / (line + pauses));
     std::printf("  CPU of wall: this program %.2f %% (target < 5 %%), simulator %.2f %%\n",
                 100 * ownCpu / total, simCpu < 0 ? -1.0 : 100 * simCpu / total);

@@ -51,7 +51,7 @@ ProgrammingDialog::ProgrammingDialog(Exchange& ex, Operator& op, QWidget* parent
 
     // The fields, each with its label on the left.
     constexpr int LabelX = 12;
-    constexpr int LabelWidth = 240;
+    constexpr int LabelWidth = 220;
     constexpr int EditX = LabelX + LabelWidth + 8;
     constexpr int EditWidth = 100;
     monolithBox = new QCheckBox(QStringLiteral("Монолит"), this);

@@ -7,6 +7,7 @@
 
 #include "analyzerrig_helper.h"
 #include "demowindow_helper.h"
+#include "dialoganswers.h"
 #include "tempstate_helper.h"
 
 #include "app/mainwindow.h"
@@ -55,6 +56,7 @@ private slots:
     void mismatchTurnsRed();
     void menuItemAsksForTheCode_data();
     void menuItemAsksForTheCode();
+    void otherCommandsOffWhileItWorks();
 };
 
 void TestProgrammingDialog::controls() {
@@ -253,6 +255,9 @@ void TestProgrammingDialog::mismatchTurnsRed() {
     QCOMPARE(d.stageLabel->text(), QStringLiteral("Завершено"));
     QCOMPARE(textColour(d.stageLabel), Red);
     QVERIFY(rig.op.texts().contains(QStringLiteral("Обнаружена ошибка $Адр. 51    0A<>0B")));
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QVERIFY(d.grab().save(outDir() + QStringLiteral("/programming-dialog-mismatch.png")));
 }
 
 void TestProgrammingDialog::menuItemAsksForTheCode_data() {
@@ -315,6 +320,45 @@ void TestProgrammingDialog::menuItemAsksForTheCode() {
     QVERIFY(qobject_cast<ProgrammingDialog*>(shown));
     QCOMPARE(modeEnabled, modeButton);
     QCOMPARE(device, QStringLiteral("   "));
+}
+
+// On the demo analyzer (a blank indicator on its cable): "Проверить" in
+// the window opened from the main window; meanwhile the main window's
+// analyzer commands are off, afterwards on again.
+void TestProgrammingDialog::otherCommandsOffWhileItWorks() {
+    TempState state;
+    QVERIFY(state.make());
+    MainWindow w(*state, demoCommandLine());
+    QVERIFY(showOnDemoPort(w));
+    w.setAccessGranted(true);
+    DialogAnswers answers;
+    answers.buttons = {0};
+    answers.start();
+    bool offWhileBusy = false;
+    QString device;
+    QTimer::singleShot(0, this, [&] {
+        ProgrammingDialog* d = w.programmingDialog();
+        QMetaObject::Connection watch =
+            connect(&w.exchange(), &Exchange::busyChanged, this, [&](bool busy) {
+                if (busy)
+                    offWhileBusy = !w.actions.download->isEnabled() &&
+                                   !w.actions.readDeletePage->isEnabled() &&
+                                   !w.actions.programIndicator->isEnabled() &&
+                                   !d->checkButton->isEnabled();
+            });
+        d->checkConnection();
+        disconnect(watch);
+        device = d->deviceLabel->text();
+        d->reject();
+    });
+    w.programmingDialog()->prepare(false);
+    w.programmingDialog()->exec();
+    answers.stop();
+    QVERIFY(offWhileBusy);
+    QVERIFY(device.startsWith(QStringLiteral("AT")));
+    QCOMPARE(answers.texts, QStringList{QStringLiteral("Индикатор подключен.")});
+    QVERIFY(w.actions.download->isEnabled());
+    QVERIFY(w.actions.programIndicator->isEnabled());
 }
 
 QTEST_MAIN(TestProgrammingDialog)
