@@ -39,6 +39,30 @@ const ServicingName kServicingActions[] = {
     {"check", ServicingAction::Check}, {"read", ServicingAction::Read},
     {"write", ServicingAction::Write},
 };
+    
+struct IndicatorActionName {
+    const char* name;
+    IndicatorAction action;
+};
+
+// The actions of `indicator`; each line adds one.
+const IndicatorActionName kIndicatorActions[] = {
+    {"check", IndicatorAction::Check},
+    {"read", IndicatorAction::Read},
+    {"program", IndicatorAction::Program},
+    {"reinit", IndicatorAction::Reinit},
+};
+
+struct AccessCodeName {
+    const char* name;
+    accesscode::Kind kind;
+};
+
+const AccessCodeName kAccessCodes[] = {
+    {"service", accesscode::Kind::Service},
+    {"programming", accesscode::Kind::Programming},
+    {"extended", accesscode::Kind::Extended},
+};
 
 struct ValueName {
     const char* name;
@@ -145,8 +169,9 @@ private:
         }
         // The command's options, after the command.
         else if (a == QLatin1String("--json") &&
-                 commandIs({Command::Table, Command::Figures, Command::Info, Command::Map,
-                            Command::Page, Command::Chart})) {
+                 (commandIs({Command::Table, Command::Figures, Command::Info, Command::Map,
+                             Command::Page, Command::Chart}) ||
+                  indicatorActionIs(IndicatorAction::Read))) {
             o_.json = true;
         } else if (a == QLatin1String("--virtual") &&
                    commandIs({Command::Figures, Command::Chart})) {
@@ -183,9 +208,34 @@ private:
         } else if (a == QLatin1String("--yes") && commandIs({Command::Delete})) {
             o_.yes = true;
         } else if (commandIs({Command::Servicing}) && servicingOption(a)) {
+        } else if (indicatorActionIs(IndicatorAction::Program) && programOption(a)) {
+            // taken
         } else {
             fail(QStringLiteral("unknown option %1").arg(a));
         }
+    }
+
+    bool indicatorActionIs(IndicatorAction action) const {
+        return o_.command == Command::Indicator && o_.indicatorAction == action;
+    }
+
+    // The options of `indicator program`; false when `a` is none of them.
+    bool programOption(const QString& a) {
+        const std::pair<const char*, QString*> fields[] = {
+            {"--id", &o_.program.id},
+            {"--count", &o_.program.count},
+            {"--thickness", &o_.program.thickness},
+            {"--monolith", &o_.program.firstThickness},
+        };
+        for (const auto& [name, field] : fields) {
+            if (!matches(a, name)) continue;
+            *field = value(a, name);
+            if (field->isEmpty() && o_.error.isEmpty())
+                fail(QStringLiteral("%1 needs a value").arg(QLatin1String(name)));
+            if (field == &o_.program.firstThickness) o_.program.monolith = true;
+            return true;
+        }
+        return false;
     }
 
     void positional(const QString& a) {
@@ -266,8 +316,25 @@ private:
             return;
         }
         if (o_.command == Command::AccessCode && positionals_ == 1) {
-            if (a != QLatin1String("service"))
-                fail(QStringLiteral("access-code takes service, not \"%1\"").arg(a));
+            for (const auto& c : kAccessCodes) {
+                if (a == QLatin1String(c.name)) {
+                    o_.accessCode = c.kind;
+                    return;
+                }
+            }
+            fail(QStringLiteral("access-code takes service, programming or extended, not "
+                                "\"%1\"")
+                     .arg(a));
+            return;
+        }
+        if (o_.command == Command::Indicator && positionals_ == 1) {
+            for (const auto& c : kIndicatorActions) {
+                if (a == QLatin1String(c.name)) {
+                    o_.indicatorAction = c.action;
+                    return;
+                }
+            }
+            fail(QStringLiteral("indicator takes %1, not \"%2\"").arg(indicatorActionNames(), a));
             return;
         }
         if (o_.command == Command::Indicator && positionals_ == 1) {
@@ -381,7 +448,16 @@ private:
             if (positionals_ < 1) fail(QStringLiteral("check needs virtual or clock-display"));
             break;
         case Command::AccessCode:
-            if (positionals_ < 1) fail(QStringLiteral("access-code needs service"));
+            if (positionals_ < 1)
+                fail(QStringLiteral("access-code needs service, programming or extended"));
+            break;
+        case Command::Indicator:
+            if (positionals_ < 1)
+                fail(QStringLiteral("indicator needs %1").arg(indicatorActionNames()));
+            else if (o_.indicatorAction == IndicatorAction::Program &&
+                     (o_.program.id.isEmpty() || o_.program.count.isEmpty() ||
+                      o_.program.thickness.isEmpty()))
+                fail(QStringLiteral("indicator program needs --id N --count C --thickness T"));
             break;
         case Command::Explain:
             if (positionals_ < 1) fail(QStringLiteral("explain needs an ADDRESS"));
@@ -418,6 +494,13 @@ private:
 };
 
 } // namespace
+
+QString indicatorActionNames() {
+    QStringList names;
+    for (const auto& c : kIndicatorActions)
+        names << QLatin1String(c.name);
+    return names.join(QStringLiteral(", "));
+}
 
 CliOptions parseCliArguments(const QStringList& arguments) {
     return Parser(arguments).run();
@@ -456,9 +539,11 @@ QString usageText() {
         "                            Corrodat.ini\n"
         "  check virtual | clock-display\n"
         "                            the state of a firmware switch\n"
-        "  access-code service       a new access code for the service commands, read\n"
-        "                            twice from standard input (two lines); only its\n"
-        "                            salted hash is kept in Corrodat.ini\n"
+        "  access-code service|programming|extended\n"
+        "                            a new access code for the service commands, for\n"
+        "                            indicator programming or for element-by-element\n"
+        "                            programming, read twice from standard input (two\n"
+        "                            lines); only its salted hash is kept in Corrodat.ini\n"
         "  dump [--decimal] [--image FILE]\n"
         "                            the memory dump's text as the window shows it, one\n"
         "                            line a line; --image: of a 32768-byte image file,\n"
@@ -480,6 +565,14 @@ QString usageText() {
         "                            (the adapter), read (the device's data) and write\n"
         "                            (address 0..255, speed 1200..57600 of the window's\n"
         "                            list) switch it on first and off last\n"
+        "  indicator check           whether an indicator is on the analyzer's cable, and\n"
+        "                            its device text\n"
+        "  indicator read [--json]   the connected indicator's 64 bytes, shown as the\n"
+        "                            read/delete window shows a page; --json adds \"bytes\"\n"
+        "  indicator program --id N --count C --thickness T [--monolith FIRST]\n"
+        "                            program the indicator as the programming window does\n"
+        "                            in normal mode (a plate stack without --monolith) and\n"
+        "                            verify it; exit 0 only when every byte verified\n"
         "  indicator reinit          return the indicator on the analyzer's cable to the\n"
         "                            new state as the wizard does: programming mode on,\n"
         "                            its number, refuse it when an element has corroded,\n"

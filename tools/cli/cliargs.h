@@ -4,6 +4,7 @@
 // that command's options.
 
 #include "analysis/chartdata.h"
+#include "state/accesscode.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -38,6 +39,18 @@ enum class Command {
     Chart,
     Servicing,
     Indicator,
+};
+
+// What `indicator` does with the indicator on the analyzer's cable.
+enum class IndicatorAction { None, Check, Read, Program, Reinit };
+
+// `indicator program`: the programming window's fields, as typed.
+struct ProgramOptions {
+    QString id;             // --id N
+    QString count;          // --count C
+    QString thickness;      // --thickness T
+    bool monolith = false;  // --monolith FIRST given
+    QString firstThickness; // --monolith FIRST
 };
 
 // The configuration window's buttons that `servicing` runs.
@@ -89,13 +102,20 @@ struct CliOptions {
     QString address; // --address A
     QString speed;   // --speed S
     QString format;  // --format ASCII|RTU
+
+    accesscode::Kind accessCode = accesscode::Kind::Service; // access-code: which code
+
     IndicatorAction indicatorAction = IndicatorAction::None; // indicator: what
+    ProgramOptions program;                                  // indicator program
 
     QString error; // non-empty: the command line is not usable (exit code 2)
 };
 
 // Parses the arguments (the program name first).
 CliOptions parseCliArguments(const QStringList& arguments);
+
+// The actions of `indicator`, for messages: "check, read, program".
+QString indicatorActionNames();
 
 // The usage text printed with --help and after a usage error.
 QString usageText();

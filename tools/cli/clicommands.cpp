@@ -18,6 +18,7 @@
 #include "database/dbfiles.h"
 #include "files/atomicfile.h"
 #include "files/pathcheck.h"
+#include "cliindicator.h"
 #include "programming/pageview.h"
 #include "protocol/analyzerconnection.h"
 #include "protocol/errorcodes.h"
@@ -661,7 +662,7 @@ int runAccessCode(Session& s) {
         s.op.error(QStringLiteral("Пароль не изменён: введённые пароли не совпадают."));
         return 1;
     }
-    accesscode::change(s.state.settings, code);
+    accesscode::change(s.state.settings, s.o.accessCode, code);
     code.fill(QLatin1Char('\0'));
     again.fill(QLatin1Char('\0'));
     if (!s.saveSettingsFile()) return 1;
@@ -930,12 +931,13 @@ int runServicing(Session& s) {
     return s.interrupted() ? s.interruptedExit() : rc;
 }
 
-// ---- indicator ------------------------------------------------------------
+// ---- indicator on the analyzer's cable --------------------------------------
 
 int runIndicator(Session& s) {
     Exchange& ex = s.connect().exchange();
-    if (s.interrupted()) return s.interruptedExit();
-    const int rc = reinitIndicator(ex, s.op, [&s] { return s.interrupted(); });
+    const int rc = s.o.indicatorAction == IndicatorAction::Reinit
+                       ? reinitIndicator(ex, s.op, [&s] { return s.interrupted(); })
+                       : runIndicatorAction(ex, s.op, s.o);
     if (s.interrupted()) return s.interruptedExit();
     return rc;
 }

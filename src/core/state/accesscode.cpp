@@ -41,6 +41,18 @@ bool sameBytes(const QByteArray& a, const QByteArray& b) {
 
 } // namespace
 
+QString defaultCode(Kind kind) {
+    switch (kind) {
+    case Kind::Programming:
+        return QStringLiteral("8420716");
+    case Kind::Extended:
+        return QStringLiteral("52863048420716");
+    case Kind::Service:
+        break;
+    }
+    return QStringLiteral("5286304");
+}
+
 QString hashRecord(const QString& code) {
     QByteArray salt(SaltSize, '\0');
     QRandomGenerator* random = QRandomGenerator::system();
@@ -56,8 +68,8 @@ bool recordValid(const QString& record) {
            isHex(record.mid(colon + 1), HashSize);
 }
 
-bool matches(const QString& entered, const QString& record) {
-    if (record.isEmpty()) return entered == defaultCode();
+bool matches(const QString& entered, const QString& record, Kind kind) {
+    if (record.isEmpty()) return entered == defaultCode(kind);
     // A damaged record opens nothing; the settings reader never keeps one.
     if (!recordValid(record)) return false;
     const int colon = record.indexOf(QLatin1Char(':'));
@@ -66,8 +78,24 @@ bool matches(const QString& entered, const QString& record) {
     return sameBytes(hashOf(salt, entered), stored);
 }
 
-void change(Settings& settings, const QString& code) {
-    settings.accessCodeHash = hashRecord(code);
+QString& storedRecord(Settings& settings, Kind kind) {
+    switch (kind) {
+    case Kind::Programming:
+        return settings.programmingCodeHash;
+    case Kind::Extended:
+        return settings.extendedCodeHash;
+    case Kind::Service:
+        break;
+    }
+    return settings.accessCodeHash;
+}
+
+const QString& storedRecord(const Settings& settings, Kind kind) {
+    return storedRecord(const_cast<Settings&>(settings), kind);
+}
+
+void change(Settings& settings, Kind kind, const QString& code) {
+    storedRecord(settings, kind) = hashRecord(code);
 }
 
 } // namespace accesscode

@@ -24,13 +24,14 @@ struct KeyDef {
     KeyKind kind;
     int32_t Settings::*number; // Number keys
     bool Settings::*flag;      // Flag keys
+    accesscode::Kind code = accesscode::Kind::Service; // AccessCode keys
 };
 
 constexpr KeyDef num(const char* text, int32_t Settings::*m) {
     return {text, KeyKind::Number, m, nullptr};
 }
 
-const std::array<KeyDef, 20> kReadKeys = {{
+const std::array<KeyDef, 22> kReadKeys = {{
     num("FORMCOLOR=", &Settings::formColor),
     num("GRIDCOLOR=", &Settings::gridColor),
     num("FONTCOLOR=", &Settings::fontColor),
@@ -50,8 +51,20 @@ const std::array<KeyDef, 20> kReadKeys = {{
     {"FlagVirtualSpeed=", KeyKind::Flag, nullptr, &Settings::flagVirtualSpeed},
     {"FlagOldConnect=", KeyKind::Flag, nullptr, &Settings::oldProtocol},
     {"PORTPATH=", KeyKind::Path, nullptr, nullptr},
-    {"ACCESSCODE=", KeyKind::AccessCode, nullptr, nullptr},
+    {"ACCESSCODE=", KeyKind::AccessCode, nullptr, nullptr, accesscode::Kind::Service},
+    {"PROGRAMMINGCODE=", KeyKind::AccessCode, nullptr, nullptr, accesscode::Kind::Programming},
+    {"EXTENDEDCODE=", KeyKind::AccessCode, nullptr, nullptr, accesscode::Kind::Extended},
 }};
+
+// The key of each access code's line.
+const char* accessCodeKey(accesscode::Kind kind) {
+    for (const KeyDef& k : kReadKeys)
+        if (k.kind == KeyKind::AccessCode && k.code == kind) return k.text;
+    return "ACCESSCODE=";
+}
+
+constexpr accesscode::Kind kAccessCodeKinds[] = {
+    accesscode::Kind::Service, accesscode::Kind::Programming, accesscode::Kind::Extended};
 
 // A signed decimal integer in 32 bits, nothing else; spaces and tabs around it
 // are allowed (hand-edited files). Anything else is refused.
@@ -111,13 +124,17 @@ void applyLine(const QByteArray& line, Settings& s, QStringList* warnings) {
         }
         case KeyKind::AccessCode: {
             // Only a well-formed record replaces the built-in code; a damaged
-            // one would lock the service commands for good.
+            // one would lock its commands for good.
             const QString record = QString::fromLatin1(value.trimmed());
-            if (accesscode::recordValid(record))
-                s.accessCodeHash = record;
-            else if (warnings)
-                *warnings << QStringLiteral(
-                    "Строка ACCESSCODE файла настроек пропущена: действует пароль по умолчанию.");
+            if (accesscode::recordValid(record)) {
+                accesscode::storedRecord(s, k.code) = record;
+            } else if (warnings) {
+                QByteArray key(k.text);
+                key.chop(1);
+                *warnings << QStringLiteral("Строка ") + QString::fromLatin1(key) +
+                                 QStringLiteral(
+                                     " файла настроек пропущена: действует пароль по умолчанию.");
+            }
             break;
         }
         }
@@ -212,9 +229,11 @@ QByteArray settingsFileText(const Settings& s) {
         out += s.portPath.toUtf8();
         out += "\r\n";
     }
-    if (accesscode::recordValid(s.accessCodeHash)) {
-        out += "ACCESSCODE=";
-        out += s.accessCodeHash.toLatin1();
+    for (const accesscode::Kind kind : kAccessCodeKinds) {
+        const QString& record = accesscode::storedRecord(s, kind);
+        if (!accesscode::recordValid(record)) continue;
+        out += accessCodeKey(kind);
+        out += record.toLatin1();
         out += "\r\n";
     }
     return out;

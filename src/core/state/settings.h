@@ -4,7 +4,9 @@
 // Where serial ports have no COM number, the port's device path follows the
 // eighteen lines as "PORTPATH=<path>" (only when there is one); readers of the
 // eighteen-line file skip it as a line without a known key. A changed access
-// code follows as "ACCESSCODE=<salt>:<hash>" (hex, see state/accesscode.h).
+// code follows as "ACCESSCODE=<salt>:<hash>" (hex, see state/accesscode.h),
+// and changed programming codes as "PROGRAMMINGCODE=" and "EXTENDEDCODE=" in
+// the same form.
 
 #include <QByteArray>
 #include <QList>
@@ -35,6 +37,8 @@ struct Settings {
     bool oldProtocol = false; // FlagOldConnect
     QString portPath;         // PORTPATH: device path of the last port, empty if none
     QString accessCodeHash;   // ACCESSCODE: "salt:hash" of a changed code, empty: built-in
+    QString programmingCodeHash; // PROGRAMMINGCODE: the same for the programming code
+    QString extendedCodeHash;    // EXTENDEDCODE: the same for the extended programming code
 
     bool operator==(const Settings& o) const {
         return formColor == o.formColor && gridColor == o.gridColor && fontColor == o.fontColor &&
@@ -45,7 +49,9 @@ struct Settings {
                colorNew == o.colorNew && colorAll == o.colorAll &&
                nextSerialNumber == o.nextSerialNumber && port == o.port &&
                flagVirtualSpeed == o.flagVirtualSpeed && oldProtocol == o.oldProtocol &&
-               portPath == o.portPath && accessCodeHash == o.accessCodeHash;
+               portPath == o.portPath && accessCodeHash == o.accessCodeHash &&
+               programmingCodeHash == o.programmingCodeHash &&
+               extendedCodeHash == o.extendedCodeHash;
     }
     bool operator!=(const Settings& o) const { return !(*this == o); }
 };

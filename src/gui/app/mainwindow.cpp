@@ -24,6 +24,7 @@
 #include "programming/indicatorpagewindow.h"
 #include "programming/servicingdevicedialog.h"
 #include "programming/reinitwizard.h"
+#include "programming/programmingdialog.h"
 #include "protocol/analyzerconnection.h"
 #include "reports/exceltable.h"
 #include "serial/portlistdialog.h"
@@ -200,6 +201,7 @@ void MainWindow::analyzerBusy(bool busy) {
         a.servicingDeviceConfiguration,
         // indicator servicing
         a.resetIndicator,
+        a.programIndicator,
         // files and memory
         a.saveDatabase, a.openDatabase, a.saveArchive, a.restoreArchive, a.clearDatabaseFile,
         a.clearArchiveFile, a.clearWindow, a.recordClearWindow, a.loadDatabaseFromLoadMenu,
@@ -245,6 +247,19 @@ ServicingDeviceDialog* MainWindow::servicingDeviceDialog() {
     if (!servicingDeviceDialog_)
         servicingDeviceDialog_ = new ServicingDeviceDialog(exchange(), *this, this);
     return servicingDeviceDialog_;
+}
+
+ProgrammingDialog* MainWindow::programmingDialog() {
+    if (!programmingDialog_) programmingDialog_ = new ProgrammingDialog(exchange(), *this, this);
+    return programmingDialog_;
+}
+
+void MainWindow::openProgramming() {
+    using indicatorprogramming::Access;
+    const Access access = indicatorprogramming::askAccess(*this, state_.settings);
+    if (access == Access::Denied) return;
+    programmingDialog()->prepare(access == Access::Extended);
+    programmingDialog()->exec();
 }
 
 MemoryMapWindow* MainWindow::memoryMapWindow() {
@@ -538,8 +553,10 @@ void MainWindow::buildAnalyzerMenu(QMenuBar* bar) {
                     QStringLiteral("Ввести пароль доступа"), QKeySequence(Qt::CTRL | Qt::Key_P),
                     true),
             &QAction::triggered, this, &MainWindow::enterAccessCode);
-    addItem(dev, actions.programIndicator, "programIndicator",
-            QStringLiteral("Программирование ДЗМ"), QKeySequence(Qt::CTRL | Qt::Key_I));
+    connect(addItem(dev, actions.programIndicator, "programIndicator",
+                    QStringLiteral("Программирование ДЗМ"), QKeySequence(Qt::CTRL | Qt::Key_I),
+                    true),
+            &QAction::triggered, this, &MainWindow::openProgramming);
     connect(addItem(dev, actions.resetIndicator, "resetIndicator",
                     QStringLiteral("Сброс инициализации ДЗМ"), {}, true),
             &QAction::triggered, this, [this] { reinitWizard()->openWizard(); });

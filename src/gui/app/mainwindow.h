@@ -33,6 +33,7 @@ class ServiceInfoDialog;
 class GradientLabel;
 class IndicatorPageWindow;
 class ServicingDeviceDialog;
+class ProgrammingDialog;
 class MemoryMapWindow;
 class ReinitWizard;
 class WidgetPortPanel;
@@ -199,6 +200,10 @@ public:
     void setOutputParameters();
     // "Ввести пароль доступа": the right code shows the service commands.
     void enterAccessCode();
+    // "Программирование ДЗМ": the programming code opens the programming
+    // window (the extended code with element-by-element mode).
+    void openProgramming();
+    ProgrammingDialog* programmingDialog();
     // "Отмена": stops the running analyzer operation cleanly.
     void cancelAnalyzerOperation();
 
@@ -270,4 +275,5 @@ private:
     ServicingDeviceDialog* servicingDeviceDialog_ = nullptr;
     GraphWindow* graphWindow_ = nullptr;
     ReinitWizard* reinitWizard_ = nullptr;
+    ProgrammingDialog* programmingDialog_ = nullptr;
 };

@@ -1,0 +1,317 @@
+// The indicator commands of corrodat-cli (indicator check, read, program)
+// and access-code programming / extended, as a user runs them: the built
+// program against the simulator tool on a pseudo-terminal.
+
+#include "clirun_helper.h"
+#include "programming/pageview.h"
+#include "simulator_helper.h"
+#include "state/accesscode.h"
+#include "state/settings.h"
+
+#include <QDate>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString NotConnected = QStringLiteral("Индикатор не подключен.");
+
+QStringList outLines(const QByteArray& out) {
+    QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+// The 64 bytes of an indicator: 4242, 6 elements of 150 mk, monolith with a
+// first element of 250 mk, made 15.11.20, initialised 9.1.21, element 1
+// corroded on 3.2.22.
+QByteArray knownIndicator() {
+    QByteArray b(64, '\0');
+    b[0] = 21;
+    b[1] = 1;
+    b[2] = 9;
+    b[3] = 22;
+    b[4] = 2;
+    b[5] = 3;
+    b[48] = 0;
+    b[49] = char(4242 >> 8);
+    b[50] = char(4242 & 0xFF);
+    b[51] = 6;
+    b[53] = char(150);
+    b[54] = 20;
+    b[55] = 11;
+    b[56] = 15;
+    b[58] = char(250);
+    b[60] = char(150);
+    return b;
+}
+
+} // namespace
+
+class TestCliIndicator : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+
+    QStringList onSim(const SimulatorProcess& sim, const QStringList& command) const {
+        return QStringList{"--data-dir", dir_.path(), "--port", sim.path()} + command;
+    }
+    QString writeFile(const QString& name, const QByteArray& bytes) const {
+        const QString path = dir_.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return QString();
+        return path;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(QFileInfo::exists(cliProgram()), qPrintable(cliProgram()));
+        QVERIFY(dir_.isValid());
+    }
+
+    void badUsage_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("nothing") << QStringList{"indicator"} << "indicator needs check, read";
+        QTest::newRow("unknown action") << QStringList{"indicator", "erase"} << "\"erase\"";
+        QTest::newRow("program without id")
+            << QStringList{"indicator", "program", "--count", "10", "--thickness", "100"}
+            << "--id N --count C --thickness T";
+        QTest::newRow("program without thickness")
+            << QStringList{"indicator", "program", "--id", "5", "--count", "10"}
+            << "--id N --count C --thickness T";
+        QTest::newRow("check json") << QStringList{"indicator", "check", "--json"} << "--json";
+        QTest::newRow("read with id") << QStringList{"indicator", "read", "--id", "5"} << "--id";
+        QTest::newRow("monolith without value")
+            << QStringList{"indicator", "program", "--id", "5", "--count", "10", "--thickness",
+                           "100", "--monolith"}
+            << "--monolith";
+        QTest::newRow("access-code unknown") << QStringList{"access-code", "factory"}
+                                             << "service, programming or extended";
+    }
+    void badUsage() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, says);
+        const CliRun r = runCli(QStringList{"--data-dir", dir_.path(), "--demo"} + args);
+        QVERIFY2(r.finished, qPrintable(r.err));
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(r.errLines().first().contains(says), qPrintable(r.err));
+    }
+
+    void check_data() {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("out");
+        QTest::newRow("connected") << QStringList{"--indicator"} << 0
+                                   << QStringList{"Индикатор подключен.", "AT2464"};
+        QTest::newRow("other chip") << QStringList{"--indicator", "--indicator-chip", "7.0"} << 0
+                                    << QStringList{"Индикатор подключен.", "AT70"};
+        QTest::newRow("not connected") << QStringList{} << 1 << QStringList{NotConnected};
+    }
+    void check() {
+        QFETCH(QStringList, simArgs);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, out);
+        SimulatorProcess sim;
+        QString why;
+        QVERIFY2(sim.start(simArgs + QStringList{"--no-pacing"}, &why), qPrintable(why));
+        const CliRun r = runCli(onSim(sim, {"indicator", "check"}));
+        QVERIFY2(r.finished, qPrintable(r.err));
+        QCOMPARE(r.exitCode, exitCode);
+        QCOMPARE(outLines(r.out), out);
+    }
+
+    void readShowsThePage() {
+        const QString image = writeFile(QStringLiteral("known.bin"), knownIndicator());
+        QVERIFY(!image.isEmpty());
+        SimulatorProcess sim;
+        QString why;
+        QVERIFY2(sim.start({"--indicator-image", image, "--no-pacing", "--enforce-modes"}, &why),
+                 qPrintable(why));
+        const CliRun text = runCli(onSim(sim, {"indicator", "read"}));
+        QVERIFY2(text.finished && text.exitCode == 0, qPrintable(text.err));
+        pageview::PageView v;
+        pageview::fill(v, AnalyzerPage::fromBytes(knownIndicator()), 0);
+        QStringList expected{v.number,           v.releaseDate, v.elementCount,
+                             v.elementThickness, v.design,      v.firstThickness,
+                             v.initDate};
+        // Six elements with the zero one: five panels; element 1 corroded.
+        QCOMPARE(v.elements[0].colour, pageview::ElementColour::Red);
+        QCOMPARE(v.elements[1].colour, pageview::ElementColour::Green);
+        QVERIFY(!v.elements[5].visible);
+        for (int k = 0; k < 5; ++k)
+            expected << v.elements[size_t(k)].text + (k == 0 ? "\tred" : "\tgreen");
+        QCOMPARE(outLines(text.out), expected);
+        QVERIFY(outLines(text.out).first().contains(QStringLiteral("4242")));
+
+        const CliRun json = runCli(onSim(sim, {"indicator", "read", "--json"}));
+        QVERIFY2(json.finished && json.exitCode == 0, qPrintable(json.err));
+        const QJsonObject doc = QJsonDocument::fromJson(json.out).object();
+        QCOMPARE(doc.value("number").toString(), v.number);
+        QCOMPARE(doc.value("design").toString(), v.design);
+        QCOMPARE(doc.value("firstThickness").toString(), v.firstThickness);
+        QCOMPARE(doc.value("initDate").toString(), v.initDate);
+        QCOMPARE(doc.value("elements").toArray().size(), 5);
+        const QJsonArray bytes = doc.value("bytes").toArray();
+        QCOMPARE(bytes.size(), 64);
+        for (int i = 0; i < 64; ++i)
+            QCOMPARE(bytes.at(i).toInt(), int(uint8_t(knownIndicator().at(i))));
+    }
+
+    void readWithoutIndicator() {
+        SimulatorProcess sim;
+        QString why;
+        QVERIFY2(sim.start({"--no-pacing"}, &why), qPrintable(why));
+        const CliRun r = runCli(onSim(sim, {"indicator", "read"}));
+        QVERIFY2(r.finished, qPrintable(r.err));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(r.err.contains(NotConnected), qPrintable(r.err));
+    }
+
+    // Programmed, then read back with `indicator read` on the same analyzer.
+    void programThenRead_data() {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("design");
+        QTest::newRow("plate stack") << QStringList{"--indicator"}
+                                     << QStringList{"--id", "16777215", "--count", "16",
+                                                    "--thickness", "50"}
+                                     << "plate";
+        QTest::newRow("monolith, older transfer, modes enforced")
+            << QStringList{"--indicator", "--old-transfer", "--enforce-modes"}
+            << QStringList{"--id", "777", "--count", "2", "--thickness", "300", "--monolith",
+                           "120"}
+            << "monolith";
+    }
+    void programThenRead() {
+        QFETCH(QStringList, simArgs);
+        QFETCH(QStringList, options);
+        QFETCH(QString, design);
+        SimulatorProcess sim;
+        QString why;
+        QVERIFY2(sim.start(simArgs + QStringList{"--no-pacing"}, &why), qPrintable(why));
+        const CliRun p = runCli(onSim(sim, QStringList{"indicator", "program"} + options));
+        QVERIFY2(p.finished, qPrintable(p.err));
+        QCOMPARE(p.exitCode, 0);
+        QCOMPARE(outLines(p.out), (QStringList{"AT2464", "Завершено успешно"}));
+
+        const CliRun r = runCli(onSim(sim, {"indicator", "read", "--json"}));
+        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
+        const QJsonArray bytes = QJsonDocument::fromJson(r.out).object().value("bytes").toArray();
+        QCOMPARE(bytes.size(), 64);
+        const auto at = [&bytes](int i) { return bytes.at(i).toInt(); };
+        const int id = options.at(1).toInt();
+        const int thickness = options.at(5).toInt();
+        QCOMPARE((at(48) << 16) | (at(49) << 8) | at(50), id);
+        QCOMPARE(at(51), options.at(3).toInt());
+        QCOMPARE(at(52) * 256 + at(53), thickness);
+        const QDate today = QDate::currentDate();
+        // The tool ran a moment ago: yesterday only when midnight came between.
+        const QDate released(2000 + at(54), at(55), at(56));
+        QVERIFY2(released == today || released == today.addDays(-1),
+                 qPrintable(released.toString()));
+        for (int i = 0; i < 48; ++i)
+            QCOMPARE(at(i), 0);
+        if (design == QLatin1String("monolith")) {
+            QCOMPARE(at(57) * 256 + at(58), options.at(7).toInt());
+            QCOMPARE(at(59) * 256 + at(60), thickness);
+        } else {
+            for (int i = 57; i < 61; ++i)
+                QCOMPARE(at(i), 0);
+        }
+    }
+
+    void programRefused_data() {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("err");
+        const QStringList ok{"--count", "10", "--thickness", "100"};
+        QTest::newRow("not connected") << QStringList{} << (QStringList{"--id", "5"} + ok)
+                                       << NotConnected;
+        QTest::newRow("number 0") << QStringList{"--indicator"} << (QStringList{"--id", "0"} + ok)
+                                  << "Не введен или неверный номер ДЗМ";
+        QTest::newRow("number 16777217")
+            << QStringList{"--indicator"} << (QStringList{"--id", "16777217"} + ok)
+            << "Не введен или неверный номер ДЗМ";
+        QTest::newRow("number -1") << QStringList{"--indicator"} << (QStringList{"--id", "-1"} + ok)
+                                   << "Не введен или неверный номер ДЗМ";
+        QTest::newRow("count 17") << QStringList{"--indicator"}
+                                  << QStringList{"--id", "5", "--count", "17", "--thickness", "100"}
+                                  << "Не введено или неверное количество ИЭ ДЗМ";
+        QTest::newRow("thickness 301")
+            << QStringList{"--indicator"}
+            << QStringList{"--id", "5", "--count", "10", "--thickness", "301"}
+            << "Не введена или неверная толщина ИЭ ДЗМ";
+        QTest::newRow("first 49") << QStringList{"--indicator"}
+                                  << (QStringList{"--id", "5", "--monolith", "49"} + ok)
+                                  << "Не введен или неверный шаг толщины ИЭ ДЗМ";
+        QTest::newRow("a byte not kept")
+            << QStringList{"--indicator", "--indicator-faulty-byte", "50"}
+            << (QStringList{"--id", "1"} + ok) << "Обнаружена ошибка Адр. 50    01<>00";
+    }
+    void programRefused() {
+        QFETCH(QStringList, simArgs);
+        QFETCH(QStringList, options);
+        QFETCH(QString, err);
+        SimulatorProcess sim;
+        QString why;
+        QVERIFY2(sim.start(simArgs + QStringList{"--no-pacing"}, &why), qPrintable(why));
+        const CliRun r = runCli(onSim(sim, QStringList{"indicator", "program"} + options));
+        QVERIFY2(r.finished, qPrintable(r.err));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(!r.out.contains("Завершено успешно"));
+        QVERIFY2(r.err.contains(err), qPrintable(r.err));
+    }
+
+    void accessCodes_data() {
+        QTest::addColumn<QString>("which");
+        QTest::newRow("programming") << "programming";
+        QTest::newRow("extended") << "extended";
+    }
+    void accessCodes() {
+        QFETCH(QString, which);
+        QTemporaryDir data;
+        const QString ini = data.filePath(QStringLiteral("Corrodat.ini"));
+        Settings s;
+        s.nextSerialNumber = 12;
+        QVERIFY(saveSettings(ini, s));
+        CliSetup setup;
+        setup.standardInput = "6543210\n6543210\n";
+        const CliRun r = runCli({"--data-dir", data.path(), "access-code", which}, setup);
+        QVERIFY2(r.finished, qPrintable(r.err));
+        QCOMPARE(r.exitCode, 0);
+        const QByteArray file = readFile(ini);
+        QVERIFY(!file.contains("6543210"));
+        Settings back;
+        QVERIFY(loadSettings(ini, back));
+        QCOMPARE(back.nextSerialNumber, 12);
+        const bool extended = which == QLatin1String("extended");
+        const QString& changed = extended ? back.extendedCodeHash : back.programmingCodeHash;
+        const QString& untouched = extended ? back.programmingCodeHash : back.extendedCodeHash;
+        QVERIFY(accesscode::recordValid(changed));
+        QVERIFY(file.contains((extended ? "EXTENDEDCODE=" : "PROGRAMMINGCODE=") +
+                              changed.toLatin1()));
+        const accesscode::Kind kind =
+            extended ? accesscode::Kind::Extended : accesscode::Kind::Programming;
+        QVERIFY(accesscode::matches(QStringLiteral("6543210"), changed, kind));
+        QVERIFY(!accesscode::matches(accesscode::defaultCode(kind), changed, kind));
+        QVERIFY(untouched.isEmpty());
+        QVERIFY(back.accessCodeHash.isEmpty());
+
+        // Two different lines change nothing.
+        setup.standardInput = "1111\n2222\n";
+        const CliRun differ = runCli({"--data-dir", data.path(), "access-code", which}, setup);
+        QCOMPARE(differ.exitCode, 1);
+        QCOMPARE(readFile(ini), file);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliIndicator)
+#include "tst_cliindicator.moc"
