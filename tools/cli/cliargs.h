@@ -59,9 +59,6 @@ enum class ServicingAction { None, On, Off, Check, Read, Write };
 // What `set` and `check` set or read in the analyzer.
 enum class ServiceValue { None, Serial, Reference, Frequency, Clock, VirtualRate, ClockDisplay };
 
-// What `indicator` does with the indicator on the analyzer's cable.
-enum class IndicatorAction { None, Reinit };
-
 // How the outdated-data question of the download is answered.
 enum class Outdated { Keep, Write };
 
