@@ -182,6 +182,7 @@ private:
         } else if (a == QLatin1String("--yes") && commandIs({Command::Delete})) {
             o_.yes = true;
         } else if (commandIs({Command::Servicing}) && servicingOption(a)) {
+            // taken by servicingOption
         } else {
             fail(QStringLiteral("unknown option %1").arg(a));
         }
