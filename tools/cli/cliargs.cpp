@@ -208,6 +208,7 @@ private:
         } else if (a == QLatin1String("--yes") && commandIs({Command::Delete})) {
             o_.yes = true;
         } else if (commandIs({Command::Servicing}) && servicingOption(a)) {
+            // taken by servicingOption
         } else if (indicatorActionIs(IndicatorAction::Program) && programOption(a)) {
             // taken
         } else {
