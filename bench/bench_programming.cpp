@@ -111,8 +111,8 @@ int run(const QString& simulator, int runs) {
     std::printf("programming run: wall median %.1f ms (min %.1f, max %.1f)\n", m,
                 *std::min_element(wall.begin(), wall.end()),
                 *std::max_element(wall.begin(), wall.end()));
-    std::printf("  %d requests, %d bytes: line time %.1f ms\n", traffic.requests,
-                traffic.bytes(), line);
+    std::printf("  %d requests, %d bytes: line time %.1f ms\n", traffic.requests, traffic.bytes(),
+                line);
     std::printf("  prescribed pauses %d x %d ms = %.0f ms\n", StagePauses, ip::StagePauseMs,
                 pauses);
     std::printf("  driver pause after each write %.0f ms: line or pause per request %.1f ms\n",

@@ -117,8 +117,7 @@ int runProgram(Exchange& ex, CliOperator& op, const ProgramOptions& p) {
     fields.firstThickness = p.firstThickness;
     if (!ip::setProgrammingMode(ex, op, true)) return 1;
     ip::RecordedView view;
-    const ip::RunResult result =
-        ip::program(ex, op, view, fields, nullptr, QDate::currentDate());
+    const ip::RunResult result = ip::program(ex, op, view, fields, nullptr, QDate::currentDate());
     const bool off = ip::setProgrammingMode(ex, op, false);
     if (result == ip::RunResult::Verified) {
         writeOut(view.device + QLatin1Char('\n') + QStringLiteral("Завершено успешно\n"));

@@ -156,7 +156,8 @@ std::optional<Image> buildImage(ErrorState& errors, Operator& op, const Programm
     Image image{};
     if (elements) {
         for (int r = 0; r < ElementDateRows; ++r)
-            if (!storeDate(errors, op, elements->dates[size_t(r)], image, 3 * r)) return std::nullopt;
+            if (!storeDate(errors, op, elements->dates[size_t(r)], image, 3 * r))
+                return std::nullopt;
     }
     image[NumberAt] = uint8_t((*number >> 16) & 0xFF);
     image[NumberAt + 1] = uint8_t((*number >> 8) & 0xFF);
@@ -171,8 +172,7 @@ std::optional<Image> buildImage(ErrorState& errors, Operator& op, const Programm
         image[ReleaseAt + 2] = uint8_t(today.day());
     }
     if (fields.monolith) {
-        const std::optional<int> first =
-            inRange(fields.firstThickness, MinThickness, MaxThickness);
+        const std::optional<int> first = inRange(fields.firstThickness, MinThickness, MaxThickness);
         if (!first) {
             warn(op, firstThicknessWarning());
             return std::nullopt;
@@ -262,7 +262,8 @@ RunResult program(Exchange& ex, Operator& op, ProgrammingView& view,
     if (!showDevice(ex, op, view)) return fail();
     stage("Формирование массива");
 
-    const std::optional<Image> image = buildImage(ex.driver().errors(), op, fields, elements, today);
+    const std::optional<Image> image =
+        buildImage(ex.driver().errors(), op, fields, elements, today);
     if (!image) return fail();
     step();
     pause(ex, StagePauseMs);

@@ -43,11 +43,11 @@ constexpr int MaxThickness = 300;
 
 // The fields of the programming window as typed.
 struct ProgrammingFields {
-    bool monolith = true;                        // "Монолит"
+    bool monolith = true;                           // "Монолит"
     QString firstThickness = QStringLiteral("200"); // "Толщина первого ЭИ, мк"
     QString thickness = QStringLiteral("100");      // "Толщина ЭИ, мк"
-    QString count = QStringLiteral("10");           // "Количество ЭИ, включая нулевой"
-    QString number;                                 // "Номер индикатора"
+    QString count = QStringLiteral("10"); // "Количество ЭИ, включая нулевой"
+    QString number;                       // "Номер индикатора"
 };
 
 // One row of the element window: day, month, year as typed.
@@ -73,9 +73,9 @@ enum class Access { Denied, Normal, Extended };
 Access askAccess(Operator& op, const Settings& settings);
 
 // The warnings of the field checks, in the order they are made.
-QString countWarning();          // "Не введено или неверное количество ИЭ ДЗМ"
-QString thicknessWarning();      // "Не введена или неверная толщина ИЭ ДЗМ"
-QString numberWarning();         // "Не введен или неверный номер ДЗМ"
+QString countWarning(); // "Не введено или неверное количество ИЭ ДЗМ"
+QString thicknessWarning(); // "Не введена или неверная толщина ИЭ ДЗМ"
+QString numberWarning();    // "Не введен или неверный номер ДЗМ"
 QString firstThicknessWarning(); // "Не введен или неверный шаг толщины ИЭ ДЗМ"
 
 // The image of the fields. Each refused field is said at once (a warning,

@@ -22,8 +22,8 @@ enum class KeyKind { Number, Port, Flag, Path, AccessCode };
 struct KeyDef {
     const char* text;
     KeyKind kind;
-    int32_t Settings::*number; // Number keys
-    bool Settings::*flag;      // Flag keys
+    int32_t Settings::*number;                         // Number keys
+    bool Settings::*flag;                              // Flag keys
     accesscode::Kind code = accesscode::Kind::Service; // AccessCode keys
 };
 

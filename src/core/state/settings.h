@@ -34,9 +34,9 @@ struct Settings {
     int32_t nextSerialNumber = 0; // NEXTNUMANAL
     int32_t port = 0;             // COM port number, low 8 bits kept
     bool flagVirtualSpeed = false;
-    bool oldProtocol = false; // FlagOldConnect
-    QString portPath;         // PORTPATH: device path of the last port, empty if none
-    QString accessCodeHash;   // ACCESSCODE: "salt:hash" of a changed code, empty: built-in
+    bool oldProtocol = false;    // FlagOldConnect
+    QString portPath;            // PORTPATH: device path of the last port, empty if none
+    QString accessCodeHash;      // ACCESSCODE: "salt:hash" of a changed code, empty: built-in
     QString programmingCodeHash; // PROGRAMMINGCODE: the same for the programming code
     QString extendedCodeHash;    // EXTENDEDCODE: the same for the extended programming code
 

@@ -32,7 +32,7 @@ public:
     void enableProgrammingMode(); // "Разрешить"
     void cancelProgrammingMode(); // "Запретить"
     void checkConnection();       // "Проверить"
-    void toggleElementMode();     // "Поэлементное / Обычное программирование"
+    void toggleElementMode(); // "Поэлементное / Обычное программирование"
 
     bool elementMode() const { return elementMode_; }
     indicatorprogramming::ProgrammingFields fields() const;
@@ -62,7 +62,7 @@ public:
     GradientButton* checkButton = nullptr;   // "Проверить"
     GradientButton* helpButton = nullptr;    // "Справка"
     GradientButton* closeButton = nullptr;   // "Закрыть"
-    GradientButton* modeButton = nullptr;    // "Поэлементное программирование"
+    GradientButton* modeButton = nullptr; // "Поэлементное программирование"
     GradientProgressBar* progressBar = nullptr;
     ElementDatesWindow* elementWindow = nullptr;
 

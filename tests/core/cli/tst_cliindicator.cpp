@@ -88,11 +88,11 @@ private slots:
         QTest::newRow("check json") << QStringList{"indicator", "check", "--json"} << "--json";
         QTest::newRow("read with id") << QStringList{"indicator", "read", "--id", "5"} << "--id";
         QTest::newRow("monolith without value")
-            << QStringList{"indicator", "program", "--id", "5", "--count", "10", "--thickness",
-                           "100", "--monolith"}
+            << QStringList{"indicator", "program",     "--id", "5",         "--count",
+                           "10",        "--thickness", "100",  "--monolith"}
             << "--monolith";
-        QTest::newRow("access-code unknown") << QStringList{"access-code", "factory"}
-                                             << "service, programming or extended";
+        QTest::newRow("access-code unknown")
+            << QStringList{"access-code", "factory"} << "service, programming or extended";
     }
     void badUsage() {
         QFETCH(QStringList, args);
@@ -108,8 +108,8 @@ private slots:
         QTest::addColumn<QStringList>("simArgs");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QStringList>("out");
-        QTest::newRow("connected") << QStringList{"--indicator"} << 0
-                                   << QStringList{"Индикатор подключен.", "AT2464"};
+        QTest::newRow("connected")
+            << QStringList{"--indicator"} << 0 << QStringList{"Индикатор подключен.", "AT2464"};
         QTest::newRow("other chip") << QStringList{"--indicator", "--indicator-chip", "7.0"} << 0
                                     << QStringList{"Индикатор подключен.", "AT70"};
         QTest::newRow("not connected") << QStringList{} << 1 << QStringList{NotConnected};
@@ -138,9 +138,8 @@ private slots:
         QVERIFY2(text.finished && text.exitCode == 0, qPrintable(text.err));
         pageview::PageView v;
         pageview::fill(v, AnalyzerPage::fromBytes(knownIndicator()), 0);
-        QStringList expected{v.number,           v.releaseDate, v.elementCount,
-                             v.elementThickness, v.design,      v.firstThickness,
-                             v.initDate};
+        QStringList expected{v.number, v.releaseDate,    v.elementCount, v.elementThickness,
+                             v.design, v.firstThickness, v.initDate};
         // Six elements with the zero one: five panels; element 1 corroded.
         QCOMPARE(v.elements[0].colour, pageview::ElementColour::Red);
         QCOMPARE(v.elements[1].colour, pageview::ElementColour::Green);
@@ -180,14 +179,12 @@ private slots:
         QTest::addColumn<QStringList>("simArgs");
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("design");
-        QTest::newRow("plate stack") << QStringList{"--indicator"}
-                                     << QStringList{"--id", "16777215", "--count", "16",
-                                                    "--thickness", "50"}
-                                     << "plate";
+        QTest::newRow("plate stack")
+            << QStringList{"--indicator"}
+            << QStringList{"--id", "16777215", "--count", "16", "--thickness", "50"} << "plate";
         QTest::newRow("monolith, older transfer, modes enforced")
             << QStringList{"--indicator", "--old-transfer", "--enforce-modes"}
-            << QStringList{"--id", "777", "--count", "2", "--thickness", "300", "--monolith",
-                           "120"}
+            << QStringList{"--id", "777", "--count", "2", "--thickness", "300", "--monolith", "120"}
             << "monolith";
     }
     void programThenRead() {
@@ -233,8 +230,8 @@ private slots:
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("err");
         const QStringList ok{"--count", "10", "--thickness", "100"};
-        QTest::newRow("not connected") << QStringList{} << (QStringList{"--id", "5"} + ok)
-                                       << NotConnected;
+        QTest::newRow("not connected")
+            << QStringList{} << (QStringList{"--id", "5"} + ok) << NotConnected;
         QTest::newRow("number 0") << QStringList{"--indicator"} << (QStringList{"--id", "0"} + ok)
                                   << "Не введен или неверный номер ДЗМ";
         QTest::newRow("number 16777217")
@@ -296,8 +293,8 @@ private slots:
         const QString& changed = extended ? back.extendedCodeHash : back.programmingCodeHash;
         const QString& untouched = extended ? back.programmingCodeHash : back.extendedCodeHash;
         QVERIFY(accesscode::recordValid(changed));
-        QVERIFY(file.contains((extended ? "EXTENDEDCODE=" : "PROGRAMMINGCODE=") +
-                              changed.toLatin1()));
+        QVERIFY(
+            file.contains((extended ? "EXTENDEDCODE=" : "PROGRAMMINGCODE=") + changed.toLatin1()));
         const accesscode::Kind kind =
             extended ? accesscode::Kind::Extended : accesscode::Kind::Programming;
         QVERIFY(accesscode::matches(QStringLiteral("6543210"), changed, kind));

@@ -110,32 +110,79 @@ void TestIndicatorProgramming::fieldChecks_data() {
     const QString thickW = thicknessWarning();
     const QString numberW = numberWarning();
     const QString firstW = firstThicknessWarning();
-    QTest::newRow("count 1") << "1" << "100" << "5" << true << "200" << countW;
-    QTest::newRow("count 17") << "17" << "100" << "5" << true << "200" << countW;
-    QTest::newRow("count 2") << "2" << "100" << "5" << true << "200" << QString();
-    QTest::newRow("count 16") << "16" << "100" << "5" << true << "200" << QString();
-    QTest::newRow("count empty") << "" << "100" << "5" << true << "200" << countW;
-    QTest::newRow("thickness 49") << "10" << "49" << "5" << true << "200" << thickW;
-    QTest::newRow("thickness 301") << "10" << "301" << "5" << true << "200" << thickW;
-    QTest::newRow("thickness 50") << "10" << "50" << "5" << true << "200" << QString();
-    QTest::newRow("thickness 300") << "10" << "300" << "5" << true << "200" << QString();
-    QTest::newRow("thickness 1.5") << "10" << "1.5" << "5" << true << "200" << thickW;
-    QTest::newRow("number 0") << "10" << "100" << "0" << true << "200" << numberW;
-    QTest::newRow("number 16777216") << "10" << "100" << "16777216" << true << "200" << numberW;
-    QTest::newRow("number 16777217") << "10" << "100" << "16777217" << true << "200" << numberW;
-    QTest::newRow("number -1") << "10" << "100" << "-1" << true << "200" << numberW;
-    QTest::newRow("number abc") << "10" << "100" << "abc" << true << "200" << numberW;
-    QTest::newRow("number empty") << "10" << "100" << "" << true << "200" << numberW;
-    QTest::newRow("number 1") << "10" << "100" << "1" << true << "200" << QString();
-    QTest::newRow("number 16777215") << "10" << "100" << "16777215" << true << "200" << QString();
-    QTest::newRow("first 49, monolith") << "10" << "100" << "5" << true << "49" << firstW;
-    QTest::newRow("first 301, monolith") << "10" << "100" << "5" << true << "301" << firstW;
-    QTest::newRow("first 49, plate: not checked") << "10" << "100" << "5" << false << "49"
-                                                  << QString();
+    QTest::newRow("count 1") << "1"
+                             << "100"
+                             << "5" << true << "200" << countW;
+    QTest::newRow("count 17") << "17"
+                              << "100"
+                              << "5" << true << "200" << countW;
+    QTest::newRow("count 2") << "2"
+                             << "100"
+                             << "5" << true << "200" << QString();
+    QTest::newRow("count 16") << "16"
+                              << "100"
+                              << "5" << true << "200" << QString();
+    QTest::newRow("count empty") << ""
+                                 << "100"
+                                 << "5" << true << "200" << countW;
+    QTest::newRow("thickness 49") << "10"
+                                  << "49"
+                                  << "5" << true << "200" << thickW;
+    QTest::newRow("thickness 301") << "10"
+                                   << "301"
+                                   << "5" << true << "200" << thickW;
+    QTest::newRow("thickness 50") << "10"
+                                  << "50"
+                                  << "5" << true << "200" << QString();
+    QTest::newRow("thickness 300") << "10"
+                                   << "300"
+                                   << "5" << true << "200" << QString();
+    QTest::newRow("thickness 1.5") << "10"
+                                   << "1.5"
+                                   << "5" << true << "200" << thickW;
+    QTest::newRow("number 0") << "10"
+                              << "100"
+                              << "0" << true << "200" << numberW;
+    QTest::newRow("number 16777216") << "10"
+                                     << "100"
+                                     << "16777216" << true << "200" << numberW;
+    QTest::newRow("number 16777217") << "10"
+                                     << "100"
+                                     << "16777217" << true << "200" << numberW;
+    QTest::newRow("number -1") << "10"
+                               << "100"
+                               << "-1" << true << "200" << numberW;
+    QTest::newRow("number abc") << "10"
+                                << "100"
+                                << "abc" << true << "200" << numberW;
+    QTest::newRow("number empty") << "10"
+                                  << "100"
+                                  << "" << true << "200" << numberW;
+    QTest::newRow("number 1") << "10"
+                              << "100"
+                              << "1" << true << "200" << QString();
+    QTest::newRow("number 16777215") << "10"
+                                     << "100"
+                                     << "16777215" << true << "200" << QString();
+    QTest::newRow("first 49, monolith") << "10"
+                                        << "100"
+                                        << "5" << true << "49" << firstW;
+    QTest::newRow("first 301, monolith") << "10"
+                                         << "100"
+                                         << "5" << true << "301" << firstW;
+    QTest::newRow("first 49, plate: not checked") << "10"
+                                                  << "100"
+                                                  << "5" << false << "49" << QString();
     // The first refusal in the order of the checks is the one said.
-    QTest::newRow("count and number bad") << "1" << "100" << "0" << true << "200" << countW;
-    QTest::newRow("thickness and number bad") << "10" << "20" << "0" << true << "200" << thickW;
-    QTest::newRow("number and first bad") << "10" << "100" << "0" << true << "20" << numberW;
+    QTest::newRow("count and number bad") << "1"
+                                          << "100"
+                                          << "0" << true << "200" << countW;
+    QTest::newRow("thickness and number bad") << "10"
+                                              << "20"
+                                              << "0" << true << "200" << thickW;
+    QTest::newRow("number and first bad") << "10"
+                                          << "100"
+                                          << "0" << true << "20" << numberW;
 }
 
 void TestIndicatorProgramming::fieldChecks() {
@@ -292,10 +339,10 @@ void TestIndicatorProgramming::mismatchMessage_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("index 5") << 5 << 0x0A << 0x0B
                              << QStringLiteral("Обнаружена ошибка $Адр. 5    0A<>0B");
-    QTest::newRow("index 63, upper case") << 63 << 0xFF << 0xAB
-                                          << QStringLiteral("Обнаружена ошибка $Адр. 63    FF<>AB");
-    QTest::newRow("index 0, zero") << 0 << 0 << 1
-                                   << QStringLiteral("Обнаружена ошибка $Адр. 0    00<>01");
+    QTest::newRow("index 63, upper case")
+        << 63 << 0xFF << 0xAB << QStringLiteral("Обнаружена ошибка $Адр. 63    FF<>AB");
+    QTest::newRow("index 0, zero")
+        << 0 << 0 << 1 << QStringLiteral("Обнаружена ошибка $Адр. 0    00<>01");
 }
 
 void TestIndicatorProgramming::mismatchMessage() {
@@ -368,11 +415,11 @@ void TestIndicatorProgramming::programsTheIndicator() {
                 rig.sent(Command::ReadIndicator).first().time >=
             StagePauseMs);
 
-    QCOMPARE(view.stages, (QStringList{QStringLiteral("  "), QStringLiteral("Формирование массива"),
-                                       QStringLiteral("Передача массива"),
-                                       QStringLiteral("Запись массива"), QStringLiteral("Чтение ПЗУ"),
-                                       QStringLiteral("Верификация данных"),
-                                       QStringLiteral("Завершено")}));
+    QCOMPARE(view.stages,
+             (QStringList{QStringLiteral("  "), QStringLiteral("Формирование массива"),
+                          QStringLiteral("Передача массива"), QStringLiteral("Запись массива"),
+                          QStringLiteral("Чтение ПЗУ"), QStringLiteral("Верификация данных"),
+                          QStringLiteral("Завершено")}));
     QVERIFY(!view.red);
     QCOMPARE(view.device, QStringLiteral("AT2464"));
     QCOMPARE(view.highestProgress, ProgressMaximum);
@@ -390,10 +437,9 @@ void TestIndicatorProgramming::mismatchGoesOn() {
     ElementDates dates = distinctDates();
     dates.dates[1].day = QStringLiteral("10"); // byte 5: 0x0A
     RecordedView view;
-    const RunResult result =
-        program(rig.ex, rig.op, view,
-                fieldsOf(QStringLiteral("10"), QStringLiteral("100"), QStringLiteral("99")), &dates,
-                Today);
+    const RunResult result = program(
+        rig.ex, rig.op, view,
+        fieldsOf(QStringLiteral("10"), QStringLiteral("100"), QStringLiteral("99")), &dates, Today);
     QCOMPARE(result, RunResult::Mismatch);
     QCOMPARE(shownOfKind(rig.op, msg::Error),
              QStringList{QStringLiteral("Обнаружена ошибка $Адр. 5    0A<>0B")});
@@ -429,11 +475,11 @@ void TestIndicatorProgramming::refusedFieldSendsNothing() {
     AnalyzerRig rig;
     rig.emu.setIndicatorConnected(true);
     RecordedView view;
-    QCOMPARE(program(rig.ex, rig.op, view,
-                     fieldsOf(QStringLiteral("10"), QStringLiteral("100"),
-                              QStringLiteral("16777217")),
-                     nullptr, Today),
-             RunResult::Failed);
+    QCOMPARE(
+        program(rig.ex, rig.op, view,
+                fieldsOf(QStringLiteral("10"), QStringLiteral("100"), QStringLiteral("16777217")),
+                nullptr, Today),
+        RunResult::Failed);
     QCOMPARE(commandsOf(rig), (QList<Command>{Command::IndicatorPresent, Command::IndicatorChip}));
     QCOMPARE(rig.op.texts(), QStringList{numberWarning()});
     QCOMPARE(rig.emu.indicatorMemory(), QByteArray(ImageSize, '\0'));
@@ -474,7 +520,8 @@ void TestIndicatorProgramming::programmingMode() {
     if (oldCommandSet) {
         QCOMPARE(commandsOf(rig), (QList<Command>{Command::Version, mode}));
     } else {
-        QCOMPARE(commandsOf(rig), (QList<Command>{Command::Version, Command::ServicingDevice, mode}));
+        QCOMPARE(commandsOf(rig),
+                 (QList<Command>{Command::Version, Command::ServicingDevice, mode}));
         const AnalyzerRig::Request leave = rig.sent(Command::ServicingDevice).first();
         QCOMPARE(int(leave.bytes[1]), 2);
         QCOMPARE(int(leave.bytes[2]), 0);
@@ -538,21 +585,30 @@ void TestIndicatorProgramming::access_data() {
     QTest::addColumn<bool>("cancelled");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<Access>("access");
-    QTest::newRow("programming code") << "" << "" << false << "8420716" << Access::Normal;
-    QTest::newRow("extended code") << "" << "" << false << "52863048420716" << Access::Extended;
-    QTest::newRow("service code opens nothing") << "" << "" << false << "5286304"
-                                                << Access::Denied;
-    QTest::newRow("with a space") << "" << "" << false << "8420716 " << Access::Denied;
-    QTest::newRow("empty") << "" << "" << false << "" << Access::Denied;
-    QTest::newRow("cancelled") << "" << "" << true << "8420716" << Access::Denied;
-    QTest::newRow("changed programming code") << "1111" << "" << false << "1111" << Access::Normal;
-    QTest::newRow("old default after a change") << "1111" << "" << false << "8420716"
-                                                << Access::Denied;
-    QTest::newRow("changed extended code") << "" << "2222" << false << "2222" << Access::Extended;
+    QTest::newRow("programming code") << ""
+                                      << "" << false << "8420716" << Access::Normal;
+    QTest::newRow("extended code") << ""
+                                   << "" << false << "52863048420716" << Access::Extended;
+    QTest::newRow("service code opens nothing") << ""
+                                                << "" << false << "5286304" << Access::Denied;
+    QTest::newRow("with a space") << ""
+                                  << "" << false << "8420716 " << Access::Denied;
+    QTest::newRow("empty") << ""
+                           << "" << false << "" << Access::Denied;
+    QTest::newRow("cancelled") << ""
+                               << "" << true << "8420716" << Access::Denied;
+    QTest::newRow("changed programming code") << "1111"
+                                              << "" << false << "1111" << Access::Normal;
+    QTest::newRow("old default after a change") << "1111"
+                                                << "" << false << "8420716" << Access::Denied;
+    QTest::newRow("changed extended code") << ""
+                                           << "2222" << false << "2222" << Access::Extended;
     QTest::newRow("old extended default after a change")
-        << "" << "2222" << false << "52863048420716" << Access::Denied;
+        << ""
+        << "2222" << false << "52863048420716" << Access::Denied;
     // Both set alike: the programming code is tested first.
-    QTest::newRow("same code for both") << "3333" << "3333" << false << "3333" << Access::Normal;
+    QTest::newRow("same code for both") << "3333"
+                                        << "3333" << false << "3333" << Access::Normal;
 }
 
 void TestIndicatorProgramming::access() {

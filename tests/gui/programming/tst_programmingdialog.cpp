@@ -210,15 +210,13 @@ void TestProgrammingDialog::runThroughTheWindow() {
     // While the analyzer works the buttons rest and the bar shows.
     bool offWhileBusy = false;
     bool barShown = false;
-    QMetaObject::Connection watch =
-        connect(&rig.ex, &Exchange::busyChanged, this, [&](bool busy) {
-            if (!busy) return;
-            offWhileBusy = !d.programButton->isEnabled() && !d.enableButton->isEnabled() &&
-                           !d.checkButton->isEnabled() && !d.modeButton->isEnabled();
-        });
-    connect(&rig.ex, &Exchange::busyChanged, this, [&] {
-        barShown = barShown || d.progressBar->isVisible();
+    QMetaObject::Connection watch = connect(&rig.ex, &Exchange::busyChanged, this, [&](bool busy) {
+        if (!busy) return;
+        offWhileBusy = !d.programButton->isEnabled() && !d.enableButton->isEnabled() &&
+                       !d.checkButton->isEnabled() && !d.modeButton->isEnabled();
     });
+    connect(&rig.ex, &Exchange::busyChanged, this,
+            [&] { barShown = barShown || d.progressBar->isVisible(); });
     d.programButton->clicked();
     disconnect(watch);
     QVERIFY(offWhileBusy);
