@@ -338,13 +338,6 @@ private:
             fail(QStringLiteral("indicator takes %1, not \"%2\"").arg(indicatorActionNames(), a));
             return;
         }
-        if (o_.command == Command::Indicator && positionals_ == 1) {
-            if (a == QLatin1String("reinit"))
-                o_.indicatorAction = IndicatorAction::Reinit;
-            else
-                fail(QStringLiteral("indicator takes reinit, not \"%1\"").arg(a));
-            return;
-        }
         fail(QStringLiteral("unexpected argument %1").arg(a));
     }
 
@@ -479,9 +472,6 @@ private:
                 fail(QStringLiteral("delete clears page %1 in the analyzer for good: give --yes "
                                     "to confirm (nothing was sent)")
                          .arg(o_.typed));
-            break;
-        case Command::Indicator:
-            if (positionals_ < 1) fail(QStringLiteral("indicator needs reinit"));
             break;
         default:
             break;

@@ -2,7 +2,6 @@
 
 #include "clioperator.h"
 #include "cliservicing.h"
-#include "clireinit.h"
 #include "interruptwatch.h"
 #include "secretinput.h"
 
@@ -935,9 +934,7 @@ int runServicing(Session& s) {
 
 int runIndicator(Session& s) {
     Exchange& ex = s.connect().exchange();
-    const int rc = s.o.indicatorAction == IndicatorAction::Reinit
-                       ? reinitIndicator(ex, s.op, [&s] { return s.interrupted(); })
-                       : runIndicatorAction(ex, s.op, s.o);
+    const int rc = runIndicatorAction(ex, s.op, s.o, [&s] { return s.interrupted(); });
     if (s.interrupted()) return s.interruptedExit();
     return rc;
 }

@@ -1,6 +1,7 @@
 #include "cliindicator.h"
 
 #include "clioperator.h"
+#include "clireinit.h"
 
 #include "analyzer/pages.h"
 #include "programming/indicatorprogramming.h"
@@ -128,7 +129,8 @@ int runProgram(Exchange& ex, CliOperator& op, const ProgramOptions& p) {
 
 } // namespace
 
-int runIndicatorAction(Exchange& ex, CliOperator& op, const CliOptions& options) {
+int runIndicatorAction(Exchange& ex, CliOperator& op, const CliOptions& options,
+                       const std::function<bool()>& interrupted) {
     op.problems = 0;
     op.lastStatus.clear();
     switch (options.indicatorAction) {
@@ -138,6 +140,8 @@ int runIndicatorAction(Exchange& ex, CliOperator& op, const CliOptions& options)
         return runRead(ex, op, options.json);
     case IndicatorAction::Program:
         return runProgram(ex, op, options.program);
+    case IndicatorAction::Reinit:
+        return reinitIndicator(ex, op, interrupted);
     case IndicatorAction::None:
         break;
     }
