@@ -116,7 +116,7 @@ ProgrammingDialog::ProgrammingDialog(Exchange& ex, Operator& op, QWidget* parent
                              QRect(ClientWidth - 12 - 120, 284, 120, RowHeight));
     // No help viewer in the program yet: the button stays off.
     helpButton->setEnabled(false);
-    helpButton->setToolTip(QStringLiteral("Справка появится в следующей версии"));
+    helpButton->setToolTip(QStringLiteral("Справка пока недоступна"));
 
     elementWindow = new ElementDatesWindow(this);
     elementWindow->hide();

@@ -124,7 +124,7 @@ ServicingDeviceDialog::ServicingDeviceDialog(Exchange& ex, Operator& op, QWidget
                    QRect(secondX, ClientHeight - 8 - ButtonHeight, ButtonWidth, ButtonHeight));
     // No help viewer in the program yet: the button stays off.
     helpButton->setEnabled(false);
-    helpButton->setToolTip(QStringLiteral("Справочная система пока недоступна"));
+    helpButton->setToolTip(QStringLiteral("Справка пока недоступна"));
 
     connect(enableButton, &GradientButton::clicked, this, &ServicingDeviceDialog::enableMode);
     connect(disableButton, &GradientButton::clicked, this, &ServicingDeviceDialog::disableMode);
