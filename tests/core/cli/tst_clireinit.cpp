@@ -115,7 +115,8 @@ private slots:
     void badUsage_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("says");
-        QTest::newRow("nothing") << QStringList{"indicator"} << "indicator needs reinit";
+        QTest::newRow("nothing") << QStringList{"indicator"}
+                                 << "indicator needs check, read, program, reinit";
         QTest::newRow("unknown") << QStringList{"indicator", "reset"} << "\"reset\"";
         QTest::newRow("two") << QStringList{"indicator", "reinit", "5"} << "unexpected argument 5";
         QTest::newRow("json") << QStringList{"indicator", "reinit", "--json"}
