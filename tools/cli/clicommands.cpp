@@ -1,6 +1,7 @@
 #include "clicommands.h"
 
 #include "clioperator.h"
+#include "clioutput.h"
 #include "cliservicing.h"
 #include "interruptwatch.h"
 #include "secretinput.h"
@@ -42,16 +43,6 @@
 namespace cli {
 
 namespace {
-
-// Write errors on standard output (a full disk, a closed pipe) are found
-// when it is flushed at the end of the command; see runCommand.
-void writeOut(const QByteArray& bytes) {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-}
-
-void writeOut(const QString& text) {
-    writeOut(text.toUtf8());
-}
 
 // Text from the database as a terminal line shows it: control characters
 // (escape sequences, line breaks, NUL) are written as visible escapes and
@@ -819,58 +810,14 @@ bool pageFieldUsable(Session& s, Exchange& ex) {
     return pageview::checkPageNumber(ex, s.op, field).has_value();
 }
 
-const char* colourName(pageview::ElementColour c) {
-    switch (c) {
-    case pageview::ElementColour::Red:
-        return "red";
-    case pageview::ElementColour::Green:
-        return "green";
-    case pageview::ElementColour::Unset:
-        return "none";
-    }
-    return "none";
-}
-
-// The panels in the window's order, the hidden first-element thickness of a
-// plate indicator left out; then the visible element panels.
 void printPageView(const pageview::PageView& v, int page, bool json) {
-    QList<std::pair<const char*, QString>> panels = {
-        {"analyzer", v.analyzer},
-        {"number", v.number},
-        {"releaseDate", v.releaseDate},
-        {"elementCount", v.elementCount},
-        {"elementThickness", v.elementThickness},
-        {"design", v.design},
-    };
-    if (v.firstThicknessVisible) panels.append({"firstThickness", v.firstThickness});
-    panels.append({"initDate", v.initDate});
     if (json) {
-        QJsonObject obj;
+        QJsonObject obj = pageViewJson(v, AnalyzerPanel::Shown);
         obj.insert(QStringLiteral("page"), page);
-        for (const auto& [name, text] : panels)
-            obj.insert(QLatin1String(name), text);
-        QJsonArray elements;
-        for (int k = 0; k < pageview::ElementPanelCount; ++k) {
-            const pageview::ElementPanel& e = v.elements[size_t(k)];
-            if (!e.visible) continue;
-            QJsonObject o;
-            o.insert(QStringLiteral("element"), k + 1);
-            o.insert(QStringLiteral("text"), e.text);
-            o.insert(QStringLiteral("colour"), QLatin1String(colourName(e.colour)));
-            elements.append(o);
-        }
-        obj.insert(QStringLiteral("elements"), elements);
         writeOut(QJsonDocument(obj).toJson(QJsonDocument::Indented));
         return;
     }
-    QString out;
-    for (const auto& panel : panels)
-        out += panel.second + QLatin1Char('\n');
-    for (const pageview::ElementPanel& e : v.elements)
-        if (e.visible)
-            out += e.text + QLatin1Char('\t') + QLatin1String(colourName(e.colour)) +
-                   QLatin1Char('\n');
-    writeOut(out);
+    writeOut(pageViewText(v, AnalyzerPanel::Shown));
 }
 
 int runPage(Session& s) {

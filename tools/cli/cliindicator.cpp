@@ -1,6 +1,7 @@
 #include "cliindicator.h"
 
 #include "clioperator.h"
+#include "clioutput.h"
 #include "clireinit.h"
 
 #include "analyzer/pages.h"
@@ -20,23 +21,6 @@ namespace {
 
 namespace ip = indicatorprogramming;
 
-void writeOut(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-}
-
-const char* colourName(pageview::ElementColour c) {
-    switch (c) {
-    case pageview::ElementColour::Red:
-        return "red";
-    case pageview::ElementColour::Green:
-        return "green";
-    case pageview::ElementColour::Unset:
-        break;
-    }
-    return "none";
-}
-
 // `indicator check`: the window's "Проверить".
 int runCheck(Exchange& ex, CliOperator& op) {
     ip::RecordedView view;
@@ -55,30 +39,8 @@ int runCheck(Exchange& ex, CliOperator& op) {
 void printImage(const ip::Image& image, bool json) {
     pageview::PageView v;
     pageview::fill(v, AnalyzerPage::fromBytes(image.data()), 0);
-    QList<std::pair<const char*, QString>> panels = {
-        {"number", v.number},
-        {"releaseDate", v.releaseDate},
-        {"elementCount", v.elementCount},
-        {"elementThickness", v.elementThickness},
-        {"design", v.design},
-    };
-    if (v.firstThicknessVisible) panels.append({"firstThickness", v.firstThickness});
-    panels.append({"initDate", v.initDate});
     if (json) {
-        QJsonObject obj;
-        for (const auto& [name, text] : panels)
-            obj.insert(QLatin1String(name), text);
-        QJsonArray elements;
-        for (int k = 0; k < pageview::ElementPanelCount; ++k) {
-            const pageview::ElementPanel& e = v.elements[size_t(k)];
-            if (!e.visible) continue;
-            QJsonObject o;
-            o.insert(QStringLiteral("element"), k + 1);
-            o.insert(QStringLiteral("text"), e.text);
-            o.insert(QStringLiteral("colour"), QLatin1String(colourName(e.colour)));
-            elements.append(o);
-        }
-        obj.insert(QStringLiteral("elements"), elements);
+        QJsonObject obj = pageViewJson(v, AnalyzerPanel::Left);
         QJsonArray bytes;
         for (const uint8_t b : image)
             bytes.append(int(b));
@@ -86,14 +48,7 @@ void printImage(const ip::Image& image, bool json) {
         writeOut(QString::fromUtf8(QJsonDocument(obj).toJson(QJsonDocument::Indented)));
         return;
     }
-    QString out;
-    for (const auto& panel : panels)
-        out += panel.second + QLatin1Char('\n');
-    for (const pageview::ElementPanel& e : v.elements)
-        if (e.visible)
-            out += e.text + QLatin1Char('\t') + QLatin1String(colourName(e.colour)) +
-                   QLatin1Char('\n');
-    writeOut(out);
+    writeOut(pageViewText(v, AnalyzerPanel::Left));
 }
 
 // `indicator read`: programming mode on, as the window's "Разрешить", the

@@ -1,6 +1,7 @@
 #include "clireinit.h"
 
 #include "clioperator.h"
+#include "clioutput.h"
 
 #include "programming/reinit.h"
 
@@ -25,8 +26,7 @@ private:
 };
 
 void printLine(const QString& text) {
-    const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    writeOut(text + QLatin1Char('\n'));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "cliargs.h"
 #include "clioperator.h"
+#include "clioutput.h"
 
 #include "programming/servicingdevice.h"
 #include "protocol/exchange.h"
@@ -17,11 +18,6 @@ namespace cli {
 namespace {
 
 using namespace servicingdevice;
-
-void writeOut(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-}
 
 WriteFields fieldsOf(const CliOptions& o) {
     return {o.address, o.speed, o.format};
