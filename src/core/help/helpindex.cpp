@@ -1,0 +1,119 @@
+#include "help/helpindex.h"
+
+#include <QStringDecoder>
+
+#include <limits>
+
+namespace help {
+
+QStringList HelpIndex::listTitles() const {
+    QStringList titles;
+    titles.reserve(listTopics.size());
+    for (int topic : listTopics) titles << topics[size_t(topic)].title;
+    return titles;
+}
+
+int HelpIndex::topicOfLine(int line) const {
+    if (line < 0 || line >= listTopics.size()) return -1;
+    return listTopics.at(line);
+}
+
+std::optional<QString> fieldValue(const QString& line, QChar open, QChar close) {
+    const qsizetype start = line.indexOf(open);
+    const qsizetype end = line.indexOf(close);
+    if (start < 0 || end < 0) return std::nullopt;
+    if (end <= start) return QString();
+    return line.mid(start + 1, end - start - 1);
+}
+
+namespace {
+
+std::optional<qint64> integerField(const QString& line, QChar open, QChar close) {
+    const std::optional<QString> text = fieldValue(line, open, close);
+    if (!text) return std::nullopt;
+    bool ok = false;
+    const qint64 value = text->trimmed().toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return value;
+}
+
+int clampToInt(qint64 v) {
+    if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return int(v);
+}
+
+} // namespace
+
+HelpIndex parseHelpIndex(const QStringList& lines) {
+    HelpIndex index;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        const bool hasOpen = line.contains(QLatin1Char('['));
+        const bool hasClose = line.contains(QLatin1Char(']'));
+        if (!hasOpen && !hasClose) break; // the end of the index
+        ++index.linesRead;
+        if (!hasOpen || !hasClose) {
+            index.skipped.append({i + 1, QStringLiteral("номер раздела не закрыт скобкой")});
+            continue;
+        }
+        const QString numberText = fieldValue(line, QLatin1Char('['), QLatin1Char(']'))->trimmed();
+        bool ok = false;
+        const int topic = numberText.toInt(&ok);
+        if (!ok) {
+            index.skipped.append({i + 1, QStringLiteral("номер раздела \"") + numberText +
+                                             QStringLiteral("\" не число")});
+            continue;
+        }
+        if (!HelpIndex::validTopic(topic)) {
+            index.skipped.append({i + 1, QStringLiteral("номер раздела ") + numberText +
+                                             QStringLiteral(" вне 0..255")});
+            continue;
+        }
+        HelpTopic& t = index.topics[size_t(topic)];
+        // Only the fields the line carries are stored; a later line for the
+        // same topic changes just the fields it names. An integer field that
+        // is not a number is not stored.
+        if (auto v = fieldValue(line, QLatin1Char('<'), QLatin1Char('>'))) t.title = *v;
+        if (auto v = fieldValue(line, QLatin1Char('('), QLatin1Char(')'))) t.page = *v;
+        if (auto v = integerField(line, QLatin1Char('{'), QLatin1Char('}'))) t.listed = clampToInt(*v);
+        if (auto v = integerField(line, QLatin1Char('!'), QLatin1Char('?')))
+            t.width = clampToInt(*v - WidthOffset);
+        if (auto v = fieldValue(line, QLatin1Char('#'), QLatin1Char('$'))) t.fontName = *v;
+        if (auto v = integerField(line, QLatin1Char('&'), QLatin1Char('*'))) t.fontColour = *v;
+        if (auto v = integerField(line, QLatin1Char('%'), QLatin1Char('^'))) t.fontSize = clampToInt(*v);
+        if (auto v = integerField(line, QLatin1Char('@'), QLatin1Char('|'))) t.bold = clampToInt(*v);
+        if (auto v = fieldValue(line, QLatin1Char('~'), QLatin1Char('`')))
+            t.ownLook = v->compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
+    }
+    for (int n = 0; n < TopicCount; ++n) {
+        const HelpTopic& t = index.topics[size_t(n)];
+        if (!t.title.isEmpty() && t.listed == 1) index.listTopics.append(n);
+    }
+    return index;
+}
+
+QString decodeHelpIndex(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) {
+        if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+        return text;
+    }
+    QStringDecoder cp1251("windows-1251");
+    if (cp1251.isValid()) return cp1251.decode(bytes);
+    // A Qt built without the code-page tables: keep what can be read.
+    return QString::fromLatin1(bytes);
+}
+
+QStringList splitIndexLines(const QString& text) {
+    QString unified = text;
+    unified.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    unified.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = unified.split(QLatin1Char('\n'));
+    // The newline after the last line does not start another one.
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+} // namespace help
