@@ -16,7 +16,9 @@ constexpr Qt::CaseSensitivity FileNameCase = Qt::CaseInsensitive;
 constexpr Qt::CaseSensitivity FileNameCase = Qt::CaseSensitive;
 #endif
 
-QString quoted(const QString& s) { return QStringLiteral("\"") + s + QStringLiteral("\""); }
+QString quoted(const QString& s) {
+    return QStringLiteral("\"") + s + QStringLiteral("\"");
+}
 
 // "C:x", "c:\x": a drive on Windows, whatever system reads the index.
 bool startsWithDrive(const QString& name) {
@@ -87,8 +89,8 @@ HelpLocation findHelpFolder(const QString& programDir, const QString& dataDir,
 PageCheck checkPageName(const QString& helpFolder, const QString& pageName) {
     PageCheck c;
     auto refuse = [&c, &pageName](const QString& why) {
-        c.problem = QStringLiteral("страница ") + quoted(pageName) + QStringLiteral(" не открыта: ") +
-                    why;
+        c.problem =
+            QStringLiteral("страница ") + quoted(pageName) + QStringLiteral(" не открыта: ") + why;
         return c;
     };
     if (pageName.isEmpty()) {
@@ -103,8 +105,7 @@ PageCheck checkPageName(const QString& helpFolder, const QString& pageName) {
         return refuse(QStringLiteral("имя содержит разделитель папок"));
     if (pageName.contains(QLatin1String("..")))
         return refuse(QStringLiteral("имя содержит \"..\""));
-    if (pageName.contains(QChar(0)))
-        return refuse(QStringLiteral("имя содержит нулевой символ"));
+    if (pageName.contains(QChar(0))) return refuse(QStringLiteral("имя содержит нулевой символ"));
 
     const QString path = QDir(helpFolder).filePath(pageName);
     const files::PathCheck check = files::checkPath(path);
@@ -156,8 +157,8 @@ bool HelpBook::loadIndexFile(const QString& folder, const QString& indexFile, QS
 TopicPage HelpBook::open(int topic) const {
     TopicPage page;
     page.topic = topic;
-    const QString prefix = QStringLiteral("Справка, раздел ") + QString::number(topic) +
-                           QStringLiteral(": ");
+    const QString prefix =
+        QStringLiteral("Справка, раздел ") + QString::number(topic) + QStringLiteral(": ");
     if (!HelpIndex::validTopic(topic)) {
         page.status = prefix + QStringLiteral("такого раздела нет");
         return page;

@@ -13,7 +13,9 @@
 namespace help {
 
 // The warning shown when the index file is not there.
-inline QString missingIndexWarning() { return QStringLiteral("Файл справки не найден!"); }
+inline QString missingIndexWarning() {
+    return QStringLiteral("Файл справки не найден!");
+}
 
 // Where the help folder is looked for, in this order: "help" beside the
 // program, the installed data folder share/corrodat/help under the
@@ -35,8 +37,8 @@ HelpLocation findHelpFolder(const QString& programDir, const QString& dataDir,
                             const QString& baseName);
 
 struct PageCheck {
-    QString path;    // the page file, when it may be read
-    QString problem; // why not, for the status line; empty when it may
+    QString path;         // the page file, when it may be read
+    QString problem;      // why not, for the status line; empty when it may
     bool missing = false; // nothing by that name (the topic stays silent)
     bool ok() const { return problem.isEmpty(); }
 };
@@ -48,9 +50,9 @@ PageCheck checkPageName(const QString& helpFolder, const QString& pageName);
 struct TopicPage {
     int topic = -1;
     bool opened = false;
-    QString text;     // the page as stored (UTF-8)
+    QString text;          // the page as stored (UTF-8)
     HelpTopic topicFields; // the topic's index fields (look, width, title)
-    QString status;   // why the topic did not open; empty when it did
+    QString status;        // why the topic did not open; empty when it did
 };
 
 class HelpBook {

@@ -9,7 +9,8 @@ namespace help {
 QStringList HelpIndex::listTitles() const {
     QStringList titles;
     titles.reserve(listTopics.size());
-    for (int topic : listTopics) titles << topics[size_t(topic)].title;
+    for (int topic : listTopics)
+        titles << topics[size_t(topic)].title;
     return titles;
 }
 
@@ -76,13 +77,16 @@ HelpIndex parseHelpIndex(const QStringList& lines) {
         // is not a number is not stored.
         if (auto v = fieldValue(line, QLatin1Char('<'), QLatin1Char('>'))) t.title = *v;
         if (auto v = fieldValue(line, QLatin1Char('('), QLatin1Char(')'))) t.page = *v;
-        if (auto v = integerField(line, QLatin1Char('{'), QLatin1Char('}'))) t.listed = clampToInt(*v);
+        if (auto v = integerField(line, QLatin1Char('{'), QLatin1Char('}')))
+            t.listed = clampToInt(*v);
         if (auto v = integerField(line, QLatin1Char('!'), QLatin1Char('?')))
             t.width = clampToInt(*v - WidthOffset);
         if (auto v = fieldValue(line, QLatin1Char('#'), QLatin1Char('$'))) t.fontName = *v;
         if (auto v = integerField(line, QLatin1Char('&'), QLatin1Char('*'))) t.fontColour = *v;
-        if (auto v = integerField(line, QLatin1Char('%'), QLatin1Char('^'))) t.fontSize = clampToInt(*v);
-        if (auto v = integerField(line, QLatin1Char('@'), QLatin1Char('|'))) t.bold = clampToInt(*v);
+        if (auto v = integerField(line, QLatin1Char('%'), QLatin1Char('^')))
+            t.fontSize = clampToInt(*v);
+        if (auto v = integerField(line, QLatin1Char('@'), QLatin1Char('|')))
+            t.bold = clampToInt(*v);
         if (auto v = fieldValue(line, QLatin1Char('~'), QLatin1Char('`')))
             t.ownLook = v->compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
     }

@@ -33,7 +33,7 @@ struct HelpTopic {
     QString title;
     QString page;
     int listed = 0;
-    int width = 0;        // already less WidthOffset
+    int width = 0; // already less WidthOffset
     QString fontName;
     qint64 fontColour = 0; // 0x00BBGGRR as written
     int fontSize = 0;

@@ -97,15 +97,15 @@ void TestHelpIndex::contents_data() {
                        QStringLiteral("[6] <Шесть> {1}")}
         << QList<int>{6} << QStringList{QStringLiteral("Шесть")} << 4 << QString() << QString();
     QTest::newRow("number not an integer or out of range: skipped")
-        << QStringList{QStringLiteral("[x] <Икс> {1}"), QStringLiteral("[256] <Много> {1}"),
-                       QStringLiteral("[-1] <Минус> {1}"), QStringLiteral("[2.5] <Дробь> {1}"),
-                       QStringLiteral("[] <Пусто> {1}"), QStringLiteral("[255] <Последний> {1}"),
+        << QStringList{QStringLiteral("[x] <Икс> {1}"),     QStringLiteral("[256] <Много> {1}"),
+                       QStringLiteral("[-1] <Минус> {1}"),  QStringLiteral("[2.5] <Дробь> {1}"),
+                       QStringLiteral("[] <Пусто> {1}"),    QStringLiteral("[255] <Последний> {1}"),
                        QStringLiteral("[ 0 ] <Первый> {1}")}
-        << QList<int>{0, 255}
-        << QStringList{QStringLiteral("Первый"), QStringLiteral("Последний")} << 255
-        << QStringLiteral("Последний") << QString();
+        << QList<int>{0, 255} << QStringList{QStringLiteral("Первый"), QStringLiteral("Последний")}
+        << 255 << QStringLiteral("Последний") << QString();
     QTest::newRow("a later line changes only the fields it carries")
-        << QStringList{QStringLiteral("[5] <Карта> (map.txt) {1}"), QStringLiteral("[5] (map2.txt)")}
+        << QStringList{QStringLiteral("[5] <Карта> (map.txt) {1}"),
+                       QStringLiteral("[5] (map2.txt)")}
         << QList<int>{5} << QStringList{QStringLiteral("Карта")} << 5 << QStringLiteral("Карта")
         << QStringLiteral("map2.txt");
     QTest::newRow("value runs from the first opening to the first closing")
@@ -113,15 +113,15 @@ void TestHelpIndex::contents_data() {
         << QStringList{QStringLiteral("Карта <памяти")} << 5 << QStringLiteral("Карта <памяти")
         << QStringLiteral("a (b");
     QTest::newRow("closing before opening gives an empty value")
-        << QStringList{QStringLiteral("[5] >Карта< )map.txt( {1}")} << QList<int>{}
-        << QStringList{} << 5 << QString() << QString();
+        << QStringList{QStringLiteral("[5] >Карта< )map.txt( {1}")} << QList<int>{} << QStringList{}
+        << 5 << QString() << QString();
     QTest::newRow("a field with one character only is not taken")
         << QStringList{QStringLiteral("[5] <Карта> (map.txt {1}"),
                        QStringLiteral("[6] <Шесть (six.txt) {1}")}
         << QList<int>{5} << QStringList{QStringLiteral("Карта")} << 5 << QStringLiteral("Карта")
         << QString();
-    QTest::newRow("empty index") << QStringList{} << QList<int>{} << QStringList{} << 0
-                                 << QString() << QString();
+    QTest::newRow("empty index") << QStringList{} << QList<int>{} << QStringList{} << 0 << QString()
+                                 << QString();
 }
 
 void TestHelpIndex::contents() {
@@ -207,8 +207,8 @@ void TestHelpIndex::decoding_data() {
     QTest::newRow("UTF-8 with a byte-order mark, CR LF")
         << QByteArray("UTF-8") << true << QByteArray("\r\n");
     QTest::newRow("windows-1251") << QByteArray("windows-1251") << false << QByteArray("\n");
-    QTest::newRow("windows-1251, CR LF") << QByteArray("windows-1251") << false
-                                         << QByteArray("\r\n");
+    QTest::newRow("windows-1251, CR LF")
+        << QByteArray("windows-1251") << false << QByteArray("\r\n");
 }
 
 void TestHelpIndex::decoding() {
@@ -216,21 +216,22 @@ void TestHelpIndex::decoding() {
     QFETCH(bool, byteOrderMark);
     QFETCH(QByteArray, newline);
 
-    const QStringList lines{QStringLiteral("[0] <Главное окно программы> (main.txt) {1}"),
-                            QStringLiteral("[3] <Окно графиков: ЭИ, ДЗМ, скорость> (graph.txt) {1}"),
-                            QStringLiteral("[12] <Ёмкость «журнала» — №12> (j.txt) {1}")};
+    const QStringList lines{
+        QStringLiteral("[0] <Главное окно программы> (main.txt) {1}"),
+        QStringLiteral("[3] <Окно графиков: ЭИ, ДЗМ, скорость> (graph.txt) {1}"),
+        QStringLiteral("[12] <Ёмкость «журнала» — №12> (j.txt) {1}")};
     QStringEncoder encoder(encoding.constData());
     QVERIFY2(encoder.isValid(), encoding.constData());
     QByteArray bytes = byteOrderMark ? QByteArray("\xEF\xBB\xBF") : QByteArray();
-    for (const QString& line : lines) bytes += QByteArray(encoder.encode(line)) + newline;
+    for (const QString& line : lines)
+        bytes += QByteArray(encoder.encode(line)) + newline;
     QVERIFY(!encoder.hasError());
 
     const QString text = help::decodeHelpIndex(bytes);
     const help::HelpIndex index = help::parseHelpIndex(help::splitIndexLines(text));
-    QCOMPARE(index.listTitles(),
-             (QStringList{QStringLiteral("Главное окно программы"),
-                          QStringLiteral("Окно графиков: ЭИ, ДЗМ, скорость"),
-                          QStringLiteral("Ёмкость «журнала» — №12")}));
+    QCOMPARE(index.listTitles(), (QStringList{QStringLiteral("Главное окно программы"),
+                                              QStringLiteral("Окно графиков: ЭИ, ДЗМ, скорость"),
+                                              QStringLiteral("Ёмкость «журнала» — №12")}));
     QCOMPARE(index.topics[0].page, QStringLiteral("main.txt"));
 }
 
@@ -261,10 +262,11 @@ void TestHelpIndex::folderLookup() {
     QTemporaryDir root;
     QVERIFY(root.isValid());
     QDir r(root.path());
-    QVERIFY(r.mkpath(QStringLiteral("bin/help")));     // a help folder without index
+    QVERIFY(r.mkpath(QStringLiteral("bin/help"))); // a help folder without index
     QVERIFY(r.mkpath(QStringLiteral("data/help")));
     for (const QString& folder : withIndex)
-        QVERIFY(writeFile(r.filePath(folder + QStringLiteral("/Corrodat.lhp")), "[0] <А> (a.txt) {1}\n"));
+        QVERIFY(writeFile(r.filePath(folder + QStringLiteral("/Corrodat.lhp")),
+                          "[0] <А> (a.txt) {1}\n"));
 
     const help::HelpLocation at =
         help::findHelpFolder(r.filePath(QStringLiteral("bin")), r.filePath(QStringLiteral("data")),
@@ -272,9 +274,10 @@ void TestHelpIndex::folderLookup() {
     QCOMPARE(at.found, found);
     QCOMPARE(at.folder, QDir::cleanPath(r.filePath(expected)));
     QCOMPARE(at.indexFile, QDir::cleanPath(r.filePath(expected)) + QStringLiteral("/Corrodat.lhp"));
-    QCOMPARE(at.searched, (QStringList{QDir::cleanPath(r.filePath(QStringLiteral("bin/help"))),
-                                       QDir::cleanPath(r.filePath(QStringLiteral("share/corrodat/help"))),
-                                       QDir::cleanPath(r.filePath(QStringLiteral("data/help")))}));
+    QCOMPARE(at.searched,
+             (QStringList{QDir::cleanPath(r.filePath(QStringLiteral("bin/help"))),
+                          QDir::cleanPath(r.filePath(QStringLiteral("share/corrodat/help"))),
+                          QDir::cleanPath(r.filePath(QStringLiteral("data/help")))}));
 }
 
 // ---- page names ----------------------------------------------------------------
@@ -288,21 +291,21 @@ void TestHelpIndex::pageNames_data() {
     QTest::newRow("Cyrillic name") << QStringLiteral("карта.txt") << QString() << false;
     QTest::newRow("link to a file in a subfolder of the help")
         << QStringLiteral("inner.txt") << QString() << false;
-    QTest::newRow("parent folder") << QStringLiteral("../x") << QStringLiteral("разделитель")
-                                   << false;
+    QTest::newRow("parent folder")
+        << QStringLiteral("../x") << QStringLiteral("разделитель") << false;
     QTest::newRow("bare parent") << QStringLiteral("..") << QStringLiteral("\"..\"") << false;
-    QTest::newRow("dots in the name") << QStringLiteral("..secret.txt")
-                                      << QStringLiteral("\"..\"") << false;
-    QTest::newRow("absolute path") << QStringLiteral("/etc/passwd")
-                                   << QStringLiteral("полным путём") << false;
+    QTest::newRow("dots in the name")
+        << QStringLiteral("..secret.txt") << QStringLiteral("\"..\"") << false;
+    QTest::newRow("absolute path")
+        << QStringLiteral("/etc/passwd") << QStringLiteral("полным путём") << false;
     QTest::newRow("drive path") << QStringLiteral("C:\\Windows\\win.ini")
                                 << QStringLiteral("полным путём") << false;
     QTest::newRow("subfolder") << QStringLiteral("a/b") << QStringLiteral("разделитель") << false;
     QTest::newRow("backslash") << QStringLiteral("a\\b") << QStringLiteral("разделитель") << false;
-    QTest::newRow("link leading outside") << QStringLiteral("out.txt")
-                                          << QStringLiteral("вне папки справки") << false;
-    QTest::newRow("a folder in the help folder") << QStringLiteral("sub")
-                                                 << QStringLiteral("папка") << false;
+    QTest::newRow("link leading outside")
+        << QStringLiteral("out.txt") << QStringLiteral("вне папки справки") << false;
+    QTest::newRow("a folder in the help folder")
+        << QStringLiteral("sub") << QStringLiteral("папка") << false;
     QTest::newRow("missing page") << QStringLiteral("none.txt") << QStringLiteral("не найдена")
                                   << true;
     QTest::newRow("no page") << QString() << QStringLiteral("нет страницы") << true;
@@ -346,7 +349,8 @@ void TestHelpIndex::pageNames() {
 // a pipe does not hang the viewer.
 void TestHelpIndex::pageShapes_data() {
     QTest::addColumn<int>("shape");
-    for (const auto& [name, shape] : AllPathShapes) QTest::newRow(name) << int(shape);
+    for (const auto& [name, shape] : AllPathShapes)
+        QTest::newRow(name) << int(shape);
 }
 
 void TestHelpIndex::pageShapes() {
@@ -385,13 +389,12 @@ void TestHelpIndex::openTopic_data() {
     QTest::newRow("unlisted topic still opens") << 3 << QByteArray("Графики.") << QString();
     QTest::newRow("page in the parent folder refused")
         << 4 << QByteArray() << QStringLiteral("раздел 4: страница \"../secret.txt\"");
-    QTest::newRow("absolute page refused")
-        << 5 << QByteArray() << QStringLiteral("полным путём");
+    QTest::newRow("absolute page refused") << 5 << QByteArray() << QStringLiteral("полным путём");
     QTest::newRow("missing page") << 6 << QByteArray() << QStringLiteral("не найдена");
-    QTest::newRow("topic not in the index") << 100 << QByteArray()
-                                            << QStringLiteral("нет страницы");
-    QTest::newRow("topic number out of range") << 256 << QByteArray()
-                                               << QStringLiteral("такого раздела нет");
+    QTest::newRow("topic not in the index")
+        << 100 << QByteArray() << QStringLiteral("нет страницы");
+    QTest::newRow("topic number out of range")
+        << 256 << QByteArray() << QStringLiteral("такого раздела нет");
 }
 
 void TestHelpIndex::openTopic() {
@@ -404,19 +407,22 @@ void TestHelpIndex::openTopic() {
     QDir r(root.path());
     const QString secret = r.filePath(QStringLiteral("secret.txt"));
     QVERIFY(writeFile(secret, "секрет"));
-    QVERIFY(writeFile(r.filePath(QStringLiteral("help/main.txt")), "Главное окно.\nВторая строка.\n"));
+    QVERIFY(
+        writeFile(r.filePath(QStringLiteral("help/main.txt")), "Главное окно.\nВторая строка.\n"));
     QVERIFY(writeFile(r.filePath(QStringLiteral("help/graph.txt")), "Графики."));
     const QByteArray index = "[0] <Главное окно> (main.txt) {1}\n"
                              "[3] <Графики> (graph.txt) {0}\n"
                              "[4] <Тайна> (../secret.txt) {1}\n"
-                             "[5] <Тайна> (" + secret.toUtf8() + ") {1}\n"
+                             "[5] <Тайна> (" +
+                             secret.toUtf8() +
+                             ") {1}\n"
                              "[6] <Нет> (none.txt) {1}\n";
     QVERIFY(writeFile(r.filePath(QStringLiteral("help/Corrodat.lhp")), index));
 
     help::HelpBook book;
     QString warning;
-    QVERIFY(book.load(help::findHelpFolder(r.path(), QString(), QStringLiteral("Corrodat")),
-                      &warning));
+    QVERIFY(
+        book.load(help::findHelpFolder(r.path(), QString(), QStringLiteral("Corrodat")), &warning));
     QVERIFY(warning.isEmpty());
     QCOMPARE(book.index().listTopics, (QList<int>{0, 4, 5, 6}));
 
