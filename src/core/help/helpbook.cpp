@@ -181,6 +181,7 @@ TopicPage HelpBook::open(int topic) const {
         return page;
     }
     page.text = QString::fromUtf8(bytes);
+    if (page.text.startsWith(QChar(0xFEFF))) page.text.remove(0, 1); // a byte-order mark
     page.opened = true;
     return page;
 }

@@ -53,7 +53,6 @@ HelpIndex parseHelpIndex(const QStringList& lines) {
         const bool hasOpen = line.contains(QLatin1Char('['));
         const bool hasClose = line.contains(QLatin1Char(']'));
         if (!hasOpen && !hasClose) break; // the end of the index
-        ++index.linesRead;
         if (!hasOpen || !hasClose) {
             index.skipped.append({i + 1, QStringLiteral("номер раздела не закрыт скобкой")});
             continue;

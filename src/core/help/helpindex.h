@@ -52,9 +52,6 @@ struct HelpIndex {
     // The contents list: topic numbers of the listed entries with a title,
     // in ascending order, one per line of the list.
     QList<int> listTopics;
-    // Number of lines read as part of the index (the one that ended it not
-    // counted).
-    int linesRead = 0;
     QList<SkippedLine> skipped;
 
     // Titles of the contents list, line by line.

@@ -29,6 +29,8 @@ class TestHelpIndex : public QObject {
 private slots:
     void contents_data();
     void contents();
+    void skippedLines_data();
+    void skippedLines();
     void fields_data();
     void fields();
     void decoding_data();
@@ -141,6 +143,46 @@ void TestHelpIndex::contents() {
     QCOMPARE(index.topicOfLine(-1), -1);
     QCOMPARE(index.topics[size_t(probe)].title, probeTitle);
     QCOMPARE(index.topics[size_t(probe)].page, probePage);
+}
+
+// Lines inside the index that define no topic are named, and the reading
+// goes on past them (not past the end of the index).
+void TestHelpIndex::skippedLines_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QList<int>>("skipped"); // 1-based line numbers
+    QTest::addColumn<QList<int>>("listed");
+
+    QTest::newRow("clean index") << QStringList{QStringLiteral("[1] <А> {1}"),
+                                                QStringLiteral("[2] <Б> {1}")}
+                                 << QList<int>{} << QList<int>{1, 2};
+    QTest::newRow("one bracket only")
+        << QStringList{QStringLiteral("[4 <А> {1}"), QStringLiteral("4] <А> {1}"),
+                       QStringLiteral("[6] <Б> {1}")}
+        << QList<int>{1, 2} << QList<int>{6};
+    QTest::newRow("numbers that are no topic")
+        << QStringList{QStringLiteral("[x] <А> {1}"),  QStringLiteral("[256] <А> {1}"),
+                       QStringLiteral("[-1] <А> {1}"), QStringLiteral("[2.5] <А> {1}"),
+                       QStringLiteral("[] <А> {1}"),   QStringLiteral("[0] <Б> {1}")}
+        << QList<int>{1, 2, 3, 4, 5} << QList<int>{0};
+    QTest::newRow("nothing is looked at after the end")
+        << QStringList{QStringLiteral("[x] <А> {1}"), QStringLiteral("конец"),
+                       QStringLiteral("[y] <А> {1}"), QStringLiteral("[3] <Б> {1}")}
+        << QList<int>{1} << QList<int>{};
+}
+
+void TestHelpIndex::skippedLines() {
+    QFETCH(QStringList, lines);
+    QFETCH(QList<int>, skipped);
+    QFETCH(QList<int>, listed);
+
+    const help::HelpIndex index = help::parseHelpIndex(lines);
+    QList<int> numbers;
+    for (const help::SkippedLine& line : index.skipped) {
+        numbers << line.lineNumber;
+        QVERIFY(line.reason.contains(QStringLiteral("номер раздела")));
+    }
+    QCOMPARE(numbers, skipped);
+    QCOMPARE(index.listTopics, listed);
 }
 
 // ---- the other fields ----------------------------------------------------------
@@ -387,6 +429,7 @@ void TestHelpIndex::openTopic_data() {
     QTest::newRow("listed topic") << 0 << QByteArray("Главное окно.\nВторая строка.\n")
                                   << QString();
     QTest::newRow("unlisted topic still opens") << 3 << QByteArray("Графики.") << QString();
+    QTest::newRow("byte-order mark dropped") << 7 << QByteArray("Карта памяти.") << QString();
     QTest::newRow("page in the parent folder refused")
         << 4 << QByteArray() << QStringLiteral("раздел 4: страница \"../secret.txt\"");
     QTest::newRow("absolute page refused") << 5 << QByteArray() << QStringLiteral("полным путём");
@@ -410,13 +453,15 @@ void TestHelpIndex::openTopic() {
     QVERIFY(
         writeFile(r.filePath(QStringLiteral("help/main.txt")), "Главное окно.\nВторая строка.\n"));
     QVERIFY(writeFile(r.filePath(QStringLiteral("help/graph.txt")), "Графики."));
+    QVERIFY(writeFile(r.filePath(QStringLiteral("help/map.txt")), "\xEF\xBB\xBFКарта памяти."));
     const QByteArray index = "[0] <Главное окно> (main.txt) {1}\n"
                              "[3] <Графики> (graph.txt) {0}\n"
                              "[4] <Тайна> (../secret.txt) {1}\n"
                              "[5] <Тайна> (" +
                              secret.toUtf8() +
                              ") {1}\n"
-                             "[6] <Нет> (none.txt) {1}\n";
+                             "[6] <Нет> (none.txt) {1}\n"
+                             "[7] <Карта> (map.txt) {1}\n";
     QVERIFY(writeFile(r.filePath(QStringLiteral("help/Corrodat.lhp")), index));
 
     help::HelpBook book;
@@ -424,7 +469,7 @@ void TestHelpIndex::openTopic() {
     QVERIFY(
         book.load(help::findHelpFolder(r.path(), QString(), QStringLiteral("Corrodat")), &warning));
     QVERIFY(warning.isEmpty());
-    QCOMPARE(book.index().listTopics, (QList<int>{0, 4, 5, 6}));
+    QCOMPARE(book.index().listTopics, (QList<int>{0, 4, 5, 6, 7}));
 
     const help::TopicPage page = book.open(topic);
     QCOMPARE(page.topic, topic);
