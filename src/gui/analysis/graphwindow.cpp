@@ -5,6 +5,7 @@
 #include "analysis/elementgriddelegate.h"
 #include "files/atomicfile.h"
 #include "files/pathcheck.h"
+#include "help/helplink.h"
 #include "kit/gradientbutton.h"
 #include "kit/gradientlabel.h"
 #include "operator.h"
@@ -306,8 +307,7 @@ QWidget* GraphWindow::buildChartArea() {
             [this] { showChartKind(ChartKind::Elements); });
     connect(pipeButton, &GradientButton::clicked, this, [this] { showChartKind(ChartKind::Pipe); });
     connect(saveButton, &GradientButton::clicked, this, &GraphWindow::savePicture);
-    // No help viewer in the program yet: the button stays off.
-    helpButton->setEnabled(false);
+    helpLink = new HelpLink(this, helpButton, HelpTopic);
     return area;
 }
 

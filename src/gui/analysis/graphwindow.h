@@ -21,6 +21,7 @@
 
 struct AppState;
 struct ChartReadout;
+class HelpLink;
 class ChartWidget;
 class GradientButton;
 class GradientLabel;
@@ -111,6 +112,10 @@ public:
     GradientButton* pipeButton = nullptr;
     GradientButton* speedButton = nullptr;
     GradientButton* helpButton = nullptr;
+    // The button and F1 open help topic 3 once the main window gives
+    // the help handler.
+    HelpLink* helpLink = nullptr;
+    static constexpr int HelpTopic = 3;
     GradientButton* saveButton = nullptr;
     QStatusBar* statusBar = nullptr;
     std::array<QLabel*, StatusPanelCount> statusPanels{};

@@ -1,5 +1,6 @@
 #include "analyzer/memorymapwindow.h"
 
+#include "help/helplink.h"
 #include "kit/colorref.h"
 #include "kit/gradientbutton.h"
 #include "kit/gradientlabel.h"
@@ -120,8 +121,7 @@ MemoryMapWindow::MemoryMapWindow(Exchange& ex, Operator& op, IndicatorPageWindow
         button->setGeometry(b.x, 500, 125, 25);
         *b.button = button;
     }
-    // No help viewer in the program yet: the button stays off.
-    helpButton->setEnabled(false);
+    helpLink = new HelpLink(this, helpButton, HelpTopic);
     connect(loadButton, &GradientButton::clicked, this, &MemoryMapWindow::load);
     connect(closeButton, &GradientButton::clicked, this, &MemoryMapWindow::reject);
 

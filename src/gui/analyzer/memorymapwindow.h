@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QImage>
 
+class HelpLink;
 class Exchange;
 class GradientButton;
 class GradientLabel;
@@ -58,6 +59,10 @@ public:
     GradientLabel* numbersPanel = nullptr;
     QListWidget* numberList = nullptr;
     GradientButton* helpButton = nullptr;
+    // The button and F1 open help topic 8 once the main window gives
+    // the help handler.
+    HelpLink* helpLink = nullptr;
+    static constexpr int HelpTopic = 8;
     GradientButton* loadButton = nullptr;
     GradientButton* closeButton = nullptr;
     QMenu* pageMenu = nullptr;

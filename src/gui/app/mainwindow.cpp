@@ -17,6 +17,8 @@
 #include "database/noteeditordialog.h"
 #include "database/recordops.h"
 #include "database/recordtableview.h"
+#include "help/helplink.h"
+#include "help/helpwindow.h"
 #include "kit/colorref.h"
 #include "kit/gradientbutton.h"
 #include "kit/gradientlabel.h"
@@ -80,6 +82,10 @@ MainWindow::MainWindow(AppState& state, const CommandLine& options, QWidget* par
 
     dialog_ = new MessageDialog(this);
     dialog_->selectIconSet(2);
+    // The help beside the program, then the installed one, then the one in
+    // the data folder; the viewer itself is made when first asked for.
+    helpLocation_ = help::findHelpFolder(QCoreApplication::applicationDirPath(),
+                                         state_.paths.programDir, state_.paths.helpBaseName);
 
     buildClientArea();
     buildMenus();
@@ -128,6 +134,7 @@ void MainWindow::buildTable() {
     state_.tableObserver = recordView;
 
     noteEditor = new NoteEditorDialog(state_, *this, this);
+    noteEditor->showHelp = [this](int topic) { showHelpTopic(topic); };
     const std::pair<QAction*, std::function<void()>> commands[] = {
         {actions.findIndicator, [this] { recordops::findIndicator(state_, *this); }},
         {actions.setWallThickness, [this] { recordops::setWallThickness(state_, *this); }},
@@ -238,19 +245,26 @@ bool MainWindow::enabledWhenShown(QAction* action) {
 }
 
 IndicatorPageWindow* MainWindow::indicatorPageWindow() {
-    if (!indicatorPageWindow_)
+    if (!indicatorPageWindow_) {
         indicatorPageWindow_ = new IndicatorPageWindow(exchange(), *this, this);
+        indicatorPageWindow_->helpLink->setHandler([this](int t) { showHelpTopic(t); });
+    }
     return indicatorPageWindow_;
 }
 
 ServicingDeviceDialog* MainWindow::servicingDeviceDialog() {
-    if (!servicingDeviceDialog_)
+    if (!servicingDeviceDialog_) {
         servicingDeviceDialog_ = new ServicingDeviceDialog(exchange(), *this, this);
+        servicingDeviceDialog_->helpLink->setHandler([this](int t) { showHelpTopic(t); });
+    }
     return servicingDeviceDialog_;
 }
 
 ProgrammingDialog* MainWindow::programmingDialog() {
-    if (!programmingDialog_) programmingDialog_ = new ProgrammingDialog(exchange(), *this, this);
+    if (!programmingDialog_) {
+        programmingDialog_ = new ProgrammingDialog(exchange(), *this, this);
+        programmingDialog_->helpLink->setHandler([this](int t) { showHelpTopic(t); });
+    }
     return programmingDialog_;
 }
 
@@ -263,19 +277,50 @@ void MainWindow::openProgramming() {
 }
 
 MemoryMapWindow* MainWindow::memoryMapWindow() {
-    if (!memoryMapWindow_)
+    if (!memoryMapWindow_) {
         memoryMapWindow_ = new MemoryMapWindow(exchange(), *this, indicatorPageWindow(), this);
+        memoryMapWindow_->helpLink->setHandler([this](int t) { showHelpTopic(t); });
+    }
     return memoryMapWindow_;
 }
 
 ReinitWizard* MainWindow::reinitWizard() {
-    if (!reinitWizard_) reinitWizard_ = new ReinitWizard(exchange(), *this, this);
+    if (!reinitWizard_) {
+        reinitWizard_ = new ReinitWizard(exchange(), *this, this);
+        reinitWizard_->helpLink->setHandler([this](int t) { showHelpTopic(t); });
+    }
     return reinitWizard_;
 }
 
 GraphWindow* MainWindow::graphWindow() {
-    if (!graphWindow_) graphWindow_ = new GraphWindow(state_, *this, this);
+    if (!graphWindow_) {
+        graphWindow_ = new GraphWindow(state_, *this, this);
+        graphWindow_->helpLink->setHandler([this](int t) { showHelpTopic(t); });
+    }
     return graphWindow_;
+}
+
+HelpWindow* MainWindow::helpWindow() {
+    if (!helpWindow_) {
+        helpWindow_ = new HelpWindow(state_.paths.helpBaseName, *this, this);
+        helpWindow_->loadHelp(helpLocation_);
+    }
+    return helpWindow_;
+}
+
+void MainWindow::showHelpTopic(int topic) {
+    HelpWindow* help = helpWindow();
+    // Asked for from a modal window, the viewer is modal over it, or it
+    // could not be scrolled or closed until that window closes; asked for
+    // from this window, it stays beside the others.
+    QWidget* modal = QApplication::activeModalWidget();
+    const Qt::WindowModality wanted =
+        modal && modal != help ? Qt::ApplicationModal : Qt::NonModal;
+    if (help->windowModality() != wanted) {
+        help->hide();
+        help->setWindowModality(wanted);
+    }
+    help->showTopic(topic);
 }
 
 void MainWindow::openRecordGraph() {
@@ -607,7 +652,9 @@ void MainWindow::buildOptionsMenu(QMenuBar* bar) {
                QStringLiteral("Фон строки индикатора с ошибками"), &Settings::colorErr, true);
     colourItem(actions.emptyRowColour, "emptyRowColour", QStringLiteral("Фон незаполненной строки"),
                &Settings::colorBack, true);
-    addItem(colours, actions.coloursHelp, "coloursHelp", QStringLiteral("Справка"));
+    connect(addItem(colours, actions.coloursHelp, "coloursHelp", QStringLiteral("Справка"), {},
+                    true),
+            &QAction::triggered, this, [this] { showHelpTopic(ColoursHelpTopic); });
     connect(
         addItem(opts, actions.portList, "portList", QStringLiteral("Список СОМ портов"), {}, true),
         &QAction::triggered, this, &MainWindow::showPortList);
@@ -623,7 +670,9 @@ void MainWindow::buildOptionsMenu(QMenuBar* bar) {
 void MainWindow::buildHelpMenu(QMenuBar* bar) {
     // Справка
     QMenu* help = bar->addMenu(QStringLiteral("Справка"));
-    addItem(help, actions.help, "help", QStringLiteral("Справка"), QKeySequence(Qt::Key_F1));
+    connect(addItem(help, actions.help, "help", QStringLiteral("Справка"),
+                    QKeySequence(Qt::Key_F1), true),
+            &QAction::triggered, this, [this] { showHelpTopic(MainHelpTopic); });
     connect(addItem(help, actions.about, "about", QStringLiteral("О программе"), {}, true),
             &QAction::triggered, this, &MainWindow::showAbout);
     connect(addItem(help, actions.paths, "paths", QStringLiteral("Переменные окружения"), {}, true),
@@ -659,7 +708,9 @@ void MainWindow::buildRecordMenu() {
             &QAction::triggered, this, &MainWindow::writeRecordToAnalyzer);
     addItem(recordMenu, actions.readIndividualData, "readIndividualData",
             QStringLiteral("Считать индивидуальные данные"));
-    addItem(recordMenu, actions.recordHelp, "recordHelp", QStringLiteral("Справка"));
+    connect(addItem(recordMenu, actions.recordHelp, "recordHelp", QStringLiteral("Справка"), {},
+                    true),
+            &QAction::triggered, this, [this] { showHelpTopic(RecordHelpTopic); });
     connect(addItem(recordMenu, actions.recordClearWindow, "recordClearWindow",
                     QStringLiteral("Очистить окно"), {}, true),
             &QAction::triggered, this, [this] { dbfiles::clearMemory(state_); });
@@ -682,7 +733,9 @@ void MainWindow::buildLoadMenu() {
                     QStringLiteral("Загрузить базу данных и считать данные из анализатора"), {},
                     true),
             &QAction::triggered, this, &MainWindow::loadAndDownloadFromLoadMenu);
-    addItem(loadMenu, actions.loadMenuHelp, "loadMenuHelp", QStringLiteral("Открыть справку"));
+    connect(addItem(loadMenu, actions.loadMenuHelp, "loadMenuHelp",
+                    QStringLiteral("Открыть справку"), {}, true),
+            &QAction::triggered, this, [this] { showHelpTopic(MainHelpTopic); });
     connect(addItem(loadMenu, actions.loadMenuExit, "loadMenuExit",
                     QStringLiteral("Выйти из программы"), {}, true),
             &QAction::triggered, this, close);

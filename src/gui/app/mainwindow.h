@@ -2,6 +2,7 @@
 // The main window: menus, status panels, progress bar, the table frame, the
 // three timers, and the Operator through which the core talks to the user.
 
+#include "help/helpbook.h"
 #include "operator.h"
 #include "state/appstate.h"
 #include "state/startup.h"
@@ -13,6 +14,7 @@
 class AnalyzerConnection;
 class FactorySetupWindow;
 class GraphWindow;
+class HelpWindow;
 class MemoryChipDialog;
 class Exchange;
 class QAction;
@@ -164,6 +166,17 @@ public:
     // The graph window, made on first use and kept (it keeps its chart kind
     // and zoom between records).
     GraphWindow* graphWindow();
+    // The help viewer, made on first use over the help folder found at start.
+    HelpWindow* helpWindow();
+    // Opens the help viewer at a topic: every "Справка" of the program and
+    // F1 of its windows come here.
+    void showHelpTopic(int topic);
+    // Where the help was looked for, and the folder used.
+    const help::HelpLocation& helpLocation() const { return helpLocation_; }
+    // Help topics of the main window's own items.
+    static constexpr int MainHelpTopic = 0;    // "Справка" menu, F1, the load menu
+    static constexpr int RecordHelpTopic = 12; // the record menu
+    static constexpr int ColoursHelpTopic = 13; // "Установка цветов"
     // Double click or Enter on the table, and the two chart items of the
     // record menu: the graph window for the current record.
     void openRecordGraph();
@@ -276,4 +289,6 @@ private:
     GraphWindow* graphWindow_ = nullptr;
     ReinitWizard* reinitWizard_ = nullptr;
     ProgrammingDialog* programmingDialog_ = nullptr;
+    HelpWindow* helpWindow_ = nullptr;
+    help::HelpLocation helpLocation_;
 };

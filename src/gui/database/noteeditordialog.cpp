@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QTimer>
 
 namespace {
@@ -82,6 +83,10 @@ NoteEditorDialog::NoteEditorDialog(AppState& state, Operator& op, QWidget* paren
         connect(box, &PaintedButton::clicked, this, b.slot);
         *b.box = box;
     }
+    // F1 opens the same topic as "Справка".
+    auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    helpKey->setObjectName(QStringLiteral("helpShortcut"));
+    connect(helpKey, &QShortcut::activated, this, &NoteEditorDialog::showHelpTopic);
 
     blinkTimer = new QTimer(this);
     blinkTimer->setInterval(1000);

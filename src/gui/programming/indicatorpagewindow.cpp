@@ -1,5 +1,6 @@
 #include "programming/indicatorpagewindow.h"
 
+#include "help/helplink.h"
 #include "kit/colorref.h"
 #include "kit/gradientbutton.h"
 #include "protocol/exchange.h"
@@ -128,8 +129,7 @@ IndicatorPageWindow::IndicatorPageWindow(Exchange& ex, Operator& op, QWidget* pa
         makeButton(this, "helpButton", QStringLiteral("Справка"), QRect(RightX, 374, 104, 24));
     closeButton = makeButton(this, "closeButton", QStringLiteral("Закрыть"),
                              QRect(ClientWidth - 8 - 104, 374, 104, 24));
-    // No help viewer in the program yet: the button stays off.
-    helpButton->setEnabled(false);
+    helpLink = new HelpLink(this, helpButton, HelpTopic);
 
     connect(nextButton, &GradientButton::clicked, this, &IndicatorPageWindow::nextPage);
     connect(previousButton, &GradientButton::clicked, this, &IndicatorPageWindow::previousPage);

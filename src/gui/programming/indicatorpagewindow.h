@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 
+class HelpLink;
 class Exchange;
 class GradientButton;
 class Operator;
@@ -63,6 +64,10 @@ public:
     GradientButton* searchButton = nullptr;   // "По идент. номеру"
     GradientButton* deleteButton = nullptr;   // "Удалить"
     GradientButton* helpButton = nullptr;     // "Справка"
+    // The button and F1 open help topic 10 once the main window gives
+    // the help handler.
+    HelpLink* helpLink = nullptr;
+    static constexpr int HelpTopic = 10;
     GradientButton* closeButton = nullptr;    // "Закрыть"
 
     // Closing while the analyzer works stops the operation instead; the

@@ -1,5 +1,6 @@
 #include "programming/programmingdialog.h"
 
+#include "help/helplink.h"
 #include "kit/colorref.h"
 #include "kit/gradientbutton.h"
 #include "kit/gradientprogressbar.h"
@@ -114,9 +115,7 @@ ProgrammingDialog::ProgrammingDialog(Exchange& ex, Operator& op, QWidget* parent
                             QRect(LabelX, 284, 120, RowHeight));
     closeButton = makeButton(this, "closeButton", QStringLiteral("Закрыть"),
                              QRect(ClientWidth - 12 - 120, 284, 120, RowHeight));
-    // No help viewer in the program yet: the button stays off.
-    helpButton->setEnabled(false);
-    helpButton->setToolTip(QStringLiteral("Справка пока недоступна"));
+    helpLink = new HelpLink(this, helpButton, HelpTopic);
 
     elementWindow = new ElementDatesWindow(this);
     elementWindow->hide();

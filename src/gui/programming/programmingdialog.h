@@ -9,6 +9,7 @@
 
 #include <QDialog>
 
+class HelpLink;
 class ElementDatesWindow;
 class Exchange;
 class GradientButton;
@@ -61,6 +62,10 @@ public:
     GradientButton* disableButton = nullptr; // "Запретить"
     GradientButton* checkButton = nullptr;   // "Проверить"
     GradientButton* helpButton = nullptr;    // "Справка"
+    // The button and F1 open help topic 18 once the main window gives
+    // the help handler.
+    HelpLink* helpLink = nullptr;
+    static constexpr int HelpTopic = 18;
     GradientButton* closeButton = nullptr;   // "Закрыть"
     GradientButton* modeButton = nullptr; // "Поэлементное программирование"
     GradientProgressBar* progressBar = nullptr;

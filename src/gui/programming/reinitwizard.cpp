@@ -1,5 +1,6 @@
 #include "programming/reinitwizard.h"
 
+#include "help/helplink.h"
 #include "kit/gradientbutton.h"
 #include "kit/gradientprogressbar.h"
 #include "kit/paintedbutton.h"
@@ -72,9 +73,7 @@ ReinitWizard::ReinitWizard(Exchange& ex, Operator& op, QWidget* parent)
         *b.button = button;
         x += ButtonWidth + ButtonGap;
     }
-    // No help viewer in the program yet: the button stays off.
-    helpButton->setEnabled(false);
-    helpButton->setToolTip(QStringLiteral("Справка пока недоступна"));
+    helpLink = new HelpLink(this, helpButton, HelpTopic);
 
     connect(&ex_, &Exchange::busyChanged, this, &ReinitWizard::analyzerBusy);
     restart();

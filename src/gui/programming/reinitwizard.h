@@ -10,6 +10,7 @@
 
 #include <QDialog>
 
+class HelpLink;
 class Exchange;
 class GradientButton;
 class GradientProgressBar;
@@ -51,6 +52,10 @@ public:
     PaintedButton* forwardButton = nullptr; // "Вперед >"
     PaintedButton* okButton = nullptr;      // "Ok"
     PaintedButton* helpButton = nullptr;    // "Справка"
+    // The button and F1 open help topic 16 once the main window gives
+    // the help handler.
+    HelpLink* helpLink = nullptr;
+    static constexpr int HelpTopic = 16;
     PaintedButton* closeButton = nullptr;   // "Закрыть"
 
 protected:

@@ -1,5 +1,6 @@
 #include "programming/servicingdevicedialog.h"
 
+#include "help/helplink.h"
 #include "kit/colorref.h"
 #include "kit/gradientbutton.h"
 #include "kit/gradientprogressbar.h"
@@ -122,9 +123,7 @@ ServicingDeviceDialog::ServicingDeviceDialog(Exchange& ex, Operator& op, QWidget
     closeButton =
         makeButton(this, "closeButton", QStringLiteral("Закрыть"),
                    QRect(secondX, ClientHeight - 8 - ButtonHeight, ButtonWidth, ButtonHeight));
-    // No help viewer in the program yet: the button stays off.
-    helpButton->setEnabled(false);
-    helpButton->setToolTip(QStringLiteral("Справка пока недоступна"));
+    helpLink = new HelpLink(this, helpButton, HelpTopic);
 
     connect(enableButton, &GradientButton::clicked, this, &ServicingDeviceDialog::enableMode);
     connect(disableButton, &GradientButton::clicked, this, &ServicingDeviceDialog::disableMode);

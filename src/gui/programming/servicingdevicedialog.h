@@ -10,6 +10,7 @@
 
 #include <QDialog>
 
+class HelpLink;
 class Exchange;
 class GradientButton;
 class GradientProgressBar;
@@ -53,6 +54,10 @@ public:
     GradientButton* readButton = nullptr;    // "Считать"
     GradientButton* writeButton = nullptr;   // "Записать"
     GradientButton* helpButton = nullptr;    // "Справка"
+    // The button and F1 open help topic 17 once the main window gives
+    // the help handler.
+    HelpLink* helpLink = nullptr;
+    static constexpr int HelpTopic = 17;
     GradientButton* closeButton = nullptr;   // "Закрыть"
 
     // Closing while the analyzer works stops the operation instead; the

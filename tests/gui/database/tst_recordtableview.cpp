@@ -340,8 +340,8 @@ void TestRecordTableView::noteEditor() {
     QCOMPARE(w_->statusPanel->caption(), QStringLiteral("Редактирование текста"));
     QCOMPARE(f->noteEdit->text(), QStringLiteral("Узел 7"));
     QCOMPARE(f->lengthLabel->text(), QStringLiteral("10"));
-    // No help viewer is connected: its button is off, not silently dead.
-    QVERIFY(!f->helpButton->isEnabled());
+    // The main window connects the help viewer: its button is on.
+    QVERIFY(f->helpButton->isEnabled());
     QVERIFY(f->saveButton->isEnabled());
     // The warning ends before the counter.
     QVERIFY(f->warningLabel->geometry().right() < f->lengthLabel->geometry().left());

@@ -94,8 +94,9 @@ void TestProgrammingDialog::controls() {
         QVERIFY2(button == d.modeButton || button->isEnabled(), qPrintable(text));
     }
     QCOMPARE(d.helpButton->text(), QStringLiteral("Справка"));
+    // Off until a help handler is given; no placeholder hint.
     QVERIFY(!d.helpButton->isEnabled());
-    QVERIFY(!d.helpButton->toolTip().isEmpty());
+    QVERIFY(d.helpButton->toolTip().isEmpty());
     QCOMPARE(d.progressBar->maximum(), quint32(ip::ProgressMaximum));
     d.prepare(false);
     d.show();

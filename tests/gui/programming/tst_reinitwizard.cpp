@@ -83,8 +83,9 @@ void TestReinitWizard::opensAtStepOne() {
                                                          {w.closeButton, "Закрыть"}};
     for (const auto& [button, caption] : captions)
         QCOMPARE(button->caption(), caption);
+    // Off until a help handler is given; no placeholder hint.
     QVERIFY(!w.helpButton->isEnabled());
-    QVERIFY(!w.helpButton->toolTip().isEmpty());
+    QVERIFY(w.helpButton->toolTip().isEmpty());
     // All thirteen lines of step 1 show without scrolling.
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));

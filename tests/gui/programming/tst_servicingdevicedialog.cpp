@@ -88,8 +88,9 @@ void TestServicingDeviceDialog::startsWithModeOff() {
         QVERIFY(analyzerButtons(w)[i]->isEnabled());
     }
     QCOMPARE(w.helpButton->text(), QStringLiteral("Справка"));
+    // Off until a help handler is given; no placeholder hint.
     QVERIFY(!w.helpButton->isEnabled());
-    QVERIFY(!w.helpButton->toolTip().isEmpty());
+    QVERIFY(w.helpButton->toolTip().isEmpty());
     QCOMPARE(w.closeButton->text(), QStringLiteral("Закрыть"));
     QVERIFY(w.memo->isReadOnly());
     QCOMPARE(w.memo->toPlainText(), QString());
