@@ -950,23 +950,32 @@ void MainWindow::showAbout() {
     box.exec();
 }
 
+QList<QPair<QString, QString>> MainWindow::pathRows() const {
+    const Paths& p = state_.paths;
+    auto native = [](const QString& path) { return QDir::toNativeSeparators(path); };
+    // The help is the index file actually used (or, when there is none, the
+    // place looked at first).
+    return {
+        {QStringLiteral("Программа"), native(QCoreApplication::applicationFilePath())},
+        {QStringLiteral("Справка"), native(helpLocation_.indexFile)},
+        {QStringLiteral("Файл настроек"), native(p.settingsFileName)},
+        {QStringLiteral("База данных"), native(p.dbFileName)},
+        {QStringLiteral("Архив"), native(p.archiveFileName)},
+    };
+}
+
 void MainWindow::showPaths() {
     QDialog box(this);
     box.setObjectName(QStringLiteral("PathsDialog"));
     box.setWindowTitle(QStringLiteral("Переменные окружения"));
     auto* form = new QFormLayout(&box);
-    const Paths& p = state_.paths;
-    auto row = [&](const QString& label, const QString& path) {
-        auto* e = new QLineEdit(QDir::toNativeSeparators(path));
+    for (const auto& [label, path] : pathRows()) {
+        auto* e = new QLineEdit(path);
+        e->setObjectName(label);
         e->setReadOnly(true);
         e->setMinimumWidth(420);
         form->addRow(label, e);
-    };
-    row(QStringLiteral("Программа"), QCoreApplication::applicationFilePath());
-    row(QStringLiteral("Справка"), p.helpFileName);
-    row(QStringLiteral("Файл настроек"), p.settingsFileName);
-    row(QStringLiteral("База данных"), p.dbFileName);
-    row(QStringLiteral("Архив"), p.archiveFileName);
+    }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
     connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
     form->addRow(buttons);

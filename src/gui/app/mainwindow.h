@@ -177,6 +177,8 @@ public:
     static constexpr int MainHelpTopic = 0;    // "Справка" menu, F1, the load menu
     static constexpr int RecordHelpTopic = 12; // the record menu
     static constexpr int ColoursHelpTopic = 13; // "Установка цветов"
+    // The lines of the paths window: caption and path, as shown.
+    QList<QPair<QString, QString>> pathRows() const;
     // Double click or Enter on the table, and the two chart items of the
     // record menu: the graph window for the current record.
     void openRecordGraph();
