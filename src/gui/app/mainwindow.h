@@ -174,8 +174,8 @@ public:
     // Where the help was looked for, and the folder used.
     const help::HelpLocation& helpLocation() const { return helpLocation_; }
     // Help topics of the main window's own items.
-    static constexpr int MainHelpTopic = 0;    // "Справка" menu, F1, the load menu
-    static constexpr int RecordHelpTopic = 12; // the record menu
+    static constexpr int MainHelpTopic = 0;     // "Справка" menu, F1, the load menu
+    static constexpr int RecordHelpTopic = 12;  // the record menu
     static constexpr int ColoursHelpTopic = 13; // "Установка цветов"
     // The lines of the paths window: caption and path, as shown.
     QList<QPair<QString, QString>> pathRows() const;

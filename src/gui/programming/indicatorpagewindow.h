@@ -68,7 +68,7 @@ public:
     // the help handler.
     HelpLink* helpLink = nullptr;
     static constexpr int HelpTopic = 10;
-    GradientButton* closeButton = nullptr;    // "Закрыть"
+    GradientButton* closeButton = nullptr; // "Закрыть"
 
     // Closing while the analyzer works stops the operation instead; the
     // window stays until it is over.

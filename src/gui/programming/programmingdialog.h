@@ -66,7 +66,7 @@ public:
     // the help handler.
     HelpLink* helpLink = nullptr;
     static constexpr int HelpTopic = 18;
-    GradientButton* closeButton = nullptr;   // "Закрыть"
+    GradientButton* closeButton = nullptr; // "Закрыть"
     GradientButton* modeButton = nullptr; // "Поэлементное программирование"
     GradientProgressBar* progressBar = nullptr;
     ElementDatesWindow* elementWindow = nullptr;

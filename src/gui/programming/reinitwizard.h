@@ -56,7 +56,7 @@ public:
     // the help handler.
     HelpLink* helpLink = nullptr;
     static constexpr int HelpTopic = 16;
-    PaintedButton* closeButton = nullptr;   // "Закрыть"
+    PaintedButton* closeButton = nullptr; // "Закрыть"
 
 protected:
     void showEvent(QShowEvent* event) override;

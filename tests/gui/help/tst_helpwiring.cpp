@@ -54,8 +54,7 @@ bool writeHelpFolder(const QString& dataDir) {
         const QByteArray page = "topic" + QByteArray::number(topic) + ".txt";
         index += "[" + QByteArray::number(topic) + "] <Раздел " + QByteArray::number(topic) +
                  "> (" + page + ") {" + (topic == 12 ? "0" : "1") + "}\n";
-        if (!writeFile(QDir(folder).filePath(QString::fromLatin1(page)),
-                       pageText(topic).toUtf8()))
+        if (!writeFile(QDir(folder).filePath(QString::fromLatin1(page)), pageText(topic).toUtf8()))
             return false;
     }
     return writeFile(QDir(folder).filePath(QStringLiteral("Corrodat.lhp")), index);
@@ -247,10 +246,10 @@ void TestHelpWiring::pathsWindowNamesTheIndexFound() {
     MainWindow w(*state_, CommandLine{});
     // The data folder's help is used; with none, the first place looked at
     // (beside the program) is named.
-    const QString expected =
-        withHelp ? QDir(dir_->path()).filePath(QStringLiteral("help/Corrodat.lhp"))
-                 : QDir(QCoreApplication::applicationDirPath())
-                       .filePath(QStringLiteral("help/Corrodat.lhp"));
+    const QString expected = withHelp
+                                 ? QDir(dir_->path()).filePath(QStringLiteral("help/Corrodat.lhp"))
+                                 : QDir(QCoreApplication::applicationDirPath())
+                                       .filePath(QStringLiteral("help/Corrodat.lhp"));
     if (!withHelp && QFileInfo::exists(expected))
         QSKIP("a help folder stands beside the test program");
     QCOMPARE(w.helpLocation().found, withHelp);
