@@ -7,9 +7,11 @@
 #include "analyzer/memorymapwindow.h"
 #include "app/mainwindow.h"
 #include "database/noteeditordialog.h"
+#include "dialoganswers.h"
 #include "help/helplink.h"
 #include "help/helpwindow.h"
 #include "kit/gradientbutton.h"
+#include "kit/gradientlabel.h"
 #include "kit/kitbutton.h"
 #include "kit/paintedbutton.h"
 #include "programming/indicatorpagewindow.h"
@@ -96,6 +98,8 @@ private slots:
     void windowButtonsOpenTheirTopic_data();
     void windowButtonsOpenTheirTopic();
     void helpLinkWithoutHandler();
+    void helpThatCannotOpen_data();
+    void helpThatCannotOpen();
     void pathsWindowNamesTheIndexFound_data();
     void pathsWindowNamesTheIndexFound();
 
@@ -232,6 +236,47 @@ void TestHelpWiring::helpLinkWithoutHandler() {
     QVERIFY(!button.isEnabled());
     QVERIFY(!link.open());
     QCOMPARE(opened.size(), 2);
+}
+
+void TestHelpWiring::helpThatCannotOpen_data() {
+    QTest::addColumn<bool>("withIndex");
+    QTest::addColumn<QString>("warning"); // the message of the first request
+    QTest::addColumn<QString>("status");  // a piece of the status line
+    QTest::newRow("no help folder") << false << QStringLiteral("Файл справки не найден!")
+                                    << QStringLiteral("Справка, раздел 13: файл справки не найден");
+    QTest::newRow("page missing") << true << QString()
+                                  << QStringLiteral("\"topic13.txt\" не найдена в папке справки");
+}
+
+void TestHelpWiring::helpThatCannotOpen() {
+    QFETCH(bool, withIndex);
+    QFETCH(QString, warning);
+    QFETCH(QString, status);
+    if (withIndex) {
+        QVERIFY(writeHelpFolder(dir_->path()));
+        QVERIFY(QFile::remove(QDir(dir_->path()).filePath(QStringLiteral("help/topic13.txt"))));
+    }
+    MainWindow w(*state_, CommandLine{});
+    if (!withIndex && w.helpLocation().found) QSKIP("a help folder stands beside the test program");
+    QCOMPARE(w.helpLocation().found, withIndex);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // The index is read once: a missing one is told at the first request
+    // only; the topic never opens and the status line says why.
+    DialogAnswers dialogs;
+    dialogs.start();
+    w.actions.coloursHelp->trigger();
+    w.actions.coloursHelp->trigger();
+    dialogs.stop();
+    QCOMPARE(dialogs.texts, warning.isEmpty() ? QStringList() : QStringList{warning});
+    HelpWindow* help = w.helpWindow();
+    QVERIFY(!help->isVisible());
+    QCOMPARE(help->currentTopic(), -1);
+    QVERIFY2(w.statusPanel->caption().contains(status), qPrintable(w.statusPanel->caption()));
+    // Another topic from the same folder still opens when there is one.
+    w.actions.recordHelp->trigger();
+    QCOMPARE(help->isVisible(), withIndex);
+    QCOMPARE(help->currentTopic(), withIndex ? 12 : -1);
 }
 
 void TestHelpWiring::pathsWindowNamesTheIndexFound_data() {
