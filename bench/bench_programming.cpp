@@ -94,23 +94,15 @@ int run(const QString& simulator, int runs) {
         samples.push_back(s);
     }
 
-    std::vector<double> wall;
-    double total = 0, ownCpu = 0, simCpu = 0;
-    for (const Sample& s : samples) {
-        wall.push_back(s.wallMs);
-        total += s.wallMs;
-        ownCpu += s.cpuMs;
-        simCpu += s.otherCpuMs;
-    }
+    const SampleSummary sum = summarize(samples);
     const Traffic traffic = trafficOf(runRequests());
-    const double m = median(wall);
+    const double m = sum.medianMs;
     const double line = lineMs(traffic.bytes());
     const double pauses = StagePauses * double(ip::StagePauseMs);
     const double withWrites = traffic.expectedMs + pauses;
     std::printf("simulator on %s, %d runs\n", qPrintable(link.path()), runs);
     std::printf("programming run: wall median %.1f ms (min %.1f, max %.1f)\n", m,
-                *std::min_element(wall.begin(), wall.end()),
-                *std::max_element(wall.begin(), wall.end()));
+                sum.minMs, sum.maxMs);
     std::printf("  %d requests, %d bytes: line time %.1f ms\n", traffic.requests, traffic.bytes(),
                 line);
     std::printf("  prescribed pauses %d x %d ms = %.0f ms\n", StagePauses, ip::StagePauseMs,
@@ -123,7 +115,7 @@ int run(const QString& simulator, int runs) {
     std::printf("  wall / (line + pauses), without the write pause     = %.1f / %.1f = %.3f\n", m,
                 line + pauses, m / (line + pauses));
     std::printf("  CPU of wall: this program %.2f %% (target < 5 %%), simulator %.2f %%\n",
-                100 * ownCpu / total, simCpu < 0 ? -1.0 : 100 * simCpu / total);
+                sum.ownCpuPercent, sum.simulatorCpuPercent);
     return 0;
 }
 

@@ -95,23 +95,15 @@ int runSet(const QString& simulator, int runs, bool olderTransfer, const QString
         traffic = trafficFromLog(log, writePause); // the same in every run
     }
 
-    std::vector<double> wall;
-    double total = 0, ownCpu = 0, simCpu = 0;
-    for (const Sample& s : samples) {
-        wall.push_back(s.wallMs);
-        total += s.wallMs;
-        ownCpu += s.cpuMs;
-        simCpu += s.otherCpuMs;
-    }
-    const double m = median(wall);
+    const SampleSummary sum = summarize(samples);
+    const double m = sum.medianMs;
     const double line = lineMs(traffic.bytes());
     const double prescribed = prescribedPausesMs(olderTransfer);
     const double driver = double(traffic.requests) * writePause;
     std::printf("%s transfer: %d runs, %d requests, %d bytes on the line\n",
                 olderTransfer ? "older" : "newer", runs, traffic.requests, traffic.bytes());
     std::printf("  wall (median)                    %9.1f ms  (min %.1f, max %.1f)\n", m,
-                *std::min_element(wall.begin(), wall.end()),
-                *std::max_element(wall.begin(), wall.end()));
+                sum.minMs, sum.maxMs);
     std::printf("  line                             %9.1f ms  ratio %.3f\n", line, m / line);
     std::printf("  line + prescribed pauses         %9.1f ms  ratio %.3f\n", line + prescribed,
                 m / (line + prescribed));
@@ -119,7 +111,7 @@ int runSet(const QString& simulator, int runs, bool olderTransfer, const QString
                 writePause, traffic.requests, line + prescribed + driver,
                 m / (line + prescribed + driver));
     std::printf("  CPU of wall: this program %.2f %%, simulator %.2f %%  (target < 5 %%)\n",
-                100 * ownCpu / total, simCpu < 0 ? -1.0 : 100 * simCpu / total);
+                sum.ownCpuPercent, sum.simulatorCpuPercent);
     return 0;
 }
 

@@ -83,6 +83,38 @@ inline Traffic trafficFromLog(const QString& path, int writePauseMs) {
     return t;
 }
 
+// The runs of a benchmark in a few figures: the median, least and greatest
+// wall time, and the processor time of this program and of the simulator as
+// a share of all the wall time (the simulator's is negative when unknown).
+struct SampleSummary {
+    double medianMs = 0;
+    double minMs = 0;
+    double maxMs = 0;
+    double ownCpuPercent = 0;
+    double simulatorCpuPercent = -1;
+};
+
+inline SampleSummary summarize(const std::vector<Sample>& samples) {
+    SampleSummary r;
+    if (samples.empty()) return r;
+    std::vector<double> wall;
+    double total = 0, ownCpu = 0, simCpu = 0;
+    for (const Sample& s : samples) {
+        wall.push_back(s.wallMs);
+        total += s.wallMs;
+        ownCpu += s.cpuMs;
+        simCpu += s.otherCpuMs;
+    }
+    r.medianMs = median(wall);
+    r.minMs = *std::min_element(wall.begin(), wall.end());
+    r.maxMs = *std::max_element(wall.begin(), wall.end());
+    if (total > 0) {
+        r.ownCpuPercent = 100 * ownCpu / total;
+        r.simulatorCpuPercent = simCpu < 0 ? -1.0 : 100 * simCpu / total;
+    }
+    return r;
+}
+
 // The runs of read `name` (timed with the simulator's processor time) against
 // the line: the median wall time (min, max); the line time of its traffic;
 // that plus the pause of `pauseMs` the protocol prescribes (`pauseName`),
@@ -92,15 +124,8 @@ inline Traffic trafficFromLog(const QString& path, int writePauseMs) {
 inline void printAgainstLine(const char* name, const std::vector<Sample>& samples,
                              const Traffic& traffic, double pauseMs, const char* pauseName,
                              double target) {
-    std::vector<double> wall;
-    double total = 0, ownCpu = 0, simCpu = 0;
-    for (const Sample& s : samples) {
-        wall.push_back(s.wallMs);
-        total += s.wallMs;
-        ownCpu += s.cpuMs;
-        simCpu += s.otherCpuMs;
-    }
-    const double m = median(wall);
+    const SampleSummary sum = summarize(samples);
+    const double m = sum.medianMs;
     const double bytes = traffic.bytes();
     const double line = lineMs(bytes);
     const double expected = traffic.expectedMs + pauseMs;
@@ -109,15 +134,13 @@ inline void printAgainstLine(const char* name, const std::vector<Sample>& sample
     const QString pauseLabel = QString::asprintf("  line + %.0f ms %s pause", pauseMs, pauseName);
     const QString writesLabel =
         QString::asprintf("  with the %.0f ms write pauses too", WritePauseMs);
-    std::printf("%s: wall %8.1f ms  (min %.1f, max %.1f)\n", name, m,
-                *std::min_element(wall.begin(), wall.end()),
-                *std::max_element(wall.begin(), wall.end()));
+    std::printf("%s: wall %8.1f ms  (min %.1f, max %.1f)\n", name, m, sum.minMs, sum.maxMs);
     std::printf("  line time of %.0f bytes%*s%8.1f ms  ratio %.3f\n", bytes, labelWidth - 25, "",
                 line, m / line);
     std::printf("%-*s%8.1f ms  ratio %.3f  (target figure, < %.1f)\n", labelWidth,
                 qPrintable(pauseLabel), line + pauseMs, m / (line + pauseMs), target);
     std::printf("%-*s%8.1f ms  ratio %.3f\n", labelWidth, qPrintable(writesLabel), expected,
                 m / expected);
-    std::printf("  CPU of wall: this program %.1f %%, simulator %.1f %%\n", 100 * ownCpu / total,
-                simCpu < 0 ? -1.0 : 100 * simCpu / total);
+    std::printf("  CPU of wall: this program %.1f %%, simulator %.1f %%\n", sum.ownCpuPercent,
+                sum.simulatorCpuPercent);
 }

@@ -11,6 +11,8 @@
 // A request that fails or that the analyzer does not recognise is reported
 // at once and ends the step.
 
+#include "programming/indicatorprogramming.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,7 +26,9 @@ namespace reinit {
 
 constexpr int FirstStep = 1;
 constexpr int LastStep = 5;
-constexpr int ImageSize = 64;
+// The indicator's memory, as the programming window writes it.
+using indicatorprogramming::Image;
+using indicatorprogramming::ImageSize;
 
 // The prescribed pauses of the reset.
 constexpr int ReadPauseMs = 50;     // after each byte read from the indicator
@@ -75,7 +79,6 @@ StepResult readIdentification(Exchange& ex, Operator& op, WizardView& view, uint
 // the image written back with the transfer the analyzer knows (probed with
 // 49), and verified. The images read and written go to *read and *written
 // when given (*written only once the transfer began).
-using Image = std::array<uint8_t, ImageSize>;
 StepResult resetIndicator(Exchange& ex, Operator& op, WizardView& view, Image* read = nullptr,
                           Image* written = nullptr);
 // Step 4: the connection test (40): "Отключен", or "Подключен" and the error.
