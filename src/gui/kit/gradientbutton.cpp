@@ -52,3 +52,13 @@ void GradientButton::keyPressEvent(QKeyEvent* event) {
     }
     event->ignore();
 }
+
+GradientButton* makeGradientButton(QWidget* parent, const char* objectName, const QString& text,
+                                   const QRect& geometry, const QString& hint) {
+    auto* button = new GradientButton(parent);
+    button->setObjectName(QLatin1String(objectName));
+    button->setText(text);
+    button->setGeometry(geometry);
+    if (!hint.isEmpty()) button->setToolTip(hint);
+    return button;
+}

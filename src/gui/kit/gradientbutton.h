@@ -6,6 +6,8 @@
 
 #include "kit/kitbutton.h"
 
+#include <QRect>
+
 enum class PanelMode { Panel, Button };
 
 class GradientButton : public KitButton {
@@ -53,3 +55,8 @@ private:
     int commonBevel_ = 0;
     Qt::Alignment alignment_ = Qt::AlignHCenter;
 };
+
+// A button of a fixed-layout window: named, captioned, placed, and with a
+// hint when one is given.
+GradientButton* makeGradientButton(QWidget* parent, const char* objectName, const QString& text,
+                                   const QRect& geometry, const QString& hint = QString());

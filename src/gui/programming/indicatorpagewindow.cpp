@@ -30,15 +30,6 @@ GradientButton* makePanel(QWidget* parent, const char* name, const QRect& geomet
     return panel;
 }
 
-GradientButton* makeButton(QWidget* parent, const char* name, const QString& text,
-                           const QRect& geometry) {
-    auto* button = new GradientButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setText(text);
-    button->setGeometry(geometry);
-    return button;
-}
-
 void setPanelColour(GradientButton* panel, pageview::ElementColour colour) {
     quint32 edge = UnsetColour;
     if (colour == pageview::ElementColour::Red) edge = CorrodedColour;
@@ -102,14 +93,16 @@ IndicatorPageWindow::IndicatorPageWindow(Exchange& ex, Operator& op, QWidget* pa
     fieldPalette.setColor(QPalette::Base, colorFromBgr(PageFieldColour));
     fieldPalette.setColor(QPalette::Text, colorFromBgr(bgr::Black));
     pageEdit->setPalette(fieldPalette);
-    nextButton = makeButton(pageBox, "nextButton", QStringLiteral("+1"), QRect(116, 22, 80, 24));
+    nextButton =
+        makeGradientButton(pageBox, "nextButton", QStringLiteral("+1"), QRect(116, 22, 80, 24));
     previousButton =
-        makeButton(pageBox, "previousButton", QStringLiteral("-1"), QRect(204, 22, 88, 24));
-    readButton = makeButton(pageBox, "readButton", QStringLiteral("Считать"), QRect(8, 54, 80, 24));
-    searchButton = makeButton(pageBox, "searchButton", QStringLiteral("По идент. номеру"),
-                              QRect(94, 54, 116, 24));
-    deleteButton =
-        makeButton(pageBox, "deleteButton", QStringLiteral("Удалить"), QRect(216, 54, 76, 24));
+        makeGradientButton(pageBox, "previousButton", QStringLiteral("-1"), QRect(204, 22, 88, 24));
+    readButton =
+        makeGradientButton(pageBox, "readButton", QStringLiteral("Считать"), QRect(8, 54, 80, 24));
+    searchButton = makeGradientButton(pageBox, "searchButton", QStringLiteral("По идент. номеру"),
+                                      QRect(94, 54, 116, 24));
+    deleteButton = makeGradientButton(pageBox, "deleteButton", QStringLiteral("Удалить"),
+                                      QRect(216, 54, 76, 24));
 
     // Right: the operating data.
     constexpr int RightX = 316;
@@ -125,10 +118,10 @@ IndicatorPageWindow::IndicatorPageWindow(Exchange& ex, Operator& op, QWidget* pa
                                              QRect(8, 54 + 28 * k, RightWidth - 16, PanelHeight));
     }
 
-    helpButton =
-        makeButton(this, "helpButton", QStringLiteral("Справка"), QRect(RightX, 374, 104, 24));
-    closeButton = makeButton(this, "closeButton", QStringLiteral("Закрыть"),
-                             QRect(ClientWidth - 8 - 104, 374, 104, 24));
+    helpButton = makeGradientButton(this, "helpButton", QStringLiteral("Справка"),
+                                    QRect(RightX, 374, 104, 24));
+    closeButton = makeGradientButton(this, "closeButton", QStringLiteral("Закрыть"),
+                                     QRect(ClientWidth - 8 - 104, 374, 104, 24));
     helpLink = new HelpLink(this, helpButton, HelpTopic);
 
     connect(nextButton, &GradientButton::clicked, this, &IndicatorPageWindow::nextPage);

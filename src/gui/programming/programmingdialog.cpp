@@ -24,16 +24,6 @@ constexpr quint32 RedText = 0x0000FF;
 const QString ElementModeText = QStringLiteral("Поэлементное программирование");
 const QString NormalModeText = QStringLiteral("Обычное программирование");
 
-GradientButton* makeButton(QWidget* parent, const char* name, const QString& text,
-                           const QRect& geometry, const QString& hint = QString()) {
-    auto* button = new GradientButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setText(text);
-    button->setGeometry(geometry);
-    if (!hint.isEmpty()) button->setToolTip(hint);
-    return button;
-}
-
 void setTextColour(QLabel* label, const QColor& colour) {
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, colour);
@@ -98,23 +88,23 @@ ProgrammingDialog::ProgrammingDialog(Exchange& ex, Operator& op, QWidget* parent
 
     // The buttons: the run and the mode on the right, the rest below.
     constexpr int RightX = ClientWidth - 12 - 150;
-    programButton = makeButton(this, "programButton", QStringLiteral("Программировать"),
-                               QRect(RightX, 12, 150, RowHeight));
-    enableButton = makeButton(this, "enableButton", QStringLiteral("Разрешить"),
-                              QRect(RightX, 44, 150, RowHeight),
-                              QStringLiteral("Установить режим программирования ДЗМ"));
-    disableButton = makeButton(this, "disableButton", QStringLiteral("Запретить"),
-                               QRect(RightX, 76, 150, RowHeight),
-                               QStringLiteral("Отменить режим программирования ДЗМ"));
-    checkButton = makeButton(this, "checkButton", QStringLiteral("Проверить"),
-                             QRect(RightX, 108, 150, RowHeight),
-                             QStringLiteral("Проверить, поключен ли ДЗМ"));
-    modeButton = makeButton(this, "modeButton", ElementModeText,
-                            QRect(LabelX, 240, ClientWidth - 2 * LabelX, RowHeight));
-    helpButton = makeButton(this, "helpButton", QStringLiteral("Справка"),
-                            QRect(LabelX, 284, 120, RowHeight));
-    closeButton = makeButton(this, "closeButton", QStringLiteral("Закрыть"),
-                             QRect(ClientWidth - 12 - 120, 284, 120, RowHeight));
+    programButton = makeGradientButton(this, "programButton", QStringLiteral("Программировать"),
+                                       QRect(RightX, 12, 150, RowHeight));
+    enableButton = makeGradientButton(this, "enableButton", QStringLiteral("Разрешить"),
+                                      QRect(RightX, 44, 150, RowHeight),
+                                      QStringLiteral("Установить режим программирования ДЗМ"));
+    disableButton = makeGradientButton(this, "disableButton", QStringLiteral("Запретить"),
+                                       QRect(RightX, 76, 150, RowHeight),
+                                       QStringLiteral("Отменить режим программирования ДЗМ"));
+    checkButton = makeGradientButton(this, "checkButton", QStringLiteral("Проверить"),
+                                     QRect(RightX, 108, 150, RowHeight),
+                                     QStringLiteral("Проверить, поключен ли ДЗМ"));
+    modeButton = makeGradientButton(this, "modeButton", ElementModeText,
+                                    QRect(LabelX, 240, ClientWidth - 2 * LabelX, RowHeight));
+    helpButton = makeGradientButton(this, "helpButton", QStringLiteral("Справка"),
+                                    QRect(LabelX, 284, 120, RowHeight));
+    closeButton = makeGradientButton(this, "closeButton", QStringLiteral("Закрыть"),
+                                     QRect(ClientWidth - 12 - 120, 284, 120, RowHeight));
     helpLink = new HelpLink(this, helpButton, HelpTopic);
 
     elementWindow = new ElementDatesWindow(this);

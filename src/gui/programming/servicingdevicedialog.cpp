@@ -32,15 +32,6 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const 
     return label;
 }
 
-GradientButton* makeButton(QWidget* parent, const char* name, const QString& text,
-                           const QRect& geometry) {
-    auto* button = new GradientButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setText(text);
-    button->setGeometry(geometry);
-    return button;
-}
-
 QComboBox* makeList(QWidget* parent, const char* name, const QStringList& items,
                     const QString& current, const QRect& geometry) {
     auto* box = new QComboBox(parent);
@@ -106,23 +97,23 @@ ServicingDeviceDialog::ServicingDeviceDialog(Exchange& ex, Operator& op, QWidget
                                       : static_cast<QWidget*>(formatBox));
 
     const int secondX = ClientWidth - 8 - ButtonWidth;
-    enableButton = makeButton(this, "enableButton", QStringLiteral("Разрешить"),
-                              QRect(RightX, 136, ButtonWidth, ButtonHeight));
-    disableButton = makeButton(this, "disableButton", QStringLiteral("Запретить"),
-                               QRect(secondX, 136, ButtonWidth, ButtonHeight));
-    checkButton = makeButton(this, "checkButton", QStringLiteral("Проверить"),
-                             QRect(RightX, 168, ButtonWidth, ButtonHeight));
-    readButton = makeButton(this, "readButton", QStringLiteral("Считать"),
-                            QRect(secondX, 168, ButtonWidth, ButtonHeight));
-    writeButton = makeButton(this, "writeButton", QStringLiteral("Записать"),
-                             QRect(RightX, 200, RightWidth, ButtonHeight));
+    enableButton = makeGradientButton(this, "enableButton", QStringLiteral("Разрешить"),
+                                      QRect(RightX, 136, ButtonWidth, ButtonHeight));
+    disableButton = makeGradientButton(this, "disableButton", QStringLiteral("Запретить"),
+                                       QRect(secondX, 136, ButtonWidth, ButtonHeight));
+    checkButton = makeGradientButton(this, "checkButton", QStringLiteral("Проверить"),
+                                     QRect(RightX, 168, ButtonWidth, ButtonHeight));
+    readButton = makeGradientButton(this, "readButton", QStringLiteral("Считать"),
+                                    QRect(secondX, 168, ButtonWidth, ButtonHeight));
+    writeButton = makeGradientButton(this, "writeButton", QStringLiteral("Записать"),
+                                     QRect(RightX, 200, RightWidth, ButtonHeight));
 
-    helpButton =
-        makeButton(this, "helpButton", QStringLiteral("Справка"),
-                   QRect(LeftX, ClientHeight - 8 - ButtonHeight, ButtonWidth, ButtonHeight));
-    closeButton =
-        makeButton(this, "closeButton", QStringLiteral("Закрыть"),
-                   QRect(secondX, ClientHeight - 8 - ButtonHeight, ButtonWidth, ButtonHeight));
+    helpButton = makeGradientButton(
+        this, "helpButton", QStringLiteral("Справка"),
+        QRect(LeftX, ClientHeight - 8 - ButtonHeight, ButtonWidth, ButtonHeight));
+    closeButton = makeGradientButton(
+        this, "closeButton", QStringLiteral("Закрыть"),
+        QRect(secondX, ClientHeight - 8 - ButtonHeight, ButtonWidth, ButtonHeight));
     helpLink = new HelpLink(this, helpButton, HelpTopic);
 
     connect(enableButton, &GradientButton::clicked, this, &ServicingDeviceDialog::enableMode);
