@@ -25,11 +25,17 @@ QLabel* textLabel(const QString& text, const QString& name, QWidget* parent) {
 
 } // namespace
 
-QString AboutDialog::programName() { return QStringLiteral("Анализатор ДЗМ"); }
+QString AboutDialog::programName() {
+    return QStringLiteral("Анализатор ДЗМ");
+}
 
-QString AboutDialog::versionText() { return QStringLiteral("Версия V 12.10.30"); }
+QString AboutDialog::versionText() {
+    return QStringLiteral("Версия V 12.10.30");
+}
 
-QString AboutDialog::releaseDateText() { return QStringLiteral("Дата выпуска 30.10.2012"); }
+QString AboutDialog::releaseDateText() {
+    return QStringLiteral("Дата выпуска 30.10.2012");
+}
 
 QString AboutDialog::descriptionText() {
     return QStringLiteral(
@@ -127,6 +133,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
 
 QString AboutDialog::shownText() const {
     QStringList lines;
-    for (const QLabel* label : texts_) lines << label->text();
+    for (const QLabel* label : texts_)
+        lines << label->text();
     return lines.join(QLatin1Char('\n'));
 }

@@ -2,7 +2,9 @@
 
 namespace programicon {
 
-QList<int> renderedSizes() { return {16, 24, 32, 48, 64, 128, 256}; }
+QList<int> renderedSizes() {
+    return {16, 24, 32, 48, 64, 128, 256};
+}
 
 QString resourcePath(int size) {
     return QStringLiteral(":/icons/corrodat-%1.png").arg(size);

@@ -112,8 +112,8 @@ void TestAboutBox::pictureAndLayout() {
     }
     for (const QLabel* label : box.findChildren<QLabel*>()) {
         if (label->text().isEmpty()) continue;
-        const int needed = label->wordWrap() ? label->heightForWidth(label->width())
-                                             : label->sizeHint().height();
+        const int needed =
+            label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
         QVERIFY2(needed <= label->height(), qPrintable(label->objectName()));
         if (!label->wordWrap())
             QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(label->objectName()));
@@ -198,7 +198,8 @@ void TestAboutBox::iconRendersMatchTheDrawing() {
     QVERIFY2(svg.open(QIODevice::ReadOnly), qPrintable(svg.fileName()));
     QFile noted(sourcePath(QStringLiteral("resources/icons/corrodat.svg.sha256")));
     QVERIFY2(noted.open(QIODevice::ReadOnly), qPrintable(noted.fileName()));
-    const QByteArray sum = QCryptographicHash::hash(svg.readAll(), QCryptographicHash::Sha256).toHex();
+    const QByteArray sum =
+        QCryptographicHash::hash(svg.readAll(), QCryptographicHash::Sha256).toHex();
     QCOMPARE(noted.readAll().trimmed(), sum);
 }
 
