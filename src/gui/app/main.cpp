@@ -1,6 +1,7 @@
 // Program entry: single instance, data directory, the windows, the loop.
 
 #include "app/mainwindow.h"
+#include "app/programicon.h"
 #include "app/qttranslation.h"
 #include "state/appstate.h"
 #include "state/startup.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Corrodat"));
     QCoreApplication::setOrganizationName(QStringLiteral("Corrodat"));
+    QApplication::setWindowIcon(programicon::icon());
     installQtTranslation(app);
 
     const CommandLine options = parseCommandLine(QCoreApplication::arguments());

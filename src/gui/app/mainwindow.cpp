@@ -11,6 +11,7 @@
 #include "analyzer/serviceinfodialog.h"
 #include "analyzer/settingscommands.h"
 #include "analyzer/writeback.h"
+#include "app/aboutdialog.h"
 #include "app/messagedialog.h"
 #include "database/dbfiles.h"
 #include "database/exportfiledialog.h"
@@ -934,19 +935,7 @@ void MainWindow::standardBox(const QString& text, int level) {
 }
 
 void MainWindow::showAbout() {
-    QDialog box(this);
-    box.setObjectName(QStringLiteral("AboutBox"));
-    box.setWindowTitle(QStringLiteral("О программе"));
-    auto* lay = new QVBoxLayout(&box);
-    auto* text = new QLabel(QStringLiteral(
-        "<b>Анализатор ДЗМ</b><br>Программа обслуживания анализатора коррозии "
-        "и базы данных индикаторов коррозионных процессов.<br><br>Версия V 12.10.30<br>"
-        "Дата выпуска 30.10.2012"));
-    text->setWordWrap(true);
-    lay->addWidget(text);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
-    connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
-    lay->addWidget(buttons);
+    AboutDialog box(this);
     box.exec();
 }
 
