@@ -340,8 +340,13 @@ void TestHelpWindow::linkOpensTopic() {
     QVERIFY(!link.isNull());
     QVERIFY(link.charFormat().isAnchor());
     QCOMPARE(link.charFormat().anchorHref(), QStringLiteral("note.txt"));
-    link.setPosition(link.selectionStart() + 2);
-    const QPoint at = w.pageView()->cursorRect(link).center();
+    // The middle of the link's second character.
+    link.setPosition(link.selectionStart() + 1);
+    const QRect left = w.pageView()->cursorRect(link);
+    link.setPosition(link.position() + 1);
+    const QRect right = w.pageView()->cursorRect(link);
+    const QPoint at((left.x() + right.x()) / 2, left.center().y());
+    QCOMPARE(w.pageView()->anchorAt(at), QStringLiteral("note.txt"));
     QTest::mouseClick(w.pageView()->viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(w.currentTopic(), 4);
     QCOMPARE(w.pageText(), help_->page("note.txt"));
