@@ -1,13 +1,14 @@
 // The shipped help pages as the viewer shows them: every topic of the index
 // opens rendered, with its title as a heading and no Markdown marks left in
 // the text, and every link on a page leads to a page of the index, which a
-// click opens.
+// click opens. A picture of each page goes to the build folder.
 
 #include "help/helpbook.h"
 #include "help/helpwindow.h"
 #include "scriptedoperator.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -105,8 +106,14 @@ void TestHelpPages::pages() {
         QVERIFY2(!line.contains(QLatin1String("](")), qPrintable(line));
     }
 
-    // Every link names a page of the index, and a click on it opens it.
     const help::HelpIndex& index = w.book().index();
+    const QString dir = QStringLiteral(CORRODAT_TEST_OUT);
+    QVERIFY(QDir().mkpath(dir));
+    QVERIFY(w.grab().toImage().save(dir + QStringLiteral("/help-") +
+                                    QFileInfo(index.topics[size_t(topic)].page).completeBaseName() +
+                                    QStringLiteral(".png")));
+
+    // Every link names a page of the index, and a click on it opens it.
     const QList<Link> links = linksOf(doc);
     for (const Link& link : links) {
         int target = -1;
