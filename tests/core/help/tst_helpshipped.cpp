@@ -92,8 +92,7 @@ void TestHelpShipped::openedTopics() {
     QVERIFY(!page.topicFields.title.isEmpty());
     QVERIFY(page.topicFields.page.endsWith(QLatin1String(".md")));
     QVERIFY(QFileInfo(QDir(sourceHelpFolder()).filePath(page.topicFields.page)).isFile());
-    QCOMPARE(page.text.toUtf8(),
-             readAll(QDir(sourceHelpFolder()).filePath(page.topicFields.page)));
+    QCOMPARE(page.text.toUtf8(), readAll(QDir(sourceHelpFolder()).filePath(page.topicFields.page)));
     // A title line first, then text of its own.
     const QStringList lines = page.text.split(QLatin1Char('\n'));
     QVERIFY2(lines.first().startsWith(QLatin1String("# ")) && lines.first().size() > 2,
@@ -105,8 +104,7 @@ void TestHelpShipped::openedTopics() {
 // program's own search finds it there first.
 void TestHelpShipped::besideProgram() {
     const QString programDir = QFileInfo(QStringLiteral(CORRODAT_APP)).absolutePath();
-    const help::HelpLocation location =
-        help::findHelpFolder(programDir, QString(), kBaseName);
+    const help::HelpLocation location = help::findHelpFolder(programDir, QString(), kBaseName);
     QVERIFY(location.found);
     QCOMPARE(location.folder, QDir::cleanPath(QDir(programDir).filePath(QStringLiteral("help"))));
 

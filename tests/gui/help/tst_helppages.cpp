@@ -130,8 +130,8 @@ void TestHelpPages::pages() {
         op_.statuses.clear();
         QTest::mouseClick(w.pageView()->viewport(), Qt::LeftButton, {},
                           characterCentre(w.pageView(), link.position));
-        QVERIFY2(w.currentTopic() == target,
-                 qPrintable(link.href + QStringLiteral(": ") + op_.statuses.join(QLatin1Char(' '))));
+        QVERIFY2(w.currentTopic() == target, qPrintable(link.href + QStringLiteral(": ") +
+                                                        op_.statuses.join(QLatin1Char(' '))));
     }
 }
 

@@ -304,9 +304,8 @@ void TestHelpWindow::markedPage_data() {
     QTest::addColumn<int>("headingLevel"); // of the first line; 0: none
     QTest::addColumn<bool>("boldWord");    // "раздел" drawn bolder than the text
 
-    QTest::newRow("markdown page") << 11
-                                   << QStringLiteral("Разметка\nСмотрите раздел Примечание.")
-                                   << 1 << true;
+    QTest::newRow("markdown page")
+        << 11 << QStringLiteral("Разметка\nСмотрите раздел Примечание.") << 1 << true;
     QTest::newRow("plain page") << 12 << QString::fromUtf8(kMarkedPage) << 0 << false;
 }
 
