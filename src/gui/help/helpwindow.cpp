@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTextBrowser>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -153,6 +154,7 @@ HelpWindow::HelpWindow(const QString& baseName, Operator& op, QWidget* parent)
     strip_->hide();
     connect(strip_, &HelpTitleStrip::pressed, this, &HelpWindow::openSelectedEntry);
     connect(contents_, &QListWidget::itemClicked, this, [this] { openSelectedEntry(); });
+    connect(page_, &QTextBrowser::anchorClicked, this, &HelpWindow::followLink);
     // Watched only once every child is there: the filter looks at them all.
     contentsFrame_->installEventFilter(this);
 
@@ -195,7 +197,12 @@ bool HelpWindow::openTopic(int topic) {
         return false;
     }
     applyLook(page.topicFields);
-    page_->setPlainText(page.text);
+    // Pages written for this program are Markdown; an older help folder
+    // holds plain text pages, shown as they are.
+    if (page.topicFields.page.endsWith(QLatin1String(".md"), Qt::CaseInsensitive))
+        page_->setMarkdown(page.text);
+    else
+        page_->setPlainText(page.text);
     currentTopic_ = topic;
     panels_[PanelCount - 1]->setText(page.topicFields.ownLook ? QStringLiteral("TRUE")
                                                               : QStringLiteral("FALSE"));
@@ -249,6 +256,21 @@ void HelpWindow::openSelectedEntry() {
     if (topic < 0) return;
     strip_->hide();
     openTopic(topic);
+}
+
+// A link on a page names another page of the folder ("connect.md"); it
+// opens the topic that shows that page. Anything else is left alone.
+void HelpWindow::followLink(const QUrl& link) {
+    if (!link.isRelative() || link.hasQuery()) return;
+    const QString name = link.path();
+    if (name.isEmpty()) return;
+    const help::HelpIndex& index = book_.index();
+    for (int topic = 0; topic < help::TopicCount; ++topic) {
+        if (index.topics[size_t(topic)].page == name) {
+            openTopic(topic);
+            return;
+        }
+    }
 }
 
 void HelpWindow::hoverContents(const QPoint& viewportPos) {

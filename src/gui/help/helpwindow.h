@@ -19,6 +19,7 @@ class QLabel;
 class QListWidget;
 class QStatusBar;
 class QTextBrowser;
+class QUrl;
 
 // The borderless strip beside the contents list that shows a title too long
 // for the list. A click on it opens the entry under it.
@@ -60,6 +61,7 @@ public:
 
     const help::HelpBook& book() const { return book_; }
     int currentTopic() const { return currentTopic_; }
+    // The page as shown, in plain text: a Markdown page without its marks.
     QString pageText() const;
     QString panelText(int panel) const;
 
@@ -80,6 +82,7 @@ private:
     void applyLook(const help::HelpTopic& topic);
     void hoverContents(const QPoint& viewportPos);
     void openSelectedEntry();
+    void followLink(const QUrl& link);
     void fitContentsHeight();
     void updatePanels();
     void setPageColour(const QColor& colour);

@@ -1,7 +1,8 @@
 // The help viewer over a help folder of its own: a topic opens with its page
 // and look, a refused or missing page leaves the window as it was and says
 // why, the contents list opens its entries, a long title shows in the strip,
-// "Закрыть" hides the window. A picture goes to the build folder.
+// "Закрыть" hides the window. A Markdown page shows rendered, its links open
+// the topics of their pages. A picture goes to the build folder.
 
 #include "help/helpwindow.h"
 #include "kit/gradientbutton.h"
@@ -13,13 +14,20 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QtTest>
 
 namespace {
 
 const QString kLongTitle =
     QStringLiteral("Окно графиков: глубина коррозии, относительный износ и скорость");
+
+// One text as a Markdown page and as a plain page: a heading, a bold word
+// and a link to another page of the folder.
+const QByteArray kMarkedPage = "# Разметка\n\nСмотрите **раздел** [Примечание](note.txt).\n";
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -44,7 +52,9 @@ struct HelpFolder {
             "[4] <Примечание> (note.txt) {1}\n"
             "[7] <Карта памяти> (map.txt) {0} !1130? #Courier New$ &255* %14^ @0| ~true`\n"
             "[9] <Чужой файл> (../outside.txt) {1}\n"
-            "[10] <Нет страницы> (none.txt) {1}\n";
+            "[10] <Нет страницы> (none.txt) {1}\n"
+            "[11] <Разметка> (mark.md) {0}\n"
+            "[12] <Разметка текстом> (mark.txt) {0}\n";
         return writeFile(QDir(folder).filePath(QStringLiteral("Corrodat.lhp")), index) &&
                writeFile(QDir(folder).filePath(QStringLiteral("main.txt")),
                          "Главное окно программы.\nМеню, таблица, строка состояния.\n") &&
@@ -54,6 +64,8 @@ struct HelpFolder {
                          "Примечание к записи.\n") &&
                writeFile(QDir(folder).filePath(QStringLiteral("map.txt")),
                          "Карта 500 страниц памяти.\n") &&
+               writeFile(QDir(folder).filePath(QStringLiteral("mark.md")), kMarkedPage) &&
+               writeFile(QDir(folder).filePath(QStringLiteral("mark.txt")), kMarkedPage) &&
                writeFile(root.filePath(QStringLiteral("outside.txt")), "Чужой текст.\n");
     }
     help::HelpLocation location() const {
@@ -86,6 +98,9 @@ private slots:
     void longTitleStrip();
     void missingIndex();
     void closeHides();
+    void markedPage_data();
+    void markedPage();
+    void linkOpensTopic();
     void picture();
 
 private:
@@ -281,6 +296,59 @@ void TestHelpWindow::closeHides() {
     QVERIFY(w.showTopic(3));
     QVERIFY(w.isVisible());
     QCOMPARE(w.pageText(), help_->page("graph.txt"));
+}
+
+void TestHelpWindow::markedPage_data() {
+    QTest::addColumn<int>("topic");
+    QTest::addColumn<QString>("shown");    // the page as plain text
+    QTest::addColumn<int>("headingLevel"); // of the first line; 0: none
+    QTest::addColumn<bool>("boldWord");    // "раздел" drawn bolder than the text
+
+    QTest::newRow("markdown page")
+        << 11 << QStringLiteral("Разметка\nСмотрите раздел Примечание.") << 1 << true;
+    QTest::newRow("plain page") << 12 << QString::fromUtf8(kMarkedPage) << 0 << false;
+}
+
+void TestHelpWindow::markedPage() {
+    QFETCH(int, topic);
+    QFETCH(QString, shown);
+    QFETCH(int, headingLevel);
+    QFETCH(bool, boldWord);
+
+    HelpWindow& w = *window_;
+    // The weights compared are the characters' own, not the page font's.
+    QVERIFY(w.showTopic(topic));
+    QCOMPARE(w.currentTopic(), topic);
+    QCOMPARE(w.pageText(), shown);
+    QTextDocument* doc = w.pageView()->document();
+    QCOMPARE(doc->firstBlock().blockFormat().headingLevel(), headingLevel);
+    const QTextCursor word = doc->find(QStringLiteral("раздел"));
+    QVERIFY(!word.isNull());
+    QTextCursor plain = doc->find(QStringLiteral("Смотрите"));
+    QVERIFY(!plain.isNull());
+    const bool bolder = word.charFormat().fontWeight() > plain.charFormat().fontWeight();
+    QCOMPARE(bolder, boldWord);
+}
+
+// A click on a link of a Markdown page opens the topic of the linked page.
+void TestHelpWindow::linkOpensTopic() {
+    HelpWindow& w = *window_;
+    QVERIFY(w.showTopic(11));
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTextCursor link = w.pageView()->document()->find(QStringLiteral("Примечание"));
+    QVERIFY(!link.isNull());
+    QVERIFY(link.charFormat().isAnchor());
+    QCOMPARE(link.charFormat().anchorHref(), QStringLiteral("note.txt"));
+    // The middle of the link's second character.
+    link.setPosition(link.selectionStart() + 1);
+    const QRect left = w.pageView()->cursorRect(link);
+    link.setPosition(link.position() + 1);
+    const QRect right = w.pageView()->cursorRect(link);
+    const QPoint at((left.x() + right.x()) / 2, left.center().y());
+    QCOMPARE(w.pageView()->anchorAt(at), QStringLiteral("note.txt"));
+    QTest::mouseClick(w.pageView()->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(w.currentTopic(), 4);
+    QCOMPARE(w.pageText(), help_->page("note.txt"));
 }
 
 void TestHelpWindow::picture() {
