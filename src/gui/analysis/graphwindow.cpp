@@ -580,12 +580,12 @@ QString GraphWindow::printTitle() const {
 }
 
 bool GraphWindow::printChartTo(QPagedPaintDevice& device) const {
-    return chartprinter::print(device, chartPicture(), printTitle());
+    return chartprinter::print(device, chart->picture(), printTitle());
 }
 
 void GraphWindow::printChart() {
-    // Taken before the dialog opens over the window.
-    const QImage picture = chartPicture();
+    // The chart without its scroll bars, taken before the dialog opens.
+    const QImage picture = chart->picture();
     QPrinter printer(QPrinter::HighResolution);
     printpage::preparePage(printer);
     QPrintDialog dialog(&printer, this);

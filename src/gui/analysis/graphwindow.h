@@ -75,7 +75,8 @@ public:
     static bool writePicture(const QImage& picture, const QString& fileName, QString* error);
 
     // "Печать...": the print dialog (A4 landscape offered), then the chart
-    // as the user sees it on one page; a cancelled dialog prints nothing.
+    // as the user sees it (without the scroll bars) on one page; a
+    // cancelled dialog prints nothing.
     void printChart();
     // The chart on one page of `device` (set up by the caller), titled with
     // printTitle(); false when nothing could be printed.

@@ -138,14 +138,24 @@ void TablePrinter::paintPage(QPainter& painter, const PageLayout& l, int page, i
                             l.header.height()),
                      RecordTableView::fixedBrush());
     painter.setPen(text);
-    for (int c = 0; c < columns; ++c)
-        painter.drawText(headerRect(l, c), Qt::AlignCenter | Qt::TextSingleLine,
-                         columns_[size_t(c)].title);
+    // Texts wider than their cell end in an ellipsis, as nothing may run
+    // into the next cell.
+    const QFontMetricsF metrics(cellFont(), painter.device());
+    auto fitted = [&metrics](const QString& s, qreal width) {
+        return metrics.horizontalAdvance(s) <= width ? s
+                                                     : metrics.elidedText(s, Qt::ElideRight, width);
+    };
+    for (int c = 0; c < columns; ++c) {
+        const QRectF cell = headerRect(l, c).adjusted(inset, 0, -inset, 0);
+        painter.drawText(cell, Qt::AlignCenter | Qt::TextSingleLine,
+                         fitted(columns_[size_t(c)].title, cell.width()));
+    }
 
     // The rows of this page.
     const int first = page * l.rowsPerPage + 1;
     const int last = qMin(rowCount(), first + l.rowsPerPage - 1);
     const QColor fixed = RecordTableView::fixedBrush();
+    const qreal baseline = (l.rowHeight - metrics.height()) / 2 + metrics.ascent();
     for (int row = first; row <= last; ++row) {
         const int onPage = row - first;
         const QColor brush =
@@ -153,9 +163,10 @@ void TablePrinter::paintPage(QPainter& painter, const PageLayout& l, int page, i
         for (int c = 0; c < columns; ++c) {
             const QRectF cell = cellRect(l, onPage, c);
             painter.fillRect(cell, columns_[size_t(c)].column == 0 ? fixed : brush);
-            painter.drawText(cell.adjusted(inset, 0, 0, 0),
-                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                             state_.table.cell(row, columns_[size_t(c)].column));
+            // Straight at the baseline: no text layout per cell.
+            painter.drawText(QPointF(cell.left() + inset, cell.top() + baseline),
+                             fitted(state_.table.cell(row, columns_[size_t(c)].column),
+                                    cell.width() - 2 * inset));
         }
     }
 
