@@ -15,12 +15,13 @@ PageLayout layoutFor(const QPaintDevice& device, const QSize& pictureSize) {
     PageLayout l;
     const qreal mm = printpage::pixelsPerMm(device);
     l.page = QRectF(0, 0, device.width(), device.height());
-    l.heading = QRectF(l.page.left(), l.page.top(), l.page.width(),
-                       printpage::headingHeight(device));
+    l.heading =
+        QRectF(l.page.left(), l.page.top(), l.page.width(), printpage::headingHeight(device));
     const qreal footerHeight = printpage::footerHeight(device);
     l.footer = QRectF(l.page.left(), l.page.bottom() - footerHeight, l.page.width(), footerHeight);
-    const QRectF space(l.page.left(), l.heading.bottom() + GapMm * mm, l.page.width(),
-                       qMax<qreal>(0, l.footer.top() - GapMm * mm - l.heading.bottom() - GapMm * mm));
+    const QRectF space(
+        l.page.left(), l.heading.bottom() + GapMm * mm, l.page.width(),
+        qMax<qreal>(0, l.footer.top() - GapMm * mm - l.heading.bottom() - GapMm * mm));
     if (pictureSize.isEmpty() || space.isEmpty()) {
         l.picture = QRectF(space.topLeft(), QSizeF(0, 0));
         return l;

@@ -76,8 +76,8 @@ TablePrinter::PageLayout TablePrinter::layoutFor(const QPaintDevice& device) con
     const QFontMetricsF cells(cellFont(), &device);
 
     l.rowHeight = std::ceil(cells.height() * 1.4);
-    l.heading = QRectF(l.page.left(), l.page.top(), l.page.width(),
-                       printpage::headingHeight(device));
+    l.heading =
+        QRectF(l.page.left(), l.page.top(), l.page.width(), printpage::headingHeight(device));
     l.header = QRectF(l.page.left(), l.heading.bottom() + GapMm * mm, l.page.width(), l.rowHeight);
     const qreal footerHeight = printpage::footerHeight(device);
     l.footer = QRectF(l.page.left(), l.page.bottom() - footerHeight, l.page.width(), footerHeight);
@@ -94,8 +94,8 @@ TablePrinter::PageLayout TablePrinter::layoutFor(const QPaintDevice& device) con
     qreal x = l.page.left();
     l.edges.push_back(x);
     for (const Column& c : columns_) {
-        const qreal share = total > 0 ? qreal(qMax(0, c.width)) / qreal(total)
-                                      : 1.0 / qreal(columns_.size());
+        const qreal share =
+            total > 0 ? qreal(qMax(0, c.width)) / qreal(total) : 1.0 / qreal(columns_.size());
         x += share * l.page.width();
         l.edges.push_back(x);
     }
@@ -134,9 +134,9 @@ void TablePrinter::paintPage(QPainter& painter, const PageLayout& l, int page, i
     // The title row.
     painter.setFont(cellFont());
     const qreal tableRight = columns > 0 ? l.edges.back() : l.page.right();
-    painter.fillRect(QRectF(l.header.left(), l.header.top(), tableRight - l.header.left(),
-                            l.header.height()),
-                     RecordTableView::fixedBrush());
+    painter.fillRect(
+        QRectF(l.header.left(), l.header.top(), tableRight - l.header.left(), l.header.height()),
+        RecordTableView::fixedBrush());
     painter.setPen(text);
     // Texts wider than their cell end in an ellipsis, as nothing may run
     // into the next cell.

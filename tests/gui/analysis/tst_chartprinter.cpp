@@ -160,9 +160,9 @@ void TestChartPrinter::pageShowsTheChart() {
                 even = distance(chart.pixelColor(src + QPoint(dx, dy)), c) < 12;
         if (!even) continue;
         const QPointF dst = l.picture.topLeft() + QPointF(src) * scale;
-        QVERIFY2(distance(page.pixelColor(dst.toPoint()), c) < 24,
-                 qPrintable(page.pixelColor(dst.toPoint()).name() + QStringLiteral(" vs ") +
-                            c.name()));
+        QVERIFY2(
+            distance(page.pixelColor(dst.toPoint()), c) < 24,
+            qPrintable(page.pixelColor(dst.toPoint()).name() + QStringLiteral(" vs ") + c.name()));
         ++compared;
     }
     QVERIFY2(compared >= 3, qPrintable(QString::number(compared)));

@@ -116,7 +116,8 @@ void TestTablePrinter::pdfPages() {
     // A4 landscape less 10 mm margins: 277 x 190 mm (to half a millimetre:
     // the writer rounds the page to whole points).
     const qreal mm = 300 / 25.4;
-    QVERIFY2(qAbs(writer.width() - 277 * mm) <= mm / 2, qPrintable(QString::number(writer.width())));
+    QVERIFY2(qAbs(writer.width() - 277 * mm) <= mm / 2,
+             qPrintable(QString::number(writer.width())));
     QVERIFY2(qAbs(writer.height() - 190 * mm) <= mm / 2,
              qPrintable(QString::number(writer.height())));
 
@@ -136,10 +137,18 @@ void TestTablePrinter::pdfPages() {
 
     int count = 0;
     switch (rows) {
-    case Empty: count = 0; break;
-    case OnePageFull: count = l.rowsPerPage; break;
-    case OneRowOver: count = l.rowsPerPage + 1; break;
-    case FiveThousand: count = 5000; break;
+    case Empty:
+        count = 0;
+        break;
+    case OnePageFull:
+        count = l.rowsPerPage;
+        break;
+    case OneRowOver:
+        count = l.rowsPerPage + 1;
+        break;
+    case FiveThousand:
+        count = 5000;
+        break;
     }
     if (count == 5000) {
         fillSampleDatabase(state_->db);
