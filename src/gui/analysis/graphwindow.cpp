@@ -1,5 +1,6 @@
 #include "analysis/graphwindow.h"
 
+#include "analysis/chartprinter.h"
 #include "analysis/chartscale.h"
 #include "analysis/chartwidget.h"
 #include "analysis/elementgriddelegate.h"
@@ -8,6 +9,7 @@
 #include "help/helplink.h"
 #include "kit/gradientbutton.h"
 #include "kit/gradientlabel.h"
+#include "kit/printpage.h"
 #include "operator.h"
 #include "state/appstate.h"
 
@@ -19,6 +21,8 @@
 #include <QHeaderView>
 #include <QImageWriter>
 #include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QMenu>
 #include <QScreen>
 #include <QShortcut>
@@ -353,6 +357,11 @@ void GraphWindow::buildMenu() {
     item(zoomResetItem, "zoomResetItem", QStringLiteral("Установка масштабов в 1 "),
          [this] { resetZoom(); });
     chartMenu->addSeparator();
+    item(printItem, "printItem", QStringLiteral("Печать..."), [this] { printChart(); });
+    printItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    printItem->setShortcutContext(Qt::WindowShortcut);
+    addAction(printItem); // the shortcut works without the menu open
+    chartMenu->addSeparator();
     item(closeItem, "closeItem", QStringLiteral("Закрыть"), [this] { close(); });
 }
 
@@ -564,4 +573,24 @@ bool GraphWindow::writePicture(const QImage& picture, const QString& fileName, Q
     QString reason;
     if (!files::writeFileAtomically(check.target, bytes, &reason)) return fail(reason);
     return true;
+}
+
+QString GraphWindow::printTitle() const {
+    return page_.designIdText;
+}
+
+bool GraphWindow::printChartTo(QPagedPaintDevice& device) const {
+    return chartprinter::print(device, chart->picture(), printTitle());
+}
+
+void GraphWindow::printChart() {
+    // The chart without its scroll bars, taken before the dialog opens.
+    const QImage picture = chart->picture();
+    QPrinter printer(QPrinter::HighResolution);
+    printpage::preparePage(printer);
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("Печать"));
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (!chartprinter::print(printer, picture, printTitle()))
+        op_.message(QString(), QStringLiteral("Не удалось напечатать график"), msg::Error, msg::Ok);
 }

@@ -29,6 +29,7 @@ class Operator;
 class QAction;
 class QLabel;
 class QMenu;
+class QPagedPaintDevice;
 class QSlider;
 class QStatusBar;
 class QTableWidget;
@@ -72,6 +73,17 @@ public:
     // Writes `picture` as a JPEG of quality 100 to `fileName`, replacing the
     // file whole or not at all; false with *error (the file and the reason).
     static bool writePicture(const QImage& picture, const QString& fileName, QString* error);
+
+    // "Печать...": the print dialog (A4 landscape offered), then the chart
+    // as the user sees it (without the scroll bars) on one page; a
+    // cancelled dialog prints nothing.
+    void printChart();
+    // The chart on one page of `device` (set up by the caller), titled with
+    // printTitle(); false when nothing could be printed.
+    bool printChartTo(QPagedPaintDevice& device) const;
+    // The indicator's identification as the window shows it ("П - " or
+    // "М - " and the Id).
+    QString printTitle() const;
 
     // The figures and left-column texts of the last fill.
     const RecordFigures& figures() const { return session_.figures; }
@@ -125,6 +137,7 @@ public:
     QAction* zoomXInItem = nullptr;
     QAction* zoomXOutItem = nullptr;
     QAction* zoomResetItem = nullptr;
+    QAction* printItem = nullptr; // also Ctrl+P in the window
     QAction* closeItem = nullptr;
     QTimer* statusTimer = nullptr;
     QTimer* blinkTimer = nullptr;

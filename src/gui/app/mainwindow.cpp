@@ -18,6 +18,7 @@
 #include "database/noteeditordialog.h"
 #include "database/recordops.h"
 #include "database/recordtableview.h"
+#include "database/tableprinter.h"
 #include "help/helplink.h"
 #include "help/helpwindow.h"
 #include "kit/colorref.h"
@@ -50,6 +51,9 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QScreen>
 #include <QTableView>
 #include <QTimer>
@@ -494,6 +498,13 @@ void MainWindow::buildFileMenu(QMenuBar* bar) {
                     QStringLiteral("Создать таблицу Excel"), QKeySequence(Qt::CTRL | Qt::Key_X),
                     true),
             &QAction::triggered, this, &MainWindow::exportSpreadsheet);
+    // Ctrl+P is the access code's; printing takes Ctrl+Shift+P.
+    connect(addItem(file, actions.printTable, "printTable", QStringLiteral("Печать..."),
+                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), true),
+            &QAction::triggered, this, &MainWindow::printTable);
+    connect(addItem(file, actions.printPreview, "printPreview",
+                    QStringLiteral("Предварительный просмотр..."), {}, true),
+            &QAction::triggered, this, &MainWindow::previewTable);
     // In this menu rather than the analyzer's, which is off while the analyzer works.
     connect(addItem(file, actions.cancelOperation, "cancelOperation", QStringLiteral("Отмена"),
                     QKeySequence(Qt::Key_Escape)),
@@ -899,6 +910,33 @@ void MainWindow::exportSpreadsheet() {
     if (!reports::canExportTable(state_.db, *this)) return;
     const QString fileName = chooseExcelFile(this);
     if (!fileName.isEmpty()) reports::exportTable(state_, fileName, *this);
+}
+
+int MainWindow::printTableTo(QPrinter& printer) {
+    TablePrinter table(state_);
+    table.takeColumnsFrom(*recordTable);
+    table.setTitle(QStringLiteral("База данных Corrodat"));
+    return table.print(printer);
+}
+
+void MainWindow::printTable() {
+    QPrinter printer(QPrinter::HighResolution);
+    TablePrinter::preparePage(printer);
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("Печать"));
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (printTableTo(printer) == 0)
+        message(QString(), QStringLiteral("Не удалось напечатать таблицу"), msg::Error, msg::Ok);
+}
+
+void MainWindow::previewTable() {
+    QPrinter printer(QPrinter::HighResolution);
+    TablePrinter::preparePage(printer);
+    QPrintPreviewDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("Предварительный просмотр"));
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* p) { printTableTo(*p); });
+    dialog.exec();
 }
 
 int MainWindow::message(const QString& suffix, const QString& text, int kind, int buttons) {

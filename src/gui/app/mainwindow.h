@@ -21,6 +21,7 @@ class QAction;
 class QFrame;
 class QMenu;
 class QMenuBar;
+class QPrinter;
 class QTableView;
 class QTimer;
 class GradientButton;
@@ -51,6 +52,8 @@ struct MainWindowActions {
     QAction* clearArchiveFile = nullptr;
     QAction* clearWindow = nullptr;
     QAction* exportSpreadsheet = nullptr;
+    QAction* printTable = nullptr;
+    QAction* printPreview = nullptr;
     // Stops the running analyzer operation (Escape); on only while one runs.
     QAction* cancelOperation = nullptr;
     QAction* exit = nullptr;
@@ -198,6 +201,13 @@ public:
     bool confirmExitAndSave();
     // "Создать таблицу Excel": the save dialog, then the spreadsheet export.
     void exportSpreadsheet();
+    // "Печать...": the print dialog (A4 landscape offered), then the table
+    // as the grid shows it; "Предварительный просмотр...": the same pages
+    // in the preview window, printed from there.
+    void printTable();
+    void previewTable();
+    // The table's pages on `printer` as it is set up; the pages printed.
+    int printTableTo(QPrinter& printer);
     // Reading the analyzer into the database (the Анализатор menu and the
     // load menu), writing the current record back, clearing the analyzer.
     void downloadFromAnalyzer();

@@ -13,13 +13,24 @@
 
 namespace {
 
-// Fixed cells (row numbers and titles): sky blue.
-constexpr quint32 SkyBlue = 0xF0CAA6;
 // Text origin inside a cell.
 constexpr int TextLeft = 3;
 constexpr int TextTop = 4;
 
-QColor rowBrush(const Settings& s, RowColour c) {
+void drawCellText(QPainter* painter, const QRect& rect, const QString& text) {
+    painter->drawText(rect.adjusted(TextLeft, TextTop, 0, 0),
+                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+}
+
+} // namespace
+
+// -------------------------------------------------------------- colours
+
+QColor RecordTableView::fixedBrush() {
+    return colorFromBgr(0xF0CAA6); // sky blue
+}
+
+QColor RecordTableView::rowBrush(const Settings& s, RowColour c) {
     switch (c) {
     case RowColour::Back:
         return colorFromBgr(quint32(s.colorBack));
@@ -35,12 +46,9 @@ QColor rowBrush(const Settings& s, RowColour c) {
     return colorFromBgr(quint32(s.colorBack));
 }
 
-void drawCellText(QPainter* painter, const QRect& rect, const QString& text) {
-    painter->drawText(rect.adjusted(TextLeft, TextTop, 0, 0),
-                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+QColor RecordTableView::textColour(const Settings& s) {
+    return colorFromBgr(quint32(s.fontColor));
 }
-
-} // namespace
 
 // ---------------------------------------------------------------- model
 
@@ -95,12 +103,12 @@ void RecordTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     QColor brush;
     QColor pen = option.palette.color(QPalette::Text);
     if (column == 0) {
-        brush = colorFromBgr(SkyBlue); // the fixed column keeps its own look
+        brush = RecordTableView::fixedBrush(); // the fixed column keeps its own look
     } else if (option.state & QStyle::State_Selected) {
         brush = colorFromBgr(bgr::Blue);
         pen = colorFromBgr(bgr::White);
     } else {
-        brush = rowBrush(state_.settings, state_.table.rowColour(state_.db, row));
+        brush = RecordTableView::rowBrush(state_.settings, state_.table.rowColour(state_.db, row));
     }
     painter->fillRect(option.rect, brush);
     painter->setPen(pen);
@@ -113,7 +121,7 @@ RecordTableHeader::RecordTableHeader(QWidget* parent) : QHeaderView(Qt::Horizont
 
 void RecordTableHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     painter->save();
-    painter->fillRect(rect, colorFromBgr(SkyBlue));
+    painter->fillRect(rect, RecordTableView::fixedBrush());
     // Grid lines like those between the data cells.
     painter->setPen(palette().color(QPalette::Mid));
     painter->drawLine(rect.topRight(), rect.bottomRight());

@@ -89,6 +89,12 @@ public:
 
     // The grid's font: Arial, 15 pixels.
     static QFont gridFont();
+    // Colours of the cells as the grid paints them (the printed table
+    // takes the same): the fixed column and the title row, a row of each
+    // colour class, and the text (the settings' font colour).
+    static QColor fixedBrush();
+    static QColor rowBrush(const Settings& settings, RowColour colour);
+    static QColor textColour(const Settings& settings);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
