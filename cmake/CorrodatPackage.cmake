@@ -75,6 +75,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The programs in the package carry no debugging information.
+set(CPACK_STRIP_FILES ON)
 # dpkg-shlibdeps adds the libraries the programs actually link (with their
 # minimum versions) to the list above.
 find_program(CORRODAT_DPKG_SHLIBDEPS dpkg-shlibdeps)
