@@ -52,13 +52,22 @@ static bool canWriteIn(const QString& dir) {
     return probe.open();
 }
 
+bool Paths::isInstalledLayout(const QString& programDir) {
+    if (programDir.isEmpty()) return false;
+    const QDir dir(QDir::cleanPath(QDir(programDir).absolutePath()));
+    if (dir.dirName() != QLatin1String("bin")) return false;
+    return QFileInfo(dir.filePath(QStringLiteral("../share/corrodat"))).isDir();
+}
+
 QString Paths::chooseDataDir(const QString& commandLineDir, const QString& programDir,
                              const QString& userDataDir, bool create) {
     if (!commandLineDir.isEmpty()) {
         if (create) QDir().mkpath(commandLineDir);
         return QFileInfo(commandLineDir).absoluteFilePath();
     }
-    if (canWriteIn(programDir)) return programDir;
+    // An installed copy is shared by every user of the machine: its bin/ is
+    // no place for one user's database, even when that user may write there.
+    if (!isInstalledLayout(programDir) && canWriteIn(programDir)) return programDir;
     if (create) QDir().mkpath(userDataDir);
     return userDataDir;
 }

@@ -15,11 +15,18 @@ struct Paths {
     static Paths fromDirectory(const QString& dir);
 
     // The data directory: the one given on the command line when not empty,
-    // else the program's own directory when it can be written, else the
-    // per-user application data folder. With `create`, the folder chosen is
-    // made when missing; a run that only reads leaves the disk as it is.
+    // else the program's own directory when it can be written and the
+    // program is not an installed one, else the per-user application data
+    // folder. With `create`, the folder chosen is made when missing; a run
+    // that only reads leaves the disk as it is.
     static QString chooseDataDir(const QString& commandLineDir, const QString& programDir,
                                  const QString& userDataDir, bool create = true);
+
+    // True when `programDir` is the bin/ folder of an installation: a
+    // folder named bin with share/corrodat beside it (<prefix>/bin and
+    // <prefix>/share/corrodat), as `cmake --install` and the package lay
+    // the program out. A portable copy in a folder of its own is not.
+    static bool isInstalledLayout(const QString& programDir);
 
     // True when `fileName` names one of the program's own files (settings,
     // database, archive), also through a link or a relative path: an export
