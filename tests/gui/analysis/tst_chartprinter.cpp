@@ -9,6 +9,7 @@
 #include "kit/printpage.h"
 #include "state/appstate.h"
 
+#include "pdfpages_helper.h"
 #include "recordbuilder.h"
 #include "scriptedoperator.h"
 
@@ -18,24 +19,12 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(ChartKind)
 
 namespace {
-
-int pdfPageCount(const QByteArray& pdf) {
-    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])"));
-    int count = 0;
-    auto it = page.globalMatch(QString::fromLatin1(pdf));
-    while (it.hasNext()) {
-        it.next();
-        ++count;
-    }
-    return count;
-}
 
 // Largest difference of the three channels.
 int distance(const QColor& a, const QColor& b) {

@@ -9,6 +9,7 @@
 #include "database/tableprinter.h"
 #include "kit/colorref.h"
 
+#include "pdfpages_helper.h"
 #include "recordbuilder.h"
 #include "scriptedoperator.h"
 
@@ -21,7 +22,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -31,18 +31,6 @@ namespace {
 
 // Table sizes given relative to the rows a page holds.
 enum RowsCase { Empty, OnePageFull, OneRowOver, FiveThousand };
-
-// Pages of a PDF file: page objects, not the page tree.
-int pdfPageCount(const QByteArray& pdf) {
-    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])"));
-    int count = 0;
-    auto it = page.globalMatch(QString::fromLatin1(pdf));
-    while (it.hasNext()) {
-        it.next();
-        ++count;
-    }
-    return count;
-}
 
 // A pixel of the cell's background: near its top right corner, clear of
 // the grid lines and of the text (left-aligned and vertically centred).
