@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QUrl>
@@ -137,6 +138,10 @@ HelpWindow::HelpWindow(const QString& baseName, Operator& op, QWidget* parent)
     closeButton_->setText(QStringLiteral("Закрыть"));
     closeButton_->setFixedSize(104, 24);
     connect(closeButton_, &GradientButton::clicked, this, &QWidget::hide);
+    // Escape closes the viewer as "Закрыть" does, wherever the focus is.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::hide);
 
     auto* top = new QHBoxLayout;
     top->setSpacing(6);

@@ -97,6 +97,7 @@ private slots:
     void contentsOpenEntries();
     void longTitleStrip();
     void missingIndex();
+    void closeHides_data();
     void closeHides();
     void markedPage_data();
     void markedPage();
@@ -285,12 +286,30 @@ void TestHelpWindow::missingIndex() {
     QVERIFY(w.pageText().isEmpty());
 }
 
+void TestHelpWindow::closeHides_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Закрыть") << QStringLiteral("button");
+    QTest::newRow("Escape in the page") << QStringLiteral("page");
+    QTest::newRow("Escape in the contents") << QStringLiteral("contents");
+}
+
 void TestHelpWindow::closeHides() {
+    QFETCH(QString, way);
     HelpWindow& w = *window_;
     QVERIFY(w.showTopic(0));
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.closeButton()->text(), QStringLiteral("Закрыть"));
-    QTest::mouseClick(w.closeButton(), Qt::LeftButton);
+    if (way == QLatin1String("button")) {
+        QTest::mouseClick(w.closeButton(), Qt::LeftButton);
+    } else {
+        w.activateWindow();
+        QWidget* target = way == QLatin1String("page")
+                              ? static_cast<QWidget*>(w.findChild<QTextBrowser*>())
+                              : static_cast<QWidget*>(w.findChild<QListWidget*>());
+        QVERIFY(target);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Escape);
+    }
     QTRY_VERIFY(!w.isVisible());
     // Shown again, it keeps its page.
     QVERIFY(w.showTopic(3));
