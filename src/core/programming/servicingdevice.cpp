@@ -288,8 +288,13 @@ bool ServicingDeviceConfig::switchMode(Exchange& ex, Operator& op, bool on) {
                ex.driver().errors().deviceErrorToCode(ex.reply(), ReplyLength, op);
     }();
     // The answer to entering the mode never came: the analyzer may be in it
-    // all the same, and it is left again.
-    if (unanswered) servicesteps::switchOffQuietly(ex, Request::leaveConfiguration());
+    // all the same, and it is left again. The window then records the mode
+    // as off, whatever it recorded before.
+    if (unanswered) {
+        servicesteps::switchOffQuietly(ex, Request::leaveConfiguration());
+        modeOn_ = false;
+        notify();
+    }
     if (!switched) return false;
     modeOn_ = on;
     notify();

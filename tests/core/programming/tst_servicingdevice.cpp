@@ -609,15 +609,20 @@ void TestServicingDevice::refusedWhileBusy() {
 
 void TestServicingDevice::unansweredModeOnIsLeft_data() {
     QTest::addColumn<bool>("stopped"); // by the user while 69 / 1 was answered; else its reply lost
-    QTest::newRow("reply lost") << false;
-    QTest::newRow("stopped by the user") << true;
+    QTest::addColumn<bool>("onBefore"); // the window recorded the mode on before
+    QTest::newRow("reply lost") << false << false;
+    QTest::newRow("reply lost, mode on before") << false << true;
+    QTest::newRow("stopped by the user") << true << false;
 }
 
 // The analyzer carried out 69 / 1 but its answer never reached the program:
 // the failure is said (or the stop), and the mode is left again, quietly.
 void TestServicingDevice::unansweredModeOnIsLeft() {
     QFETCH(bool, stopped);
+    QFETCH(bool, onBefore);
     AnalyzerRig rig;
+    ServicingDeviceConfig config;
+    if (onBefore) QVERIFY(enabled(config, rig));
     QVERIFY(rig.ex.send(Request::serialNumber()));
     rig.requests.clear();
     const auto entering = [](const AnalyzerEmulator::Request& r) {
@@ -627,7 +632,6 @@ void TestServicingDevice::unansweredModeOnIsLeft() {
         rig.cancelAfter(Command::ServicingDevice, 1, 0);
     else
         rig.drop = entering;
-    ServicingDeviceConfig config;
     QVERIFY(!config.enable(rig.ex, rig.op));
     QCOMPARE(rig.cancelCame, stopped);
 
