@@ -406,7 +406,7 @@ bool ServicingDeviceConfig::write(Exchange& ex, Operator& op, const WriteFields&
     // What became of each write, for a stop by the user halfway.
     WriteStates states{};
     states.fill(WriteState::NotSent);
-    const auto stopped = [&] {
+    const auto fail = [&] {
         if (ex.cancelled() && anyWritten(states)) warn(op, partialWriteText(states));
         setProgress(0, WriteProgressMaximum);
         return false;
@@ -416,7 +416,7 @@ bool ServicingDeviceConfig::write(Exchange& ex, Operator& op, const WriteFields&
         const auto& [number, value] = writes[i];
         if (!writeParameter(ex, op, number, value)) {
             states[i] = ex.requestWritten() ? WriteState::Unanswered : WriteState::NotSent;
-            return stopped();
+            return fail();
         }
         states[i] = WriteState::Written;
         setProgress(++step, WriteProgressMaximum);
@@ -424,7 +424,7 @@ bool ServicingDeviceConfig::write(Exchange& ex, Operator& op, const WriteFields&
     bool same = true;
     for (const auto& [number, value] : writes) {
         const std::optional<uint8_t> back = readParameter(ex, op, number);
-        if (!back) return stopped();
+        if (!back) return fail();
         parameters_[size_t(number)] = *back;
         same = same && *back == value;
         setProgress(++step, WriteProgressMaximum);
