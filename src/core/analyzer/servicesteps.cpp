@@ -38,6 +38,23 @@ bool request(Exchange& ex, Operator& op, const Request& r, bool clearStatusOnErr
     return commandKnown(ex, op);
 }
 
+bool modeOnRequest(Exchange& ex, Operator& op, const Request& r, bool* unanswered) {
+    *unanswered = false;
+    if (!send(ex, r)) {
+        *unanswered = ex.requestWritten();
+        reportFailure(ex, op, false);
+        return false;
+    }
+    // Not recognised is an answer: the analyzer did not switch.
+    return commandKnown(ex, op);
+}
+
+void switchOffQuietly(Exchange& ex, const Request& off) {
+    if (ex.busy()) return;
+    send(ex, off);
+    lastError(ex) = 0;
+}
+
 void showDigitError(Exchange& ex, Operator& op) {
     lastError(ex) = ErrorCode::DigitError;
     ex.driver().errors().showLastError(op);

@@ -28,6 +28,21 @@ void reportFailure(Exchange& ex, Operator& op, bool clearStatus);
 // once (see reportFailure) and the caller ends.
 bool request(Exchange& ex, Operator& op, const Request& r, bool clearStatusOnError);
 
+// The request that switches one of the analyzer's modes on (indicator
+// programming, the servicing device's configuration), as request(); when it
+// went out but no answer came back (lost, cut short, or the operation was
+// stopped meanwhile) *unanswered is set: the analyzer may be in the mode
+// now, and the caller switches it off again with switchOffQuietly once its
+// own operation is over.
+bool modeOnRequest(Exchange& ex, Operator& op, const Request& r, bool* unanswered);
+
+// The mode-off request after a mode-on request that went unanswered (see
+// modeOnRequest). The failure that ended the operation has been shown, and
+// it stays the one the user is told of: this request's own outcome is
+// neither shown nor left pending. Sent once the operation is over (not
+// busy), so that a cancel of that operation does not stop it too.
+void switchOffQuietly(Exchange& ex, const Request& off);
+
 // Error 20 ("Ошибка цифрового символа.") shown at once; no code is left
 // behind for the next command.
 void showDigitError(Exchange& ex, Operator& op);

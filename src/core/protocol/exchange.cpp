@@ -110,12 +110,14 @@ bool Exchange::isIdentification(const uint8_t* reply) {
 }
 
 bool Exchange::send(const Request& request) {
+    requestWritten_ = false;
     if (!enter()) return false;
     Active active(*this);
     return sendImpl(request);
 }
 
 bool Exchange::identify() {
+    requestWritten_ = false;
     if (!enter()) return false;
     Active active(*this);
     return identifyImpl();
@@ -144,9 +146,12 @@ bool Exchange::sendImpl(const Request& request) {
             // number request failed) and cleared the code; the request was
             // not answered all the same.
             if (lastError() == 0) lastError() = ErrorCode::NoAnalyzer;
+            requestWritten_ = false;
             return false;
         }
     }
+    // What the search sent is not this request.
+    requestWritten_ = false;
     if (lastError() != 0) return false;
 
     std::fill_n(rxBuf_.begin(), replyLength, uint8_t(0));
@@ -208,6 +213,8 @@ bool Exchange::writeRequest(int sendTimeoutMs) {
         return false;
     }
     lastError() = 0;
+    // From here on the analyzer may get the request, whatever the write says.
+    requestWritten_ = true;
     if (log_ && link.openPortName() != loggedPort_) {
         loggedPort_ = link.openPortName();
         logLine(QStringLiteral("# port ") + loggedPort_);

@@ -66,6 +66,12 @@ public:
 
     // One request and its reply. Returns lastError == 0.
     bool send(const Request& request);
+    // Whether the request of the last send() (or identify()) went out on the line, whatever
+    // became of its reply: one that failed after this (its reply lost or
+    // cut short, a cancel) may have been carried out by the analyzer all
+    // the same. False when it failed before it was written (a search that
+    // found nothing, a pending code, the transmit queue not emptied).
+    bool requestWritten() const { return requestWritten_; }
     // The identification request 255, 0, 0, 255 on the port set in the
     // driver; ignores a pending code and does not search. Returns
     // lastError == 0 (the text is checked by identified()).
@@ -191,6 +197,7 @@ private:
     int busyDepth_ = 0;
     bool active_ = false;
     bool cancelled_ = false;
+    bool requestWritten_ = false;
     // The silence time-out of a reply that a cancel cut short, while its
     // rest may still be on the line; 0 when there is none.
     int cutReplySilenceMs_ = 0;
