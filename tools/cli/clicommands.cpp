@@ -178,6 +178,7 @@ public:
         connection = std::make_unique<AnalyzerConnection>(state.errors, op, co);
         for (const QString& line : connection->problems())
             op.error(line);
+        connection->setLaterProblemHandler([this](const QString& line) { op.error(line); });
         return *connection;
     }
 
