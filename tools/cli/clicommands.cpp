@@ -178,6 +178,7 @@ public:
         connection = std::make_unique<AnalyzerConnection>(state.errors, op, co);
         for (const QString& line : connection->problems())
             op.error(line);
+        connection->setLaterProblemHandler([this](const QString& line) { op.error(line); });
         return *connection;
     }
 
@@ -637,18 +638,27 @@ int runAccessCode(Session& s) {
     }
     QString code;
     QString again;
-    bool first = false;
-    bool second = false;
+    using Read = SecretInput::Result;
+    Read first = Read::EndOfInput;
+    Read second = Read::EndOfInput;
     {
         SecretInput in;
         first = in.readLine(QStringLiteral("Новый пароль: "), &code);
-        second = first && in.readLine(QStringLiteral("Повторите пароль: "), &again);
+        if (first == Read::Line) second = in.readLine(QStringLiteral("Повторите пароль: "), &again);
     }
-    if (!first || code.isEmpty()) {
+    if (first == Read::NotUtf8 || second == Read::NotUtf8) {
+        code.fill(QLatin1Char('\0'));
+        s.op.error(QStringLiteral("Пароль не изменён: введённый текст не в кодировке UTF-8 "
+                                  "(переключите терминал на UTF-8)."));
+        return 1;
+    }
+    const bool firstRead = first == Read::Line;
+    const bool secondRead = second == Read::Line;
+    if (!firstRead || code.isEmpty()) {
         s.op.error(QStringLiteral("Пароль не изменён: пустой пароль недопустим."));
         return 1;
     }
-    if (!second || code != again) {
+    if (!secondRead || code != again) {
         s.op.error(QStringLiteral("Пароль не изменён: введённые пароли не совпадают."));
         return 1;
     }

@@ -54,7 +54,22 @@ AnalyzerConnection::AnalyzerConnection(ErrorState& errors, Operator& op, const O
     exchange_ = std::make_unique<Exchange>(*driver_);
     attachOperator(*exchange_, op);
     if (options.listPortsNow) driver_->refreshPortList();
-    if (!options.serialLog.isEmpty()) exchange_->setTrafficLog(options.serialLog, &logError_);
+    if (!options.serialLog.isEmpty()) {
+        QString why;
+        if (!exchange_->setTrafficLog(options.serialLog, &why))
+            logProblem_ = QStringLiteral("Журнал обмена %1 не открыт: %2. Обмен идёт без журнала.")
+                              .arg(QDir::toNativeSeparators(options.serialLog), why);
+        // Said once: the log is closed after its first failed line.
+        QObject::connect(
+            exchange_.get(), &Exchange::trafficLogFailed, exchange_.get(),
+            [this, name = options.serialLog](const QString& why) {
+                if (!showLaterProblem_) return;
+                showLaterProblem_(
+                    QStringLiteral("Журнал обмена %1 не записан: %2. Дальше обмен идёт без "
+                                   "журнала.")
+                        .arg(QDir::toNativeSeparators(name), why));
+            });
+    }
     exchange_->setLastPort(options.lastPort);
     exchange_->setOldProtocol(options.oldProtocol);
 }
@@ -73,7 +88,7 @@ AnalyzerConnection::Options AnalyzerConnection::optionsFor(const QStringList& po
 
 QStringList AnalyzerConnection::problems() const {
     QStringList lines;
-    if (!logError_.isEmpty()) lines << QStringLiteral("Журнал обмена не открыт: ") + logError_;
+    if (!logProblem_.isEmpty()) lines << logProblem_;
     return lines + warnings_;
 }
 

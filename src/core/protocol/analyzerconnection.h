@@ -12,6 +12,7 @@
 #include "protocol/exchange.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class ErrorState;
@@ -60,6 +61,12 @@ public:
     // Everything the user should be told about the set-up (the traffic log
     // that did not open, refused ports), one line each.
     QStringList problems() const;
+    // Where a problem of the set-up that comes up later is told (the traffic
+    // log that could not be written), one line, as it happens; the exchange
+    // goes on.
+    void setLaterProblemHandler(std::function<void(const QString&)> show) {
+        showLaterProblem_ = std::move(show);
+    }
 
 private:
     RealClock clock_;
@@ -69,6 +76,7 @@ private:
     PortRouter router_;
     std::unique_ptr<SerialDriver> driver_;
     std::unique_ptr<Exchange> exchange_;
-    QString logError_;
+    QString logProblem_;
     QStringList warnings_;
+    std::function<void(const QString&)> showLaterProblem_;
 };

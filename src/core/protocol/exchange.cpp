@@ -1,5 +1,7 @@
 #include "protocol/exchange.h"
 
+#include "files/fileerror.h"
+#include "files/pathcheck.h"
 #include "operator.h"
 #include "protocol/errorcodes.h"
 #include "state/settings.h"
@@ -418,9 +420,17 @@ bool Exchange::setTrafficLog(const QString& path, QString* error) {
     log_.reset();
     loggedPort_.clear();
     if (path.isEmpty()) return true;
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-        if (error) *error = file->errorString();
+    const files::PathCheck check = files::checkPath(path);
+    if (!check.writable()) {
+        if (error) *error = check.problem;
+        return false;
+    }
+    // Unbuffered: each line reaches the file at once, and a write that fails
+    // says so where it fails.
+    auto file = std::make_unique<QFile>(check.target);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text |
+                    QIODevice::Unbuffered)) {
+        if (error) *error = files::failureReason(*file);
         return false;
     }
     log_ = std::move(file);
@@ -431,8 +441,18 @@ void Exchange::logLine(const QString& text) {
     if (!log_) return;
     const QString stamp =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    log_->write((stamp + QLatin1Char(' ') + text + QLatin1Char('\n')).toUtf8());
-    log_->flush();
+    const QByteArray line = (stamp + QLatin1Char(' ') + text + QLatin1Char('\n')).toUtf8();
+    // A short write is retried, so that what failed is the one reported.
+    for (qint64 done = 0; done < line.size();) {
+        const qint64 n = log_->write(line.constData() + done, line.size() - done);
+        if (n <= 0) {
+            const QString reason = files::failureReason(*log_);
+            log_.reset();
+            emit trafficLogFailed(reason);
+            return;
+        }
+        done += n;
+    }
 }
 
 void Exchange::logBytes(char direction, const QByteArray& bytes, const QString& note) {

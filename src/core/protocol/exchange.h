@@ -121,8 +121,11 @@ public:
     bool drainCutReply();
 
     // Appends every request and reply as a timestamped hex line to `path`;
-    // an empty path stops logging. False (with a reason) when the file
-    // cannot be opened.
+    // an empty path stops logging. Only a regular file (or a new one) is
+    // opened: a pipe would block the open, a device swallow the log. False
+    // (with the reason, in Russian) when the file is refused or cannot be
+    // opened. A write that fails ends the log: trafficLogFailed says why,
+    // once, and the exchange goes on without it.
     bool setTrafficLog(const QString& path, QString* error = nullptr);
 
     // Keeps busy() set across several exchanges of one operation.
@@ -144,6 +147,8 @@ signals:
     // The search found the analyzer but its serial number could not be
     // read; lastError holds why until it is shown.
     void serialNumberFailed();
+    // A line of the traffic log could not be written; the log is closed.
+    void trafficLogFailed(const QString& reason);
 
 private:
     class Active;
