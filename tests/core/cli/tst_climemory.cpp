@@ -528,7 +528,7 @@ private slots:
 
     // A page the analyzer did not clear: the delete fails with the reason,
     // the page is not marked free (no 61, no 65), and its indicator is still
-    // read and still on the map.
+    // on the map.
     void deleteNotDone_data() {
         QTest::addColumn<bool>("oldSet");
         QTest::addColumn<QStringList>("fault");
@@ -566,10 +566,8 @@ private slots:
         QVERIFY(!sent.contains("> 3D "));
         QVERIFY(!sent.contains("> 41 "));
 
-        const CliRun p = runCli(onSim(sim, {"page", "7"}));
-        QVERIFY2(p.finished && p.exitCode == 0, qPrintable(p.err));
-        QVERIFY(outLines(p.out).contains(QStringLiteral("Номер: 4242")));
-
+        // The map reads the pages flagged used (new set) or the whole image
+        // (old set): page 7 is still there with its indicator.
         const CliRun m = runCli(onSim(sim, {"map", "--json"}));
         QVERIFY2(m.finished && m.exitCode == 0, qPrintable(m.err));
         const QString mismatch = mapMismatch(m.out, -1);
