@@ -426,6 +426,48 @@ private slots:
         QVERIFY(readFile(damagedFile) == readFile(noneFile));
     }
 
+    void todayOutsideTheRecordsDates_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("today");
+        QTest::addColumn<int>("exitCode");
+        const QStringList figures{"figures", "700", "--json"};
+        const QStringList chart{"chart", "700", "--kind", "speed", "--json"};
+        QTest::newRow("figures, 1999-12-31") << figures << "1999-12-31" << 2;
+        QTest::newRow("figures, 2256-01-01") << figures << "2256-01-01" << 2;
+        QTest::newRow("chart, 1999-12-31") << chart << "1999-12-31" << 2;
+        QTest::newRow("chart, 2256-01-01") << chart << "2256-01-01" << 2;
+        QTest::newRow("export, 1999-12-31") << QStringList{"export"} << "1999-12-31" << 2;
+        QTest::newRow("export, 2256-01-01") << QStringList{"export"} << "2256-01-01" << 2;
+        QTest::newRow("figures, 2000-01-01") << figures << "2000-01-01" << 0;
+        QTest::newRow("figures, 2255-12-31") << figures << "2255-12-31" << 0;
+        QTest::newRow("chart, 2255-12-31") << chart << "2255-12-31" << 0;
+        QTest::newRow("export, 2000-01-01") << QStringList{"export"} << "2000-01-01" << 0;
+        QTest::newRow("export, 2255-12-31") << QStringList{"export"} << "2255-12-31" << 0;
+    }
+    void todayOutsideTheRecordsDates() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, today);
+        QFETCH(int, exitCode);
+        QTemporaryDir out;
+        const QString file = out.filePath(QStringLiteral("t.xml"));
+        if (args == QStringList{"export"}) args << file;
+        const CliRun r = runCli(withDb(args + QStringList{"--today", today}));
+        QVERIFY2(r.finished, qPrintable(r.err));
+        QCOMPARE(r.exitCode, exitCode);
+        if (exitCode == 2) {
+            QVERIFY(r.out.isEmpty());
+            QCOMPARE(r.errLines().value(0),
+                     QStringLiteral("corrodat-cli: --today needs a date from 2000 to 2255, not "
+                                    "\"%1\"")
+                         .arg(today));
+            QVERIFY(r.err.contains(QStringLiteral("usage: corrodat-cli")));
+            QVERIFY(!QFileInfo::exists(file));
+        } else {
+            QVERIFY(args.first() == QLatin1String("export") ? QFileInfo::exists(file)
+                                                            : !r.out.isEmpty());
+        }
+    }
+
     void exportToUnwritablePlace() {
         QTemporaryDir out;
         const QString file = out.filePath(QStringLiteral("no/such/dir/t.xml"));
