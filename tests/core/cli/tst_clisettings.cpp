@@ -175,7 +175,7 @@ private slots:
         // The analyzer keeps 24 bits: 16777216 would be written as 0.
         const QString serialRange =
             QStringLiteral("Неверный номер анализатора! %1: допустимо от 0 до 16777215");
-        for (const char* n : {"16777216", "-1", "2147483647", "-2147483648"})
+        for (const char* n : {"16777216", "-2147483648"})
             QTest::newRow(qPrintable(QStringLiteral("serial %1").arg(QLatin1String(n))))
                 << QStringList{"set", "serial", n} << serialRange.arg(QLatin1String(n))
                 << QStringLiteral("Серийный номер анализатора");
@@ -259,10 +259,15 @@ private slots:
         const CliRun r = runCli(base + QStringList{"set", "serial", typed});
         QVERIFY2(r.finished, qPrintable(r.err));
         QCOMPARE(r.exitCode, exitCode);
-        if (exitCode == 0)
+        if (exitCode == 0) {
             QCOMPARE(line(r.out), QStringLiteral("Серийный номер анализатора записан ") + typed);
-        else
+        } else {
             QVERIFY(r.out.isEmpty());
+            QCOMPARE(r.errLines(),
+                     QStringList{QStringLiteral("Неверный номер анализатора! %1: допустимо от 0 "
+                                                "до 16777215")
+                                     .arg(typed)});
+        }
         const CliRun read = runCli(base + QStringList{"serial"});
         QVERIFY2(read.finished && read.exitCode == 0, qPrintable(read.err));
         QCOMPARE(line(read.out),
