@@ -65,9 +65,10 @@ QString versionText(const Exchange& ex);
 // 2000, month, day): the day as it is, month and year with two digits.
 QString manufactureDateText(const Exchange& ex);
 
-// Asks for the serial number (proposing `proposed`) and writes it. The
-// number written, or nullopt when the user cancelled, typed no number, or
-// the request failed (each already said).
+// Asks for the serial number (proposing `proposed`, or 0 when the analyzer
+// could not hold it) and writes it. The number written, or nullopt when the
+// user cancelled, typed no number or one outside 0..MaxSerialNumber (the
+// warning), or the request failed (each already said).
 std::optional<int32_t> askAndWriteSerialNumber(Exchange& ex, Operator& op, int32_t proposed);
 
 // Asks for the reference voltage in mV (proposing `preset`), refuses one
