@@ -172,6 +172,12 @@ std::optional<ClockSetting> askAndSetCorrection(Exchange& ex, Operator& op, cons
 bool setClock(Exchange& ex, Operator& op, const std::function<QDateTime()>& now) {
     op.status(QStringLiteral("Установка времени и даты."));
     pause(ex, ClockSettlePauseMs);
+    // The time is taken once the analyzer answers: a search that came
+    // between would leave its clock that much behind.
+    if (!ex.ensureConnected()) {
+        reportFailure(ex, op, true);
+        return false;
+    }
     const QDateTime taken = now();
     const QDate date = taken.date();
     const QTime time = taken.time();

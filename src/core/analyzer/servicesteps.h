@@ -93,7 +93,9 @@ std::optional<ClockSetting> askAndSetCorrection(Exchange& ex, Operator& op, cons
                                                 double maxHertz);
 
 // Sets the analyzer's clock to the computer's date and time (`now`, read
-// after a first pause of a second); true when date and time were both set.
+// after a first pause of a second and once the analyzer has been found, just
+// before the date and the time are sent); true when date and time were both
+// set.
 // The status line says "Установка времени и даты." meanwhile.
 bool setClock(Exchange& ex, Operator& op, const std::function<QDateTime()>& now);
 

@@ -55,7 +55,8 @@ void readClockCorrection(Exchange& ex, Operator& op);
 bool setClockCorrection(Exchange& ex, Operator& op);
 
 // Sets the analyzer's clock to the computer's date and time (`now`, read
-// after the first pause). True when both were set.
+// after the first pause once the analyzer answers, so that a search does
+// not put the clock behind). True when both were set.
 bool setClockDateTime(Exchange& ex, Operator& op,
                       const std::function<QDateTime()>& now = &QDateTime::currentDateTime);
 

@@ -32,6 +32,7 @@ AnalyzerConnection::AnalyzerConnection(ErrorState& errors, Operator& op, const O
         // that started it.
         systemPorts_.addExtraPort(resolvePortPath(p, QDir::currentPath()));
     }
+    if (options.namedPortsOnly) systemPorts_.replaceSystemPorts({});
     router_.setSystemLink(&systemPorts_);
     if (options.demo) {
         // Listed after the system's ports; it answers at the line rate like a
@@ -70,7 +71,8 @@ AnalyzerConnection::AnalyzerConnection(ErrorState& errors, Operator& op, const O
                         .arg(QDir::toNativeSeparators(name), why));
             });
     }
-    exchange_->setLastPort(options.lastPort);
+    exchange_->setLastPort(options.namedPortsOnly ? QString() : options.lastPort);
+    exchange_->setSearchWindowPauses(options.searchWindow);
     exchange_->setOldProtocol(options.oldProtocol);
 }
 

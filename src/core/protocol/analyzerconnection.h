@@ -1,7 +1,8 @@
 #pragma once
 // The program's link to the analyzer, put together once at start: the real
 // clock, the system's serial ports (plus those named on the command line),
-// the driver and the exchange. The main window owns one.
+// the driver and the exchange. The main window owns one, and so does each
+// run of corrodat-cli that talks to the analyzer.
 
 #include "emulator/analyzeremulator.h"
 #include "link/clock.h"
@@ -43,6 +44,13 @@ public:
         // and reads it a moment later (driver().refreshPortList()) starts
         // sooner.
         bool listPortsNow = true;
+        // Only the ports named here (ports, then the demo port) are
+        // searched, in that order: neither the system's ports nor the last
+        // port are opened.
+        bool namedPortsOnly = false;
+        // A search window shows the search, and the search pauses for it
+        // (Exchange::setSearchWindowPauses); off where there is none.
+        bool searchWindow = true;
     };
 
     // The options of a run: the command line's ports, demo port and traffic

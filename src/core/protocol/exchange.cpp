@@ -139,18 +139,9 @@ bool Exchange::sendImpl(const Request& request) {
     // A reply never lands past the buffer, whatever a caller asks.
     const int replyLength = std::clamp(request.replyLength, 0, RxBufSize);
 
-    if (!driver_.portOpen) {
-        searching_ = true;
-        findDeviceImpl();
-        searching_ = false;
-        if (devicePort_.isEmpty()) {
-            // The search may already have shown its error (the serial
-            // number request failed) and cleared the code; the request was
-            // not answered all the same.
-            if (lastError() == 0) lastError() = ErrorCode::NoAnalyzer;
-            requestWritten_ = false;
-            return false;
-        }
+    if (!driver_.portOpen && !connectImpl()) {
+        requestWritten_ = false;
+        return false;
     }
     // What the search sent is not this request.
     requestWritten_ = false;
@@ -158,6 +149,26 @@ bool Exchange::sendImpl(const Request& request) {
 
     std::fill_n(rxBuf_.begin(), replyLength, uint8_t(0));
     return transact(request, replyLength);
+}
+
+bool Exchange::ensureConnected() {
+    if (!enter()) return false;
+    Active active(*this);
+    if (driver_.cancelled()) return failCancelled();
+    if (!driver_.portOpen && !connectImpl()) return false;
+    return lastError() == 0;
+}
+
+bool Exchange::connectImpl() {
+    searching_ = true;
+    findDeviceImpl();
+    searching_ = false;
+    if (!devicePort_.isEmpty()) return true;
+    // The search may already have shown its error (the serial number
+    // request failed) and cleared the code; the request was not answered
+    // all the same.
+    if (lastError() == 0) lastError() = ErrorCode::NoAnalyzer;
+    return false;
 }
 
 bool Exchange::identifyImpl() {
@@ -217,10 +228,7 @@ bool Exchange::writeRequest(int sendTimeoutMs) {
     lastError() = 0;
     // From here on the analyzer may get the request, whatever the write says.
     requestWritten_ = true;
-    if (log_ && link.openPortName() != loggedPort_) {
-        loggedPort_ = link.openPortName();
-        logLine(QStringLiteral("# port ") + loggedPort_);
-    }
+    logPort(link.openPortName());
     logBytes('>', QByteArray(reinterpret_cast<const char*>(txBuf_.data()), int(txBuf_.size())));
     const auto written = driver_.writePort(txBuf_.data(), int(txBuf_.size()));
     if (driver_.cancelled()) return failCancelled();
@@ -312,6 +320,7 @@ void Exchange::findDeviceImpl() {
         setSearchText(QStringLiteral("Открываем порт ..."), PanelColour::Blue);
         driver_.portName = lastPort_;
         driver_.testPort(lastPort_);
+        if (driver_.portTestResult != 2) logPort(lastPort_);
         if (driver_.portTestResult == 1) {
             if (driver_.ensurePortOpen() && identifyImpl() && identified()) {
                 devicePort_ = lastPort_;
@@ -325,12 +334,13 @@ void Exchange::findDeviceImpl() {
     // Every listed port, with the search window shown.
     setSearchText(QStringLiteral("Поиск порта ..."), PanelColour::Red);
     showSearch();
-    driver_.pause(SearchShowPauseMs);
+    if (searchWindowPauses_) driver_.pause(SearchShowPauseMs);
     devicePort_.clear();
     const QStringList ports = driver_.knownPorts;
     for (const QString& name : ports) {
         if (name.isEmpty() || driver_.cancelled()) break;
         driver_.testPort(name);
+        if (driver_.portTestResult != 2) logPort(name);
         if (driver_.portTestResult != 1) continue;
         setSearchText(QStringLiteral("Проверка порта ") + name, PanelColour::Red);
         driver_.portName = name;
@@ -360,7 +370,7 @@ void Exchange::findDeviceImpl() {
     setSearchText(QStringLiteral("АДЗМ №") + QString::number(replyValue24()) +
                       QStringLiteral("  на порте ") + devicePort_ + QStringLiteral(" найден"),
                   PanelColour::Green);
-    driver_.pause(FoundMessageMs);
+    if (searchWindowPauses_) driver_.pause(FoundMessageMs);
     hideSearch();
     lastPort_ = devicePort_;
 }
@@ -453,6 +463,12 @@ void Exchange::logLine(const QString& text) {
         }
         done += n;
     }
+}
+
+void Exchange::logPort(const QString& name) {
+    if (!log_ || name == loggedPort_) return;
+    loggedPort_ = name;
+    logLine(QStringLiteral("# port ") + name);
 }
 
 void Exchange::logBytes(char direction, const QByteArray& bytes, const QString& note) {

@@ -37,6 +37,12 @@ public:
     ~Exchange() override;
 
     void setSearchView(SearchView* view) { search_ = view; }
+    // The search pauses for its window: SearchShowPauseMs once the window is
+    // up, FoundMessageMs for the found message to be read. Whoever shows no
+    // search window (the command-line tool) turns them off; they are on
+    // unless turned off.
+    void setSearchWindowPauses(bool on) { searchWindowPauses_ = on; }
+    bool searchWindowPauses() const { return searchWindowPauses_; }
     void setPortPanel(PortPanel* panel) { panel_ = panel; }
     SerialDriver& driver() { return driver_; }
 
@@ -82,6 +88,12 @@ public:
     static bool isIdentification(const uint8_t* reply);
     // The search of the analyzer; sets devicePort(), or lastError 86.
     void findDevice();
+    // What the first request of an operation does before it is sent: the
+    // search, unless the port is open. True when the analyzer answers on an
+    // open port and no code is pending (else lastError says why). An
+    // operation that sends a reading taken just before (the computer's
+    // time) calls it first, so that no search comes between the two.
+    bool ensureConnected();
     // False when the last 4-byte reply says the command was not recognised;
     // the operation tells the operator.
     bool commandKnown() const;
@@ -160,6 +172,9 @@ private:
     bool sendImpl(const Request& request);
     bool identifyImpl();
     void findDeviceImpl();
+    // The search of a request that found the port closed; false (with the
+    // code) when it found no analyzer.
+    bool connectImpl();
     // One request and its reply, in three steps: the request written once
     // the transmit queue is empty, the reply's bytes awaited (with the
     // progress the mode asks for), the reply read into the buffer.
@@ -185,6 +200,10 @@ private:
     void setPortColour(PanelColour colour);
 
     void logLine(const QString& text);
+    // A "# port" line when `name` is not the port of the last one: every
+    // port the exchange opens, tries to open or writes is named in the log
+    // (one that does not exist is not).
+    void logPort(const QString& name);
     void logBytes(char direction, const QByteArray& bytes, const QString& note = QString());
 
     SerialDriver& driver_;
@@ -198,6 +217,7 @@ private:
     int progressPosition_ = 0;
     int progressMaximum_ = 0;
     SearchView* search_ = nullptr;
+    bool searchWindowPauses_ = true;
     PortPanel* panel_ = nullptr;
     int busyDepth_ = 0;
     bool active_ = false;

@@ -78,6 +78,7 @@ private slots:
     void correctionFailureClearsStatus();
 
     void setsClock();
+    void clockTakenAfterTheSearch();
     void clockDateNotRecognised();
 
     void firmwareSwitches_data();
@@ -452,6 +453,28 @@ void TestSettingsCommands::setsClock() {
     QVERIFY(rig.op.statusTime(QStringLiteral("Время и дата установлены.")) - time[0].time >= 1000);
     QCOMPARE(rig.op.lastStatus(), QStringLiteral("Время и дата установлены."));
     QCOMPARE(rig.emu.clockDateTime().date(), now.date());
+}
+
+void TestSettingsCommands::clockTakenAfterTheSearch() {
+    // First contact: the port is not open, the last port is not known, and
+    // the search (with the search window's pauses, as the program makes
+    // it) runs before the date and the time go out. The time is taken
+    // after it, so the analyzer's clock is within its own second of the
+    // computer's.
+    AnalyzerRig rig;
+    rig.ex.setLastPort(QString());
+    const QDateTime base(QDate(2026, 12, 15), QTime(19, 45, 0), Qt::UTC);
+    const auto computer = [&] { return base.addMSecs(rig.clock.now()); };
+    qint64 takenAt = -1;
+    QVERIFY(setClockDateTime(rig.ex, rig.op, [&] {
+        takenAt = rig.clock.now();
+        return computer();
+    }));
+    const auto found = rig.sent(Command::SerialNumber);
+    QCOMPARE(found.size(), 1); // the search's last request
+    QVERIFY(takenAt > found[0].time);
+    const qint64 behind = rig.emu.clockDateTime().msecsTo(computer());
+    QVERIFY2(behind >= 0 && behind < 1500, qPrintable(QString::number(behind)));
 }
 
 void TestSettingsCommands::clockDateNotRecognised() {

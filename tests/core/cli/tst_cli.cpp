@@ -16,6 +16,7 @@
 #include "protocol/exchange.h"
 #include "reports/exceltable.h"
 #include "scriptedoperator.h"
+#include "seriallog_helper.h"
 #include "simulator_helper.h"
 #include "state/appstate.h"
 
@@ -490,19 +491,26 @@ private slots:
         QCOMPARE(ports.count(sim.path()), 1);
     }
 
-    // The port of the last run is tried first, listed by the system or not.
+    // The port of the last run is tried first, listed by the system or not;
+    // with ports named on the command line only they are searched.
     void portsStartWithTheLastPort() {
+        SimulatorProcess sim;
+        QString why;
+        QVERIFY2(sim.start({"--no-pacing"}, &why), qPrintable(why));
         QTemporaryDir tmp;
         QFile ini(tmp.filePath(QStringLiteral("Corrodat.ini")));
         QVERIFY(ini.open(QIODevice::WriteOnly));
         QVERIFY(ini.write("PORTPATH=/dev/ttyLAST7\r\n") > 0);
         ini.close();
-        const CliRun r = runCli({"--data-dir", tmp.path(), "--demo", "ports"});
+        CliSetup setup;
+        setup.environment = systemPortsEnvironment({sim.path()}); // what the system lists
+        const CliRun r = runCli({"--data-dir", tmp.path(), "ports"}, setup);
         QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
-        const QStringList ports = QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(ports.first(), QStringLiteral("/dev/ttyLAST7"));
-        QCOMPARE(ports.last(), QStringLiteral("DEMO"));
-        QCOMPARE(ports.count(QStringLiteral("/dev/ttyLAST7")), 1);
+        QCOMPARE(QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts),
+                 (QStringList{"/dev/ttyLAST7", sim.path()}));
+        const CliRun named = runCli({"--data-dir", tmp.path(), "--demo", "ports"}, setup);
+        QVERIFY2(named.finished && named.exitCode == 0, qPrintable(named.err));
+        QCOMPARE(named.out, QByteArray("DEMO\n"));
     }
 
     void imageReadsTheWholeMemory() {
