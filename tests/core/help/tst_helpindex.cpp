@@ -22,6 +22,10 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+QByteArray bigPage() {
+    return QByteArray(512 * 1024 + 1, 'a');
+}
+
 } // namespace
 
 class TestHelpIndex : public QObject {
@@ -33,6 +37,9 @@ private slots:
     void skippedLines();
     void fields_data();
     void fields();
+    void outOfRangeListed();
+    void markdownLists_data();
+    void markdownLists();
     void decoding_data();
     void decoding();
     void folderLookup_data();
@@ -217,6 +224,37 @@ void TestHelpIndex::fields_data() {
         << false;
     QTest::newRow("no fields but the number")
         << QStringLiteral("[7]") << 0 << QString() << qint64(0) << 0 << 0 << false;
+    // Numbers out of their field's range are bad fields, not stored.
+    QTest::newRow("width of the least 64-bit number")
+        << QStringLiteral("[7] !-9223372036854775808?") << 0 << QString() << qint64(0) << 0 << 0
+        << false;
+    QTest::newRow("width of the largest 64-bit number")
+        << QStringLiteral("[7] !9223372036854775807?") << 0 << QString() << qint64(0) << 0 << 0
+        << false;
+    QTest::newRow("width past 100000") << QStringLiteral("[7] !100001? !-100001?") << 0 << QString()
+                                       << qint64(0) << 0 << 0 << false;
+    QTest::newRow("width at 100000")
+        << QStringLiteral("[7] !100000?") << 99770 << QString() << qint64(0) << 0 << 0 << false;
+    QTest::newRow("width at -100000")
+        << QStringLiteral("[7] !-100000?") << -100230 << QString() << qint64(0) << 0 << 0 << false;
+    QTest::newRow("font size of -99999999999999") << QStringLiteral("[7] %-99999999999999^") << 0
+                                                  << QString() << qint64(0) << 0 << 0 << false;
+    QTest::newRow("font size past 1000")
+        << QStringLiteral("[7] %1001^") << 0 << QString() << qint64(0) << 0 << 0 << false;
+    QTest::newRow("font size at -1000")
+        << QStringLiteral("[7] %-1000^") << 0 << QString() << qint64(0) << -1000 << 0 << false;
+    QTest::newRow("colour past 32 bits")
+        << QStringLiteral("[7] &4294967296*") << 0 << QString() << qint64(0) << 0 << 0 << false;
+    QTest::newRow("colour below 32 bits")
+        << QStringLiteral("[7] &-2147483649*") << 0 << QString() << qint64(0) << 0 << 0 << false;
+    QTest::newRow("colour at the 32-bit ends")
+        << QStringLiteral("[7] &4294967295*") << 0 << QString() << qint64(4294967295LL) << 0 << 0
+        << false;
+    QTest::newRow("system colour written signed")
+        << QStringLiteral("[7] &-2147483633*") << 0 << QString() << qint64(-2147483633LL) << 0 << 0
+        << false;
+    QTest::newRow("bold past 32 bits")
+        << QStringLiteral("[7] @2147483648|") << 0 << QString() << qint64(0) << 0 << 0 << false;
 }
 
 void TestHelpIndex::fields() {
@@ -236,6 +274,51 @@ void TestHelpIndex::fields() {
     QCOMPARE(t.fontSize, size);
     QCOMPARE(t.bold, bold);
     QCOMPARE(t.ownLook, ownLook);
+}
+
+// A listed field past 32 bits does not put the topic in the list, and a
+// bad field leaves the value an earlier line gave.
+void TestHelpIndex::outOfRangeListed() {
+    const help::HelpIndex index = help::parseHelpIndex(
+        {QStringLiteral("[3] <Три> {4294967297} %12^"), QStringLiteral("[3] %-99999999999999^"),
+         QStringLiteral("[4] <Четыре> {1}")});
+    QCOMPARE(index.listTopics, QList<int>{4});
+    QCOMPARE(index.topics[3].listed, 0);
+    QCOMPARE(index.topics[3].fontSize, 12);
+}
+
+// ---- Markdown pages too large to lay out ----------------------------------------
+
+void TestHelpIndex::markdownLists_data() {
+    QTest::addColumn<QByteArray>("line"); // repeated 1001 times
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("dash") << QByteArray("- a\n") << true;
+    QTest::newRow("plus") << QByteArray("+ a\n") << true;
+    QTest::newRow("star") << QByteArray("* a\n") << true;
+    QTest::newRow("number and dot") << QByteArray("12. a\n") << true;
+    QTest::newRow("number and bracket") << QByteArray("3) a\n") << true;
+    QTest::newRow("empty item") << QByteArray("-\n") << true;
+    QTest::newRow("tab after the mark") << QByteArray("-\ta\n") << true;
+    QTest::newRow("indented") << QByteArray("      - a\n") << true;
+    QTest::newRow("in a quote") << QByteArray("> > 1. a\n") << true;
+    QTest::newRow("CR LF") << QByteArray("- a\r\n") << true;
+    QTest::newRow("no space after the mark") << QByteArray("-a\n") << false;
+    QTest::newRow("ten digits") << QByteArray("1234567890. a\n") << false;
+    QTest::newRow("mark inside the line") << QByteArray("a - b\n") << false;
+}
+
+void TestHelpIndex::markdownLists() {
+    QFETCH(QByteArray, line);
+    QFETCH(bool, refused);
+    QString text;
+    for (int i = 0; i < help::MaxMarkdownListItems; ++i)
+        text += QString::fromUtf8(line);
+    QVERIFY(help::markdownTextProblem(text).isEmpty());
+    text += QString::fromUtf8(line);
+    const QString why = help::markdownTextProblem(text);
+    QCOMPARE(!why.isEmpty(), refused);
+    if (refused) QCOMPARE(why, QStringLiteral("в странице больше 1000 пунктов списков"));
 }
 
 // ---- decoding ------------------------------------------------------------------
@@ -438,6 +521,13 @@ void TestHelpIndex::openTopic_data() {
         << 100 << QByteArray() << QStringLiteral("нет страницы");
     QTest::newRow("topic number out of range")
         << 256 << QByteArray() << QStringLiteral("такого раздела нет");
+    QTest::newRow("Markdown page over 512 KB refused")
+        << 8 << QByteArray()
+        << QStringLiteral(
+               "раздел 8: страница \"big.md\" не открыта: страница разметки больше 512 КБ");
+    QTest::newRow("plain page over 512 KB opens") << 9 << bigPage() << QString();
+    QTest::newRow("Markdown page at 512 KB opens")
+        << 10 << QByteArray(512 * 1024, 'a') << QString();
 }
 
 void TestHelpIndex::openTopic() {
@@ -454,6 +544,9 @@ void TestHelpIndex::openTopic() {
         writeFile(r.filePath(QStringLiteral("help/main.txt")), "Главное окно.\nВторая строка.\n"));
     QVERIFY(writeFile(r.filePath(QStringLiteral("help/graph.txt")), "Графики."));
     QVERIFY(writeFile(r.filePath(QStringLiteral("help/map.txt")), "\xEF\xBB\xBFКарта памяти."));
+    QVERIFY(writeFile(r.filePath(QStringLiteral("help/big.md")), bigPage()));
+    QVERIFY(writeFile(r.filePath(QStringLiteral("help/big.txt")), bigPage()));
+    QVERIFY(writeFile(r.filePath(QStringLiteral("help/edge.md")), QByteArray(512 * 1024, 'a')));
     const QByteArray index = "[0] <Главное окно> (main.txt) {1}\n"
                              "[3] <Графики> (graph.txt) {0}\n"
                              "[4] <Тайна> (../secret.txt) {1}\n"
@@ -461,7 +554,10 @@ void TestHelpIndex::openTopic() {
                              secret.toUtf8() +
                              ") {1}\n"
                              "[6] <Нет> (none.txt) {1}\n"
-                             "[7] <Карта> (map.txt) {1}\n";
+                             "[7] <Карта> (map.txt) {1}\n"
+                             "[8] <Большая> (big.md) {0}\n"
+                             "[9] <Большая> (big.txt) {0}\n"
+                             "[10] <На пределе> (edge.md) {0}\n";
     QVERIFY(writeFile(r.filePath(QStringLiteral("help/Corrodat.lhp")), index));
 
     help::HelpBook book;

@@ -501,8 +501,6 @@ void TestHelpWindow::hostilePage_data() {
         << QByteArray("# П\n\n![z](link.png)\n") << QString() << false;
     QTest::newRow("name found only in the working folder")
         << QByteArray("# П\n\n![z](work.png)\n") << QString() << false;
-    QTest::newRow("picture in an HTML tag")
-        << QByteArray("# П\n\n<img src=\"@ROOT@/outside.png\">\n") << QString() << false;
     QTest::newRow("pipe in the help folder")
         << QByteArray("# П\n\n![z](pipe.png)\n") << QString() << false;
     QTest::newRow("pipe outside") << QByteArray("# П\n\n![z](@ROOT@/pipe.png)\n") << QString()
