@@ -61,42 +61,66 @@ bool readSmallFile(const QString& fileName, qint64 most, QByteArray* bytes, QStr
     return true;
 }
 
-// Lines that can start an item of a Markdown list: after any quote marks
-// and indentation, "-", "+" or "*", or up to nine digits and "." or ")",
-// then a space, a tab or the end of the line. Every item of a list starts
-// on a line of its own, so this bounds the items of any list.
-qsizetype listItemLines(const QString& text) {
-    qsizetype count = 0;
+bool isLineSpace(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+// What a Markdown text asks of the layout before it is read: its lines,
+// the marks of list items, and the deepest nesting of quotes and lists that
+// one line opens. A list item or a quote starts only at the start of a line,
+// after other such marks: ">", "-", "+" or "*", or up to nine digits and
+// "." or ")", each followed by a space, a tab or the end of the line (">"
+// by anything).
+struct MarkdownShape {
+    qsizetype lines = 0;
+    qsizetype bars = 0; // "|": each table cell but the first of a row has one
+    qsizetype listItems = 0;
+    int deepestNesting = 0;
+};
+
+MarkdownShape markdownShape(const QString& text) {
+    MarkdownShape shape;
+    shape.bars = text.count(QLatin1Char('|'));
     const qsizetype n = text.size();
+    auto endOfMark = [&text, n](qsizetype j) {
+        return j == n || isLineSpace(text.at(j)) || text.at(j) == QLatin1Char('\n') ||
+               text.at(j) == QLatin1Char('\r');
+    };
     qsizetype i = 0;
     while (i < n) {
-        while (i < n && (text.at(i) == QLatin1Char(' ') || text.at(i) == QLatin1Char('\t') ||
-                         text.at(i) == QLatin1Char('>')))
-            ++i;
-        qsizetype j = i;
-        bool marker = false;
-        if (j < n && (text.at(j) == QLatin1Char('-') || text.at(j) == QLatin1Char('+') ||
-                      text.at(j) == QLatin1Char('*'))) {
-            ++j;
-            marker = true;
-        } else {
-            while (j < n && j - i < 9 && text.at(j).isDigit() && text.at(j).unicode() < 128)
-                ++j;
-            if (j > i && j < n &&
-                (text.at(j) == QLatin1Char('.') || text.at(j) == QLatin1Char(')'))) {
-                ++j;
-                marker = true;
+        ++shape.lines;
+        int nesting = 0;
+        for (;;) {
+            while (i < n && isLineSpace(text.at(i)))
+                ++i;
+            if (i < n && text.at(i) == QLatin1Char('>')) {
+                ++i;
+                ++nesting;
+                continue;
             }
+            qsizetype j = i;
+            if (j < n && (text.at(j) == QLatin1Char('-') || text.at(j) == QLatin1Char('+') ||
+                          text.at(j) == QLatin1Char('*'))) {
+                ++j;
+            } else {
+                while (j < n && j - i < 9 && text.at(j).isDigit() && text.at(j).unicode() < 128)
+                    ++j;
+                if (j == i || j == n ||
+                    (text.at(j) != QLatin1Char('.') && text.at(j) != QLatin1Char(')')))
+                    break;
+                ++j;
+            }
+            if (!endOfMark(j)) break;
+            i = j;
+            ++nesting;
+            ++shape.listItems;
         }
-        if (marker &&
-            (j == n || text.at(j) == QLatin1Char(' ') || text.at(j) == QLatin1Char('\t') ||
-             text.at(j) == QLatin1Char('\n') || text.at(j) == QLatin1Char('\r')))
-            ++count;
+        shape.deepestNesting = qMax(shape.deepestNesting, nesting);
         const qsizetype end = text.indexOf(QLatin1Char('\n'), i);
         if (end < 0) break;
         i = end + 1;
     }
-    return count;
+    return shape;
 }
 
 // The reason a help file name is not used, or empty when `name` is a plain
@@ -193,9 +217,19 @@ bool isMarkdownPage(const QString& pageName) {
 }
 
 QString markdownTextProblem(const QString& text) {
-    if (listItemLines(text) > MaxMarkdownListItems)
+    const MarkdownShape shape = markdownShape(text);
+    if (shape.lines > MaxMarkdownLines)
+        return QStringLiteral("в странице больше ") + QString::number(MaxMarkdownLines) +
+               QStringLiteral(" строк");
+    if (shape.bars > MaxMarkdownTableBars)
+        return QStringLiteral("в странице больше ") + QString::number(MaxMarkdownTableBars) +
+               QStringLiteral(" знаков \"|\" (границ ячеек таблиц)");
+    if (shape.listItems > MaxMarkdownListItems)
         return QStringLiteral("в странице больше ") + QString::number(MaxMarkdownListItems) +
                QStringLiteral(" пунктов списков");
+    if (shape.deepestNesting > MaxMarkdownNesting)
+        return QStringLiteral("в строке страницы больше ") + QString::number(MaxMarkdownNesting) +
+               QStringLiteral(" вложенных цитат и списков");
     return QString();
 }
 

@@ -60,9 +60,11 @@ QString pageRefusal(int topic, const QString& pageName, const QString& why);
 // Pages named *.md are Markdown; the others are plain text.
 bool isMarkdownPage(const QString& pageName);
 
-// Why a Markdown text is not shown, or empty. Qt lays out a list in time
-// that grows with the square of its items, so their count is bounded before
-// the text is read into a document.
+// Why a Markdown text is not shown, or empty. Qt reads a table or a list
+// into a document in time that grows with the square of its rows or items,
+// and nested quotes and lists make a document of their own each, so lines,
+// list items and the nesting one line opens are bounded before the text is
+// read at all. A table has at most one cell more per row than it has "|".
 QString markdownTextProblem(const QString& text);
 
 // The result of opening a topic.
@@ -105,10 +107,12 @@ int fittedWindowWidth(int windowWidth, int topicWidth, int screenWidth);
 
 // Files larger than this are not read as an index or a page.
 constexpr qint64 MaxHelpFileSize = 8 * 1024 * 1024;
-// A Markdown page is refused above this size: rendering it takes time that
-// grows faster than its size.
-constexpr qint64 MaxMarkdownPageSize = 512 * 1024;
-// The lines of a Markdown page that may start a list item.
+// A Markdown page is refused above this size, or with more lines, "|",
+// list items or nesting: past them, rendering takes a second or more.
+constexpr qint64 MaxMarkdownPageSize = 256 * 1024;
+constexpr int MaxMarkdownLines = 2000;
+constexpr int MaxMarkdownTableBars = 4000;
 constexpr int MaxMarkdownListItems = 1000;
+constexpr int MaxMarkdownNesting = 16;
 
 } // namespace help

@@ -61,10 +61,10 @@ QString HelpPageView::markdownDocumentProblem(const QTextDocument& doc) {
         if (paragraphRuns > MaxParagraphRuns)
             return QStringLiteral("в абзаце страницы больше ") + QString::number(MaxParagraphRuns) +
                    QStringLiteral(" участков разного оформления");
-        runs += paragraphRuns;
+        runs += qMax(1, paragraphRuns); // an empty paragraph or cell is laid out too
         if (runs > MaxPageRuns)
             return QStringLiteral("в странице больше ") + QString::number(MaxPageRuns) +
-                   QStringLiteral(" участков разного оформления");
+                   QStringLiteral(" абзацев и участков разного оформления");
         if (pictures > MaxPagePictures)
             return QStringLiteral("в странице больше ") + QString::number(MaxPagePictures) +
                    QStringLiteral(" рисунков");

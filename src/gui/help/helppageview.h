@@ -25,7 +25,8 @@ public:
     // Width and height of a picture, at most, read from its header.
     static constexpr int MaxPictureSide = 4096;
     // A rendered Markdown page, at most: Qt lays out a paragraph in time
-    // that grows with the square of its runs of different format.
+    // that grows with the square of its runs of different format; every
+    // paragraph or table cell counts as one run at least.
     static constexpr int MaxPageRuns = 10000;
     static constexpr int MaxParagraphRuns = 1000;
     static constexpr int MaxPagePictures = 100;

@@ -22,8 +22,15 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+QByteArray times(const QByteArray& unit, int n) {
+    QByteArray bytes;
+    for (int i = 0; i < n; ++i)
+        bytes += unit;
+    return bytes;
+}
+
 QByteArray bigPage() {
-    return QByteArray(512 * 1024 + 1, 'a');
+    return QByteArray(256 * 1024 + 1, 'a');
 }
 
 } // namespace
@@ -38,8 +45,8 @@ private slots:
     void fields_data();
     void fields();
     void outOfRangeListed();
-    void markdownLists_data();
-    void markdownLists();
+    void markdownText_data();
+    void markdownText();
     void decoding_data();
     void decoding();
     void folderLookup_data();
@@ -289,36 +296,57 @@ void TestHelpIndex::outOfRangeListed() {
 
 // ---- Markdown pages too large to lay out ----------------------------------------
 
-void TestHelpIndex::markdownLists_data() {
-    QTest::addColumn<QByteArray>("line"); // repeated 1001 times
-    QTest::addColumn<bool>("refused");
+void TestHelpIndex::markdownText_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("problem"); // empty: the text may be read
 
-    QTest::newRow("dash") << QByteArray("- a\n") << true;
-    QTest::newRow("plus") << QByteArray("+ a\n") << true;
-    QTest::newRow("star") << QByteArray("* a\n") << true;
-    QTest::newRow("number and dot") << QByteArray("12. a\n") << true;
-    QTest::newRow("number and bracket") << QByteArray("3) a\n") << true;
-    QTest::newRow("empty item") << QByteArray("-\n") << true;
-    QTest::newRow("tab after the mark") << QByteArray("-\ta\n") << true;
-    QTest::newRow("indented") << QByteArray("      - a\n") << true;
-    QTest::newRow("in a quote") << QByteArray("> > 1. a\n") << true;
-    QTest::newRow("CR LF") << QByteArray("- a\r\n") << true;
-    QTest::newRow("no space after the mark") << QByteArray("-a\n") << false;
-    QTest::newRow("ten digits") << QByteArray("1234567890. a\n") << false;
-    QTest::newRow("mark inside the line") << QByteArray("a - b\n") << false;
+    const QString items = QStringLiteral("в странице больше 1000 пунктов списков");
+    QTest::newRow("1000 items") << times("- a\n", 1000) << QString();
+    QTest::newRow("dash") << times("- a\n", 1001) << items;
+    QTest::newRow("plus") << times("+ a\n", 1001) << items;
+    QTest::newRow("star") << times("* a\n", 1001) << items;
+    QTest::newRow("number and dot") << times("12. a\n", 1001) << items;
+    QTest::newRow("number and bracket") << times("3) a\n", 1001) << items;
+    QTest::newRow("empty item") << times("-\n", 1001) << items;
+    QTest::newRow("tab after the mark") << times("-\ta\n", 1001) << items;
+    QTest::newRow("indented") << times("      - a\n", 1001) << items;
+    QTest::newRow("in a quote") << times("> > 1. a\n", 1001) << items;
+    QTest::newRow("CR LF") << times("- a\r\n", 1001) << items;
+    QTest::newRow("two items on a line") << times("- 1. a\n", 501) << items;
+    QTest::newRow("last line without a newline") << times("- a\n", 1000) + "- b" << items;
+    QTest::newRow("no space after the mark") << times("-a\n", 1001) << QString();
+    QTest::newRow("ten digits") << times("1234567890. a\n", 1001) << QString();
+    QTest::newRow("mark inside the line") << times("a - b\n", 1001) << QString();
+    QTest::newRow("a number with a fraction") << times("1.5 мм\n", 1001) << QString();
+
+    const QString lines = QStringLiteral("в странице больше 2000 строк");
+    QTest::newRow("2000 lines") << times("a\n", 2000) << QString();
+    QTest::newRow("2001 lines") << times("a\n", 2001) << lines;
+    QTest::newRow("2001 empty lines") << times("\n", 2001) << lines;
+    QTest::newRow("2001 lines ending without a newline") << times("a\n", 2000) + "a" << lines;
+    QTest::newRow("2000 lines of a table")
+        << "a|b\n-|-\n" + times("c|d\n", 1998) << QString();
+    QTest::newRow("2001 lines of a table") << "a|b\n-|-\n" + times("c|d\n", 1999) << lines;
+
+    const QString bars =
+        QStringLiteral("в странице больше 4000 знаков \"|\" (границ ячеек таблиц)");
+    QTest::newRow("4000 bars") << "a|b\n-|-\n" + times("c|d|e|f\n", 1332) + "||" << QString();
+    QTest::newRow("4001 bars") << "a|b\n-|-\n" + times("c|d|e|f\n", 1332) + "|||" << bars;
+    QTest::newRow("bars on one line") << times("|", 4001) << bars;
+
+    const QString nesting = QStringLiteral("в строке страницы больше 16 вложенных цитат и списков");
+    QTest::newRow("16 quotes") << times("> ", 16) + "a\n" << QString();
+    QTest::newRow("17 quotes") << times("> ", 17) + "a\n" << nesting;
+    QTest::newRow("17 quotes without spaces") << times(">", 17) + "a\n" << nesting;
+    QTest::newRow("17 lists") << times("1. ", 17) + "a\n" << nesting;
+    QTest::newRow("quotes and lists") << times("> - ", 9) + "a\n" << nesting;
+    QTest::newRow("17 quote marks inside a line") << "a " + times(">", 17) + "\n" << QString();
 }
 
-void TestHelpIndex::markdownLists() {
-    QFETCH(QByteArray, line);
-    QFETCH(bool, refused);
-    QString text;
-    for (int i = 0; i < help::MaxMarkdownListItems; ++i)
-        text += QString::fromUtf8(line);
-    QVERIFY(help::markdownTextProblem(text).isEmpty());
-    text += QString::fromUtf8(line);
-    const QString why = help::markdownTextProblem(text);
-    QCOMPARE(!why.isEmpty(), refused);
-    if (refused) QCOMPARE(why, QStringLiteral("в странице больше 1000 пунктов списков"));
+void TestHelpIndex::markdownText() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, problem);
+    QCOMPARE(help::markdownTextProblem(QString::fromUtf8(text)), problem);
 }
 
 // ---- decoding ------------------------------------------------------------------
@@ -521,13 +549,13 @@ void TestHelpIndex::openTopic_data() {
         << 100 << QByteArray() << QStringLiteral("нет страницы");
     QTest::newRow("topic number out of range")
         << 256 << QByteArray() << QStringLiteral("такого раздела нет");
-    QTest::newRow("Markdown page over 512 KB refused")
+    QTest::newRow("Markdown page over 256 KB refused")
         << 8 << QByteArray()
         << QStringLiteral(
-               "раздел 8: страница \"big.md\" не открыта: страница разметки больше 512 КБ");
-    QTest::newRow("plain page over 512 KB opens") << 9 << bigPage() << QString();
-    QTest::newRow("Markdown page at 512 KB opens")
-        << 10 << QByteArray(512 * 1024, 'a') << QString();
+               "раздел 8: страница \"big.md\" не открыта: страница разметки больше 256 КБ");
+    QTest::newRow("plain page over 256 KB opens") << 9 << bigPage() << QString();
+    QTest::newRow("Markdown page at 256 KB opens")
+        << 10 << QByteArray(256 * 1024, 'a') << QString();
 }
 
 void TestHelpIndex::openTopic() {
@@ -546,7 +574,7 @@ void TestHelpIndex::openTopic() {
     QVERIFY(writeFile(r.filePath(QStringLiteral("help/map.txt")), "\xEF\xBB\xBFКарта памяти."));
     QVERIFY(writeFile(r.filePath(QStringLiteral("help/big.md")), bigPage()));
     QVERIFY(writeFile(r.filePath(QStringLiteral("help/big.txt")), bigPage()));
-    QVERIFY(writeFile(r.filePath(QStringLiteral("help/edge.md")), QByteArray(512 * 1024, 'a')));
+    QVERIFY(writeFile(r.filePath(QStringLiteral("help/edge.md")), QByteArray(256 * 1024, 'a')));
     const QByteArray index = "[0] <Главное окно> (main.txt) {1}\n"
                              "[3] <Графики> (graph.txt) {0}\n"
                              "[4] <Тайна> (../secret.txt) {1}\n"

@@ -518,29 +518,38 @@ void TestHelpWindow::hostilePage_data() {
     QTest::newRow("picture of 5000 pixels a side")
         << QByteArray("# П\n\n![z](wide.png)\n") << QString() << false;
 
-    QTest::newRow("Markdown over 512 KB") << repeated("Строка текста справки.\n\n", 16000)
-                                          << QStringLiteral("больше 512 КБ") << false;
-    QTest::newRow("600 KB of *a") << repeated("*a", 300 * 1024) << QStringLiteral("больше 512 КБ")
-                                  << false;
-    QTest::newRow("a paragraph of 2000 runs of emphasis")
-        << repeated("*a", 2000) << QStringLiteral("в абзаце страницы больше 1000") << false;
-    QTest::newRow("a paragraph of 2000 code spans")
-        << repeated("`a", 2000) << QStringLiteral("в абзаце страницы больше 1000") << false;
-    QTest::newRow("paragraphs of 12000 runs")
-        << repeated(repeated("*a", 600) + "\n\n", 20)
-        << QStringLiteral("в странице больше 10000 участков") << false;
-    QTest::newRow("10000 links") << repeated("[a](b) ", 10000)
-                                 << QStringLiteral("в абзаце страницы больше 1000") << false;
+    QTest::newRow("Markdown over 256 KB")
+        << repeated("Строка текста справки, набранная без разметки.\n\n", 3100)
+        << QStringLiteral("страница разметки больше 256 КБ") << false;
+    QTest::newRow("300 KB of *a") << repeated("*a", 150 * 1024)
+                                  << QStringLiteral("страница разметки больше 256 КБ") << false;
+    QTest::newRow("2001 lines") << repeated("a\n", 2001) << QStringLiteral("больше 2000 строк")
+                                << false;
     QTest::newRow("a list of 1001 items")
         << repeated("1. a\n", 1001) << QStringLiteral("больше 1000 пунктов списков") << false;
     QTest::newRow("quoted lists of 1001 items")
         << repeated("> - a\n", 1001) << QStringLiteral("больше 1000 пунктов списков") << false;
+    QTest::newRow("quotes 17 deep")
+        << repeated("> ", 17) + "a\n"
+        << QStringLiteral("больше 16 вложенных цитат и списков") << false;
+    QTest::newRow("a paragraph of 2000 runs of emphasis")
+        << repeated("*a", 2000) << QStringLiteral("в абзаце страницы больше 1000") << false;
+    QTest::newRow("a paragraph of 2000 code spans")
+        << repeated("`a", 2000) << QStringLiteral("в абзаце страницы больше 1000") << false;
+    QTest::newRow("10000 links") << repeated("[a](b) ", 10000)
+                                 << QStringLiteral("в абзаце страницы больше 1000") << false;
+    QTest::newRow("paragraphs of 12000 runs")
+        << repeated(repeated("*a", 600) + "\n\n", 20)
+        << QStringLiteral("в странице больше 10000 абзацев") << false;
+    QTest::newRow("a table of 12800 empty cells")
+        << "|" + repeated(" a |", 32) + "\n|" + repeated("---|", 32) + "\n" +
+               repeated("|" + repeated("   |", 32) + "\n", 400)
+        << QStringLiteral("больше 4000 знаков \"|\"") << false;
     QTest::newRow("101 pictures") << repeated("![z](inside.png)\n\n", 101)
                                   << QStringLiteral("больше 100 рисунков") << false;
     QTest::newRow("a list of 1000 items opens") << repeated("- a\n", 1000) << QString() << false;
-    QTest::newRow("500 KB of plain paragraphs opens")
-        << repeated("Строка текста справки, набранная без разметки.\n\n", 6000) << QString()
-        << false;
+    QTest::newRow("200 KB of plain paragraphs opens")
+        << repeated(repeated("Строка текста справки. ", 5) + "\n\n", 1000) << QString() << false;
 }
 
 void TestHelpWindow::hostilePage() {
