@@ -4,6 +4,7 @@
 #include "database/dbimage.h"
 #include "database/indicatordb.h"
 #include "emulator/analyzeremulator.h"
+#include "files/pathcheck.h"
 #include "link/clock.h"
 #include "link/emulatedlink.h"
 #include "link/serialdriver.h"
@@ -27,7 +28,9 @@ namespace {
 // not given.
 void checkPortsOfRun(const QProcess& p, CliRun& r) {
     const QString log = serialLogOf(p.arguments(), p.workingDirectory());
-    if (log.isEmpty()) return;
+    // A log the run was meant to refuse (a named pipe, a device) is not read:
+    // opening a pipe nobody writes would hang the test.
+    if (log.isEmpty() || !files::checkPath(log).readable()) return;
     const QProcessEnvironment env = p.processEnvironment().isEmpty()
                                         ? QProcessEnvironment::systemEnvironment()
                                         : p.processEnvironment();
