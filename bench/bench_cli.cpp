@@ -18,6 +18,7 @@
 
 #include "analyzer/pages.h"
 #include "emulator/analyzeremulator.h"
+#include "benchpages.h"
 #include "linetime.h"
 #include "link/serialdriver.h"
 #include "simulatorrun.h"
@@ -78,18 +79,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // A full memory: every page used (the seeded indicators repeated with
-    // numbers of their own).
+    // A full memory: every page used.
     AnalyzerEmulator full;
-    full.seed(3);
-    std::vector<AnalyzerPage> seeded;
-    for (int p = 0; p < DeviceMemory::PageCount; ++p)
-        if (!full.page(p).isFree()) seeded.push_back(full.page(p));
-    for (int p = 0; p < DeviceMemory::PageCount && !seeded.empty(); ++p) {
-        AnalyzerPage page = seeded[size_t(p) % seeded.size()];
-        page.setId(uint32_t(200000 + p));
-        full.storeIndicator(p, page);
-    }
+    fillEveryPage(full, 3);
     QTemporaryDir dir;
     QProcess sim;
     const QString port = startSimulatorOn(full, simulator, dir, sim);

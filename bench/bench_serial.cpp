@@ -15,6 +15,7 @@
 #include "analyzer/pages.h"
 #include "cputime.h"
 #include "emulator/analyzeremulator.h"
+#include "benchpages.h"
 #include "linetime.h"
 #include "protocol/errorcodes.h"
 #include "quietoperator.h"
@@ -43,18 +44,9 @@ int main(int argc, char** argv) {
     const int runs = runCount(argc, argv, 3);
     const QString simulator = simulatorProgram(argc, argv);
 
-    // A full memory: every page used (the seeded indicators repeated with
-    // numbers of their own).
+    // A full memory: every page used.
     AnalyzerEmulator full;
-    full.seed(3);
-    std::vector<AnalyzerPage> seeded;
-    for (int p = 0; p < DeviceMemory::PageCount; ++p)
-        if (!full.page(p).isFree()) seeded.push_back(full.page(p));
-    for (int p = 0; p < DeviceMemory::PageCount && !seeded.empty(); ++p) {
-        AnalyzerPage page = seeded[size_t(p) % seeded.size()];
-        page.setId(uint32_t(200000 + p));
-        full.storeIndicator(p, page);
-    }
+    fillEveryPage(full, 3);
     ErrorState errors;
     QuietOperator op(msg::ResOk);
     SimulatorLink link(errors, op);

@@ -19,6 +19,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QTest>
 #include <functional>
 
 // A scripted operator that also remembers when each status text came, and
@@ -156,4 +157,21 @@ inline AnalyzerPage indicatorPage(uint32_t id, int elements, int corroded, uint8
     for (int k = 1; k <= corroded; ++k)
         p.setDates(k, {12, uint8_t(2 + k), firstDay});
     return p;
+}
+
+// What the user is told when a mode-on went unanswered and the mode was
+// switched off again: only "Операция прервана." in the status line when the
+// user stopped it, else the lost reply's error once; nothing left pending
+// and the exchange free.
+inline void verifyToldOfUnansweredModeOn(const AnalyzerRig& rig, bool stopped) {
+    if (stopped) {
+        QVERIFY(rig.op.messages.isEmpty());
+        QVERIFY(rig.op.statuses.contains(QStringLiteral("Операция прервана.")));
+    } else {
+        QCOMPARE(rig.op.messages.size(), 1);
+        QCOMPARE(rig.op.messages[0].suffix, QStringLiteral("6"));
+        QCOMPARE(rig.op.messages[0].text, QStringLiteral("Нет связи через СОМ порт."));
+    }
+    QCOMPARE(rig.state.errors.lastError, 0);
+    QVERIFY(!rig.ex.busy());
 }

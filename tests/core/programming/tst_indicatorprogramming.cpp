@@ -705,17 +705,7 @@ void TestIndicatorProgramming::unansweredModeOnIsLeft() {
     QCOMPARE(countOf(c, Command::EnterProgramming), 1);
     QVERIFY(c.indexOf(Command::LeaveProgramming) > c.indexOf(Command::EnterProgramming));
     QCOMPARE(c.last(), Command::LeaveProgramming);
-    if (stopped) {
-        QVERIFY(rig.op.messages.isEmpty());
-        QVERIFY(rig.op.statuses.contains(QStringLiteral("Операция прервана.")));
-    } else {
-        // The lost reply is what the user is told, once.
-        QCOMPARE(rig.op.messages.size(), 1);
-        QCOMPARE(rig.op.messages[0].suffix, QStringLiteral("6"));
-        QCOMPARE(rig.op.messages[0].text, QStringLiteral("Нет связи через СОМ порт."));
-    }
-    QCOMPARE(rig.state.errors.lastError, 0);
-    QVERIFY(!rig.ex.busy());
+    verifyToldOfUnansweredModeOn(rig, stopped);
 }
 
 void TestIndicatorProgramming::stoppedRunSaysTheIndicatorMayBeWritten_data() {

@@ -642,16 +642,7 @@ void TestReinit::unansweredModeOnIsLeft() {
     c.removeAll(Command::Identification);
     c.removeAll(Command::SerialNumber); // the search after the lost reply
     QCOMPARE(c, (QList<Command>{Command::EnterProgramming, Command::LeaveProgramming}));
-    if (stopped) {
-        QVERIFY(rig.op.messages.isEmpty());
-        QVERIFY(rig.op.statuses.contains(QStringLiteral("Операция прервана.")));
-    } else {
-        QCOMPARE(rig.op.messages.size(), 1);
-        QCOMPARE(rig.op.messages[0].suffix, QStringLiteral("6"));
-        QCOMPARE(rig.op.messages[0].text, QStringLiteral("Нет связи через СОМ порт."));
-    }
-    QCOMPARE(rig.state.errors.lastError, 0);
-    QVERIFY(!rig.ex.busy());
+    verifyToldOfUnansweredModeOn(rig, stopped);
 }
 
 void TestReinit::stoppedResetSaysTheIndicatorMayBeWritten_data() {

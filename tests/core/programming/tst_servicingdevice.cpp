@@ -639,17 +639,7 @@ void TestServicingDevice::unansweredModeOnIsLeft() {
     QVERIFY(!config.modeOn());
     QCOMPARE(servicingRequests(rig), (QList<Bytes>{{1, 0, 1}, {2, 0, 0}}));
     QCOMPARE(rig.requests.last().command(), Command::ServicingDevice);
-    if (stopped) {
-        QVERIFY(rig.op.messages.isEmpty());
-        QVERIFY(rig.op.statuses.contains(QStringLiteral("Операция прервана.")));
-    } else {
-        // The lost reply is what the user is told, once.
-        QCOMPARE(rig.op.messages.size(), 1);
-        QCOMPARE(rig.op.messages[0].suffix, QStringLiteral("6"));
-        QCOMPARE(rig.op.messages[0].text, QStringLiteral("Нет связи через СОМ порт."));
-    }
-    QCOMPARE(rig.state.errors.lastError, 0);
-    QVERIFY(!rig.ex.busy());
+    verifyToldOfUnansweredModeOn(rig, stopped);
 }
 
 void TestServicingDevice::stoppedWriteNamesTheFields_data() {
