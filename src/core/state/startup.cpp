@@ -42,12 +42,13 @@ QString programUsage() {
         "database, tables, charts, export and the service windows.\n"
         "\n"
         "options:\n"
-        "  --data-dir DIR     the data folder (Corrodat.Fbd, Corrodat.ini); made when\n"
-        "                     it is missing\n"
-        "  --port PATH        a serial port to search the analyzer on; give it again\n"
-        "                     for more ports\n"
+        "  --data-dir DIR     the folder of the program's files (Corrodat.ini,\n"
+        "                     Corrodat.Fbd, Corrodat.Fbda); made when it is missing\n"
+        "  --port PATH        a serial port the system does not list (a pseudo-terminal,\n"
+        "                     a link to a device), searched like the others; repeatable\n"
         "  --demo             the built-in demonstration analyzer instead of a port\n"
-        "  --serial-log FILE  log every exchange with the analyzer to FILE\n"
+        "  --serial-log FILE  append every request to the analyzer and every reply to\n"
+        "                     FILE\n"
         "  -h, --help         print this text and end\n"
         "  -V, --version      print the program's version and end\n");
 }

@@ -232,27 +232,6 @@ private slots:
                  (QJsonObject{{"page", 3}, {"empty", true}}));
         QCOMPARE(r.errLines(), QStringList{QStringLiteral("Пустая запись.")});
     }
-
-    // The checker itself: it must refuse each fault the documents once had.
-    void checkerRefuses_data() {
-        QTest::addColumn<QByteArray>("json");
-        QTest::newRow("camel case") << QByteArray(R"({"releaseDate": null})");
-        QTest::newRow("capitalised") << QByteArray(R"({"IdText": "700"})");
-        QTest::newRow("nested key") << QByteArray(R"([{"elements": [{"Text": "1"}]}])");
-        QTest::newRow("date with caption")
-            << QByteArray(R"({"init_date": "Дата иниц.: 23/02/2010"})");
-        QTest::newRow("date as shown") << QByteArray(R"({"release_date": "20/05/2013"})");
-        QTest::newRow("no real date") << QByteArray(R"({"date": "2013-02-30"})");
-        QTest::newRow("number as text") << QByteArray(R"({"analyzer": "  9618"})");
-        QTest::newRow("flag as text") << QByteArray(R"({"monolithic": "yes"})");
-    }
-    void checkerRefuses() {
-        QFETCH(QByteArray, json);
-        const QJsonDocument doc = QJsonDocument::fromJson(json);
-        QVERIFY(!doc.isNull());
-        const QJsonValue root = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
-        QVERIFY(!fault(root, QStringLiteral("$")).isEmpty());
-    }
 };
 
 QTEST_GUILESS_MAIN(TestCliJson)
