@@ -223,6 +223,24 @@ private slots:
         QVERIFY2(why.isEmpty(), qPrintable(why + QLatin1Char('\n') + QString::fromUtf8(r.out)));
     }
 
+    // The indicator was read, but the programming mode would not switch off
+    // again (the analyzer never answers 39): a failure, so no document,
+    // although the data had come.
+    void failureAfterTheReadPrintsNothing() {
+        SimulatorProcess sim;
+        QString why;
+        QVERIFY2(sim.start({"--indicator-image", dir_.filePath(QStringLiteral("indicator.bin")),
+                            "--no-pacing", "--no-reply-to", "39"},
+                           &why),
+                 qPrintable(why));
+        const CliRun r = runCli(
+            {"--data-dir", dir_.path(), "--port", sim.path(), "indicator", "read", "--json"});
+        QVERIFY2(r.finished, qPrintable(r.err));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.out.isEmpty(), r.out.constData());
+        QVERIFY(!r.err.isEmpty());
+    }
+
     // The empty page is a document of its own: the page and that it is empty.
     void emptyPage() {
         const CliRun r =
