@@ -32,7 +32,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cerrno>
@@ -239,24 +238,39 @@ public:
 
 // ---- table ----------------------------------------------------------------
 
-// One JSON object a row that shows a record, in table order.
+// One JSON object a row that shows a record, in table order: the record's
+// values, each beside the cell text the table shows.
 void printJsonTable(MainTable& t, const IndicatorDb& db) {
     QJsonArray rows;
     for (int row = 1; row <= t.filledRows(); ++row) {
         const int slot = t.rowIndex(row);
+        const IndicatorRecord& record = db.slot(slot);
         QJsonObject r;
         r.insert(QStringLiteral("row"), row);
         r.insert(QStringLiteral("slot"), slot);
-        r.insert(QStringLiteral("id"), double(db.slot(slot).id()));
-        r.insert(QStringLiteral("init"), t.cell(row, 2));
-        r.insert(QStringLiteral("process"), t.cell(row, 3));
-        r.insert(QStringLiteral("wall"), t.cell(row, 4));
-        r.insert(QStringLiteral("analyzer"), t.cell(row, 5));
-        r.insert(QStringLiteral("note"), t.cell(row, 6));
+        r.insert(QStringLiteral("id"), double(record.id()));
+        r.insert(QStringLiteral("init_date"), isoDate(record.initDate()));
+        r.insert(QStringLiteral("init_date_text"), t.cell(row, 2));
+        r.insert(QStringLiteral("monolithic"), record.monolithic() != 0);
+        const std::optional<int> percent = MainTable::processPercent(record);
+        r.insert(QStringLiteral("process_percent"),
+                 percent ? QJsonValue(*percent) : QJsonValue(QJsonValue::Null));
+        r.insert(QStringLiteral("process_text"), t.cell(row, 3));
+        r.insert(QStringLiteral("wall_thickness_mm"),
+                 numberOrNull(record.hasWallThickness()
+                                  ? std::optional<double>(record.wallThickness())
+                                  : std::nullopt));
+        r.insert(QStringLiteral("wall_text"), t.cell(row, 4));
+        const int32_t analyzer = record.sourceSerialNo();
+        r.insert(QStringLiteral("analyzer"),
+                 analyzer != 0 ? QJsonValue(double(analyzer)) : QJsonValue(QJsonValue::Null));
+        r.insert(QStringLiteral("analyzer_text"), t.cell(row, 5));
+        r.insert(QStringLiteral("note"), record.note());
+        r.insert(QStringLiteral("note_text"), t.cell(row, 6));
         r.insert(QStringLiteral("colour"), QString::fromLatin1(colourName(t.rowColour(db, row))));
         rows.append(r);
     }
-    writeOut(QJsonDocument(rows).toJson(QJsonDocument::Indented));
+    writeJson(rows);
 }
 
 // The columns aligned, the colour by name, the note last as typed.
@@ -332,6 +346,62 @@ int recordSlot(Session& s) {
     return s.state.table.rowIndex(row);
 }
 
+// The figures as numbers beside their texts; null where a figure does not
+// exist (nothing computed, no package, no rate). What belongs to the record
+// itself (design, element count, initialisation date) is always given.
+QJsonObject figuresJson(const IndicatorRecord& record, const RecordFigures& f,
+                        FiguresOutcome outcome, const FigureTexts& t, const QStringList& warnings) {
+    const bool computed = outcome == FiguresOutcome::Computed;
+    const QJsonValue null(QJsonValue::Null);
+    QJsonObject o;
+    o.insert(QStringLiteral("id"), double(record.id()));
+    o.insert(QStringLiteral("id_text"), t.idText);
+    o.insert(QStringLiteral("monolithic"), record.monolithic() != 0);
+    o.insert(QStringLiteral("design_text"), t.designText);
+    o.insert(QStringLiteral("element_count"), int(record.elementCount()));
+    o.insert(QStringLiteral("count_text"), t.countText);
+    o.insert(QStringLiteral("thickness_text"), t.thicknessText);
+    o.insert(QStringLiteral("package_mm"), computed ? QJsonValue(f.packageMm) : null);
+    o.insert(QStringLiteral("package_text"), t.packageText);
+    o.insert(QStringLiteral("init_date"), isoDate(record.initDate()));
+    o.insert(QStringLiteral("init_date_text"), t.initDateText);
+    o.insert(QStringLiteral("corroded_count"), computed ? QJsonValue(f.datedCount) : null);
+    o.insert(QStringLiteral("corroded_text"), t.corrodedText);
+    o.insert(QStringLiteral("depth_mm"), computed ? QJsonValue(f.depthMm) : null);
+    o.insert(QStringLiteral("depth_text"), t.depthText);
+    o.insert(QStringLiteral("wear_percent"),
+             computed && f.wearComputable ? QJsonValue(f.wearPercent) : null);
+    o.insert(QStringLiteral("wear_text"), t.wearText);
+    // The mean rate where there is one; while nothing has corroded only its
+    // upper estimate, and none for corrosion on the initialisation day.
+    const char* rateKind = "none";
+    QJsonValue rate = null;
+    QJsonValue estimate = null;
+    if (computed) {
+        switch (f.rateCase) {
+        case RateCase::Mean:
+            rateKind = "mean";
+            rate = f.meanRate;
+            break;
+        case RateCase::Estimate:
+            rateKind = "estimate";
+            estimate = f.estimate;
+            break;
+        case RateCase::Unbounded:
+            rateKind = "unbounded";
+            break;
+        case RateCase::None:
+            break;
+        }
+    }
+    o.insert(QStringLiteral("rate_kind"), QLatin1String(rateKind));
+    o.insert(QStringLiteral("rate_mm_per_year"), rate);
+    o.insert(QStringLiteral("rate_estimate_mm_per_year"), estimate);
+    o.insert(QStringLiteral("rate_text"), t.rateText);
+    o.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(warnings));
+    return o;
+}
+
 int runFigures(Session& s) {
     const int slot = recordSlot(s);
     if (slot == 0) return 1;
@@ -362,11 +432,7 @@ int runFigures(Session& s) {
         {"RateText", t.rateText},
     };
     if (s.o.json) {
-        QJsonObject obj;
-        for (const auto& [name, value] : fields)
-            obj.insert(QLatin1String(name), value);
-        obj.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(warnings));
-        writeOut(QJsonDocument(obj).toJson(QJsonDocument::Indented));
+        writeJson(figuresJson(s.state.db.slot(slot), session.figures, outcome, t, warnings));
         return 0;
     }
     QString out;
@@ -404,7 +470,7 @@ int runChart(Session& s) {
         return 1;
     }
     if (!fill.warning.isEmpty()) s.op.message(QString(), fill.warning, msg::Warning, msg::Ok);
-    writeOut(QJsonDocument(chartJson(chart)).toJson(QJsonDocument::Indented));
+    writeJson(chartJson(chart));
     return 0;
 }
 
@@ -580,7 +646,7 @@ int runInfo(Session& s) {
             r.insert(QStringLiteral("value_colour"), serviceinfo::colourName(l.valueColour));
             out.append(r);
         }
-        writeOut(QJsonDocument(out).toJson(QJsonDocument::Indented));
+        writeJson(out);
         return 0;
     }
     int width = 0;
@@ -815,7 +881,7 @@ int runMap(Session& s) {
         QJsonObject obj;
         obj.insert(QStringLiteral("pages"), cells);
         obj.insert(QStringLiteral("list"), list);
-        writeOut(QJsonDocument(obj).toJson(QJsonDocument::Indented));
+        writeJson(obj);
         return 0;
     }
     // Row by row as the window draws it, each led by its first page; then,
@@ -847,7 +913,8 @@ void printPageView(const pageview::PageView& v, int page, bool json) {
     if (json) {
         QJsonObject obj = pageViewJson(v, AnalyzerPanel::Shown);
         obj.insert(QStringLiteral("page"), page);
-        writeOut(QJsonDocument(obj).toJson(QJsonDocument::Indented));
+        obj.insert(QStringLiteral("empty"), false);
+        writeJson(obj);
         return;
     }
     writeOut(pageViewText(v, AnalyzerPanel::Shown));
@@ -863,7 +930,13 @@ int runPage(Session& s) {
     pageview::DisplayResult shown = pageview::DisplayResult::Failed;
     if (!s.interrupted()) shown = pageview::display(ex, s.op, field, view);
     if (s.interrupted()) return s.interruptedExit();
-    if (shown == pageview::DisplayResult::Empty) return 0;
+    if (shown == pageview::DisplayResult::Empty) {
+        // Still one document for a script: the page and that it is empty.
+        if (s.o.json)
+            writeJson(QJsonObject{{QStringLiteral("page"), field.trimmed().toInt()},
+                                  {QStringLiteral("empty"), true}});
+        return 0;
+    }
     if (shown != pageview::DisplayResult::Shown) return 1;
     printPageView(view, view.shownPage, s.o.json);
     return 0;
@@ -1011,6 +1084,7 @@ int runCommand(const CliOptions& options, CliOperator& op) {
         break;
     }
     if (!s.keepFoundPort()) rc = 1;
+    endJson(rc == 0);
     op.endProgress();
     // Output that did not arrive is a failure, whatever the command did.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

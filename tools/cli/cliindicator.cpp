@@ -10,7 +10,6 @@
 
 #include <QDate>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cstdio>
@@ -45,7 +44,7 @@ void printImage(const ip::Image& image, bool json) {
         for (const uint8_t b : image)
             bytes.append(int(b));
         obj.insert(QStringLiteral("bytes"), bytes);
-        writeOut(QString::fromUtf8(QJsonDocument(obj).toJson(QJsonDocument::Indented)));
+        writeJson(obj);
         return;
     }
     writeOut(pageViewText(v, AnalyzerPanel::Left));

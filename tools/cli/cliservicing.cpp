@@ -8,7 +8,6 @@
 #include "protocol/exchange.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cstdio>
@@ -34,14 +33,17 @@ void printReading(const ServicingDeviceConfig& config, bool json) {
     out.insert(QStringLiteral("address"), networkAddress(p));
     out.insert(QStringLiteral("speed"), exchangeSpeed(p));
     out.insert(QStringLiteral("serial_number"), qint64(serialNumber(p)));
-    out.insert(QStringLiteral("release_date"), releaseDateText(p));
+    out.insert(QStringLiteral("release_date"),
+               isoDate(RecordDate{p[Parameter::ReleaseYear], p[Parameter::ReleaseMonth],
+                                  p[Parameter::ReleaseDay]}));
+    out.insert(QStringLiteral("release_date_text"), releaseDateText(p));
     out.insert(QStringLiteral("software_version"), softwareVersionText(p));
     out.insert(QStringLiteral("exchange_format"), formatText(p));
     QJsonArray bytes;
     for (const uint8_t b : p)
         bytes.append(int(b));
     out.insert(QStringLiteral("parameters"), bytes);
-    writeOut(QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Indented)));
+    writeJson(out);
 }
 
 } // namespace

@@ -172,12 +172,10 @@ uint64_t MainTable::sortKey(uint32_t id, int slot) {
 
 std::array<QString, 6> MainTable::RowTexts(const IndicatorRecord& r) {
     std::array<QString, 6> t;
-    const int n = r.elementCount();
-    const int corroded = r.madeYear() != 0 ? countDated(r) : 0;
     // Column 3. One element means no working element and no percentage; the
     // row shows the error colour (see checkRecord).
-    if (n >= 2)
-        t[2] = wearText(r.monolithic() != 0, roundRatioHalfEven(int64_t(corroded) * 100, n - 1));
+    if (const std::optional<int> percent = processPercent(r))
+        t[2] = wearText(r.monolithic() != 0, *percent);
     t[0] = idText(r.id());
     t[1] = cellDateText(r.initDate());
     t[3] = r.hasWallThickness() ? QLatin1Char(' ') % formatWD(r.wallThickness(), 4, 2)
@@ -186,6 +184,13 @@ std::array<QString, 6> MainTable::RowTexts(const IndicatorRecord& r) {
     t[4] = serial != 0 ? QStringLiteral("  ") % QString::number(serial) : QStringLiteral("   -");
     t[5] = noteText(r);
     return t;
+}
+
+std::optional<int> MainTable::processPercent(const IndicatorRecord& r) {
+    const int n = r.elementCount();
+    if (n < 2) return std::nullopt;
+    const int corroded = r.madeYear() != 0 ? countDated(r) : 0;
+    return int(roundRatioHalfEven(int64_t(corroded) * 100, n - 1));
 }
 
 void MainTable::fillTable(const IndicatorDb& db) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class IndicatorDb;
@@ -95,6 +96,10 @@ public:
 
     // The texts of one filled row (columns 1..6), as fillTable makes them.
     static std::array<QString, 6> RowTexts(const IndicatorRecord& r);
+    // The percentage column 3 shows: the share of working elements with a
+    // date, halves to even; nullopt where the cell shows none (fewer than
+    // two elements).
+    static std::optional<int> processPercent(const IndicatorRecord& r);
     // Sort key whose numeric order is the text order of the row keys
     // (Id right-aligned to 6, "-", slot).
     static uint64_t sortKey(uint32_t id, int slot);

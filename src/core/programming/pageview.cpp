@@ -67,6 +67,8 @@ DisplayResult show(Exchange& ex, Operator& op, QString& field, PageView& view) {
 void fill(PageView& view, const AnalyzerPage& page, uint32_t analyzerNumber) {
     const AnalyzerPage::Bytes& b = page.bytes();
     const int count = b[AnalyzerPage::OffElementCount];
+    view.source = page;
+    view.analyzerNumber = analyzerNumber;
     view.analyzer = QStringLiteral(" Анализатор № ") + QString::number(analyzerNumber);
     view.number = QStringLiteral("Номер: ") + QString::number(page.id());
     view.releaseDate =

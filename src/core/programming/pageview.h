@@ -49,6 +49,11 @@ struct PageView {
     // any.
     int shownPage = -1;
     uint32_t shownId = 0;
+
+    // What the panels were filled from, for callers that want the values
+    // rather than the texts.
+    AnalyzerPage source;
+    uint32_t analyzerNumber = 0;
 };
 
 // Fills the panels from a page with an indicator and the analyzer's number.

@@ -11,11 +11,18 @@ struct CommandLine {
     QStringList ports;    // --port PATH (repeatable)
     bool demo = false;    // --demo
     QString serialLog;    // --serial-log FILE
+    bool help = false;    // --help, -h: print programUsage() and end
+    bool version = false; // --version, -V: print programVersion() and end
     QString error;        // non-empty: the options could not be parsed
 };
 
 // Parses the program's own options; unknown options are an error.
 CommandLine parseCommandLine(const QStringList& arguments);
+
+// What `corrodat --help` prints: every option of the program.
+QString programUsage();
+// What `corrodat --version` prints: the program's version and Qt's.
+QString programVersion();
 
 // The single-instance guard keyed by an identifier: a lock file in the
 // system's temporary folder. A lock left by a crashed run is stale (its

@@ -45,9 +45,28 @@ private:
     bool shown_ = false;
 };
 
+// --help and --version are answered before the application object exists:
+// they need no display, and without one QApplication would end the program
+// before the options were read. True (with *rc) when the run is over.
+bool answeredWithoutDisplay(int argc, char** argv, int* rc) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine options = parseCommandLine(arguments);
+    // Anything else (Qt's own options such as -platform among them) is
+    // left to the parse after QApplication has taken its own.
+    if (!options.error.isEmpty() || (!options.help && !options.version)) return false;
+    const QString text = options.help ? programUsage() : programVersion();
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    *rc = std::fflush(stdout) == 0 ? 0 : 1;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    int rc = 0;
+    if (answeredWithoutDisplay(argc, argv, &rc)) return rc;
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Corrodat"));
     QCoreApplication::setOrganizationName(QStringLiteral("Corrodat"));
@@ -56,9 +75,14 @@ int main(int argc, char** argv) {
 
     const CommandLine options = parseCommandLine(QCoreApplication::arguments());
     if (!options.error.isEmpty()) {
-        std::fprintf(stderr, "corrodat: %s\nusage: corrodat [--data-dir DIR]\n",
-                     qPrintable(options.error));
+        std::fprintf(stderr, "corrodat: %s\ntry: corrodat --help\n",
+                     options.error.toLocal8Bit().constData());
         return 2;
+    }
+    if (options.help || options.version) {
+        std::fputs((options.help ? programUsage() : programVersion()).toLocal8Bit().constData(),
+                   stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
 
     InstanceGuard guard(QStringLiteral("Corrodat"));

@@ -231,16 +231,20 @@ private slots:
         QCOMPARE(rows.size(), 7);
         for (int row = 1; row <= t.filledRows(); ++row) {
             const QJsonObject o = rows.at(row - 1).toObject();
-            QCOMPARE(o.size(), 9);
+            const IndicatorRecord& record = db.slot(t.rowIndex(row));
+            QCOMPARE(o.size(), 15);
             QCOMPARE(o.value("row").toInt(), row);
             QCOMPARE(o.value("slot").toInt(), t.rowIndex(row));
-            QCOMPARE(qint64(o.value("id").toDouble()), qint64(db.slot(t.rowIndex(row)).id()));
-            QCOMPARE(o.value("init").toString(), t.cell(row, 2));
-            QCOMPARE(o.value("process").toString(), t.cell(row, 3));
-            QCOMPARE(o.value("wall").toString(), t.cell(row, 4));
-            QCOMPARE(o.value("analyzer").toString(), t.cell(row, 5));
-            QCOMPARE(o.value("note").toString(), t.cell(row, 6));
+            QCOMPARE(qint64(o.value("id").toDouble()), qint64(record.id()));
+            QCOMPARE(o.value("init_date_text").toString(), t.cell(row, 2));
+            QCOMPARE(o.value("process_text").toString(), t.cell(row, 3));
+            QCOMPARE(o.value("wall_text").toString(), t.cell(row, 4));
+            QCOMPARE(o.value("analyzer_text").toString(), t.cell(row, 5));
+            QCOMPARE(o.value("note_text").toString(), t.cell(row, 6));
+            QCOMPARE(o.value("note").toString(), t.cell(row, 6).mid(1));
             QCOMPARE(o.value("colour").toString(), colourName(t.rowColour(db, row)));
+            QCOMPARE(o.value("monolithic").toBool(), record.monolithic() != 0);
+            QVERIFY(o.value("monolithic").isBool());
         }
         // Table order and the texts as the grid shows them, written out by hand.
         QCOMPARE(rows.at(0).toObject().value("id").toInt(), 9);
@@ -248,12 +252,22 @@ private slots:
         const QJsonObject r700 = rows.at(4).toObject();
         QCOMPARE(r700.value("id").toInt(), 700);
         QCOMPARE(r700.value("slot").toInt(), 3);
-        QCOMPARE(r700.value("init").toString(), QStringLiteral(" 5/03/2012"));
-        QCOMPARE(r700.value("process").toString(), QStringLiteral(" П 50 %"));
-        QCOMPARE(r700.value("wall").toString(), QStringLiteral(" 8.00"));
-        QCOMPARE(r700.value("analyzer").toString(), QStringLiteral("  123"));
-        QCOMPARE(r700.value("note").toString(), QStringLiteral("   труба №2, \"север\""));
+        QCOMPARE(r700.value("init_date_text").toString(), QStringLiteral(" 5/03/2012"));
+        QCOMPARE(r700.value("init_date").toString(), QStringLiteral("2012-03-05"));
+        QCOMPARE(r700.value("process_text").toString(), QStringLiteral(" П 50 %"));
+        QCOMPARE(r700.value("process_percent").toDouble(-1), 50.0);
+        QCOMPARE(r700.value("wall_text").toString(), QStringLiteral(" 8.00"));
+        QCOMPARE(r700.value("wall_thickness_mm").toDouble(-1), 8.0);
+        QCOMPARE(r700.value("analyzer_text").toString(), QStringLiteral("  123"));
+        QCOMPARE(r700.value("analyzer").toDouble(-1), 123.0);
+        QCOMPARE(r700.value("note_text").toString(), QStringLiteral("   труба №2, \"север\""));
+        QCOMPARE(r700.value("note").toString(), QStringLiteral("  труба №2, \"север\""));
         QCOMPARE(r700.value("colour").toString(), QStringLiteral("norm"));
+        // Known by its number only: no date, no wall, no analyzer.
+        const QJsonObject bare = rows.at(0).toObject();
+        QVERIFY(bare.value("init_date").isNull());
+        QVERIFY(bare.value("wall_thickness_mm").isNull());
+        QVERIFY(bare.value("analyzer").isNull());
         QSet<QString> colours;
         for (const auto& v : rows)
             colours << v.toObject().value("colour").toString();
@@ -311,17 +325,62 @@ private slots:
                                       FiguresOptions{virtualCalc, kToday}, op),
                  id == 81 ? FiguresOutcome::BadElementCount : FiguresOutcome::Computed);
         const FigureTexts& f = session.figures.texts;
-        QCOMPARE(o.value("IdText").toString(), f.idText);
-        QCOMPARE(o.value("DesignText").toString(), f.designText);
-        QCOMPARE(o.value("CountText").toString(), f.countText);
-        QCOMPARE(o.value("ThicknessText").toString(), f.thicknessText);
-        QCOMPARE(o.value("PackageText").toString(), f.packageText);
-        QCOMPARE(o.value("InitDateText").toString(), f.initDateText);
-        QCOMPARE(o.value("CorrodedText").toString(), f.corrodedText);
-        QCOMPARE(o.value("DepthText").toString(), f.depthText);
-        QCOMPARE(o.value("WearText").toString(), f.wearText);
-        QCOMPARE(o.value("RateText").toString(), f.rateText);
-        QCOMPARE(o.size(), 11);
+        const RecordFigures& n = session.figures;
+        QCOMPARE(o.value("id_text").toString(), f.idText);
+        QCOMPARE(o.value("design_text").toString(), f.designText);
+        QCOMPARE(o.value("count_text").toString(), f.countText);
+        QCOMPARE(o.value("thickness_text").toString(), f.thicknessText);
+        QCOMPARE(o.value("package_text").toString(), f.packageText);
+        QCOMPARE(o.value("init_date_text").toString(), f.initDateText);
+        QCOMPARE(o.value("corroded_text").toString(), f.corrodedText);
+        QCOMPARE(o.value("depth_text").toString(), f.depthText);
+        QCOMPARE(o.value("wear_text").toString(), f.wearText);
+        QCOMPARE(o.value("rate_text").toString(), f.rateText);
+        QCOMPARE(o.size(), 22);
+
+        // The numbers the texts come from; none where nothing was computed.
+        QCOMPARE(o.value("id").toDouble(-1), double(id));
+        QCOMPARE(o.value("element_count").toDouble(-1), double(n.elementCount));
+        QCOMPARE(o.value("monolithic").toBool(), id == 12);
+        QVERIFY(o.value("monolithic").isBool());
+        const RecordDate init = db.slot(t.rowIndex(t.findRow(id))).initDate();
+        QCOMPARE(o.value("init_date").toString(),
+                 QDate(2000 + init.year, init.month, init.day).toString(Qt::ISODate));
+        if (id == 81) {
+            for (const char* key : {"package_mm", "corroded_count", "depth_mm", "wear_percent",
+                                    "rate_mm_per_year", "rate_estimate_mm_per_year"})
+                QVERIFY2(o.value(QLatin1String(key)).isNull(), key);
+            QCOMPARE(o.value("rate_kind").toString(), QStringLiteral("none"));
+        } else {
+            QCOMPARE(o.value("package_mm").toDouble(-1), n.packageMm);
+            QCOMPARE(o.value("depth_mm").toDouble(-1), n.depthMm);
+            QCOMPARE(o.value("corroded_count").toDouble(-1), double(n.datedCount));
+            if (n.wearComputable)
+                QCOMPARE(o.value("wear_percent").toDouble(-1), double(n.wearPercent));
+            else
+                QVERIFY(o.value("wear_percent").isNull());
+            const bool mean = n.rateCase == RateCase::Mean;
+            const bool estimate = n.rateCase == RateCase::Estimate;
+            QCOMPARE(o.value("rate_kind").toString(), mean       ? QStringLiteral("mean")
+                                                      : estimate ? QStringLiteral("estimate")
+                                                                 : QStringLiteral("unbounded"));
+            if (mean)
+                QCOMPARE(o.value("rate_mm_per_year").toDouble(-1), n.meanRate);
+            else
+                QVERIFY(o.value("rate_mm_per_year").isNull());
+            if (estimate)
+                QCOMPARE(o.value("rate_estimate_mm_per_year").toDouble(-1), n.estimate);
+            else
+                QVERIFY(o.value("rate_estimate_mm_per_year").isNull());
+        }
+        // Partial wear of record 700 written out by hand: two of four
+        // elements of 0.2 mm.
+        if (id == 700 && !virtualCalc) {
+            QCOMPARE(o.value("depth_mm").toDouble(), 0.4);
+            QCOMPARE(o.value("package_mm").toDouble(), 0.8);
+            QCOMPARE(o.value("wear_percent").toDouble(), 50.0);
+            QCOMPARE(o.value("init_date").toString(), QStringLiteral("2012-03-05"));
+        }
 
         QStringList warnings;
         for (const auto& w : o.value("warnings").toArray())
@@ -346,8 +405,14 @@ private slots:
         const CliRun r = runCli(withDb({"figures", "55", "--json"}));
         QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
         const QJsonObject o = QJsonDocument::fromJson(r.out).object();
-        QCOMPARE(o.value("IdText").toString(), QStringLiteral("55"));
-        QCOMPARE(o.value("RateText").toString(), QString());
+        QCOMPARE(o.value("id_text").toString(), QStringLiteral("55"));
+        QCOMPARE(o.value("id").toDouble(-1), 55.0);
+        QCOMPARE(o.value("rate_text").toString(), QString());
+        for (const char* key : {"init_date", "package_mm", "corroded_count", "depth_mm",
+                                "wear_percent", "rate_mm_per_year"})
+            QVERIFY2(o.value(QLatin1String(key)).isNull(), key);
+        QCOMPARE(o.value("monolithic").toBool(true), false);
+        QCOMPARE(o.value("element_count").toDouble(-1), 5.0);
         QCOMPARE(o.value("warnings").toArray().size(), 0);
     }
 

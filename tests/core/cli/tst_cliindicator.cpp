@@ -169,11 +169,22 @@ private slots:
         const CliRun json = runCli(onSim(sim, {"indicator", "read", "--json"}));
         QVERIFY2(json.finished && json.exitCode == 0, qPrintable(json.err));
         const QJsonObject doc = QJsonDocument::fromJson(json.out).object();
-        QCOMPARE(doc.value("number").toString(), v.number);
-        QCOMPARE(doc.value("design").toString(), v.design);
-        QCOMPARE(doc.value("firstThickness").toString(), v.firstThickness);
-        QCOMPARE(doc.value("initDate").toString(), v.initDate);
+        QCOMPARE(doc.value("number_text").toString(), v.number);
+        QCOMPARE(doc.value("number").toDouble(-1), double(v.source.id()));
+        QCOMPARE(doc.value("design_text").toString(), v.design);
+        QCOMPARE(doc.value("monolithic").toBool(false), true);
+        QCOMPARE(doc.value("first_thickness_text").toString(), v.firstThickness);
+        QCOMPARE(doc.value("first_thickness_um").toDouble(-1),
+                 double(v.source.firstElementThickness()));
+        QCOMPARE(doc.value("init_date_text").toString(), v.initDate);
+        const RecordDate init = v.source.initDate();
+        QCOMPARE(doc.value("init_date").toString(),
+                 QDate(2000 + init.year, init.month, init.day).toString(Qt::ISODate));
+        // The indicator's memory has no analyzer number to show.
+        QVERIFY(!doc.contains("analyzer"));
+        QVERIFY(!doc.contains("analyzer_text"));
         QCOMPARE(doc.value("elements").toArray().size(), 5);
+        QCOMPARE(doc.value("elements").toArray().at(0).toObject().value("corroded").toBool(), true);
         const QJsonArray bytes = doc.value("bytes").toArray();
         QCOMPARE(bytes.size(), 64);
         for (int i = 0; i < 64; ++i)

@@ -434,23 +434,37 @@ private slots:
         QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
         const QJsonObject o = QJsonDocument::fromJson(r.out).object();
         QCOMPARE(o.value("page").toInt(-1), 7);
-        QCOMPARE(o.value("analyzer").toString(), QStringLiteral(" Анализатор № 512"));
-        QCOMPARE(o.value("design").toString(), QStringLiteral("Монолитный"));
-        QCOMPARE(o.value("firstThickness").toString(),
+        QCOMPARE(o.value("empty").toBool(true), false);
+        QCOMPARE(o.value("analyzer_text").toString(), QStringLiteral(" Анализатор № 512"));
+        QCOMPARE(o.value("analyzer").toDouble(-1), 512.0);
+        QCOMPARE(o.value("design_text").toString(), QStringLiteral("Монолитный"));
+        QCOMPARE(o.value("monolithic").toBool(false), true);
+        QCOMPARE(o.value("first_thickness_text").toString(),
                  QStringLiteral("Толщина первого эл. индикации: 300 мк"));
-        QCOMPARE(o.value("initDate").toString(), QStringLiteral("Дата иниц.: 9/01/2016"));
+        QCOMPARE(o.value("first_thickness_um").toDouble(-1), 300.0);
+        QCOMPARE(o.value("init_date_text").toString(), QStringLiteral("Дата иниц.: 9/01/2016"));
+        QCOMPARE(o.value("init_date").toString(), QStringLiteral("2016-01-09"));
         const QJsonArray elements = o.value("elements").toArray();
         QCOMPARE(elements.size(), 2);
-        QCOMPARE(elements.at(1).toObject(),
-                 (QJsonObject{{"element", 2}, {"text", "2 Целый"}, {"colour", "green"}}));
+        QCOMPARE(elements.at(1).toObject(), (QJsonObject{{"element", 2},
+                                                         {"corroded", false},
+                                                         {"date", QJsonValue::Null},
+                                                         {"text", "2 Целый"},
+                                                         {"colour", "green"}}));
 
         // A plate indicator has no first-element thickness panel to show.
         const CliRun plate = runCli(onSim(sim_, {"page", "0", "--json"}));
         QVERIFY2(plate.finished && plate.exitCode == 0, qPrintable(plate.err));
         const QJsonObject p = QJsonDocument::fromJson(plate.out).object();
-        QVERIFY(!p.contains("firstThickness"));
+        QVERIFY(p.value("first_thickness_um").isNull());
+        QVERIFY(p.value("first_thickness_text").isNull());
+        QCOMPARE(p.value("monolithic").toBool(true), false);
         QCOMPARE(p.value("elements").toArray().at(0).toObject(),
-                 (QJsonObject{{"element", 1}, {"text", "1  1/03/2012"}, {"colour", "red"}}));
+                 (QJsonObject{{"element", 1},
+                              {"corroded", true},
+                              {"date", "2012-03-01"},
+                              {"text", "1  1/03/2012"},
+                              {"colour", "red"}}));
     }
 
     void find_data() {

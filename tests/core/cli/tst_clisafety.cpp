@@ -185,7 +185,8 @@ private slots:
         if (row.fits) {
             // The rig itself: with room the download saves the merge.
             QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-            QVERIFY(readFile(db) == coreDownload(5, false, twoIndicatorDb(), msg::ResNo).toFileImage());
+            QVERIFY(readFile(db) ==
+                    coreDownload(5, false, twoIndicatorDb(), msg::ResNo).toFileImage());
             return;
         }
         QCOMPARE(r.exitCode, 1);
@@ -636,10 +637,14 @@ private slots:
         QVERIFY2(!hasRawControl(json.out, false), json.out.constData());
         const QJsonArray rows = QJsonDocument::fromJson(json.out).array();
         QString back;
+        QString cell;
         for (const QJsonValue& v : rows)
-            if (v.toObject().value("id").toInt() == 700)
+            if (v.toObject().value("id").toInt() == 700) {
                 back = v.toObject().value("note").toString();
-        QCOMPARE(back.mid(1), note); // the cell's leading space, then the note as typed
+                cell = v.toObject().value("note_text").toString();
+            }
+        QCOMPARE(back, note);        // the note as typed
+        QCOMPARE(cell.mid(1), note); // the cell's leading space, then the note
     }
 };
 

@@ -352,7 +352,8 @@ private slots:
             QCOMPARE(o.value(it.key()), it.value());
         QCOMPARE(o.value("device").toString(), QStringLiteral("ОРЛИМ"));
         QCOMPARE(o.value("serial_number").toInt(), 1001);
-        QCOMPARE(o.value("release_date").toString(), QStringLiteral("20/05/2013"));
+        QCOMPARE(o.value("release_date_text").toString(), QStringLiteral("20/05/2013"));
+        QCOMPARE(o.value("release_date").toString(), QStringLiteral("2013-05-20"));
         QCOMPARE(o.value("software_version").toString(),
                  version.left(2) + "." + version.mid(2, 2) + "." + version.mid(4));
         const QJsonArray parameters = o.value("parameters").toArray();
