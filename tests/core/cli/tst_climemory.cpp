@@ -173,6 +173,10 @@ private slots:
         QTest::newRow("page two") << QStringList{"page", "1", "2"} << "unexpected argument 2";
         QTest::newRow("page yes") << QStringList{"page", "1", "--yes"} << "--yes";
         QTest::newRow("find nothing") << QStringList{"find"} << "find needs an ID";
+        QTest::newRow("find not a number") << QStringList{"find", "12x"} << "ID must be";
+        QTest::newRow("find abc") << QStringList{"find", "abc"} << "\"abc\"";
+        QTest::newRow("find -5") << QStringList{"find", "-5"} << "\"-5\"";
+        QTest::newRow("find 0") << QStringList{"find", "0"} << "\"0\"";
         QTest::newRow("delete without --yes") << QStringList{"delete", "5"} << "give --yes";
         QTest::newRow("delete nothing")
             << QStringList{"delete", "--yes"} << "delete needs a page number";
@@ -191,7 +195,7 @@ private slots:
         QVERIFY(r.out.isEmpty());
         QVERIFY2(r.err.startsWith(QStringLiteral("corrodat-cli: ")), qPrintable(r.err));
         QVERIFY2(r.errLines().first().contains(says), qPrintable(r.err));
-        QVERIFY(r.err.contains(QStringLiteral("usage: corrodat-cli")));
+        QVERIFY(r.err.contains(QStringLiteral("--help\" for usage.")));
         QVERIFY(!QFileInfo::exists(log)); // refused before any port was opened
     }
 
@@ -462,7 +466,6 @@ private slots:
         QTest::newRow("not found")
             << "999" << 1 << ""
             << QStringList{"ДЗМ с указанным номером 999 в анализаторе не найден."};
-        QTest::newRow("not a number") << "12x" << 1 << "" << QStringList{kDigitError};
     }
     void find() {
         QFETCH(QString, id);
