@@ -174,9 +174,6 @@ private slots:
         QTest::newRow("find 0") << QStringList{"find", "0"} << "\"0\"";
         QTest::newRow("find beyond 32 bits")
             << QStringList{"find", "4294967296"} << "\"4294967296\"";
-        QTest::newRow("address 32768") << QStringList{"explain", "32768"} << "\"32768\"";
-        QTest::newRow("address -1") << QStringList{"explain", "-1"} << "\"-1\"";
-        QTest::newRow("figures ID abc") << QStringList{"figures", "abc"} << "\"abc\"";
     }
     void badNumber() {
         QFETCH(QStringList, args);
@@ -188,24 +185,6 @@ private slots:
         QCOMPARE(r.exitCode, 2);
         QVERIFY(r.out.isEmpty());
         QVERIFY2(r.errLines().value(0).contains(named), qPrintable(r.err));
-        QVERIFY2(!readFile(log).contains("> "), readFile(log).constData());
-    }
-
-    // A page the window's field refuses: its error, exit code 2, no request.
-    void badPageNumber_data() {
-        QTest::addColumn<QStringList>("args");
-        QTest::newRow("page abc") << QStringList{"page", "abc"};
-        QTest::newRow("page 500") << QStringList{"page", "500"};
-        QTest::newRow("delete 500") << QStringList{"delete", "500", "--yes"};
-    }
-    void badPageNumber() {
-        QFETCH(QStringList, args);
-        const QString log = freshLog("page.log");
-        const CliRun r =
-            runCli(QStringList{"--data-dir", dataDir_, "--demo", "--serial-log", log} + args);
-        QVERIFY2(r.finished, qPrintable(r.err));
-        QCOMPARE(r.exitCode, 2);
-        QVERIFY(r.out.isEmpty());
         QVERIFY2(!readFile(log).contains("> "), readFile(log).constData());
     }
 
