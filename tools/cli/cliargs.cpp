@@ -107,7 +107,7 @@ public:
             else
                 positional(a);
         }
-        if (o_.error.isEmpty() && !o_.help && !o_.version) finish();
+        if (o_.error.isEmpty() && !o_.help && !o_.version && !o_.completion) finish();
         return o_;
     }
 
@@ -141,6 +141,8 @@ private:
             o_.help = true;
         } else if (a == QLatin1String("-V") || a == QLatin1String("--version")) {
             o_.version = true;
+        } else if (a == QLatin1String("--bash-completion")) {
+            o_.completion = true;
         } else if (a == QLatin1String("-v") || a == QLatin1String("--verbose")) {
             o_.verbose = true;
         } else if (matches(a, "--data-dir")) {
@@ -571,6 +573,89 @@ QString usageErrorText(const QString& error, Command command) {
     const QString help = c ? QStringLiteral("corrodat-cli %1 --help").arg(QLatin1String(c->name))
                            : QStringLiteral("corrodat-cli --help");
     return QStringLiteral("corrodat-cli: %1\nTry \"%2\" for usage.\n").arg(error, help);
+}
+
+QString bashCompletionText() {
+    QStringList names;
+    QString perCommand;
+    for (const CommandSpec& c : commandTable()) {
+        names << QLatin1String(c.name);
+        perCommand += QStringLiteral("        %1) opts=\"%2\" ;;\n")
+                          .arg(QLatin1String(c.name), c.options.join(QLatin1Char(' ')));
+    }
+    QStringList kinds;
+    for (ChartKind k : {ChartKind::Speed, ChartKind::Elements, ChartKind::Pipe})
+        kinds << chartKindName(k);
+    QStringList actions;
+    for (const auto& a : kIndicatorActions)
+        actions << QLatin1String(a.name);
+    QStringList servicing;
+    for (const auto& a : kServicingActions)
+        servicing << QLatin1String(a.name);
+    QStringList codes;
+    for (const auto& a : kAccessCodes)
+        codes << QLatin1String(a.name);
+    QStringList values, checkable;
+    for (const auto& v : kValues) {
+        values << QLatin1String(v.name);
+        if (v.checkable) checkable << QLatin1String(v.name);
+    }
+    const QString program = QStringLiteral(
+        "--data-dir --demo --port --old-protocol --serial-log --verbose --help --version");
+    return QStringLiteral(
+               "# bash completion for corrodat-cli; made by corrodat-cli --bash-completion\n"
+               "_corrodat_cli() {\n"
+               "    local cur prev cmd i opts=\"\"\n"
+               "    cur=${COMP_WORDS[COMP_CWORD]}\n"
+               "    prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+               "    case $prev in\n"
+               "        --data-dir) COMPREPLY=($(compgen -d -- \"$cur\")); return ;;\n"
+               "        --port|--serial-log|--out|--image) COMPREPLY=($(compgen -f -- "
+               "\"$cur\")); return ;;\n"
+               "        --kind) COMPREPLY=($(compgen -W \"%1\" -- \"$cur\")); return ;;\n"
+               "        --outdated) COMPREPLY=($(compgen -W \"keep write\" -- \"$cur\")); return "
+               ";;\n"
+               "        --format) COMPREPLY=($(compgen -W \"ASCII RTU\" -- \"$cur\")); return ;;\n"
+               "    esac\n"
+               "    cmd=\"\"\n"
+               "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
+               "        case ${COMP_WORDS[i]} in\n"
+               "            --data-dir|--port|--serial-log) ((i++)) ;;\n"
+               "            -*) ;;\n"
+               "            *) cmd=${COMP_WORDS[i]}; break ;;\n"
+               "        esac\n"
+               "    done\n"
+               "    if [[ -z $cmd ]]; then\n"
+               "        if [[ $cur == -* ]]; then\n"
+               "            COMPREPLY=($(compgen -W \"%2\" -- \"$cur\"))\n"
+               "        else\n"
+               "            COMPREPLY=($(compgen -W \"%3\" -- \"$cur\"))\n"
+               "        fi\n"
+               "        return\n"
+               "    fi\n"
+               "    case $cmd in\n"
+               "%4"
+               "    esac\n"
+               "    if [[ $cur == -* ]]; then\n"
+               "        COMPREPLY=($(compgen -W \"$opts %2\" -- \"$cur\"))\n"
+               "        return\n"
+               "    fi\n"
+               "    if [[ $prev == \"$cmd\" ]]; then\n"
+               "        case $cmd in\n"
+               "            indicator) COMPREPLY=($(compgen -W \"%5\" -- \"$cur\")); return ;;\n"
+               "            servicing) COMPREPLY=($(compgen -W \"%6\" -- \"$cur\")); return ;;\n"
+               "            access-code) COMPREPLY=($(compgen -W \"%7\" -- \"$cur\")); return ;;\n"
+               "            set) COMPREPLY=($(compgen -W \"%8\" -- \"$cur\")); return ;;\n"
+               "            check) COMPREPLY=($(compgen -W \"%9\" -- \"$cur\")); return ;;\n"
+               "            export) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
+               "        esac\n"
+               "    fi\n"
+               "}\n"
+               "complete -F _corrodat_cli corrodat-cli\n")
+        .arg(kinds.join(QLatin1Char(' ')), program, names.join(QLatin1Char(' ')), perCommand,
+             actions.join(QLatin1Char(' ')), servicing.join(QLatin1Char(' ')),
+             codes.join(QLatin1Char(' ')), values.join(QLatin1Char(' ')),
+             checkable.join(QLatin1Char(' ')));
 }
 
 QString versionText() {

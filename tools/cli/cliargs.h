@@ -72,6 +72,7 @@ struct CliOptions {
     bool verbose = false;     // --verbose, -v
     bool help = false;        // --help, -h (after a command: that command's usage)
     bool version = false;     // --version, -V
+    bool completion = false;  // --bash-completion: the build makes the shell's completion with it
 
     Command command = Command::None;
     bool json = false;                  // table, figures, info, map, page: --json
@@ -152,6 +153,9 @@ QString usageText();
 QString commandUsageText(Command command);
 // What a usage error prints on standard error: the error and how to get help.
 QString usageErrorText(const QString& error, Command command);
+// The bash completion of the tool: commands, their options and the values
+// of those that take a fixed set.
+QString bashCompletionText();
 // --version: the tool's and Qt's versions.
 QString versionText();
 

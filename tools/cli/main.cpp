@@ -27,6 +27,10 @@ int main(int argc, char** argv) {
         std::fputs(text.toUtf8().constData(), stdout);
         return 0;
     }
+    if (options.completion) {
+        std::fputs(cli::bashCompletionText().toUtf8().constData(), stdout);
+        return 0;
+    }
     if (options.version) {
         std::fputs(cli::versionText().toUtf8().constData(), stdout);
         return 0;
