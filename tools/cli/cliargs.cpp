@@ -308,6 +308,18 @@ private:
             o_.typed = a;
             return;
         }
+        if (commandIs({Command::Page, Command::Delete}) && positionals_ == 1 && !a.isEmpty()) {
+            // Refused here, naming the argument, before any port is opened;
+            // the command checks it again as the window checks its field.
+            bool ok = false;
+            const int page = a.trimmed().toInt(&ok, 10);
+            if (!ok || page < 0 || page >= DeviceMemory::PageCount)
+                fail(QStringLiteral("N must be a page number from 0 to %1, not \"%2\"")
+                         .arg(DeviceMemory::PageCount - 1)
+                         .arg(a));
+            o_.typed = a;
+            return;
+        }
         if (commandIs({Command::Page, Command::Find, Command::Delete}) && positionals_ == 1) {
             // Checked by the command itself, as the window checks its field
             // (page, delete) or the answer of its input box (find).

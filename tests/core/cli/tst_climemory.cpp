@@ -20,8 +20,6 @@
 namespace {
 
 const QString kEmptyPage = QStringLiteral("Пустая запись.");
-const QString kDigitError = QStringLiteral("20  Ошибка цифрового символа.");
-const QString kRangeError = QStringLiteral("21  Несоответствие цифрового диапазона.");
 
 // The pages of the fixture image and what the map says of them.
 struct FixturePage {
@@ -199,24 +197,28 @@ private slots:
         QVERIFY(!QFileInfo::exists(log)); // refused before any port was opened
     }
 
-    // A page number the window refuses: its error, exit code 2, nothing sent.
+    // A page number that is no page: bad usage naming it, nothing sent.
     void badPageNumber_data() {
         QTest::addColumn<QStringList>("command");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("page abc") << QStringList{"page", "abc"} << kDigitError;
-        QTest::newRow("page 500") << QStringList{"page", "500"} << kRangeError;
-        QTest::newRow("page -1") << QStringList{"page", "-1"} << kRangeError;
-        QTest::newRow("delete 500") << QStringList{"delete", "500", "--yes"} << kRangeError;
-        QTest::newRow("delete 1.5") << QStringList{"delete", "1.5", "--yes"} << kDigitError;
+        QTest::addColumn<QString>("named");
+        QTest::newRow("page abc") << QStringList{"page", "abc"} << "\"abc\"";
+        QTest::newRow("page 500") << QStringList{"page", "500"} << "\"500\"";
+        QTest::newRow("page -1") << QStringList{"page", "-1"} << "\"-1\"";
+        QTest::newRow("delete 500") << QStringList{"delete", "500", "--yes"} << "\"500\"";
+        QTest::newRow("delete 1.5") << QStringList{"delete", "1.5", "--yes"} << "\"1.5\"";
     }
     void badPageNumber() {
         QFETCH(QStringList, command);
-        QFETCH(QString, error);
+        QFETCH(QString, named);
         const QString log = dir_.filePath(QStringLiteral("page.log"));
         QFile::remove(log);
         const CliRun r = runCli(onSim(sim_, QStringList{"--serial-log", log} + command));
         QVERIFY2(r.finished, qPrintable(r.err));
-        QCOMPARE(r.errLines(), QStringList{error});
+        QCOMPARE(r.errLines().size(), 2);
+        QVERIFY2(r.errLines().first().startsWith(QStringLiteral("corrodat-cli: N must be a page "
+                                                                "number from 0 to 499")),
+                 qPrintable(r.err));
+        QVERIFY2(r.errLines().first().endsWith(named), qPrintable(r.err));
         QCOMPARE(r.exitCode, 2);
         QVERIFY(r.out.isEmpty());
         QVERIFY2(!readFile(log).contains("> "), readFile(log).constData());

@@ -172,6 +172,9 @@ private slots:
         QTest::newRow("find -5") << QStringList{"find", "-5"} << "\"-5\"";
         QTest::newRow("find abc") << QStringList{"find", "abc"} << "\"abc\"";
         QTest::newRow("find 0") << QStringList{"find", "0"} << "\"0\"";
+        QTest::newRow("page abc") << QStringList{"page", "abc"} << "\"abc\"";
+        QTest::newRow("page 500") << QStringList{"page", "500"} << "\"500\"";
+        QTest::newRow("delete 500") << QStringList{"delete", "500", "--yes"} << "\"500\"";
         QTest::newRow("find beyond 32 bits")
             << QStringList{"find", "4294967296"} << "\"4294967296\"";
     }
