@@ -4,6 +4,8 @@
 #   <prefix>/share/corrodat/help/      the help index and its pages
 #   <prefix>/share/applications/       corrodat.desktop
 #   <prefix>/share/icons/hicolor/scalable/apps/corrodat.svg
+#   <prefix>/share/man/man1/           corrodat.1, corrodat-cli.1, corrodat-analyzer-sim.1 (man/)
+#   <prefix>/share/bash-completion/completions/corrodat-cli                       (man/)
 #
 # The program finds its help as ../share/corrodat/help from its own folder,
 # and takes a bin/ folder with share/corrodat beside it for an installation

@@ -2,7 +2,8 @@
 # Installs what the build and the tests need from Debian's packages, when missing.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libgl-dev
-      qt6-image-formats-plugins qt6-translations-l10n fonts-dejavu-core)
+      qt6-image-formats-plugins qt6-translations-l10n fonts-dejavu-core
+      groff-base man-db)
 pkgs+=("$@")
 missing=()
 for p in "${pkgs[@]}"; do

@@ -60,6 +60,12 @@ has ' \./usr/share/corrodat/help/[^/]+\.md$' || fail "no .md page in usr/share/c
 has ' \./usr/share/applications/corrodat\.desktop$' || fail "usr/share/applications/corrodat.desktop missing"
 has ' \./usr/share/icons/hicolor/scalable/apps/corrodat\.svg$' ||
   fail "usr/share/icons/hicolor/scalable/apps/corrodat.svg missing"
+# The manual pages and the shell completion.
+for page in corrodat corrodat-cli corrodat-analyzer-sim; do
+  has " \./usr/share/man/man1/${page}\.1(\.gz)?\$" || fail "usr/share/man/man1/${page}.1 missing"
+done
+has ' \./usr/share/bash-completion/completions/corrodat-cli$' ||
+  fail "usr/share/bash-completion/completions/corrodat-cli missing"
 # Every file of the source help folder is shipped.
 while IFS= read -r -d '' f; do
   rel=${f#"$source/help/"}

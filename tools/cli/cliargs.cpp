@@ -3,31 +3,15 @@
 #include "analyzer/pages.h"
 
 #include <QRegularExpression>
+#include <QtGlobal>
+
+#include <cstring>
 
 namespace cli {
 
 namespace {
 
 using DeviceMemory::ImageSize;
-
-struct CommandName {
-    const char* name;
-    Command command;
-};
-
-const CommandName kCommands[] = {
-    {"table", Command::Table},       {"figures", Command::Figures},
-    {"export", Command::Export},     {"ports", Command::Ports},
-    {"download", Command::Download}, {"image", Command::Image},
-    {"version", Command::Version},   {"serial", Command::Serial},
-    {"info", Command::Info},         {"set", Command::Set},
-    {"check", Command::Check},       {"access-code", Command::AccessCode},
-    {"dump", Command::Dump},         {"explain", Command::Explain},
-    {"map", Command::Map},           {"page", Command::Page},
-    {"find", Command::Find},         {"delete", Command::Delete},
-    {"chart", Command::Chart},       {"servicing", Command::Servicing},
-    {"indicator", Command::Indicator},
-};
 
 struct ServicingName {
     const char* name;
@@ -39,7 +23,7 @@ const ServicingName kServicingActions[] = {
     {"check", ServicingAction::Check}, {"read", ServicingAction::Read},
     {"write", ServicingAction::Write},
 };
-    
+
 struct IndicatorActionName {
     const char* name;
     IndicatorAction action;
@@ -108,17 +92,22 @@ public:
     explicit Parser(const QStringList& args) : args_(args) {}
 
     CliOptions run() {
+        bool optionsEnded = false;
         for (i_ = 1; i_ < args_.size() && o_.error.isEmpty(); ++i_) {
             const QString& a = args_.at(i_);
             const bool number = commandIs({Command::Set, Command::Page, Command::Find,
                                            Command::Delete, Command::Explain}) &&
                                 looksNumeric(a);
-            if (a.startsWith(QLatin1Char('-')) && a.size() > 1 && !number)
+            // "--" ends the options: what follows is taken as it stands
+            // (export -- -x.xml); a lone "-" is standard output.
+            if (!optionsEnded && a == QLatin1String("--"))
+                optionsEnded = true;
+            else if (!optionsEnded && a.startsWith(QLatin1Char('-')) && a.size() > 1 && !number)
                 option(a);
             else
                 positional(a);
         }
-        if (o_.error.isEmpty() && !o_.help) finish();
+        if (o_.error.isEmpty() && !o_.help && !o_.version && !o_.completion) finish();
         return o_;
     }
 
@@ -150,6 +139,10 @@ private:
         // The program's own options, anywhere on the line.
         if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
             o_.help = true;
+        } else if (a == QLatin1String("-V") || a == QLatin1String("--version")) {
+            o_.version = true;
+        } else if (a == QLatin1String("--bash-completion")) {
+            o_.completion = true;
         } else if (a == QLatin1String("-v") || a == QLatin1String("--verbose")) {
             o_.verbose = true;
         } else if (matches(a, "--data-dir")) {
@@ -168,16 +161,11 @@ private:
             o_.oldProtocol = true;
         }
         // The command's options, after the command.
-        else if (a == QLatin1String("--json") &&
-                 (commandIs({Command::Table, Command::Figures, Command::Info, Command::Map,
-                             Command::Page, Command::Chart}) ||
-                  indicatorActionIs(IndicatorAction::Read))) {
+        else if (a == QLatin1String("--json") && takes("--json")) {
             o_.json = true;
-        } else if (a == QLatin1String("--virtual") &&
-                   commandIs({Command::Figures, Command::Chart})) {
+        } else if (a == QLatin1String("--virtual") && takes("--virtual")) {
             o_.virtualCalc = true;
-        } else if (matches(a, "--today") &&
-                   commandIs({Command::Figures, Command::Export, Command::Chart})) {
+        } else if (matches(a, "--today") && takes("--today")) {
             const QString v = value(a, "--today");
             o_.today = QDate::fromString(v, Qt::ISODate);
             // The records keep the year from 2000 in a byte: a today outside
@@ -187,7 +175,7 @@ private:
                 fail(QStringLiteral("--today needs a date YYYY-MM-DD, not \"%1\"").arg(v));
             else if (o_.error.isEmpty() && !held)
                 fail(QStringLiteral("--today needs a date from 2000 to 2255, not \"%1\"").arg(v));
-        } else if (matches(a, "--outdated") && commandIs({Command::Download})) {
+        } else if (matches(a, "--outdated") && takes("--outdated")) {
             const QString v = value(a, "--outdated");
             if (v == QLatin1String("keep"))
                 o_.outdated = Outdated::Keep;
@@ -195,34 +183,41 @@ private:
                 o_.outdated = Outdated::Write;
             else if (o_.error.isEmpty())
                 fail(QStringLiteral("--outdated takes keep or write, not \"%1\"").arg(v));
-        } else if (matches(a, "--kind") && commandIs({Command::Chart})) {
+        } else if (matches(a, "--kind") && takes("--kind")) {
             const QString v = value(a, "--kind");
             o_.chartKind = chartKindFromName(v);
             if (!o_.chartKind && o_.error.isEmpty())
                 fail(QStringLiteral("--kind takes speed, elements or pipe, not \"%1\"").arg(v));
-        } else if (matches(a, "--out") && commandIs({Command::Image})) {
+        } else if (matches(a, "--out") && takes("--out")) {
             o_.file = value(a, "--out");
             if (o_.file.isEmpty() && o_.error.isEmpty())
                 fail(QStringLiteral("--out needs a file name"));
-        } else if (a == QLatin1String("--decimal") && commandIs({Command::Dump})) {
+        } else if (a == QLatin1String("--decimal") && takes("--decimal")) {
             o_.decimal = true;
-        } else if (matches(a, "--image") && commandIs({Command::Dump, Command::Explain})) {
+        } else if (matches(a, "--image") && takes("--image")) {
             o_.imageFile = value(a, "--image");
             if (o_.imageFile.isEmpty() && o_.error.isEmpty())
                 fail(QStringLiteral("--image needs a file name"));
-        } else if (a == QLatin1String("--yes") && commandIs({Command::Delete})) {
+        } else if (a == QLatin1String("--yes") && takes("--yes")) {
             o_.yes = true;
-        } else if (commandIs({Command::Servicing}) && servicingOption(a)) {
+        } else if (o_.command == Command::Servicing && servicingOption(a)) {
             // taken by servicingOption
-        } else if (indicatorActionIs(IndicatorAction::Program) && programOption(a)) {
+        } else if (o_.command == Command::Indicator && programOption(a)) {
             // taken
         } else {
             fail(QStringLiteral("unknown option %1").arg(a));
         }
     }
 
-    bool indicatorActionIs(IndicatorAction action) const {
-        return o_.command == Command::Indicator && o_.indicatorAction == action;
+    // The command's own option `name`, as its entry of the command table
+    // lists it; of `indicator`, --json goes with read and the fields with
+    // program only.
+    bool takes(const char* name) const {
+        const CommandSpec* spec = commandSpec(o_.command);
+        if (!spec || !spec->options.contains(QLatin1String(name))) return false;
+        if (o_.command != Command::Indicator) return true;
+        return std::strcmp(name, "--json") == 0 ? o_.indicatorAction == IndicatorAction::Read
+                                                : o_.indicatorAction == IndicatorAction::Program;
     }
 
     // The options of `indicator program`; false when `a` is none of them.
@@ -234,7 +229,7 @@ private:
             {"--monolith", &o_.program.firstThickness},
         };
         for (const auto& [name, field] : fields) {
-            if (!matches(a, name)) continue;
+            if (!matches(a, name) || !takes(name)) continue;
             *field = value(a, name);
             if (field->isEmpty() && o_.error.isEmpty())
                 fail(QStringLiteral("%1 needs a value").arg(QLatin1String(name)));
@@ -246,7 +241,7 @@ private:
 
     void positional(const QString& a) {
         if (o_.command == Command::None) {
-            for (const auto& c : kCommands) {
+            for (const CommandSpec& c : commandTable()) {
                 if (a == QLatin1String(c.name)) {
                     o_.command = c.command;
                     return;
@@ -301,6 +296,30 @@ private:
             o_.addresses << address;
             return;
         }
+        if (o_.command == Command::Find && positionals_ == 1) {
+            // The number the window's search takes; anything else would
+            // search all 500 pages for nothing or not at all.
+            bool ok = false;
+            const qlonglong id = a.toLongLong(&ok, 10);
+            if (!ok || id < 1 || id > 0x7FFFFFFFll)
+                fail(QStringLiteral("ID must be an identification number from 1 to 2147483647, "
+                                    "not \"%1\"")
+                         .arg(a));
+            o_.typed = a;
+            return;
+        }
+        if (commandIs({Command::Page, Command::Delete}) && positionals_ == 1 && !a.isEmpty()) {
+            // Refused here, naming the argument, before any port is opened;
+            // the command checks it again as the window checks its field.
+            bool ok = false;
+            const int page = a.trimmed().toInt(&ok, 10);
+            if (!ok || page < 0 || page >= DeviceMemory::PageCount)
+                fail(QStringLiteral("N must be a page number from 0 to %1, not \"%2\"")
+                         .arg(DeviceMemory::PageCount - 1)
+                         .arg(a));
+            o_.typed = a;
+            return;
+        }
         if (commandIs({Command::Page, Command::Find, Command::Delete}) && positionals_ == 1) {
             // Checked by the command itself, as the window checks its field
             // (page, delete) or the answer of its input box (find).
@@ -350,7 +369,7 @@ private:
     // is none of them. The address and speed are taken as typed: the
     // command refuses them as the window does, before anything is sent.
     bool servicingOption(const QString& a) {
-        if (a == QLatin1String("--json")) {
+        if (a == QLatin1String("--json") && takes("--json")) {
             o_.json = true;
         } else if (matches(a, "--address")) {
             o_.address = value(a, "--address");
@@ -502,86 +521,158 @@ CliOptions parseCliArguments(const QStringList& arguments) {
     return Parser(arguments).run();
 }
 
+const CommandSpec* commandSpec(Command command) {
+    for (const CommandSpec& c : commandTable())
+        if (c.command == command) return &c;
+    return nullptr;
+}
+
+bool talksToAnalyzer(const CliOptions& o) {
+    const CommandSpec* c = commandSpec(o.command);
+    if (!c) return false;
+    return c->talks == Talks::Always ||
+           (c->talks == Talks::WithoutImageFile && o.imageFile.isEmpty());
+}
+
+bool writesDataFolder(const CliOptions& o) {
+    const CommandSpec* c = commandSpec(o.command);
+    if (!c) return false;
+    return c->data == DataUse::Writes || c->data == DataUse::DatabaseAndWrites ||
+           (c->data == DataUse::WritesForSerial && o.target == ServiceValue::Serial);
+}
+
+bool needsDatabase(const CliOptions& o) {
+    const CommandSpec* c = commandSpec(o.command);
+    return c && (c->data == DataUse::Database || c->data == DataUse::DatabaseAndWrites);
+}
+
+namespace {
+
+const char kProgramUsage[] =
+    "usage: corrodat-cli [--data-dir DIR] [--demo] [--port PATH]... [--old-protocol]\n"
+    "                    [--serial-log FILE] [--verbose] COMMAND [options]\n"
+    "       corrodat-cli COMMAND --help | --help | --version\n";
+
+} // namespace
+
 QString usageText() {
+    QString text = QString::fromUtf8(kProgramUsage) + QLatin1Char('\n');
+    for (const CommandSpec& c : commandTable())
+        text += QString::fromUtf8(c.usage);
+    return text +
+           QStringLiteral(
+               "\n"
+               "With --port or --demo only the ports named are searched, in the order given;\n"
+               "without them the last port first, then the system's, and the port found is\n"
+               "kept in Corrodat.ini. \"--\" ends the options; \"-\" as the file of export or\n"
+               "image --out is standard output.\n"
+               "\n"
+               "Exit codes: 0 success, 1 failure (code and text on standard error), 2 bad usage,\n"
+               "130 an analyzer command stopped by Ctrl+C (download and image write nothing).\n");
+}
+
+QString commandUsageText(Command command) {
+    const CommandSpec* c = commandSpec(command);
+    if (!c) return usageText();
+    return QStringLiteral("usage: corrodat-cli [options of the program] %1 ...\n\n")
+               .arg(QLatin1String(c->name)) +
+           QString::fromUtf8(c->usage) +
+           QStringLiteral("\nThe options of the program and the exit codes: corrodat-cli --help\n");
+}
+
+QString usageErrorText(const QString& error, Command command) {
+    const CommandSpec* c = commandSpec(command);
+    const QString help = c ? QStringLiteral("corrodat-cli %1 --help").arg(QLatin1String(c->name))
+                           : QStringLiteral("corrodat-cli --help");
+    return QStringLiteral("corrodat-cli: %1\nTry \"%2\" for usage.\n").arg(error, help);
+}
+
+QString bashCompletionText() {
+    QStringList names;
+    QString perCommand;
+    for (const CommandSpec& c : commandTable()) {
+        names << QLatin1String(c.name);
+        perCommand += QStringLiteral("        %1) opts=\"%2\" ;;\n")
+                          .arg(QLatin1String(c.name), c.options.join(QLatin1Char(' ')));
+    }
+    QStringList kinds;
+    for (ChartKind k : {ChartKind::Speed, ChartKind::Elements, ChartKind::Pipe})
+        kinds << chartKindName(k);
+    QStringList actions;
+    for (const auto& a : kIndicatorActions)
+        actions << QLatin1String(a.name);
+    QStringList servicing;
+    for (const auto& a : kServicingActions)
+        servicing << QLatin1String(a.name);
+    QStringList codes;
+    for (const auto& a : kAccessCodes)
+        codes << QLatin1String(a.name);
+    QStringList values, checkable;
+    for (const auto& v : kValues) {
+        values << QLatin1String(v.name);
+        if (v.checkable) checkable << QLatin1String(v.name);
+    }
+    const QString program = QStringLiteral(
+        "--data-dir --demo --port --old-protocol --serial-log --verbose --help --version");
     return QStringLiteral(
-        "usage: corrodat-cli [--data-dir DIR] [--demo] [--port PATH]... [--old-protocol]\n"
-        "                    [--serial-log FILE] [--verbose] COMMAND [options]\n"
-        "\n"
-        "  table [--json]            the main table built from Corrodat.Fbd\n"
-        "  figures ID [--virtual] [--today YYYY-MM-DD] [--json]\n"
-        "                            the figure texts of the record with that\n"
-        "                            identification number\n"
-        "  chart ID --kind speed|elements|pipe [--virtual] [--today YYYY-MM-DD] --json\n"
-        "                            the chart of that record as the graph window first\n"
-        "                            draws it: titles, axes and six series (JSON only)\n"
-        "  export FILE.xml [--today YYYY-MM-DD]\n"
-        "                            the spreadsheet of Corrodat.Fbd, as the menu\n"
-        "                            command writes it; --today (2000..2255) stands for\n"
-        "                            the computer's date here and in figures and chart\n"
-        "  ports                     the serial ports a command would search, one per\n"
-        "                            line, in the order searched\n"
-        "  download [--outdated keep|write]\n"
-        "                            load Corrodat.Fbd when it exists, find the analyzer,\n"
-        "                            download, merge, save Corrodat.Fbd atomically\n"
-        "  image --out FILE          the analyzer's whole 32768-byte memory image, read\n"
-        "                            with command 5 as the memory dump reads it\n"
-        "  version                   the analyzer's firmware version\n"
-        "  serial                    the analyzer's serial number and manufacture date\n"
-        "  info [--json]             the analyzer's service information list, row by row\n"
-        "  set serial N | reference MV | frequency HZ | clock [YYYY-MM-DDTHH:MM:SS]\n"
-        "      | virtual on|off | clock-display on|off\n"
-        "                            set a service value in the analyzer as the menu\n"
-        "                            command does; clock without a time: the computer's;\n"
-        "                            serial (0..16777215) also moves the proposed next\n"
-        "                            number in Corrodat.ini\n"
-        "  check virtual | clock-display\n"
-        "                            the state of a firmware switch\n"
-        "  access-code service|programming|extended\n"
-        "                            a new access code for the service commands, for\n"
-        "                            indicator programming or for element-by-element\n"
-        "                            programming, read twice from standard input (two\n"
-        "                            lines); only its salted hash is kept in Corrodat.ini\n"
-        "  dump [--decimal] [--image FILE]\n"
-        "                            the memory dump's text as the window shows it, one\n"
-        "                            line a line; --image: of a 32768-byte image file,\n"
-        "                            without the analyzer\n"
-        "  explain ADDRESS... [--image FILE]\n"
-        "                            per decimal address (0..32767) a line: the address,\n"
-        "                            a tab, the dump's address panel, a tab, its meaning\n"
-        "  map [--json]              the memory map: 25 x 20 pages, '.' free, 'o' an\n"
-        "                            intact indicator, 'X' element 1 corroded, each row\n"
-        "                            led by its first page; then the list of numbers\n"
-        "  page N [--json]           page N (0..499) as the read/delete window shows it;\n"
-        "                            element panels: text, a tab, red, green or none\n"
-        "  find ID                   the page holding indicator ID, searched page by page\n"
-        "                            as the window's search does\n"
-        "  delete N --yes            clear page N (0..499) as the window's delete does\n"
-        "  servicing on|off|check|read [--json]|write --address A --speed S --format ASCII|RTU\n"
-        "                            the servicing device's configuration window: on and\n"
-        "                            off switch the analyzer's configuration mode; check\n"
-        "                            (the adapter), read (the device's data) and write\n"
-        "                            (address 0..255, speed 1200..57600 of the window's\n"
-        "                            list) switch it on first and off last\n"
-        "  indicator check           whether an indicator is on the analyzer's cable, and\n"
-        "                            its device text\n"
-        "  indicator read [--json]   the connected indicator's 64 bytes, shown as the\n"
-        "                            read/delete window shows a page; --json adds \"bytes\"\n"
-        "  indicator program --id N --count C --thickness T [--monolith FIRST]\n"
-        "                            program the indicator as the programming window does\n"
-        "                            in normal mode (a plate stack without --monolith) and\n"
-        "                            verify it; exit 0 only when every byte verified\n"
-        "  indicator reinit          return the indicator on the analyzer's cable to the\n"
-        "                            new state as the wizard does: programming mode on,\n"
-        "                            its number, refuse it when an element has corroded,\n"
-        "                            clear the initialisation date, write, verify,\n"
-        "                            programming mode off\n"
-        "\n"
-        "With --port or --demo only the ports named are searched, in the order given;\n"
-        "without them the last port first, then the system's, and the port found is\n"
-        "kept in Corrodat.ini.\n"
-        "\n"
-        "Exit codes: 0 success, 1 failure (code and text on standard error), 2 bad usage,\n"
-        "130 an analyzer command stopped by Ctrl+C (download and image write nothing).\n");
+               "# bash completion for corrodat-cli; made by corrodat-cli --bash-completion\n"
+               "_corrodat_cli() {\n"
+               "    local cur prev cmd i opts=\"\"\n"
+               "    cur=${COMP_WORDS[COMP_CWORD]}\n"
+               "    prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+               "    case $prev in\n"
+               "        --data-dir) COMPREPLY=($(compgen -d -- \"$cur\")); return ;;\n"
+               "        --port|--serial-log|--out|--image) COMPREPLY=($(compgen -f -- "
+               "\"$cur\")); return ;;\n"
+               "        --kind) COMPREPLY=($(compgen -W \"%1\" -- \"$cur\")); return ;;\n"
+               "        --outdated) COMPREPLY=($(compgen -W \"keep write\" -- \"$cur\")); return "
+               ";;\n"
+               "        --format) COMPREPLY=($(compgen -W \"ASCII RTU\" -- \"$cur\")); return ;;\n"
+               "    esac\n"
+               "    cmd=\"\"\n"
+               "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
+               "        case ${COMP_WORDS[i]} in\n"
+               "            --data-dir|--port|--serial-log) ((i++)) ;;\n"
+               "            -*) ;;\n"
+               "            *) cmd=${COMP_WORDS[i]}; break ;;\n"
+               "        esac\n"
+               "    done\n"
+               "    if [[ -z $cmd ]]; then\n"
+               "        if [[ $cur == -* ]]; then\n"
+               "            COMPREPLY=($(compgen -W \"%2\" -- \"$cur\"))\n"
+               "        else\n"
+               "            COMPREPLY=($(compgen -W \"%3\" -- \"$cur\"))\n"
+               "        fi\n"
+               "        return\n"
+               "    fi\n"
+               "    case $cmd in\n"
+               "%4"
+               "    esac\n"
+               "    if [[ $cur == -* ]]; then\n"
+               "        COMPREPLY=($(compgen -W \"$opts %2\" -- \"$cur\"))\n"
+               "        return\n"
+               "    fi\n"
+               "    if [[ $prev == \"$cmd\" ]]; then\n"
+               "        case $cmd in\n"
+               "            indicator) COMPREPLY=($(compgen -W \"%5\" -- \"$cur\")); return ;;\n"
+               "            servicing) COMPREPLY=($(compgen -W \"%6\" -- \"$cur\")); return ;;\n"
+               "            access-code) COMPREPLY=($(compgen -W \"%7\" -- \"$cur\")); return ;;\n"
+               "            set) COMPREPLY=($(compgen -W \"%8\" -- \"$cur\")); return ;;\n"
+               "            check) COMPREPLY=($(compgen -W \"%9\" -- \"$cur\")); return ;;\n"
+               "            export) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
+               "        esac\n"
+               "    fi\n"
+               "}\n"
+               "complete -F _corrodat_cli corrodat-cli\n")
+        .arg(kinds.join(QLatin1Char(' ')), program, names.join(QLatin1Char(' ')), perCommand,
+             actions.join(QLatin1Char(' ')), servicing.join(QLatin1Char(' ')),
+             codes.join(QLatin1Char(' ')), values.join(QLatin1Char(' ')),
+             checkable.join(QLatin1Char(' ')));
+}
+
+QString versionText() {
+    return QStringLiteral("corrodat-cli %1 (Qt %2)\n")
+        .arg(QStringLiteral(CORRODAT_VERSION), QLatin1String(qVersion()));
 }
 
 } // namespace cli

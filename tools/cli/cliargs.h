@@ -70,7 +70,9 @@ struct CliOptions {
     bool oldProtocol = false; // --old-protocol
     QString serialLog;        // --serial-log FILE
     bool verbose = false;     // --verbose, -v
-    bool help = false;        // --help, -h
+    bool help = false;        // --help, -h (after a command: that command's usage)
+    bool version = false;     // --version, -V
+    bool completion = false;  // --bash-completion: the build makes the shell's completion with it
 
     Command command = Command::None;
     bool json = false;                  // table, figures, info, map, page: --json
@@ -108,13 +110,53 @@ struct CliOptions {
     QString error; // non-empty: the command line is not usable (exit code 2)
 };
 
+class Session;
+
+// Whether a command talks to the analyzer (and so stops cleanly on Ctrl+C).
+enum class Talks { Never, Always, WithoutImageFile };
+
+// What a command does with the data folder: reads what is there (a first
+// run's missing per-user folder is no fault), needs its database, or
+// saves a file into it (and makes it when it is missing).
+enum class DataUse { Reads, Database, DatabaseAndWrites, Writes, WritesForSerial };
+
+// One command of the tool, described once: the usage text, the command's
+// own --help, the man page, the shell completion and the dispatch are all
+// made from this table.
+struct CommandSpec {
+    Command command;
+    const char* name;
+    const char* usage;   // its lines of the usage text, as printed
+    QStringList options; // the command's own options
+    Talks talks;
+    DataUse data;
+    int (*run)(Session&);
+};
+
+// Every command, in the order of the usage text.
+const QList<CommandSpec>& commandTable();
+// The command's entry; null for Command::None.
+const CommandSpec* commandSpec(Command command);
+bool talksToAnalyzer(const CliOptions& options);
+bool writesDataFolder(const CliOptions& options);
+bool needsDatabase(const CliOptions& options);
+
 // Parses the arguments (the program name first).
 CliOptions parseCliArguments(const QStringList& arguments);
 
 // The actions of `indicator`, for messages: "check, read, program".
 QString indicatorActionNames();
 
-// The usage text printed with --help and after a usage error.
+// The usage text printed with --help.
 QString usageText();
+// One command's usage, printed with COMMAND --help.
+QString commandUsageText(Command command);
+// What a usage error prints on standard error: the error and how to get help.
+QString usageErrorText(const QString& error, Command command);
+// The bash completion of the tool: commands, their options and the values
+// of those that take a fixed set.
+QString bashCompletionText();
+// --version: the tool's and Qt's versions.
+QString versionText();
 
 } // namespace cli

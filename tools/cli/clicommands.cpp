@@ -27,12 +27,14 @@
 #include "state/appstate.h"
 #include "state/settings.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QXmlStreamWriter>
 
 #include <cerrno>
 #include <cstdio>
@@ -92,6 +94,8 @@ QString shownName(const QString& fileName) {
     return QDir::toNativeSeparators(fileName);
 }
 
+} // namespace
+
 // The program-wide state of one run, with the table attached as the main
 // window attaches its grid.
 class Session {
@@ -99,21 +103,13 @@ public:
     Session(const CliOptions& options, CliOperator& op) : o(options), op(op) {
         // The same data directory the program itself would take; only the
         // commands that write into it make it when it is missing.
-        state.paths = Paths::forProgram(o.dataDir, writesDataFolder());
+        state.paths = Paths::forProgram(o.dataDir, cli::writesDataFolder(o));
         state.db.clearAll();
     }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     QDate today() const { return o.today.isValid() ? o.today : QDate::currentDate(); }
-
-    // The commands that save a file into the data folder and make it when
-    // it is missing: the download (the database) and those that change the
-    // settings file.
-    bool writesDataFolder() const {
-        return o.command == Command::Download || o.command == Command::AccessCode ||
-               (o.command == Command::Set && o.target == ServiceValue::Serial);
-    }
 
     // False (with the folder named) when the data folder cannot serve the
     // command: it is a file, a broken link, cannot be entered, or is missing
@@ -124,11 +120,8 @@ public:
         if (problem.isEmpty()) return true;
         // Without --data-dir, the per-user folder of a first run is simply
         // not there yet: commands that need no database go on with defaults.
-        const bool needsDatabase = o.command == Command::Table || o.command == Command::Figures ||
-                                   o.command == Command::Export || o.command == Command::Download ||
-                                   o.command == Command::Chart;
         if (!QFileInfo(dir).exists() && !QFileInfo(dir).isSymLink() && o.dataDir.isEmpty() &&
-            !needsDatabase)
+            !cli::needsDatabase(o))
             return true;
         op.error(problem);
         return false;
@@ -235,6 +228,8 @@ public:
     std::unique_ptr<AnalyzerConnection> connection;
     const InterruptWatch* interrupt = nullptr;
 };
+
+namespace {
 
 // ---- table ----------------------------------------------------------------
 
@@ -476,8 +471,34 @@ int runChart(Session& s) {
 
 // ---- export ---------------------------------------------------------------
 
+// "-" as a file name: standard output, for a pipe.
+bool isStandardOutput(const QString& fileName) {
+    return fileName == QLatin1String("-");
+}
+
+// The spreadsheet on standard output: the same document the menu command
+// saves; a failed write is found when standard output is flushed.
+int exportToStandardOutput(Session& s) {
+    if (!reports::canExportTable(s.state.db, s.op)) return 1;
+    const xmlss::Workbook book = reports::buildTableWorkbook(
+        s.state.db, reports::tableOrder(s.state.table), s.today(), s.op);
+    QByteArray document;
+    QBuffer buffer(&document);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter xml(&buffer);
+    if (!book.write(xml)) {
+        s.op.error(CliOperator::lineText(
+            QStringLiteral("Не удалось сохранить таблицу.$Причина: ошибка записи")));
+        return 1;
+    }
+    buffer.close();
+    writeOut(document);
+    return 0;
+}
+
 int runExport(Session& s) {
     if (!s.loadDatabase()) return 1;
+    if (isStandardOutput(s.o.file)) return exportToStandardOutput(s);
     return reports::exportTable(s.state, s.o.file, s.op, s.today()) == reports::ExportResult::Saved
                ? 0
                : 1;
@@ -500,15 +521,18 @@ int runPorts(Session& s) {
 // ---- image ----------------------------------------------------------------
 
 int runImage(Session& s) {
-    if (s.state.paths.isOwnFile(s.o.file)) {
+    const bool toStandardOutput = isStandardOutput(s.o.file);
+    if (toStandardOutput) {
+        // Checked when standard output is flushed.
+    } else if (s.state.paths.isOwnFile(s.o.file)) {
         s.op.error(QStringLiteral("Не удалось записать файл ") + shownName(s.o.file) +
                    QStringLiteral(". Причина: это файл данных программы (база данных, архив или "
                                   "настройки)."));
         return 1;
     }
     // Known before the analyzer's whole memory is read for nothing.
-    const files::PathCheck out = files::checkPath(s.o.file);
-    if (!out.writable()) {
+    const files::PathCheck out = toStandardOutput ? files::PathCheck{} : files::checkPath(s.o.file);
+    if (!toStandardOutput && !out.writable()) {
         s.op.error(QStringLiteral("Не удалось записать файл ") + shownName(s.o.file) +
                    QStringLiteral(". Причина: ") + out.problem);
         return 1;
@@ -523,7 +547,9 @@ int runImage(Session& s) {
 
     const QByteArray image(reinterpret_cast<const char*>(ex.reply()), DeviceMemory::ImageSize);
     QString reason;
-    if (!files::writeFileAtomically(s.o.file, image, &reason)) {
+    if (toStandardOutput) {
+        writeOut(image);
+    } else if (!files::writeFileAtomically(s.o.file, image, &reason)) {
         s.op.error(QStringLiteral("Не удалось записать файл ") + shownName(s.o.file) +
                    QStringLiteral(". Причина: ") + reason);
         return 1;
@@ -994,95 +1020,224 @@ int runIndicator(Session& s) {
 
 } // namespace
 
+// ---- the commands ---------------------------------------------------------
+
+const QList<CommandSpec>& commandTable() {
+    using T = Talks;
+    using D = DataUse;
+    static const QList<CommandSpec> table = {
+        {Command::Table,
+         "table",
+         "  table [--json]            the main table built from Corrodat.Fbd\n",
+         {"--json"},
+         T::Never,
+         D::Database,
+         runTable},
+        {Command::Figures,
+         "figures",
+         "  figures ID [--virtual] [--today YYYY-MM-DD] [--json]\n"
+         "                            the figure texts of the record with that\n"
+         "                            identification number\n",
+         {"--virtual", "--today", "--json"},
+         T::Never,
+         D::Database,
+         runFigures},
+        {Command::Chart,
+         "chart",
+         "  chart ID --kind speed|elements|pipe [--virtual] [--today YYYY-MM-DD] --json\n"
+         "                            the chart of that record as the graph window first\n"
+         "                            draws it: titles, axes and six series (JSON only)\n",
+         {"--kind", "--virtual", "--today", "--json"},
+         T::Never,
+         D::Database,
+         runChart},
+        {Command::Export,
+         "export",
+         "  export FILE.xml [--today YYYY-MM-DD]\n"
+         "                            the spreadsheet of Corrodat.Fbd, as the menu\n"
+         "                            command writes it; --today (2000..2255) stands for\n"
+         "                            the computer's date here and in figures and chart\n",
+         {"--today"},
+         T::Never,
+         D::Database,
+         runExport},
+        {Command::Ports,
+         "ports",
+         "  ports                     the serial ports a command would search, one per\n"
+         "                            line, in the order searched\n",
+         {},
+         T::Never,
+         D::Reads,
+         runPorts},
+        {Command::Download,
+         "download",
+         "  download [--outdated keep|write]\n"
+         "                            load Corrodat.Fbd when it exists, find the analyzer,\n"
+         "                            download, merge, save Corrodat.Fbd atomically\n",
+         {"--outdated"},
+         T::Always,
+         D::DatabaseAndWrites,
+         runDownload},
+        {Command::Image,
+         "image",
+         "  image --out FILE          the analyzer's whole 32768-byte memory image, read\n"
+         "                            with command 5 as the memory dump reads it\n",
+         {"--out"},
+         T::Always,
+         D::Reads,
+         runImage},
+        {Command::Version,
+         "version",
+         "  version                   the analyzer's firmware version\n",
+         {},
+         T::Always,
+         D::Reads,
+         runVersion},
+        {Command::Serial,
+         "serial",
+         "  serial                    the analyzer's serial number and manufacture date\n",
+         {},
+         T::Always,
+         D::Reads,
+         runSerial},
+        {Command::Info,
+         "info",
+         "  info [--json]             the analyzer's service information list, row by row\n",
+         {"--json"},
+         T::Always,
+         D::Reads,
+         runInfo},
+        {Command::Set,
+         "set",
+         "  set serial N | reference MV | frequency HZ | clock [YYYY-MM-DDTHH:MM:SS]\n"
+         "      | virtual on|off | clock-display on|off\n"
+         "                            set a service value in the analyzer as the menu\n"
+         "                            command does; clock without a time: the computer's;\n"
+         "                            serial (0..16777215) also moves the proposed next\n"
+         "                            number in Corrodat.ini\n",
+         {},
+         T::Always,
+         D::WritesForSerial,
+         runSet},
+        {Command::Check,
+         "check",
+         "  check virtual | clock-display\n"
+         "                            the state of a firmware switch\n",
+         {},
+         T::Always,
+         D::Reads,
+         runCheck},
+        {Command::AccessCode,
+         "access-code",
+         "  access-code service|programming|extended\n"
+         "                            a new access code for the service commands, for\n"
+         "                            indicator programming or for element-by-element\n"
+         "                            programming, read twice from standard input (two\n"
+         "                            lines); only its salted hash is kept in Corrodat.ini\n",
+         {},
+         T::Never,
+         D::Writes,
+         runAccessCode},
+        {Command::Dump,
+         "dump",
+         "  dump [--decimal] [--image FILE]\n"
+         "                            the memory dump's text as the window shows it, one\n"
+         "                            line a line; --image: of a 32768-byte image file,\n"
+         "                            without the analyzer\n",
+         {"--decimal", "--image"},
+         T::WithoutImageFile,
+         D::Reads,
+         runDump},
+        {Command::Explain,
+         "explain",
+         "  explain ADDRESS... [--image FILE]\n"
+         "                            per decimal address (0..32767) a line: the address,\n"
+         "                            a tab, the dump's address panel, a tab, its meaning\n",
+         {"--image"},
+         T::WithoutImageFile,
+         D::Reads,
+         runExplain},
+        {Command::Map,
+         "map",
+         "  map [--json]              the memory map: 25 x 20 pages, '.' free, 'o' an\n"
+         "                            intact indicator, 'X' element 1 corroded, each row\n"
+         "                            led by its first page; then the list of numbers\n",
+         {"--json"},
+         T::Always,
+         D::Reads,
+         runMap},
+        {Command::Page,
+         "page",
+         "  page N [--json]           page N (0..499) as the read/delete window shows it;\n"
+         "                            element panels: text, a tab, red, green or none\n",
+         {"--json"},
+         T::Always,
+         D::Reads,
+         runPage},
+        {Command::Find,
+         "find",
+         "  find ID                   the page holding indicator ID, searched page by page\n"
+         "                            as the window's search does\n",
+         {},
+         T::Always,
+         D::Reads,
+         runFind},
+        {Command::Delete,
+         "delete",
+         "  delete N --yes            clear page N (0..499) as the window's delete does\n",
+         {"--yes"},
+         T::Always,
+         D::Reads,
+         runDelete},
+        {Command::Servicing,
+         "servicing",
+         "  servicing on|off|check|read [--json]|write --address A --speed S --format "
+         "ASCII|RTU\n"
+         "                            the servicing device's configuration window: on and\n"
+         "                            off switch the analyzer's configuration mode; check\n"
+         "                            (the adapter), read (the device's data) and write\n"
+         "                            (address 0..255, speed 1200..57600 of the window's\n"
+         "                            list) switch it on first and off last\n",
+         {"--json", "--address", "--speed", "--format"},
+         T::Always,
+         D::Reads,
+         runServicing},
+        {Command::Indicator,
+         "indicator",
+         "  indicator check           whether an indicator is on the analyzer's cable, and\n"
+         "                            its device text\n"
+         "  indicator read [--json]   the connected indicator's 64 bytes, shown as the\n"
+         "                            read/delete window shows a page; --json adds \"bytes\"\n"
+         "  indicator program --id N --count C --thickness T [--monolith FIRST]\n"
+         "                            program the indicator as the programming window does\n"
+         "                            in normal mode (a plate stack without --monolith) and\n"
+         "                            verify it; exit 0 only when every byte verified\n"
+         "  indicator reinit          return the indicator on the analyzer's cable to the\n"
+         "                            new state as the wizard does: programming mode on,\n"
+         "                            its number, refuse it when an element has corroded,\n"
+         "                            clear the initialisation date, write, verify,\n"
+         "                            programming mode off\n",
+         {"--json", "--id", "--count", "--thickness", "--monolith"},
+         T::Always,
+         D::Reads,
+         runIndicator},
+    };
+    return table;
+}
+
 int runCommand(const CliOptions& options, CliOperator& op) {
     Session s(options, op);
     if (!s.dataFolderUsable()) return 1;
     // The commands that talk to the analyzer stop cleanly on Ctrl+C.
     std::unique_ptr<InterruptWatch> interrupt;
-    const bool talksToAnalyzer =
-        options.command == Command::Download || options.command == Command::Image ||
-        options.command == Command::Version || options.command == Command::Serial ||
-        options.command == Command::Info || options.command == Command::Set ||
-        options.command == Command::Check || options.command == Command::Map ||
-        options.command == Command::Page || options.command == Command::Find ||
-        options.command == Command::Delete || options.command == Command::Servicing ||
-        options.command == Command::Indicator ||
-        ((options.command == Command::Dump || options.command == Command::Explain) &&
-         options.imageFile.isEmpty());
-    if (talksToAnalyzer) {
+    if (talksToAnalyzer(options)) {
         interrupt = std::make_unique<InterruptWatch>([&s] {
             if (s.connection) s.connection->exchange().cancel();
         });
         s.interrupt = interrupt.get();
     }
-    int rc = 1;
-    switch (options.command) {
-    case Command::Table:
-        rc = runTable(s);
-        break;
-    case Command::Figures:
-        rc = runFigures(s);
-        break;
-    case Command::Export:
-        rc = runExport(s);
-        break;
-    case Command::Ports:
-        rc = runPorts(s);
-        break;
-    case Command::Image:
-        rc = runImage(s);
-        break;
-    case Command::Download:
-        rc = runDownload(s);
-        break;
-    case Command::Version:
-        rc = runVersion(s);
-        break;
-    case Command::Serial:
-        rc = runSerial(s);
-        break;
-    case Command::Info:
-        rc = runInfo(s);
-        break;
-    case Command::Set:
-        rc = runSet(s);
-        break;
-    case Command::Check:
-        rc = runCheck(s);
-        break;
-    case Command::AccessCode:
-        rc = runAccessCode(s);
-        break;
-    case Command::Dump:
-        rc = runDump(s);
-        break;
-    case Command::Explain:
-        rc = runExplain(s);
-        break;
-    case Command::Map:
-        rc = runMap(s);
-        break;
-    case Command::Page:
-        rc = runPage(s);
-        break;
-    case Command::Find:
-        rc = runFind(s);
-        break;
-    case Command::Delete:
-        rc = runDelete(s);
-        break;
-    case Command::Chart:
-        rc = runChart(s);
-        break;
-    case Command::Servicing:
-        rc = runServicing(s);
-        break;
-    case Command::Indicator:
-        rc = runIndicator(s);
-        break;
-    case Command::None:
-        break;
-    }
+    const CommandSpec* spec = commandSpec(options.command);
+    int rc = spec ? spec->run(s) : 1;
     if (!s.keepFoundPort()) rc = 1;
     endJson(rc == 0);
     op.endProgress();

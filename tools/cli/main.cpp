@@ -18,13 +18,26 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("Corrodat"));
 
     const cli::CliOptions options = cli::parseCliArguments(QCoreApplication::arguments());
+    // --help and --version answer without the analyzer, whatever else the
+    // line holds; after a command, --help is that command's usage.
     if (options.help) {
-        std::fputs(cli::usageText().toUtf8().constData(), stdout);
+        const QString text = options.command == cli::Command::None
+                                 ? cli::usageText()
+                                 : cli::commandUsageText(options.command);
+        std::fputs(text.toUtf8().constData(), stdout);
+        return 0;
+    }
+    if (options.completion) {
+        std::fputs(cli::bashCompletionText().toUtf8().constData(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs(cli::versionText().toUtf8().constData(), stdout);
         return 0;
     }
     if (!options.error.isEmpty()) {
-        std::fprintf(stderr, "corrodat-cli: %s\n%s", options.error.toUtf8().constData(),
-                     cli::usageText().toUtf8().constData());
+        std::fputs(cli::usageErrorText(options.error, options.command).toUtf8().constData(),
+                   stderr);
         return 2;
     }
     cli::CliOperator op(options.verbose);

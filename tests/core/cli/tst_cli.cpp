@@ -161,7 +161,7 @@ private slots:
         QCOMPARE(r.exitCode, 2);
         QVERIFY(r.out.isEmpty());
         QVERIFY2(r.err.startsWith(QStringLiteral("corrodat-cli: ")), qPrintable(r.err));
-        QVERIFY(r.err.contains(QStringLiteral("usage: corrodat-cli")));
+        QVERIFY(r.err.contains(QStringLiteral("--help\" for usage.")));
     }
 
     void help() {
@@ -526,7 +526,7 @@ private slots:
                      QStringLiteral("corrodat-cli: --today needs a date from 2000 to 2255, not "
                                     "\"%1\"")
                          .arg(today));
-            QVERIFY(r.err.contains(QStringLiteral("usage: corrodat-cli")));
+            QVERIFY(r.err.contains(QStringLiteral("--help\" for usage.")));
             QVERIFY(!QFileInfo::exists(file));
         } else {
             QVERIFY(args.first() == QLatin1String("export") ? QFileInfo::exists(file)

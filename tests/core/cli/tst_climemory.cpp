@@ -20,8 +20,6 @@
 namespace {
 
 const QString kEmptyPage = QStringLiteral("Пустая запись.");
-const QString kDigitError = QStringLiteral("20  Ошибка цифрового символа.");
-const QString kRangeError = QStringLiteral("21  Несоответствие цифрового диапазона.");
 
 // The pages of the fixture image and what the map says of them.
 struct FixturePage {
@@ -173,6 +171,10 @@ private slots:
         QTest::newRow("page two") << QStringList{"page", "1", "2"} << "unexpected argument 2";
         QTest::newRow("page yes") << QStringList{"page", "1", "--yes"} << "--yes";
         QTest::newRow("find nothing") << QStringList{"find"} << "find needs an ID";
+        QTest::newRow("find not a number") << QStringList{"find", "12x"} << "ID must be";
+        QTest::newRow("find abc") << QStringList{"find", "abc"} << "\"abc\"";
+        QTest::newRow("find -5") << QStringList{"find", "-5"} << "\"-5\"";
+        QTest::newRow("find 0") << QStringList{"find", "0"} << "\"0\"";
         QTest::newRow("delete without --yes") << QStringList{"delete", "5"} << "give --yes";
         QTest::newRow("delete nothing")
             << QStringList{"delete", "--yes"} << "delete needs a page number";
@@ -191,28 +193,32 @@ private slots:
         QVERIFY(r.out.isEmpty());
         QVERIFY2(r.err.startsWith(QStringLiteral("corrodat-cli: ")), qPrintable(r.err));
         QVERIFY2(r.errLines().first().contains(says), qPrintable(r.err));
-        QVERIFY(r.err.contains(QStringLiteral("usage: corrodat-cli")));
+        QVERIFY(r.err.contains(QStringLiteral("--help\" for usage.")));
         QVERIFY(!QFileInfo::exists(log)); // refused before any port was opened
     }
 
-    // A page number the window refuses: its error, exit code 2, nothing sent.
+    // A page number that is no page: bad usage naming it, nothing sent.
     void badPageNumber_data() {
         QTest::addColumn<QStringList>("command");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("page abc") << QStringList{"page", "abc"} << kDigitError;
-        QTest::newRow("page 500") << QStringList{"page", "500"} << kRangeError;
-        QTest::newRow("page -1") << QStringList{"page", "-1"} << kRangeError;
-        QTest::newRow("delete 500") << QStringList{"delete", "500", "--yes"} << kRangeError;
-        QTest::newRow("delete 1.5") << QStringList{"delete", "1.5", "--yes"} << kDigitError;
+        QTest::addColumn<QString>("named");
+        QTest::newRow("page abc") << QStringList{"page", "abc"} << "\"abc\"";
+        QTest::newRow("page 500") << QStringList{"page", "500"} << "\"500\"";
+        QTest::newRow("page -1") << QStringList{"page", "-1"} << "\"-1\"";
+        QTest::newRow("delete 500") << QStringList{"delete", "500", "--yes"} << "\"500\"";
+        QTest::newRow("delete 1.5") << QStringList{"delete", "1.5", "--yes"} << "\"1.5\"";
     }
     void badPageNumber() {
         QFETCH(QStringList, command);
-        QFETCH(QString, error);
+        QFETCH(QString, named);
         const QString log = dir_.filePath(QStringLiteral("page.log"));
         QFile::remove(log);
         const CliRun r = runCli(onSim(sim_, QStringList{"--serial-log", log} + command));
         QVERIFY2(r.finished, qPrintable(r.err));
-        QCOMPARE(r.errLines(), QStringList{error});
+        QCOMPARE(r.errLines().size(), 2);
+        QVERIFY2(r.errLines().first().startsWith(QStringLiteral("corrodat-cli: N must be a page "
+                                                                "number from 0 to 499")),
+                 qPrintable(r.err));
+        QVERIFY2(r.errLines().first().endsWith(named), qPrintable(r.err));
         QCOMPARE(r.exitCode, 2);
         QVERIFY(r.out.isEmpty());
         QVERIFY2(!readFile(log).contains("> "), readFile(log).constData());
@@ -476,7 +482,6 @@ private slots:
         QTest::newRow("not found")
             << "999" << 1 << ""
             << QStringList{"ДЗМ с указанным номером 999 в анализаторе не найден."};
-        QTest::newRow("not a number") << "12x" << 1 << "" << QStringList{kDigitError};
     }
     void find() {
         QFETCH(QString, id);

@@ -130,7 +130,7 @@ private slots:
         QCOMPARE(r.exitCode, 2);
         QVERIFY(r.out.isEmpty());
         QVERIFY2(r.errLines().first().contains(says), qPrintable(r.err));
-        QVERIFY(r.err.contains(QStringLiteral("indicator reinit")));
+        QVERIFY(r.err.contains(QStringLiteral("\"corrodat-cli indicator --help\"")));
     }
 
     void reinitAgainstTheSimulator() {

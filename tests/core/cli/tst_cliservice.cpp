@@ -95,7 +95,7 @@ private slots:
         QCOMPARE(r.exitCode, 2);
         QVERIFY(r.out.isEmpty());
         QVERIFY2(r.err.startsWith(QStringLiteral("corrodat-cli: ")), qPrintable(r.err));
-        QVERIFY(r.err.contains(QStringLiteral("usage: corrodat-cli")));
+        QVERIFY(r.err.contains(QStringLiteral("--help\" for usage.")));
         QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{});
     }
 

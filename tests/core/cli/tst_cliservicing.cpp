@@ -121,7 +121,7 @@ private slots:
         QVERIFY2(r.errLines().first().startsWith(QStringLiteral("corrodat-cli: ")),
                  qPrintable(r.err));
         QVERIFY2(r.errLines().first().contains(says), qPrintable(r.err));
-        QVERIFY(r.err.contains(QStringLiteral("usage: corrodat-cli")));
+        QVERIFY(r.err.contains(QStringLiteral("--help\" for usage.")));
         QVERIFY(!QFileInfo::exists(log)); // refused before any port was opened
     }
 
