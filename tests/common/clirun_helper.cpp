@@ -16,7 +16,7 @@
 #include <QFile>
 
 QString cliProgram() {
-    return QStringLiteral(CORRODAT_TOOLS_DIR "/cli/corrodat-cli");
+    return QStringLiteral(CORRODAT_CLI);
 }
 
 void startCli(QProcess& p, const QStringList& args, const CliSetup& setup) {
@@ -24,7 +24,13 @@ void startCli(QProcess& p, const QStringList& args, const CliSetup& setup) {
     p.setArguments(args);
     if (!setup.workingDirectory.isEmpty()) p.setWorkingDirectory(setup.workingDirectory);
     if (!setup.stdoutFile.isEmpty()) p.setStandardOutputFile(setup.stdoutFile);
+#ifdef Q_OS_UNIX
     if (setup.childModifier) p.setChildProcessModifier(setup.childModifier);
+#else
+    // A change in the child before it runs exists on Unix only; the tests
+    // that need one are not built elsewhere.
+    Q_ASSERT(!setup.childModifier);
+#endif
     p.start();
     if (!setup.standardInput.isEmpty() && p.waitForStarted(10000)) p.write(setup.standardInput);
 }
