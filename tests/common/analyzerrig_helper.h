@@ -101,6 +101,28 @@ struct AnalyzerRig {
         return out;
     }
 
+    // Runs `action` `delayMs` of virtual time after the `nth` request (from
+    // 1) of `command` reached the analyzer, counted from now on, while the
+    // operation waits (a window's Escape, say).
+    void atRequest(Command command, int nth, int delayMs, std::function<void()> action) {
+        link.setDevice(
+            [this, command, nth, delayMs, action, seen = 0](const QByteArray& b) mutable {
+                const int before = requests.size();
+                const QByteArray reply = device(b);
+                for (int i = before; i < requests.size(); ++i)
+                    if (requests[i].command() == command && ++seen == nth)
+                        clock.callAt(clock.now() + delayMs, nullptr, action);
+                return reply;
+            });
+    }
+    // The user's stop of the running operation (Exchange::cancel, as Escape
+    // and Ctrl+C do) at such a moment; `cancelCame` tells afterwards whether
+    // it fell while an operation ran.
+    void cancelAfter(Command command, int nth, int delayMs) {
+        atRequest(command, nth, delayMs, [this] { cancelCame = ex.cancel() || cancelCame; });
+    }
+    bool cancelCame = false;
+
     // Puts an indicator page on page n the way the analyzer does in the field.
     void store(int n, const AnalyzerPage& page) { emu.storeIndicator(n, page); }
 

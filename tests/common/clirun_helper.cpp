@@ -11,13 +11,36 @@
 #include "protocol/exchange.h"
 #include "recordbuilder.h"
 #include "scriptedoperator.h"
+#include "seriallog_helper.h"
 #include "state/appstate.h"
 
 #include <QFile>
+#include <QTest>
 
 QString cliProgram() {
     return QStringLiteral(CORRODAT_CLI);
 }
+
+namespace {
+
+// Fails the running test when the run's traffic log names a port it was
+// not given.
+void checkPortsOfRun(const QProcess& p, CliRun& r) {
+    const QString log = serialLogOf(p.arguments(), p.workingDirectory());
+    if (log.isEmpty()) return;
+    const QProcessEnvironment env = p.processEnvironment().isEmpty()
+                                        ? QProcessEnvironment::systemEnvironment()
+                                        : p.processEnvironment();
+    const QStringList given = portsOfRun(p.arguments(), p.workingDirectory(), env);
+    for (const QString& port : serialLogPorts(readFile(log)))
+        if (!given.contains(port)) r.foreignPorts << port;
+    if (!r.foreignPorts.isEmpty())
+        QTest::qFail(qPrintable(QStringLiteral("corrodat-cli touched ports it was not given: ") +
+                                r.foreignPorts.join(QStringLiteral(", "))),
+                     __FILE__, __LINE__);
+}
+
+} // namespace
 
 void startCli(QProcess& p, const QStringList& args, const CliSetup& setup) {
     p.setProgram(cliProgram());
@@ -31,6 +54,7 @@ void startCli(QProcess& p, const QStringList& args, const CliSetup& setup) {
     // that need one are not built elsewhere.
     Q_ASSERT(!setup.childModifier);
 #endif
+    if (!setup.environment.isEmpty()) p.setProcessEnvironment(setup.environment);
     p.start();
     if (!setup.standardInput.isEmpty() && p.waitForStarted(10000)) p.write(setup.standardInput);
 }
@@ -50,6 +74,7 @@ CliRun finishCli(QProcess& p, int timeoutMs) {
     r.exitCode = p.exitCode();
     r.out = p.readAllStandardOutput();
     r.err = QString::fromUtf8(p.readAllStandardError());
+    checkPortsOfRun(p, r);
     return r;
 }
 

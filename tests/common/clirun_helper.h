@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -20,17 +21,23 @@ struct CliRun {
     int exitCode = -1;
     QByteArray out;
     QString err;
+    // Ports its --serial-log names that the run was not given (its --port
+    // and --demo ports, the system's ports of its environment). A run with
+    // any fails the test by itself: no test touches a port it did not make.
+    QStringList foreignPorts;
     QStringList errLines() const { return err.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 };
 
 // How a run is started beyond its arguments: working folder, standard
 // output to a file, a change made in the child before it runs the tool,
-// what it reads on standard input (then closed).
+// what it reads on standard input (then closed), its environment (when
+// not empty; see systemPortsEnvironment).
 struct CliSetup {
     QString workingDirectory;
     QString stdoutFile;
     std::function<void()> childModifier;
     QByteArray standardInput;
+    QProcessEnvironment environment;
 };
 
 // Starts the tool; waits for it when `wait` (else the caller waits with

@@ -22,6 +22,7 @@ public:
     std::deque<std::optional<QString>> inputs;
 
     QList<ShownMessage> messages;
+    QStringList presets; // the text each input box was opened with, in order
     QStringList statuses;
     QList<QPair<int, int>> progressSteps;
     QStringList standardBoxes;
@@ -34,9 +35,10 @@ public:
         answers.pop_front();
         return a;
     }
-    std::optional<QString> input(const QString&, const QString& prompt, const QString&,
+    std::optional<QString> input(const QString&, const QString& prompt, const QString& preset,
                                  bool) override {
         messages.append({QString(), prompt, -1, 0});
+        presets.append(preset);
         if (inputs.empty())
             return std::nullopt;
         const bool given = inputs.front().has_value();

@@ -180,8 +180,13 @@ private:
                    commandIs({Command::Figures, Command::Export, Command::Chart})) {
             const QString v = value(a, "--today");
             o_.today = QDate::fromString(v, Qt::ISODate);
+            // The records keep the year from 2000 in a byte: a today outside
+            // it would only make warnings about the record.
+            const bool held = o_.today.year() >= 2000 && o_.today.year() <= 2255;
             if (o_.error.isEmpty() && (!o_.today.isValid() || v.size() != 10))
                 fail(QStringLiteral("--today needs a date YYYY-MM-DD, not \"%1\"").arg(v));
+            else if (o_.error.isEmpty() && !held)
+                fail(QStringLiteral("--today needs a date from 2000 to 2255, not \"%1\"").arg(v));
         } else if (matches(a, "--outdated") && commandIs({Command::Download})) {
             const QString v = value(a, "--outdated");
             if (v == QLatin1String("keep"))
@@ -511,9 +516,10 @@ QString usageText() {
         "                            draws it: titles, axes and six series (JSON only)\n"
         "  export FILE.xml [--today YYYY-MM-DD]\n"
         "                            the spreadsheet of Corrodat.Fbd, as the menu\n"
-        "                            command writes it\n"
-        "  ports                     the serial ports the program would search, one per\n"
-        "                            line, the last port used first\n"
+        "                            command writes it; --today (2000..2255) stands for\n"
+        "                            the computer's date here and in figures and chart\n"
+        "  ports                     the serial ports a command would search, one per\n"
+        "                            line, in the order searched\n"
         "  download [--outdated keep|write]\n"
         "                            load Corrodat.Fbd when it exists, find the analyzer,\n"
         "                            download, merge, save Corrodat.Fbd atomically\n"
@@ -526,8 +532,8 @@ QString usageText() {
         "      | virtual on|off | clock-display on|off\n"
         "                            set a service value in the analyzer as the menu\n"
         "                            command does; clock without a time: the computer's;\n"
-        "                            serial also moves the proposed next number in\n"
-        "                            Corrodat.ini\n"
+        "                            serial (0..16777215) also moves the proposed next\n"
+        "                            number in Corrodat.ini\n"
         "  check virtual | clock-display\n"
         "                            the state of a firmware switch\n"
         "  access-code service|programming|extended\n"
@@ -569,6 +575,10 @@ QString usageText() {
         "                            its number, refuse it when an element has corroded,\n"
         "                            clear the initialisation date, write, verify,\n"
         "                            programming mode off\n"
+        "\n"
+        "With --port or --demo only the ports named are searched, in the order given;\n"
+        "without them the last port first, then the system's, and the port found is\n"
+        "kept in Corrodat.ini.\n"
         "\n"
         "Exit codes: 0 success, 1 failure (code and text on standard error), 2 bad usage,\n"
         "130 an analyzer command stopped by Ctrl+C (download and image write nothing).\n");

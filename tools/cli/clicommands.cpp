@@ -167,18 +167,42 @@ public:
     // reason has been printed).
     bool loadDatabase() { return dbfiles::loadDatabase(state, op); }
 
+    // Ports named on the command line (--port, --demo): only they are
+    // searched, in the order given, and the port found there is not kept.
+    bool portsNamed() const { return !o.ports.isEmpty() || o.demo; }
+
     // The link to the analyzer as the main window puts it together: the
     // ports of the command line, the demo analyzer, the traffic log, the
-    // last port and the protocol choice of the settings file.
+    // last port and the protocol choice of the settings file. There is no
+    // search window to wait for.
     AnalyzerConnection& connect() {
         loadSettings();
         AnalyzerConnection::Options co =
             AnalyzerConnection::optionsFor(o.ports, o.demo, o.serialLog, state.settings);
         co.oldProtocol = co.oldProtocol || o.oldProtocol;
+        co.namedPortsOnly = portsNamed();
+        co.searchWindow = false;
         connection = std::make_unique<AnalyzerConnection>(state.errors, op, co);
         for (const QString& line : connection->problems())
             op.error(line);
+        connection->setLaterProblemHandler([this](const QString& line) { op.error(line); });
         return *connection;
+    }
+
+    // The port where a search over the system's ports found the analyzer,
+    // kept in Corrodat.ini as the program keeps it when it ends, so that the
+    // next run tries it first. Only when it is not the one kept already; a
+    // settings file that is there but was not read (said when it was
+    // loaded) is left as it is. False when the file could not be written
+    // (said).
+    bool keepFoundPort() {
+        if (!connection || portsNamed() || !settingsSavable) return true;
+        const QString found = connection->exchange().lastPort();
+        if (found.isEmpty() || found == lastPortFromSettings(state.settings)) return true;
+        storeLastPort(state.settings, found);
+        // A first run's per-user folder is made as the program makes it.
+        if (!QFileInfo::exists(state.paths.programDir)) QDir().mkpath(state.paths.programDir);
+        return saveSettingsFile();
     }
 
     // Ctrl+C came during an analyzer command.
@@ -637,18 +661,27 @@ int runAccessCode(Session& s) {
     }
     QString code;
     QString again;
-    bool first = false;
-    bool second = false;
+    using Read = SecretInput::Result;
+    Read first = Read::EndOfInput;
+    Read second = Read::EndOfInput;
     {
         SecretInput in;
         first = in.readLine(QStringLiteral("Новый пароль: "), &code);
-        second = first && in.readLine(QStringLiteral("Повторите пароль: "), &again);
+        if (first == Read::Line) second = in.readLine(QStringLiteral("Повторите пароль: "), &again);
     }
-    if (!first || code.isEmpty()) {
+    if (first == Read::NotUtf8 || second == Read::NotUtf8) {
+        code.fill(QLatin1Char('\0'));
+        s.op.error(QStringLiteral("Пароль не изменён: введённый текст не в кодировке UTF-8 "
+                                  "(переключите терминал на UTF-8)."));
+        return 1;
+    }
+    const bool firstRead = first == Read::Line;
+    const bool secondRead = second == Read::Line;
+    if (!firstRead || code.isEmpty()) {
         s.op.error(QStringLiteral("Пароль не изменён: пустой пароль недопустим."));
         return 1;
     }
-    if (!second || code != again) {
+    if (!secondRead || code != again) {
         s.op.error(QStringLiteral("Пароль не изменён: введённые пароли не совпадают."));
         return 1;
     }
@@ -977,6 +1010,7 @@ int runCommand(const CliOptions& options, CliOperator& op) {
     case Command::None:
         break;
     }
+    if (!s.keepFoundPort()) rc = 1;
     op.endProgress();
     // Output that did not arrive is a failure, whatever the command did.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -1,6 +1,7 @@
 #include "secretinput.h"
 
 #include <QByteArray>
+#include <QStringDecoder>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -35,6 +36,8 @@ private:
     bool saved_ = false;
 };
 #else
+#include <csignal>
+#include <cstring>
 #include <termios.h>
 #include <unistd.h>
 
@@ -42,26 +45,72 @@ namespace {
 bool stdinIsTerminal() {
     return ::isatty(STDIN_FILENO) != 0;
 }
+
+// What the signal handler needs, set before it is installed: it may touch
+// nothing else.
+termios g_savedMode{};
+volatile std::sig_atomic_t g_restoreOnSignal = 0;
+constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int EndingSignalCount = int(sizeof EndingSignals / sizeof EndingSignals[0]);
+// The prompt's line is ended first: the Return that would have ended it
+// was never typed.
+constexpr char InterruptedLine[] = u8"\nПароль не изменён: ввод прерван.\n";
+
+// Only async-signal-safe calls here (tcsetattr, write, _exit, signal, raise).
+extern "C" void onSignalAtPrompt(int signalNumber) {
+    if (g_restoreOnSignal) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_savedMode);
+    if (signalNumber == SIGINT) {
+        const ssize_t n = ::write(STDERR_FILENO, InterruptedLine, sizeof InterruptedLine - 1);
+        (void)n;
+        ::_exit(cli::SecretInput::InterruptedExitCode);
+    }
+    // Any other ends the program as it would have without this handler;
+    // the signal stays blocked until the handler returns.
+    ::signal(signalNumber, SIG_DFL);
+    ::raise(signalNumber);
+}
 } // namespace
 
 // Nothing typed is echoed, the line end neither; lines are still edited
-// and ended by the terminal.
+// and ended by the terminal. A signal that ends the program while the echo
+// is off puts the terminal back first.
 class cli::SecretInput::EchoOff {
 public:
     EchoOff() {
         saved_ = ::tcgetattr(STDIN_FILENO, &mode_) == 0;
         if (!saved_) return;
+        g_savedMode = mode_;
+        g_restoreOnSignal = 1;
+        struct sigaction sa;
+        std::memset(&sa, 0, sizeof sa);
+        sa.sa_handler = onSignalAtPrompt;
+        sigemptyset(&sa.sa_mask);
+        for (int sig : EndingSignals)
+            sigaddset(&sa.sa_mask, sig); // one handler at a time
+        for (int i = 0; i < EndingSignalCount; ++i) {
+            struct sigaction& was = previous_[i];
+            // A signal ignored (nohup, a background job) stays ignored.
+            installed_[i] = ::sigaction(EndingSignals[i], nullptr, &was) == 0 &&
+                            was.sa_handler != SIG_IGN &&
+                            ::sigaction(EndingSignals[i], &sa, nullptr) == 0;
+        }
         termios quiet = mode_;
         quiet.c_lflag &= tcflag_t(~(ECHO | ECHOE | ECHOK | ECHONL));
         ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     }
     ~EchoOff() {
-        if (saved_) ::tcsetattr(STDIN_FILENO, TCSANOW, &mode_);
+        if (!saved_) return;
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &mode_);
+        for (int i = 0; i < EndingSignalCount; ++i)
+            if (installed_[i]) ::sigaction(EndingSignals[i], &previous_[i], nullptr);
+        g_restoreOnSignal = 0;
     }
 
 private:
     termios mode_{};
     bool saved_ = false;
+    struct sigaction previous_[EndingSignalCount] {};
+    bool installed_[EndingSignalCount] = {};
 };
 #endif
 // ---------------------------------------------------------------------------
@@ -74,7 +123,7 @@ SecretInput::SecretInput() {
 
 SecretInput::~SecretInput() = default;
 
-bool SecretInput::readLine(const QString& prompt, QString* line) {
+SecretInput::Result SecretInput::readLine(const QString& prompt, QString* line) {
     if (echoOff_) {
         std::fputs(prompt.toUtf8().constData(), stderr);
         std::fflush(stderr);
@@ -92,10 +141,17 @@ bool SecretInput::readLine(const QString& prompt, QString* line) {
         std::fputc('\n', stderr);
         std::fflush(stderr);
     }
-    *line = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    // Stateless: a sequence cut off at the line's end is an error too.
+    QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    *line = decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
     // Nothing of the code stays in this buffer.
     std::fill(bytes.begin(), bytes.end(), '\0');
-    return got;
+    if (decode.hasError()) {
+        line->fill(QLatin1Char('\0'));
+        line->clear();
+        return Result::NotUtf8;
+    }
+    return got ? Result::Line : Result::EndOfInput;
 }
 
 } // namespace cli

@@ -1,5 +1,7 @@
 #include "analysis/chartdata.h"
 
+#include "database/indicatorrecord.h"
+
 #include <QJsonArray>
 #include <algorithm>
 
@@ -175,8 +177,11 @@ void fillPipe(ChartData& chart, const RecordFigures& f, double wallThickness,
     const int count = f.chartDays[size_t(f.lastDated)] + 1;
     s.clearPoints();
     s.count = count;
-    fillDays(s, f, count,
-             [&f, wallThickness](int k) { return wallThickness - f.depth[size_t(k)]; });
+    // Elements deeper than the wall (a thin wall entered, or a damaged
+    // thickness step of 65 mm) leave no wall, not a negative one.
+    fillDays(s, f, count, [&f, wallThickness](int k) {
+        return std::max(0.0, wallThickness - f.depth[size_t(k)]);
+    });
 }
 
 } // namespace
@@ -241,7 +246,8 @@ const ChartSeries& ChartData::seriesNo(int number) const {
 }
 
 ChartKind openingChartKind(ChartKind current, double wallThickness) {
-    return current == ChartKind::Pipe && wallThickness == 0.0 ? ChartKind::Speed : current;
+    return current == ChartKind::Pipe && !isWallThickness(wallThickness) ? ChartKind::Speed
+                                                                         : current;
 }
 
 QString chartTitleDate(const QDate& today) {
@@ -264,7 +270,7 @@ ChartFill fillChart(ChartData& chart, const FiguresSession& session, double wall
         result.noData = true;
         return result;
     }
-    if (kind == ChartKind::Pipe && wallThickness == 0.0) return result;
+    if (kind == ChartKind::Pipe && !isWallThickness(wallThickness)) return result;
 
     // The elements and pipe charts have a point per day up to count + 1.
     if (kind != ChartKind::Speed) {

@@ -174,7 +174,8 @@ struct ChartFill {
 };
 
 // The kind a window opened from the record table uses: the pipe chart falls
-// back to the speed chart for a record without wall thickness.
+// back to the speed chart for a record without wall thickness (one that
+// isWallThickness does not accept).
 ChartKind openingChartKind(ChartKind current, double wallThickness);
 
 // "  [" today as dd.MM.yyyy "]": the end of every chart title after the Id.
@@ -185,12 +186,13 @@ QString chartTitleDate(const QDate& today);
 //   nothing changes, shown false;
 // - no chart data (nothing corroded yet, corrosion on the initialisation
 //   day, a bad element count): the no-data chart;
-// - the pipe chart of a record whose wallThickness is 0: nothing changes,
-//   shown false;
+// - the pipe chart of a record without wall thickness (isWallThickness):
+//   nothing changes, shown false;
 // - an elements or pipe chart whose days do not fit the series (dates years
 //   apart, or the last date before the initialisation date): the no-data
 //   chart and a warning naming the record;
-// - otherwise the chart of `kind`.
+// - otherwise the chart of `kind`; the pipe chart's wall left is never
+//   below 0 (a package thicker than the wall has eaten all of it).
 // `today` gives the date in the titles.
 ChartFill fillChart(ChartData& chart, const FiguresSession& session, double wallThickness,
                     ChartKind kind, const QDate& today);

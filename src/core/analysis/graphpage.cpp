@@ -1,5 +1,7 @@
 #include "analysis/graphpage.h"
 
+#include "database/indicatorrecord.h"
+
 #include <algorithm>
 
 GraphPage graphPage(const RecordFigures& f, double wallThickness) {
@@ -14,7 +16,7 @@ GraphPage graphPage(const RecordFigures& f, double wallThickness) {
     p.depthText = f.texts.depthText;
     p.wearText = f.wearWindowText();
     p.rateText = f.rateWindowText();
-    p.pipeAvailable = wallThickness != 0.0;
+    p.pipeAvailable = isWallThickness(wallThickness);
 
     if (f.virtualElement >= 0) {
         p.virtualShown = true;

@@ -33,5 +33,5 @@ struct GraphPage {
 };
 
 // The left column for the figures of a computed run and the record's wall
-// thickness (0: no pipe chart).
+// thickness (no pipe chart unless isWallThickness accepts it).
 GraphPage graphPage(const RecordFigures& figures, double wallThickness);

@@ -2,6 +2,7 @@
 
 #include "analyzer/analyzerops.h"
 #include "analyzer/servicesteps.h"
+#include "analyzer/settingscommands.h"
 #include "operator.h"
 #include "protocol/commands.h"
 #include "protocol/exchange.h"
@@ -197,7 +198,7 @@ bool run(Exchange& ex, Operator& op, SetupView& view, int32_t& nextSerialNumber,
     if (!compare(ex, op, written)) return false;
     op.message(QString(), QStringLiteral("Установка выходных данных завершена."), msg::Information,
                msg::Ok);
-    nextSerialNumber = int32_t(uint32_t(*serial) + 1u); // wraps instead of overflowing
+    nextSerialNumber = settingscommands::serialNumberAfter(*serial);
     return true;
 }
 

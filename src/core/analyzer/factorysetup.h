@@ -62,8 +62,9 @@ public:
 };
 
 // Runs the sequence; true when every value was written and read back
-// equal, and then nextSerialNumber is the written number + 1. Every other
-// end has been said to the user. `now` gives the computer's date and time.
+// equal, and then nextSerialNumber is the one after the written number
+// (settingscommands::serialNumberAfter). Every other end has been said to
+// the user. `now` gives the computer's date and time.
 // Refused (false) while another analyzer operation runs.
 bool run(Exchange& ex, Operator& op, SetupView& view, int32_t& nextSerialNumber,
          const std::function<QDateTime()>& now = &QDateTime::currentDateTime);

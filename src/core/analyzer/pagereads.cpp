@@ -76,6 +76,11 @@ PageSearch findIndicatorPage(Exchange& ex, Operator& op, uint32_t id) {
             search.failed = true;
             return search;
         }
+        if (!analyzerops::commandKnown(ex, op)) {
+            search.failed = true;
+            search.notRecognised = true;
+            return search;
+        }
         ex.setProgress(page, lastPage);
         op.status(QStringLiteral("Проверена запись: ") + QString::number(page));
         if (ex.replyValue24() == id) {

@@ -38,6 +38,23 @@ bool request(Exchange& ex, Operator& op, const Request& r, bool clearStatusOnErr
     return commandKnown(ex, op);
 }
 
+bool modeOnRequest(Exchange& ex, Operator& op, const Request& r, bool* unanswered) {
+    *unanswered = false;
+    if (!send(ex, r)) {
+        *unanswered = ex.requestWritten();
+        reportFailure(ex, op, false);
+        return false;
+    }
+    // Not recognised is an answer: the analyzer did not switch.
+    return commandKnown(ex, op);
+}
+
+void switchOffQuietly(Exchange& ex, const Request& off) {
+    if (ex.busy()) return;
+    send(ex, off);
+    lastError(ex) = 0;
+}
+
 void showDigitError(Exchange& ex, Operator& op) {
     lastError(ex) = ErrorCode::DigitError;
     ex.driver().errors().showLastError(op);
@@ -84,13 +101,27 @@ QString manufactureDateText(const Exchange& ex) {
 }
 
 std::optional<int32_t> askAndWriteSerialNumber(Exchange& ex, Operator& op, int32_t proposed) {
+    using settingscommands::MaxSerialNumber;
+    const auto inRange = [](int32_t n) { return n >= 0 && n <= MaxSerialNumber; };
+    // A settings file edited by hand may hold a number the analyzer cannot
+    // take; the box then proposes the first one.
     const std::optional<QString> answer =
         op.input(QStringLiteral("Запись номера анализатора."),
                  QStringLiteral("Введите номер анализатора. Рекомендуем:"),
-                 QString::number(proposed), false);
+                 QString::number(inRange(proposed) ? proposed : 0), false);
     if (!answer || answer->isEmpty()) return std::nullopt;
     const std::optional<int32_t> number = typedInteger(ex, op, *answer);
     if (!number) return std::nullopt;
+    // Only the low 24 bits would reach the analyzer: 16777216 would be
+    // written as 0 and reported as written.
+    if (!inRange(*number)) {
+        op.message(QString(),
+                   QStringLiteral("Неверный номер анализатора! %1: допустимо от 0 до %2")
+                       .arg(*number)
+                       .arg(MaxSerialNumber),
+                   msg::Warning, msg::Ok);
+        return std::nullopt;
+    }
     if (!request(ex, op, Request::writeSerialNumber(uint32_t(*number)), false))
         return std::nullopt;
     return number;
@@ -141,6 +172,12 @@ std::optional<ClockSetting> askAndSetCorrection(Exchange& ex, Operator& op, cons
 bool setClock(Exchange& ex, Operator& op, const std::function<QDateTime()>& now) {
     op.status(QStringLiteral("Установка времени и даты."));
     pause(ex, ClockSettlePauseMs);
+    // The time is taken once the analyzer answers: a search that came
+    // between would leave its clock that much behind.
+    if (!ex.ensureConnected()) {
+        reportFailure(ex, op, true);
+        return false;
+    }
     const QDateTime taken = now();
     const QDate date = taken.date();
     const QTime time = taken.time();

@@ -28,6 +28,21 @@ void reportFailure(Exchange& ex, Operator& op, bool clearStatus);
 // once (see reportFailure) and the caller ends.
 bool request(Exchange& ex, Operator& op, const Request& r, bool clearStatusOnError);
 
+// The request that switches one of the analyzer's modes on (indicator
+// programming, the servicing device's configuration), as request(); when it
+// went out but no answer came back (lost, cut short, or the operation was
+// stopped meanwhile) *unanswered is set: the analyzer may be in the mode
+// now, and the caller switches it off again with switchOffQuietly once its
+// own operation is over.
+bool modeOnRequest(Exchange& ex, Operator& op, const Request& r, bool* unanswered);
+
+// The mode-off request after a mode-on request that went unanswered (see
+// modeOnRequest). The failure that ended the operation has been shown, and
+// it stays the one the user is told of: this request's own outcome is
+// neither shown nor left pending. Sent once the operation is over (not
+// busy), so that a cancel of that operation does not stop it too.
+void switchOffQuietly(Exchange& ex, const Request& off);
+
 // Error 20 ("Ошибка цифрового символа.") shown at once; no code is left
 // behind for the next command.
 void showDigitError(Exchange& ex, Operator& op);
@@ -50,9 +65,10 @@ QString versionText(const Exchange& ex);
 // 2000, month, day): the day as it is, month and year with two digits.
 QString manufactureDateText(const Exchange& ex);
 
-// Asks for the serial number (proposing `proposed`) and writes it. The
-// number written, or nullopt when the user cancelled, typed no number, or
-// the request failed (each already said).
+// Asks for the serial number (proposing `proposed`, or 0 when the analyzer
+// could not hold it) and writes it. The number written, or nullopt when the
+// user cancelled, typed no number or one outside 0..MaxSerialNumber (the
+// warning), or the request failed (each already said).
 std::optional<int32_t> askAndWriteSerialNumber(Exchange& ex, Operator& op, int32_t proposed);
 
 // Asks for the reference voltage in mV (proposing `preset`), refuses one
@@ -77,7 +93,9 @@ std::optional<ClockSetting> askAndSetCorrection(Exchange& ex, Operator& op, cons
                                                 double maxHertz);
 
 // Sets the analyzer's clock to the computer's date and time (`now`, read
-// after a first pause of a second); true when date and time were both set.
+// after a first pause of a second and once the analyzer has been found, just
+// before the date and the time are sent); true when date and time were both
+// set.
 // The status line says "Установка времени и даты." meanwhile.
 bool setClock(Exchange& ex, Operator& op, const std::function<QDateTime()>& now);
 

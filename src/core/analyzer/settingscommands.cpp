@@ -47,6 +47,10 @@ std::optional<int16_t> correctionForFrequency(double hertz) {
     return int16_t(ms);
 }
 
+int32_t serialNumberAfter(int32_t written) {
+    return written >= 0 && written < MaxSerialNumber ? written + 1 : 0;
+}
+
 void readSerialNumber(Exchange& ex, Operator& op) {
     if (ex.busy()) return;
     Exchange::BusyGuard busy(ex);
@@ -73,7 +77,7 @@ bool writeSerialNumber(Exchange& ex, Operator& op, int32_t& nextSerialNumber) {
     const std::optional<int32_t> number = askAndWriteSerialNumber(ex, op, nextSerialNumber);
     if (!number) return false;
     op.status(QStringLiteral("Серийный номер анализатора записан ") + QString::number(*number));
-    nextSerialNumber = int32_t(uint32_t(*number) + 1u); // wraps instead of overflowing
+    nextSerialNumber = serialNumberAfter(*number);
     return true;
 }
 

@@ -30,12 +30,19 @@ constexpr double MinReferenceVoltage = 4500;
 constexpr double MaxReferenceVoltage = 5500;
 constexpr double MinClockFrequency = 32750;
 constexpr double MaxClockFrequency = 32790;
+// The analyzer keeps its serial number in 24 bits.
+constexpr int32_t MaxSerialNumber = 0xFFFFFF;
+
+// The number proposed after `written` was written: the next one, and 0
+// after the last the analyzer can hold (never a number it would refuse).
+int32_t serialNumberAfter(int32_t written);
 
 // "Серийный номер анализатора 512 | 5/03/2012"; without the date when the
 // analyzer could not say it.
 void readSerialNumber(Exchange& ex, Operator& op);
-// Asks for the number (proposing nextSerialNumber) and writes it; after a
-// successful write nextSerialNumber is the number + 1. True when written.
+// Asks for the number (proposing nextSerialNumber) and writes it; a number
+// outside 0..MaxSerialNumber is refused with a warning. After a successful
+// write nextSerialNumber is serialNumberAfter the number. True when written.
 bool writeSerialNumber(Exchange& ex, Operator& op, int32_t& nextSerialNumber);
 
 void readReferenceVoltage(Exchange& ex, Operator& op);
@@ -48,7 +55,8 @@ void readClockCorrection(Exchange& ex, Operator& op);
 bool setClockCorrection(Exchange& ex, Operator& op);
 
 // Sets the analyzer's clock to the computer's date and time (`now`, read
-// after the first pause). True when both were set.
+// after the first pause once the analyzer answers, so that a search does
+// not put the clock behind). True when both were set.
 bool setClockDateTime(Exchange& ex, Operator& op,
                       const std::function<QDateTime()>& now = &QDateTime::currentDateTime);
 

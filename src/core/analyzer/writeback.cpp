@@ -34,9 +34,18 @@ PageSearch findFreePage(Exchange& ex, Operator& op) {
             search.failed = true;
             return search;
         }
+        if (!commandKnown(ex, op)) {
+            search.failed = true;
+            search.notRecognised = true;
+            return search;
+        }
         if (ex.replyValue24() == 0) search.page = page;
     }
     return search;
+}
+
+WriteBackResult searchFailure(const PageSearch& search) {
+    return search.notRecognised ? WriteBackResult::NotRecognised : WriteBackResult::Failed;
 }
 
 // The page's 64 bytes into the analyzer's page buffer one by one, then the
@@ -71,7 +80,7 @@ WriteBackResult writeRecordToDevice(const IndicatorDb& db, int slot, Exchange& e
     const bool newCommands = supportsNewCommands(ex, op);
 
     PageSearch search = findIndicatorPage(ex, op, record.id());
-    if (search.failed) return WriteBackResult::Failed;
+    if (search.failed) return searchFailure(search);
     const bool update = search.page.has_value();
     if (update) {
         op.status(QStringLiteral(" "));
@@ -83,7 +92,7 @@ WriteBackResult writeRecordToDevice(const IndicatorDb& db, int slot, Exchange& e
             return WriteBackResult::Declined;
     } else {
         search = findFreePage(ex, op);
-        if (search.failed) return WriteBackResult::Failed;
+        if (search.failed) return searchFailure(search);
         if (!search.page) {
             op.status(QStringLiteral(" "));
             op.message(QString(), QStringLiteral("Свободного места в анализаторе нет!"),
@@ -124,6 +133,11 @@ bool updateDevicePage(const IndicatorDb& db, int slot, Exchange& ex, Operator& o
     std::optional<int> found;
     for (int page = 0; page <= LastPage; ++page) {
         if (!readPageId(ex, page)) return false;
+        // An analyzer that does not know the command answers no page.
+        if (!ex.commandKnown()) {
+            lastError(ex) = ErrorCode::Unknown;
+            return false;
+        }
         const uint32_t read = ex.replyValue24();
         op.status(id + QStringLiteral("   ") + QString::number(read) + QStringLiteral("    ") +
                   QString::number(page));
@@ -154,6 +168,17 @@ bool updateDevicePage(const IndicatorDb& db, int slot, Exchange& ex, Operator& o
     return true;
 }
 
+bool pageCleared(Exchange& ex, Operator& op, int page) {
+    // Reply bytes 2 and 3 both 255: the page could not be cleared.
+    if (ex.reply()[2] == 255 && ex.reply()[3] == 255) {
+        const QString which = page == 0 ? QStringLiteral("Нулевая страница")
+                                        : QStringLiteral("Страница ") + QString::number(page);
+        op.message(QString(), which + QStringLiteral(" не очищена. Ошибка!"), msg::Error, msg::Ok);
+        return false;
+    }
+    return commandKnown(ex, op);
+}
+
 ClearResult clearDeviceMemory(Exchange& ex, Operator& op) {
     Exchange::BusyGuard busy(ex);
     ProgressModeReset progressMode(ex);
@@ -169,9 +194,6 @@ ClearResult clearDeviceMemory(Exchange& ex, Operator& op) {
                    msg::Confirmation, msg::OkNoCancel | msg::FocusOnNo) != msg::ResOk)
         return ClearResult::Declined;
 
-    // Reply bytes 2 and 3 both 255: the page could not be cleared.
-    const auto notCleared = [&ex] { return ex.reply()[2] == 255 && ex.reply()[3] == 255; };
-
     op.status(QStringLiteral("Очистка памяти."));
     if (!send(ex, Request::clearPage(0))) {
         errors.showLastError(op);
@@ -179,12 +201,7 @@ ClearResult clearDeviceMemory(Exchange& ex, Operator& op) {
         if (!ex.cancelled()) op.status(QStringLiteral("Ошибка!"));
         return ClearResult::Failed;
     }
-    if (notCleared()) {
-        op.message(QString(), QStringLiteral("Нулевая страница не очищена. Ошибка!"), msg::Error,
-                   msg::Ok);
-        return ClearResult::Failed;
-    }
-    if (!commandKnown(ex, op)) return ClearResult::Failed;
+    if (!pageCleared(ex, op, 0)) return ClearResult::Failed;
 
     op.status(QStringLiteral("Нулевая страница очищена."));
     ex.setProgress(0, LastPage);
@@ -195,14 +212,7 @@ ClearResult clearDeviceMemory(Exchange& ex, Operator& op) {
             if (!ex.cancelled()) op.status(QStringLiteral(" "));
             return ClearResult::Failed;
         }
-        if (notCleared()) {
-            op.message(QString(),
-                       QStringLiteral("Страница ") + QString::number(page) +
-                           QStringLiteral(" не очищена. Ошибка!"),
-                       msg::Error, msg::Ok);
-            return ClearResult::Failed;
-        }
-        if (!commandKnown(ex, op)) return ClearResult::Failed;
+        if (!pageCleared(ex, op, page)) return ClearResult::Failed;
         op.status(QString::number(page) + QStringLiteral(" страница очищена."));
         // The reply loop nudges the bar too; it shows the pages cleared.
         ex.setProgress(page, LastPage);

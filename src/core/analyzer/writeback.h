@@ -31,8 +31,14 @@ WriteBackResult writeRecordToDevice(const IndicatorDb& db, int slot, Exchange& e
 // Writes the sixteen date triples of IndicatorDb[slot] (48 bytes, one byte
 // per command) into the page that holds its Id. False with lastError set: an
 // exchange error, or 1 when no page holds the indicator or the analyzer does
-// not know the write command.
+// not know the page-number or the write command.
 bool updateDevicePage(const IndicatorDb& db, int slot, Exchange& ex, Operator& op);
+
+// Whether the analyzer's answer to clearing `page` (the last reply) says the
+// page is cleared. If not, it is said as an error: "Страница N не очищена.
+// Ошибка!" ("Нулевая страница ..." for page 0), or "Команда анализатором не
+// опознана!".
+bool pageCleared(Exchange& ex, Operator& op, int page);
 
 enum class ClearResult { Cleared, Declined, Failed };
 // Clears pages 0..499 after two confirmations; stops at the first page that

@@ -1,7 +1,12 @@
 #include "database/indicatorrecord.h"
 
 #include <QtEndian>
+#include <cmath>
 #include <cstring>
+
+bool isWallThickness(double mm) {
+    return std::isfinite(mm) && mm >= MinWallThickness;
+}
 
 IndicatorRecord IndicatorRecord::fromBytes(const uint8_t* data) {
     IndicatorRecord r;
@@ -65,6 +70,9 @@ double IndicatorRecord::wallThickness() const {
     double d;
     std::memcpy(&d, &raw, sizeof d);
     return d;
+}
+bool IndicatorRecord::hasWallThickness() const {
+    return isWallThickness(wallThickness());
 }
 void IndicatorRecord::setWallThickness(double mm) {
     quint64 raw;

@@ -21,6 +21,14 @@ struct RecordDate {
     bool operator!=(const RecordDate& o) const { return !(*this == o); }
 };
 
+// The thinnest pipe wall, in millimetres, that counts as entered.
+constexpr double MinWallThickness = 0.1;
+// Whether a pipe wall thickness counts as entered: a finite number of at
+// least MinWallThickness. Zero (never entered), anything thinner, a negative
+// entry and the NaN or infinity of a damaged file all count as none, in the
+// table, the figures' charts and the export alike.
+bool isWallThickness(double mm);
+
 class IndicatorRecord {
 public:
     static constexpr int Size = 192;
@@ -79,6 +87,8 @@ public:
 
     double wallThickness() const;
     void setWallThickness(double mm);
+    // isWallThickness(wallThickness()).
+    bool hasWallThickness() const;
     int32_t sourceSerialNo() const;
     void setSourceSerialNo(int32_t v);
     uint16_t firstElementThickness() const;

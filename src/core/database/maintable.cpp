@@ -180,8 +180,8 @@ std::array<QString, 6> MainTable::RowTexts(const IndicatorRecord& r) {
         t[2] = wearText(r.monolithic() != 0, roundRatioHalfEven(int64_t(corroded) * 100, n - 1));
     t[0] = idText(r.id());
     t[1] = cellDateText(r.initDate());
-    const double wall = r.wallThickness();
-    t[3] = wall != 0.0 ? QLatin1Char(' ') % formatWD(wall, 4, 2) : QStringLiteral(" Не определена");
+    t[3] = r.hasWallThickness() ? QLatin1Char(' ') % formatWD(r.wallThickness(), 4, 2)
+                                : QStringLiteral(" Не определена");
     const int32_t serial = r.sourceSerialNo();
     t[4] = serial != 0 ? QStringLiteral("  ") % QString::number(serial) : QStringLiteral("   -");
     t[5] = noteText(r);

@@ -46,11 +46,33 @@ struct PageCheck {
 // Whether `pageName` from the index may be read from `helpFolder`.
 PageCheck checkPageName(const QString& helpFolder, const QString& pageName);
 
+// A file a page refers to (a picture): read only under the rules of a page
+// name (a plain file name inside the folder, a regular file after its
+// links) and only up to `most` bytes. False for anything else, which is
+// then not opened at all.
+bool readHelpResource(const QString& helpFolder, const QString& name, qint64 most,
+                      QByteArray* bytes);
+
+// The status text of a topic whose page is refused: "Справка, раздел N:
+// страница "name" не открыта: " and the reason.
+QString pageRefusal(int topic, const QString& pageName, const QString& why);
+
+// Pages named *.md are Markdown; the others are plain text.
+bool isMarkdownPage(const QString& pageName);
+
+// Why a Markdown text is not shown, or empty. Qt reads a table or a list
+// into a document in time that grows with the square of its rows or items,
+// and nested quotes and lists make a document of their own each, so lines,
+// list items and the nesting one line opens are bounded before the text is
+// read at all. A table has at most one cell more per row than it has "|".
+QString markdownTextProblem(const QString& text);
+
 // The result of opening a topic.
 struct TopicPage {
     int topic = -1;
     bool opened = false;
     QString text;          // the page as stored (UTF-8)
+    bool markdown = false; // shown rendered, not as plain text
     HelpTopic topicFields; // the topic's index fields (look, width, title)
     QString status;        // why the topic did not open; empty when it did
 };
@@ -85,5 +107,12 @@ int fittedWindowWidth(int windowWidth, int topicWidth, int screenWidth);
 
 // Files larger than this are not read as an index or a page.
 constexpr qint64 MaxHelpFileSize = 8 * 1024 * 1024;
+// A Markdown page is refused above this size, or with more lines, "|",
+// list items or nesting: past them, rendering takes a second or more.
+constexpr qint64 MaxMarkdownPageSize = 256 * 1024;
+constexpr int MaxMarkdownLines = 2000;
+constexpr int MaxMarkdownTableBars = 4000;
+constexpr int MaxMarkdownListItems = 1000;
+constexpr int MaxMarkdownNesting = 16;
 
 } // namespace help

@@ -33,20 +33,20 @@ std::optional<QString> fieldValue(const QString& line, QChar open, QChar close) 
 
 namespace {
 
-std::optional<qint64> integerField(const QString& line, QChar open, QChar close) {
+// A number field within [least, most]; anything else (not a number, or a
+// number out of range) is a bad field and is not stored.
+std::optional<qint64> integerField(const QString& line, QChar open, QChar close, qint64 least,
+                                   qint64 most) {
     const std::optional<QString> text = fieldValue(line, open, close);
     if (!text) return std::nullopt;
     bool ok = false;
     const qint64 value = text->trimmed().toLongLong(&ok);
-    if (!ok) return std::nullopt;
+    if (!ok || value < least || value > most) return std::nullopt;
     return value;
 }
 
-int clampToInt(qint64 v) {
-    if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-    if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-    return int(v);
-}
+constexpr qint64 IntLeast = std::numeric_limits<int>::min();
+constexpr qint64 IntMost = std::numeric_limits<int>::max();
 
 } // namespace
 
@@ -76,20 +76,24 @@ HelpIndex parseHelpIndex(const QStringList& lines) {
         }
         HelpTopic& t = index.topics[size_t(topic)];
         // Only the fields the line carries are stored; a later line for the
-        // same topic changes just the fields it names. An integer field that
-        // is not a number is not stored.
+        // same topic changes just the fields it names. A number field that is
+        // not a number, or lies outside its range, is not stored.
         if (auto v = fieldValue(line, QLatin1Char('<'), QLatin1Char('>'))) t.title = *v;
         if (auto v = fieldValue(line, QLatin1Char('('), QLatin1Char(')'))) t.page = *v;
-        if (auto v = integerField(line, QLatin1Char('{'), QLatin1Char('}')))
-            t.listed = clampToInt(*v);
-        if (auto v = integerField(line, QLatin1Char('!'), QLatin1Char('?')))
-            t.width = clampToInt(*v - WidthOffset);
+        if (auto v = integerField(line, QLatin1Char('{'), QLatin1Char('}'), IntLeast, IntMost))
+            t.listed = int(*v);
+        if (auto v = integerField(line, QLatin1Char('!'), QLatin1Char('?'), -MaxWidthField,
+                                  MaxWidthField))
+            t.width = int(*v - WidthOffset);
         if (auto v = fieldValue(line, QLatin1Char('#'), QLatin1Char('$'))) t.fontName = *v;
-        if (auto v = integerField(line, QLatin1Char('&'), QLatin1Char('*'))) t.fontColour = *v;
-        if (auto v = integerField(line, QLatin1Char('%'), QLatin1Char('^')))
-            t.fontSize = clampToInt(*v);
-        if (auto v = integerField(line, QLatin1Char('@'), QLatin1Char('|')))
-            t.bold = clampToInt(*v);
+        if (auto v = integerField(line, QLatin1Char('&'), QLatin1Char('*'), IntLeast,
+                                  std::numeric_limits<quint32>::max()))
+            t.fontColour = *v;
+        if (auto v =
+                integerField(line, QLatin1Char('%'), QLatin1Char('^'), -MaxFontSize, MaxFontSize))
+            t.fontSize = int(*v);
+        if (auto v = integerField(line, QLatin1Char('@'), QLatin1Char('|'), IntLeast, IntMost))
+            t.bold = int(*v);
         if (auto v = fieldValue(line, QLatin1Char('~'), QLatin1Char('`')))
             t.ownLook = v->compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
     }

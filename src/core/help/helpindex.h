@@ -29,6 +29,12 @@ constexpr int TopicCount = 256;
 // The width field is stored with this added.
 constexpr int WidthOffset = 230;
 
+// The ranges of the number fields; a value outside is a bad field, not
+// stored. The listed and bold fields take any 32-bit number (only 1, or not
+// 0, counts), the colour a COLORREF written signed or unsigned.
+constexpr int MaxWidthField = 100000; // pixels, either sign: wider than any screen
+constexpr int MaxFontSize = 1000;     // points, or pixels when negative
+
 struct HelpTopic {
     QString title;
     QString page;

@@ -1,5 +1,6 @@
 #include "link/qserialportlink.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 #include <QTimer>
@@ -24,6 +25,9 @@ QSerialPortLink::QSerialPortLink(QObject* parent) : SerialLink(parent) {
     connect(&port_, &QSerialPort::readyRead, this, &SerialLink::readyRead);
     connect(&port_, &QSerialPort::bytesWritten, this, [this](qint64) { emit bytesWritten(); });
     connect(&port_, &QSerialPort::errorOccurred, this, &QSerialPortLink::onError);
+    if (qEnvironmentVariableIsSet(SerialPortsVariable))
+        replaceSystemPorts(qEnvironmentVariable(SerialPortsVariable)
+                               .split(QDir::listSeparator(), Qt::SkipEmptyParts));
 }
 
 QSerialPortLink::~QSerialPortLink() {
@@ -34,15 +38,29 @@ void QSerialPortLink::addExtraPort(const QString& path) {
     if (!path.isEmpty() && !extras_.contains(path)) extras_ << path;
 }
 
+void QSerialPortLink::replaceSystemPorts(const QStringList& ports) {
+    systemReplaced_ = true;
+    systemPorts_ = ports;
+}
+
+bool QSerialPortLink::claims(const QString& name) const {
+    return !systemReplaced_ || systemPorts_.contains(name) || extras_.contains(name);
+}
+
 QStringList QSerialPortLink::portNames() {
     QStringList names;
-    const auto infos = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo& info : infos) {
+    if (systemReplaced_) {
+        for (const QString& p : systemPorts_)
+            if (!isDevicePath(p) || QFileInfo::exists(p)) names << p;
+    } else {
+        const auto infos = QSerialPortInfo::availablePorts();
+        for (const QSerialPortInfo& info : infos) {
 #ifdef Q_OS_WIN
-        names << info.portName(); // COMn
+            names << info.portName(); // COMn
 #else
-        names << info.systemLocation();
+            names << info.systemLocation();
 #endif
+        }
     }
     for (const QString& extra : extras_) {
         if (names.contains(extra)) continue;
@@ -83,6 +101,7 @@ OpenFailure QSerialPortLink::openFailureOf(const QSerialPort& port, const QStrin
 }
 
 OpenFailure QSerialPortLink::probe(const QString& name) {
+    if (!claims(name)) return OpenFailure::NotFound;
     if (isOpen() && openedName_ == name) return OpenFailure::Busy;
     QSerialPort trial;
     trial.setPortName(name);
@@ -102,6 +121,10 @@ bool QSerialPortLink::open(const QString& name) {
         port_.close();
     }
     gone_ = false;
+    if (!claims(name)) {
+        failure_ = OpenFailure::NotFound;
+        return false;
+    }
     port_.setPortName(name);
     port_.clearError();
     if (port_.open(QIODevice::ReadWrite)) {

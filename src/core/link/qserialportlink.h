@@ -16,9 +16,17 @@ public:
     // device) that the user named; it is listed while its path exists.
     void addExtraPort(const QString& path);
     QStringList extraPorts() const { return extras_; }
+    // Puts `ports` in place of the ports the system lists (none when empty):
+    // from then on only they and the extra ports are listed, and no other
+    // name is opened, not even to test it. The environment variable
+    // SerialPortsVariable does the same for every link made while it is set,
+    // its value a list of ports separated as in PATH; the tests set it, so
+    // that no port of the machine they run on is touched.
+    void replaceSystemPorts(const QStringList& ports);
+    static constexpr const char* SerialPortsVariable = "CORRODAT_SERIAL_PORTS";
 
     QStringList portNames() override;
-    bool claims(const QString&) const override { return true; }
+    bool claims(const QString& name) const override;
     OpenFailure probe(const QString& name) override;
     bool open(const QString& name) override;
     OpenFailure openFailure() const override { return failure_; }
@@ -46,6 +54,8 @@ private:
     QSerialPort port_;
     QString openedName_; // the name as the driver gave it
     QStringList extras_;
+    bool systemReplaced_ = false;
+    QStringList systemPorts_; // in place of the system's list, when replaced
     OpenFailure failure_ = OpenFailure::None;
     bool gone_ = false;
     int systemError_ = 0;

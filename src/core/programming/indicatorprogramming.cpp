@@ -183,6 +183,10 @@ std::optional<Image> buildImage(ErrorState& errors, Operator& op, const Programm
     return image;
 }
 
+QString partialWriteText() {
+    return QStringLiteral("Индикатор мог быть записан частично: проверьте его и запишите снова.");
+}
+
 QString mismatchText(int index, uint8_t expected, uint8_t read) {
     const auto hex = [](uint8_t b) {
         return QStringLiteral("%1").arg(int(b), 2, 16, QLatin1Char('0')).toUpper();
@@ -209,16 +213,24 @@ void RecordedView::setProgress(int position, bool visible) {
 
 bool setProgrammingMode(Exchange& ex, Operator& op, bool on) {
     if (ex.busy()) return false;
-    Exchange::BusyGuard busy(ex);
-    const bool newSet = ex.supportsNewCommands();
-    if (lastError(ex) != 0) {
-        servicesteps::reportFailure(ex, op, false);
-        return false;
-    }
-    // The servicing device's configuration mode and the indicator's
-    // programming mode exclude each other.
-    if (newSet && !ask(ex, op, Request::leaveConfiguration())) return false;
-    return ask(ex, op, on ? Request::enterProgramming() : Request::leaveProgramming());
+    bool unanswered = false;
+    const bool done = [&] {
+        Exchange::BusyGuard busy(ex);
+        const bool newSet = ex.supportsNewCommands();
+        if (lastError(ex) != 0) {
+            servicesteps::reportFailure(ex, op, false);
+            return false;
+        }
+        // The servicing device's configuration mode and the indicator's
+        // programming mode exclude each other.
+        if (newSet && !ask(ex, op, Request::leaveConfiguration())) return false;
+        if (!on) return ask(ex, op, Request::leaveProgramming());
+        return servicesteps::modeOnRequest(ex, op, Request::enterProgramming(), &unanswered);
+    }();
+    // A mode-on whose answer never came may have been carried out: the
+    // analyzer is not left in a mode the user was told failed.
+    if (unanswered) servicesteps::switchOffQuietly(ex, Request::leaveProgramming());
+    return done;
 }
 
 std::optional<bool> checkConnection(Exchange& ex, Operator& op, ProgrammingView& view) {
@@ -250,8 +262,14 @@ RunResult program(Exchange& ex, Operator& op, ProgrammingView& view,
     view.setProgress(progress, true);
     const auto step = [&] { view.setProgress(++progress, true); };
     const auto stage = [&](const char* text) { view.setStage(QString::fromUtf8(text), red); };
+    // Once the write into the indicator went out, a run the user stops may
+    // leave it written in part or unverified: it says so.
+    bool writeSent = false;
     // A run that stops leaves the bar where it stood.
-    const auto fail = [] { return RunResult::Failed; };
+    const auto fail = [&] {
+        if (writeSent && ex.cancelled()) warn(op, partialWriteText());
+        return RunResult::Failed;
+    };
 
     const std::optional<bool> present = indicatorPresent(ex, op);
     if (!present) return fail();
@@ -275,7 +293,9 @@ RunResult program(Exchange& ex, Operator& op, ProgrammingView& view,
 
     pause(ex, StagePauseMs);
     stage("Запись массива");
-    if (!ask(ex, op, Request::writeIndicator(WriteSilenceMs))) return fail();
+    const bool writeAnswered = ask(ex, op, Request::writeIndicator(WriteSilenceMs));
+    writeSent = writeAnswered || ex.requestWritten();
+    if (!writeAnswered) return fail();
 
     pause(ex, StagePauseMs);
     stage("Чтение ПЗУ");

@@ -85,6 +85,11 @@ QString firstThicknessWarning(); // "Не введен или неверный �
 std::optional<Image> buildImage(ErrorState& errors, Operator& op, const ProgrammingFields& fields,
                                 const ElementDates* elements, const QDate& today);
 
+// What a run stopped by the user says once the write into the indicator
+// went out (also the reset's): "Индикатор мог быть записан частично:
+// проверьте его и запишите снова." A warning, after "Операция прервана.".
+QString partialWriteText();
+
 // The text of a verification mismatch at `index`.
 QString mismatchText(int index, uint8_t expected, uint8_t read);
 // "AT" followed by the connection test's two device bytes in decimal.
@@ -122,8 +127,10 @@ public:
 
 // "Разрешить" / "Запретить": the servicing device's configuration mode off
 // first when the analyzer knows the new commands, then the indicator's
-// programming mode on or off. False after a failure (said). Refused while
-// another operation runs.
+// programming mode on or off. False after a failure (said). A mode-on that
+// went out without an answer (lost, or stopped by the user) is followed by
+// the mode-off, whose own outcome is not said. Refused while another
+// operation runs.
 bool setProgrammingMode(Exchange& ex, Operator& op, bool on);
 
 // "Проверить": whether an indicator is on the cable; the device label gets

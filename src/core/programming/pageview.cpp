@@ -3,6 +3,7 @@
 #include "analysis/dates.h"
 #include "analyzer/analyzerops.h"
 #include "analyzer/pagereads.h"
+#include "analyzer/writeback.h"
 #include "operator.h"
 #include "protocol/commands.h"
 #include "protocol/errorcodes.h"
@@ -68,7 +69,8 @@ void fill(PageView& view, const AnalyzerPage& page, uint32_t analyzerNumber) {
     const int count = b[AnalyzerPage::OffElementCount];
     view.analyzer = QStringLiteral(" Анализатор № ") + QString::number(analyzerNumber);
     view.number = QStringLiteral("Номер: ") + QString::number(page.id());
-    view.releaseDate = QStringLiteral("Дата выпуска: ") + dateText(dateAt(b, AnalyzerPage::OffMadeYear));
+    view.releaseDate =
+        QStringLiteral("Дата выпуска: ") + dateText(dateAt(b, AnalyzerPage::OffMadeYear));
     view.elementCount = QStringLiteral("Количество эл. индикации: ") + QString::number(count - 1) +
                         QLatin1Char('(') + QString::number(count) + QLatin1Char(')');
     view.elementThickness = QStringLiteral("Толщина одного эл.индикации: ") +
@@ -189,6 +191,9 @@ bool deletePage(Exchange& ex, Operator& op, QString& field, const PageView& view
                    msg::Warning, msg::Yes | msg::No | msg::FocusOnNo);
     if (answer != msg::ResYes) return false;
     if (!ask(ex, op, Request::clearPage(*page))) return false;
+    // The indicator is still in a page the analyzer did not clear: marking
+    // it free would leave the record out of every later download.
+    if (!pageCleared(ex, op, *page)) return false;
     if (supportsNewCommands(ex, op)) {
         ask(ex, op, Request::beforeMarkFree());
         ask(ex, op, Request::markPage(*page, false));

@@ -74,13 +74,15 @@ DisplayResult display(Exchange& ex, Operator& op, QString& field, PageView& view
 
 // "По идент. номеру": asks for the number and asks the pages one by one
 // (status line and progress bar follow); the page found is displayed and
-// returned. Not found, cancelled, or failed (each said): nullopt.
+// returned. Not found, cancelled, or failed (each said; an analyzer that
+// does not know the page-number command ends it at the first page): nullopt.
 std::optional<int> searchById(Exchange& ex, Operator& op, QString& field, PageView& view);
 
 // "Удалить": clears the page of the field after the question (which names
 // the page, and its indicator when it is the one shown), then marks the page
-// free with the new command set. The view is left as it was. True when the
-// page was cleared.
+// free with the new command set. An analyzer that answers "not cleared" or
+// does not know the command is an error (said), and the page is not marked.
+// The view is left as it was. True when the page was cleared.
 bool deletePage(Exchange& ex, Operator& op, QString& field, const PageView& view);
 
 } // namespace pageview

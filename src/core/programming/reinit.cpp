@@ -150,16 +150,26 @@ StepResult pass(Exchange& ex, Operator& op, WizardView& view, const Image& image
     return StepResult::Done;
 }
 
+// The write into the indicator (37 or 54); `sent` tells afterwards whether
+// it went out, answered or not.
+bool writeIndicator(Exchange& ex, Operator& op, const Request& r, bool& sent) {
+    const bool answered = ask(ex, op, r);
+    sent = answered || ex.requestWritten();
+    return answered;
+}
+
 // The older transfer: 22 into the buffer, 37 into the indicator, then 41
-// and 23 to compare.
-StepResult writeOlder(Exchange& ex, Operator& op, WizardView& view, const Image& image) {
+// and 23 to compare. `writeSent` is set once 37 went out.
+StepResult writeOlder(Exchange& ex, Operator& op, WizardView& view, const Image& image,
+                      bool& writeSent) {
     view.setHeading(QStringLiteral("Передача данных в анализатор"));
     StepResult r = pass(
         ex, op, view, image, [&](int i) { return Request::pageBufferByte(i, image[size_t(i)]); },
         false, TransferPauseMs);
     if (r != StepResult::Done) return r;
     view.setHeading(QStringLiteral("Запись данных в ДЗМ"));
-    if (!ask(ex, op, Request::writeIndicator(WriteSilenceMs))) return StepResult::Failed;
+    if (!writeIndicator(ex, op, Request::writeIndicator(WriteSilenceMs), writeSent))
+        return StepResult::Failed;
     if (!wait(ex, op, WriteSettleMs)) return StepResult::Failed;
     view.setHeading(QStringLiteral("Проверка"));
     if (!ask(ex, op, Request::readIndicator())) return StepResult::Failed;
@@ -169,8 +179,10 @@ StepResult writeOlder(Exchange& ex, Operator& op, WizardView& view, const Image&
 }
 
 // The newer transfer: 48 into the buffer, 49 to read the buffer back, 54
-// into the indicator, 59 to compare the indicator's own bytes.
-StepResult writeNewer(Exchange& ex, Operator& op, WizardView& view, const Image& image) {
+// into the indicator, 59 to compare the indicator's own bytes. `writeSent`
+// is set once 54 went out.
+StepResult writeNewer(Exchange& ex, Operator& op, WizardView& view, const Image& image,
+                      bool& writeSent) {
     view.setHeading(QStringLiteral("Передача данных в анализатор"));
     StepResult r = pass(
         ex, op, view, image, [&](int i) { return Request::transferByte(i, image[size_t(i)]); },
@@ -182,7 +194,8 @@ StepResult writeNewer(Exchange& ex, Operator& op, WizardView& view, const Image&
         true, 0);
     if (r != StepResult::Done) return r;
     view.setHeading(QStringLiteral("Запись данных в ДЗМ"));
-    if (!ask(ex, op, Request::transferToIndicator())) return StepResult::Failed;
+    if (!writeIndicator(ex, op, Request::transferToIndicator(), writeSent))
+        return StepResult::Failed;
     if (!wait(ex, op, WriteSettleMs)) return StepResult::Failed;
     view.setHeading(QStringLiteral("Проверка"));
     return pass(
@@ -202,9 +215,15 @@ QString stepText(int step) {
 
 StepResult enterProgramming(Exchange& ex, Operator& op, WizardView&) {
     if (ex.busy()) return StepResult::Busy;
-    Exchange::BusyGuard busy(ex);
-    ex.setProgressMode(0);
-    return ask(ex, op, Request::enterProgramming()) ? StepResult::Done : StepResult::Failed;
+    bool unanswered = false;
+    const bool done = [&] {
+        Exchange::BusyGuard busy(ex);
+        ex.setProgressMode(0);
+        return servicesteps::modeOnRequest(ex, op, Request::enterProgramming(), &unanswered);
+    }();
+    // Not left in the mode when the answer to switching it on was lost.
+    if (unanswered) servicesteps::switchOffQuietly(ex, Request::leaveProgramming());
+    return done ? StepResult::Done : StepResult::Failed;
 }
 
 StepResult readIdentification(Exchange& ex, Operator& op, WizardView& view, uint32_t* id) {
@@ -254,7 +273,13 @@ StepResult resetIndicator(Exchange& ex, Operator& op, WizardView& view, Image* r
     }
     const bool older = !ex.commandKnown();
     if (written) *written = image;
-    const StepResult r = older ? writeOlder(ex, op, view, image) : writeNewer(ex, op, view, image);
+    bool writeSent = false;
+    const StepResult r = older ? writeOlder(ex, op, view, image, writeSent)
+                               : writeNewer(ex, op, view, image, writeSent);
+    // Stopped once the write into the indicator went out: it may hold part
+    // of the image, or all of it unverified.
+    if (r == StepResult::Failed && writeSent && ex.cancelled())
+        op.message(QString(), indicatorprogramming::partialWriteText(), msg::Warning, msg::Ok);
     if (r == StepResult::Done || r == StepResult::Difference) view.setProgress(0, LastIndex);
     // A difference leaves the heading as it was: "Завершено" would tell the
     // user to go on as if the indicator had been written.

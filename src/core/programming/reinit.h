@@ -68,7 +68,9 @@ enum class StepResult {
     Difference,     // step 3: a byte did not read back as written (said)
 };
 
-// Step 1: the analyzer into indicator-programming mode (38).
+// Step 1: the analyzer into indicator-programming mode (38). When 38 went
+// out but its answer did not come (lost, or the step was stopped), the
+// failure is said and the mode is switched off again (39), quietly.
 StepResult enterProgramming(Exchange& ex, Operator& op, WizardView& view);
 // Step 2: the connection test (40); with an indicator on the cable its
 // memory is read (41) and its number (bytes 48..50) shown as the heading
@@ -78,7 +80,9 @@ StepResult readIdentification(Exchange& ex, Operator& op, WizardView& view, uint
 // byte (23); a corroded indicator is refused; bytes 0..47 are cleared and
 // the image written back with the transfer the analyzer knows (probed with
 // 49), and verified. The images read and written go to *read and *written
-// when given (*written only once the transfer began).
+// when given (*written only once the transfer began). Stopped by the user
+// once the write into the indicator (37 or 54) went out, it also warns that
+// the indicator may be written in part.
 StepResult resetIndicator(Exchange& ex, Operator& op, WizardView& view, Image* read = nullptr,
                           Image* written = nullptr);
 // Step 4: the connection test (40): "Отключен", or "Подключен" and the error.

@@ -52,6 +52,66 @@ bool servicingRequest(Exchange& ex, Operator& op, const Request& r, bool checkSt
     return ex.driver().errors().deviceErrorToCode(ex.reply(), ReplyLength, op);
 }
 
+// The four writes of "Записать" in order: address, speed high and low,
+// format; and what became of each.
+enum class WriteState { NotSent, Unanswered, Written };
+using WriteStates = std::array<WriteState, 4>;
+
+bool anyWritten(const WriteStates& states) {
+    return std::any_of(states.begin(), states.end(),
+                       [](WriteState s) { return s != WriteState::NotSent; });
+}
+
+// The window's fields after a stop halfway through the writes, named as the
+// window names them, by what became of their writes: all answered, some at
+// least sent, none sent.
+QString partialWriteText(const WriteStates& states) {
+    enum Gender { Masculine, Feminine };
+    struct Field {
+        const char* name;
+        Gender gender;
+        size_t firstWrite;
+        size_t writes;
+    };
+    const Field fields[] = {
+        {"адрес", Masculine, 0, 1},
+        {"скорость", Feminine, 1, 2},
+        {"обмен данными", Masculine, 3, 1},
+    };
+    QList<const Field*> written;
+    QList<const Field*> maybe;
+    QList<const Field*> notWritten;
+    for (const Field& f : fields) {
+        bool all = true;
+        bool some = false;
+        for (size_t i = f.firstWrite; i < f.firstWrite + f.writes; ++i) {
+            all = all && states[i] == WriteState::Written;
+            some = some || states[i] != WriteState::NotSent;
+        }
+        (all ? written : some ? maybe : notWritten) << &f;
+    }
+    // One sentence a group, its verb agreeing with what it names:
+    // {masculine, feminine, plural}.
+    QString text = QStringLiteral(
+        "Устройство ОРЛИМ могло быть записано частично: проверьте его и запишите снова.");
+    const auto sentence = [&text](const QList<const Field*>& group,
+                                  const std::array<const char*, 3>& verb) {
+        if (group.isEmpty()) return;
+        QStringList names;
+        for (const Field* f : group)
+            names << QString::fromUtf8(f->name);
+        const size_t form = group.size() > 1 ? 2 : size_t(group.first()->gender);
+        QString line = QString::fromUtf8(verb[form]) + QLatin1Char(' ') +
+                       names.join(QStringLiteral(", ")) + QLatin1Char('.');
+        line[0] = line[0].toUpper();
+        text += QLatin1Char('$') + line;
+    };
+    sentence(written, {"записан", "записана", "записаны"});
+    sentence(maybe, {"мог быть записан", "могла быть записана", "могли быть записаны"});
+    sentence(notWritten, {"не записан", "не записана", "не записаны"});
+    return text;
+}
+
 } // namespace
 
 QStringList speedList() {
@@ -216,13 +276,26 @@ bool ServicingDeviceConfig::newCommandSet(Exchange& ex, Operator& op) {
 
 bool ServicingDeviceConfig::switchMode(Exchange& ex, Operator& op, bool on) {
     if (ex.busy()) return false;
-    Exchange::BusyGuard busy(ex);
-    // An analyzer still in indicator programming does not switch to the
-    // servicing device: that mode is left first.
-    if (!servicesteps::request(ex, op, Request::leaveProgramming(), false)) return false;
-    if (!newCommandSet(ex, op)) return false;
-    const Request r = on ? Request::enterConfiguration() : Request::leaveConfiguration();
-    if (!servicingRequest(ex, op, r)) return false;
+    bool unanswered = false;
+    const bool switched = [&] {
+        Exchange::BusyGuard busy(ex);
+        // An analyzer still in indicator programming does not switch to the
+        // servicing device: that mode is left first.
+        if (!servicesteps::request(ex, op, Request::leaveProgramming(), false)) return false;
+        if (!newCommandSet(ex, op)) return false;
+        if (!on) return servicingRequest(ex, op, Request::leaveConfiguration());
+        return servicesteps::modeOnRequest(ex, op, Request::enterConfiguration(), &unanswered) &&
+               ex.driver().errors().deviceErrorToCode(ex.reply(), ReplyLength, op);
+    }();
+    // The answer to entering the mode never came: the analyzer may be in it
+    // all the same, and it is left again. The window then records the mode
+    // as off, whatever it recorded before.
+    if (unanswered) {
+        servicesteps::switchOffQuietly(ex, Request::leaveConfiguration());
+        modeOn_ = false;
+        notify();
+    }
+    if (!switched) return false;
     modeOn_ = on;
     notify();
     op.message(QString(), on ? modeOnText() : modeOffText(), msg::Information, msg::Ok);
@@ -330,21 +403,28 @@ bool ServicingDeviceConfig::write(Exchange& ex, Operator& op, const WriteFields&
         {Parameter::SpeedLow, uint8_t(values->speed & 0xFF)},
         {Parameter::Format, values->format},
     };
+    // What became of each write, for a stop by the user halfway.
+    WriteStates states{};
+    states.fill(WriteState::NotSent);
+    const auto fail = [&] {
+        if (ex.cancelled() && anyWritten(states)) warn(op, partialWriteText(states));
+        setProgress(0, WriteProgressMaximum);
+        return false;
+    };
     int step = 0;
-    for (const auto& [number, value] : writes) {
+    for (size_t i = 0; i < std::size(writes); ++i) {
+        const auto& [number, value] = writes[i];
         if (!writeParameter(ex, op, number, value)) {
-            setProgress(0, WriteProgressMaximum);
-            return false;
+            states[i] = ex.requestWritten() ? WriteState::Unanswered : WriteState::NotSent;
+            return fail();
         }
+        states[i] = WriteState::Written;
         setProgress(++step, WriteProgressMaximum);
     }
     bool same = true;
     for (const auto& [number, value] : writes) {
         const std::optional<uint8_t> back = readParameter(ex, op, number);
-        if (!back) {
-            setProgress(0, WriteProgressMaximum);
-            return false;
-        }
+        if (!back) return fail();
         parameters_[size_t(number)] = *back;
         same = same && *back == value;
         setProgress(++step, WriteProgressMaximum);

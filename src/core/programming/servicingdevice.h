@@ -120,7 +120,10 @@ public:
     // "Разрешить": leaves indicator programming (39), refuses an analyzer
     // with the old command set, enters configuration mode (69 / 1) and says
     // so. "Запретить": the same, leaving the mode (69 / 2). True when the
-    // mode was switched. Nothing is done while another operation runs.
+    // mode was switched. When 69 / 1 went out but its answer did not come
+    // (lost, or stopped by the user), the failure is said and the mode is
+    // left again (69 / 2), quietly. Nothing is done while another operation
+    // runs.
     bool enable(Exchange& ex, Operator& op);
     bool disable(Exchange& ex, Operator& op);
     // "Проверить": the adapter test, its outcome said either way.
@@ -132,7 +135,10 @@ public:
     // "Записать": the fields are checked first (nothing is sent when one is
     // refused); then adapter test, version check and type line, the four
     // parameters written (address, speed high and low, format) and read
-    // back. True when every value read back is the one written.
+    // back. True when every value read back is the one written. Stopped by
+    // the user once a write went out, it warns that the device may be
+    // written in part and names the fields written, perhaps written and not
+    // written ("Устройство ОРЛИМ могло быть записано частично: ...").
     bool write(Exchange& ex, Operator& op, const WriteFields& fields);
 
 private:

@@ -32,6 +32,7 @@ AnalyzerConnection::AnalyzerConnection(ErrorState& errors, Operator& op, const O
         // that started it.
         systemPorts_.addExtraPort(resolvePortPath(p, QDir::currentPath()));
     }
+    if (options.namedPortsOnly) systemPorts_.replaceSystemPorts({});
     router_.setSystemLink(&systemPorts_);
     if (options.demo) {
         // Listed after the system's ports; it answers at the line rate like a
@@ -54,8 +55,24 @@ AnalyzerConnection::AnalyzerConnection(ErrorState& errors, Operator& op, const O
     exchange_ = std::make_unique<Exchange>(*driver_);
     attachOperator(*exchange_, op);
     if (options.listPortsNow) driver_->refreshPortList();
-    if (!options.serialLog.isEmpty()) exchange_->setTrafficLog(options.serialLog, &logError_);
-    exchange_->setLastPort(options.lastPort);
+    if (!options.serialLog.isEmpty()) {
+        QString why;
+        if (!exchange_->setTrafficLog(options.serialLog, &why))
+            logProblem_ = QStringLiteral("Журнал обмена %1 не открыт: %2. Обмен идёт без журнала.")
+                              .arg(QDir::toNativeSeparators(options.serialLog), why);
+        // Said once: the log is closed after its first failed line.
+        QObject::connect(
+            exchange_.get(), &Exchange::trafficLogFailed, exchange_.get(),
+            [this, name = options.serialLog](const QString& why) {
+                if (!showLaterProblem_) return;
+                showLaterProblem_(
+                    QStringLiteral("Журнал обмена %1 не записан: %2. Дальше обмен идёт без "
+                                   "журнала.")
+                        .arg(QDir::toNativeSeparators(name), why));
+            });
+    }
+    exchange_->setLastPort(options.namedPortsOnly ? QString() : options.lastPort);
+    exchange_->setSearchWindowPauses(options.searchWindow);
     exchange_->setOldProtocol(options.oldProtocol);
 }
 
@@ -73,7 +90,7 @@ AnalyzerConnection::Options AnalyzerConnection::optionsFor(const QStringList& po
 
 QStringList AnalyzerConnection::problems() const {
     QStringList lines;
-    if (!logError_.isEmpty()) lines << QStringLiteral("Журнал обмена не открыт: ") + logError_;
+    if (!logProblem_.isEmpty()) lines << logProblem_;
     return lines + warnings_;
 }
 

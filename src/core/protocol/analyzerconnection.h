@@ -1,7 +1,8 @@
 #pragma once
 // The program's link to the analyzer, put together once at start: the real
 // clock, the system's serial ports (plus those named on the command line),
-// the driver and the exchange. The main window owns one.
+// the driver and the exchange. The main window owns one, and so does each
+// run of corrodat-cli that talks to the analyzer.
 
 #include "emulator/analyzeremulator.h"
 #include "link/clock.h"
@@ -12,6 +13,7 @@
 #include "protocol/exchange.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class ErrorState;
@@ -42,6 +44,13 @@ public:
         // and reads it a moment later (driver().refreshPortList()) starts
         // sooner.
         bool listPortsNow = true;
+        // Only the ports named here (ports, then the demo port) are
+        // searched, in that order: neither the system's ports nor the last
+        // port are opened.
+        bool namedPortsOnly = false;
+        // A search window shows the search, and the search pauses for it
+        // (Exchange::setSearchWindowPauses); off where there is none.
+        bool searchWindow = true;
     };
 
     // The options of a run: the command line's ports, demo port and traffic
@@ -60,6 +69,12 @@ public:
     // Everything the user should be told about the set-up (the traffic log
     // that did not open, refused ports), one line each.
     QStringList problems() const;
+    // Where a problem of the set-up that comes up later is told (the traffic
+    // log that could not be written), one line, as it happens; the exchange
+    // goes on.
+    void setLaterProblemHandler(std::function<void(const QString&)> show) {
+        showLaterProblem_ = std::move(show);
+    }
 
 private:
     RealClock clock_;
@@ -69,6 +84,7 @@ private:
     PortRouter router_;
     std::unique_ptr<SerialDriver> driver_;
     std::unique_ptr<Exchange> exchange_;
-    QString logError_;
+    QString logProblem_;
     QStringList warnings_;
+    std::function<void(const QString&)> showLaterProblem_;
 };

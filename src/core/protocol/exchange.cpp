@@ -1,5 +1,7 @@
 #include "protocol/exchange.h"
 
+#include "files/fileerror.h"
+#include "files/pathcheck.h"
 #include "operator.h"
 #include "protocol/errorcodes.h"
 #include "state/settings.h"
@@ -110,12 +112,14 @@ bool Exchange::isIdentification(const uint8_t* reply) {
 }
 
 bool Exchange::send(const Request& request) {
+    requestWritten_ = false;
     if (!enter()) return false;
     Active active(*this);
     return sendImpl(request);
 }
 
 bool Exchange::identify() {
+    requestWritten_ = false;
     if (!enter()) return false;
     Active active(*this);
     return identifyImpl();
@@ -135,22 +139,36 @@ bool Exchange::sendImpl(const Request& request) {
     // A reply never lands past the buffer, whatever a caller asks.
     const int replyLength = std::clamp(request.replyLength, 0, RxBufSize);
 
-    if (!driver_.portOpen) {
-        searching_ = true;
-        findDeviceImpl();
-        searching_ = false;
-        if (devicePort_.isEmpty()) {
-            // The search may already have shown its error (the serial
-            // number request failed) and cleared the code; the request was
-            // not answered all the same.
-            if (lastError() == 0) lastError() = ErrorCode::NoAnalyzer;
-            return false;
-        }
+    if (!driver_.portOpen && !connectImpl()) {
+        requestWritten_ = false;
+        return false;
     }
+    // What the search sent is not this request.
+    requestWritten_ = false;
     if (lastError() != 0) return false;
 
     std::fill_n(rxBuf_.begin(), replyLength, uint8_t(0));
     return transact(request, replyLength);
+}
+
+bool Exchange::ensureConnected() {
+    if (!enter()) return false;
+    Active active(*this);
+    if (driver_.cancelled()) return failCancelled();
+    if (!driver_.portOpen && !connectImpl()) return false;
+    return lastError() == 0;
+}
+
+bool Exchange::connectImpl() {
+    searching_ = true;
+    findDeviceImpl();
+    searching_ = false;
+    if (!devicePort_.isEmpty()) return true;
+    // The search may already have shown its error (the serial number
+    // request failed) and cleared the code; the request was not answered
+    // all the same.
+    if (lastError() == 0) lastError() = ErrorCode::NoAnalyzer;
+    return false;
 }
 
 bool Exchange::identifyImpl() {
@@ -208,10 +226,9 @@ bool Exchange::writeRequest(int sendTimeoutMs) {
         return false;
     }
     lastError() = 0;
-    if (log_ && link.openPortName() != loggedPort_) {
-        loggedPort_ = link.openPortName();
-        logLine(QStringLiteral("# port ") + loggedPort_);
-    }
+    // From here on the analyzer may get the request, whatever the write says.
+    requestWritten_ = true;
+    logPort(link.openPortName());
     logBytes('>', QByteArray(reinterpret_cast<const char*>(txBuf_.data()), int(txBuf_.size())));
     const auto written = driver_.writePort(txBuf_.data(), int(txBuf_.size()));
     if (driver_.cancelled()) return failCancelled();
@@ -303,6 +320,7 @@ void Exchange::findDeviceImpl() {
         setSearchText(QStringLiteral("Открываем порт ..."), PanelColour::Blue);
         driver_.portName = lastPort_;
         driver_.testPort(lastPort_);
+        if (driver_.portTestResult != 2) logPort(lastPort_);
         if (driver_.portTestResult == 1) {
             if (driver_.ensurePortOpen() && identifyImpl() && identified()) {
                 devicePort_ = lastPort_;
@@ -316,12 +334,13 @@ void Exchange::findDeviceImpl() {
     // Every listed port, with the search window shown.
     setSearchText(QStringLiteral("Поиск порта ..."), PanelColour::Red);
     showSearch();
-    driver_.pause(SearchShowPauseMs);
+    if (searchWindowPauses_) driver_.pause(SearchShowPauseMs);
     devicePort_.clear();
     const QStringList ports = driver_.knownPorts;
     for (const QString& name : ports) {
         if (name.isEmpty() || driver_.cancelled()) break;
         driver_.testPort(name);
+        if (driver_.portTestResult != 2) logPort(name);
         if (driver_.portTestResult != 1) continue;
         setSearchText(QStringLiteral("Проверка порта ") + name, PanelColour::Red);
         driver_.portName = name;
@@ -351,7 +370,7 @@ void Exchange::findDeviceImpl() {
     setSearchText(QStringLiteral("АДЗМ №") + QString::number(replyValue24()) +
                       QStringLiteral("  на порте ") + devicePort_ + QStringLiteral(" найден"),
                   PanelColour::Green);
-    driver_.pause(FoundMessageMs);
+    if (searchWindowPauses_) driver_.pause(FoundMessageMs);
     hideSearch();
     lastPort_ = devicePort_;
 }
@@ -411,9 +430,17 @@ bool Exchange::setTrafficLog(const QString& path, QString* error) {
     log_.reset();
     loggedPort_.clear();
     if (path.isEmpty()) return true;
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-        if (error) *error = file->errorString();
+    const files::PathCheck check = files::checkPath(path);
+    if (!check.writable()) {
+        if (error) *error = check.problem;
+        return false;
+    }
+    // Unbuffered: each line reaches the file at once, and a write that fails
+    // says so where it fails.
+    auto file = std::make_unique<QFile>(check.target);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text |
+                    QIODevice::Unbuffered)) {
+        if (error) *error = files::failureReason(*file);
         return false;
     }
     log_ = std::move(file);
@@ -424,8 +451,24 @@ void Exchange::logLine(const QString& text) {
     if (!log_) return;
     const QString stamp =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    log_->write((stamp + QLatin1Char(' ') + text + QLatin1Char('\n')).toUtf8());
-    log_->flush();
+    const QByteArray line = (stamp + QLatin1Char(' ') + text + QLatin1Char('\n')).toUtf8();
+    // A short write is retried, so that what failed is the one reported.
+    for (qint64 done = 0; done < line.size();) {
+        const qint64 n = log_->write(line.constData() + done, line.size() - done);
+        if (n <= 0) {
+            const QString reason = files::failureReason(*log_);
+            log_.reset();
+            emit trafficLogFailed(reason);
+            return;
+        }
+        done += n;
+    }
+}
+
+void Exchange::logPort(const QString& name) {
+    if (!log_ || name == loggedPort_) return;
+    loggedPort_ = name;
+    logLine(QStringLiteral("# port ") + name);
 }
 
 void Exchange::logBytes(char direction, const QByteArray& bytes, const QString& note) {

@@ -37,6 +37,12 @@ public:
     ~Exchange() override;
 
     void setSearchView(SearchView* view) { search_ = view; }
+    // The search pauses for its window: SearchShowPauseMs once the window is
+    // up, FoundMessageMs for the found message to be read. Whoever shows no
+    // search window (the command-line tool) turns them off; they are on
+    // unless turned off.
+    void setSearchWindowPauses(bool on) { searchWindowPauses_ = on; }
+    bool searchWindowPauses() const { return searchWindowPauses_; }
     void setPortPanel(PortPanel* panel) { panel_ = panel; }
     SerialDriver& driver() { return driver_; }
 
@@ -66,6 +72,12 @@ public:
 
     // One request and its reply. Returns lastError == 0.
     bool send(const Request& request);
+    // Whether the request of the last send() (or identify()) went out on the line, whatever
+    // became of its reply: one that failed after this (its reply lost or
+    // cut short, a cancel) may have been carried out by the analyzer all
+    // the same. False when it failed before it was written (a search that
+    // found nothing, a pending code, the transmit queue not emptied).
+    bool requestWritten() const { return requestWritten_; }
     // The identification request 255, 0, 0, 255 on the port set in the
     // driver; ignores a pending code and does not search. Returns
     // lastError == 0 (the text is checked by identified()).
@@ -76,6 +88,12 @@ public:
     static bool isIdentification(const uint8_t* reply);
     // The search of the analyzer; sets devicePort(), or lastError 86.
     void findDevice();
+    // What the first request of an operation does before it is sent: the
+    // search, unless the port is open. True when the analyzer answers on an
+    // open port and no code is pending (else lastError says why). An
+    // operation that sends a reading taken just before (the computer's
+    // time) calls it first, so that no search comes between the two.
+    bool ensureConnected();
     // False when the last 4-byte reply says the command was not recognised;
     // the operation tells the operator.
     bool commandKnown() const;
@@ -115,8 +133,11 @@ public:
     bool drainCutReply();
 
     // Appends every request and reply as a timestamped hex line to `path`;
-    // an empty path stops logging. False (with a reason) when the file
-    // cannot be opened.
+    // an empty path stops logging. Only a regular file (or a new one) is
+    // opened: a pipe would block the open, a device swallow the log. False
+    // (with the reason, in Russian) when the file is refused or cannot be
+    // opened. A write that fails ends the log: trafficLogFailed says why,
+    // once, and the exchange goes on without it.
     bool setTrafficLog(const QString& path, QString* error = nullptr);
 
     // Keeps busy() set across several exchanges of one operation.
@@ -138,6 +159,8 @@ signals:
     // The search found the analyzer but its serial number could not be
     // read; lastError holds why until it is shown.
     void serialNumberFailed();
+    // A line of the traffic log could not be written; the log is closed.
+    void trafficLogFailed(const QString& reason);
 
 private:
     class Active;
@@ -149,6 +172,9 @@ private:
     bool sendImpl(const Request& request);
     bool identifyImpl();
     void findDeviceImpl();
+    // The search of a request that found the port closed; false (with the
+    // code) when it found no analyzer.
+    bool connectImpl();
     // One request and its reply, in three steps: the request written once
     // the transmit queue is empty, the reply's bytes awaited (with the
     // progress the mode asks for), the reply read into the buffer.
@@ -174,6 +200,10 @@ private:
     void setPortColour(PanelColour colour);
 
     void logLine(const QString& text);
+    // A "# port" line when `name` is not the port of the last one: every
+    // port the exchange opens, tries to open or writes is named in the log
+    // (one that does not exist is not).
+    void logPort(const QString& name);
     void logBytes(char direction, const QByteArray& bytes, const QString& note = QString());
 
     SerialDriver& driver_;
@@ -187,10 +217,12 @@ private:
     int progressPosition_ = 0;
     int progressMaximum_ = 0;
     SearchView* search_ = nullptr;
+    bool searchWindowPauses_ = true;
     PortPanel* panel_ = nullptr;
     int busyDepth_ = 0;
     bool active_ = false;
     bool cancelled_ = false;
+    bool requestWritten_ = false;
     // The silence time-out of a reply that a cancel cut short, while its
     // rest may still be on the line; 0 when there is none.
     int cutReplySilenceMs_ = 0;

@@ -147,8 +147,7 @@ std::vector<QString> rowCells(const IndicatorRecord& record, const RowFigures& f
     cells[8] = t.wearText;
     cells[9] = t.rateText.startsWith(QLatin1Char('<')) ? kLess + t.rateText.mid(1) : t.rateText;
     cells[10] = figures.virtualRate;
-    const double wall = record.wallThickness();
-    cells[11] = wall < 0.1 ? kNoWall : formatWD(wall, 5, 2);
+    cells[11] = record.hasWallThickness() ? formatWD(record.wallThickness(), 5, 2) : kNoWall;
     cells[12] = QString::number(record.sourceSerialNo());
     cells[13] = record.note();
     for (int k = 1; k <= elements; ++k) {

@@ -173,11 +173,25 @@ void MainWindow::setupAnalyzer() {
     });
     for (const QString& line : analyzer_->problems())
         status(line);
+    analyzer_->setLaterProblemHandler([this](const QString& line) {
+        status(line);
+        // Shown as a message once the operation is over: a dialog in the
+        // middle of an exchange would hold it up.
+        laterProblem_ = line;
+        if (!exchange().busy()) QTimer::singleShot(0, this, &MainWindow::showLaterProblem);
+    });
     portPanel_ = std::make_unique<WidgetPortPanel>(portPanel);
     Exchange& ex = analyzer_->exchange();
     ex.setSearchView(portSearchDialog);
     ex.setPortPanel(portPanel_.get());
     connect(&ex, &Exchange::busyChanged, this, &MainWindow::analyzerBusy);
+}
+
+void MainWindow::showLaterProblem() {
+    if (laterProblem_.isEmpty() || exchange().busy() || closeAfterExchange_) return;
+    const QString text = laterProblem_;
+    laterProblem_.clear();
+    message(QString(), text, msg::Warning, msg::Ok);
 }
 
 void MainWindow::listPortsOnce() {
@@ -232,6 +246,7 @@ void MainWindow::analyzerBusy(bool busy) {
     for (auto it = enabledBeforeBusy_.cbegin(); it != enabledBeforeBusy_.cend(); ++it)
         it.key()->setEnabled(it.value());
     enabledBeforeBusy_.clear();
+    if (!laterProblem_.isEmpty()) QTimer::singleShot(0, this, &MainWindow::showLaterProblem);
     if (closeAfterExchange_) {
         closeAfterExchange_ = false;
         QTimer::singleShot(0, this, &QWidget::close);

@@ -269,6 +269,10 @@ private:
     void listPortsOnce();
     // Commands that talk to the analyzer are off while an exchange runs.
     void analyzerBusy(bool busy);
+    // A problem of the analyzer's set-up that came up during the run (the
+    // traffic log could not be written), told in a message when no
+    // operation runs.
+    void showLaterProblem();
     // Whether the action is on, also when it is hidden (the service
     // commands before the access code).
     static bool enabledWhenShown(QAction* action);
@@ -288,6 +292,7 @@ private:
     // soon as the operation is over.
     bool closeAfterExchange_ = false;
     bool portsListed_ = false;
+    QString laterProblem_; // waits for showLaterProblem()
     bool askingToInterrupt_ = false;
     // From a close that cancelled the exchange until the close runs again:
     // the errors the cancelled operation might still report are not the

@@ -14,7 +14,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
-#include <QTextBrowser>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -106,7 +106,7 @@ HelpWindow::HelpWindow(const QString& baseName, Operator& op, QWidget* parent)
     frameLayout->addWidget(contents_);
     frameLayout->addStretch(1);
 
-    page_ = new QTextBrowser(this);
+    page_ = new HelpPageView([this] { return book_.folder(); }, this);
     page_->setObjectName(QStringLiteral("pageView"));
     page_->setReadOnly(true);
     page_->setOpenLinks(false);
@@ -201,13 +201,26 @@ bool HelpWindow::openTopic(int topic) {
         op_.status(page.status);
         return false;
     }
-    applyLook(page.topicFields);
     // Pages written for this program are Markdown; an older help folder
-    // holds plain text pages, shown as they are.
-    if (page.topicFields.page.endsWith(QLatin1String(".md"), Qt::CaseInsensitive))
-        page_->setMarkdown(page.text);
-    else
+    // holds plain text pages, shown as they are. A Markdown page is read
+    // into a document of its own first: one too large to lay out quickly
+    // is refused and the page shown stays.
+    if (page.markdown) {
+        QTextDocument rendered;
+        HelpPageView::importMarkdown(&rendered, page.text);
+        const QString why = HelpPageView::markdownDocumentProblem(rendered);
+        if (!why.isEmpty()) {
+            const QString status = help::pageRefusal(topic, page.topicFields.page, why);
+            panels_[PanelCount - 1]->setText(status);
+            op_.status(status);
+            return false;
+        }
+        applyLook(page.topicFields);
+        page_->showMarkdown(page.text);
+    } else {
+        applyLook(page.topicFields);
         page_->setPlainText(page.text);
+    }
     currentTopic_ = topic;
     panels_[PanelCount - 1]->setText(page.topicFields.ownLook ? QStringLiteral("TRUE")
                                                               : QStringLiteral("FALSE"));

@@ -6,6 +6,7 @@
 // is the core's (help::HelpBook); this window shows what it gives.
 
 #include "help/helpbook.h"
+#include "help/helppageview.h"
 
 #include <QFont>
 #include <QWidget>
@@ -18,7 +19,6 @@ class QFrame;
 class QLabel;
 class QListWidget;
 class QStatusBar;
-class QTextBrowser;
 class QUrl;
 
 // The borderless strip beside the contents list that shows a title too long
@@ -66,7 +66,7 @@ public:
     QString panelText(int panel) const;
 
     QListWidget* contentsList() const { return contents_; }
-    QTextBrowser* pageView() const { return page_; }
+    HelpPageView* pageView() const { return page_; }
     HelpTitleStrip* titleStrip() const { return strip_; }
     GradientButton* closeButton() const { return closeButton_; }
 
@@ -98,7 +98,7 @@ private:
 
     QFrame* contentsFrame_ = nullptr;
     QListWidget* contents_ = nullptr;
-    QTextBrowser* page_ = nullptr;
+    HelpPageView* page_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
     std::array<QLabel*, PanelCount> panels_{};
     GradientButton* closeButton_ = nullptr;

@@ -9,6 +9,9 @@
 #include <QJsonArray>
 #include <QtTest>
 
+#include <cmath>
+#include <limits>
+
 Q_DECLARE_METATYPE(ChartKind)
 Q_DECLARE_METATYPE(AxisMode)
 Q_DECLARE_METATYPE(RecordDate)
@@ -106,6 +109,10 @@ private slots:
     void daysBeyondTheSeries_data();
     void daysBeyondTheSeries();
     void recordWithoutWallThickness();
+    void wallThicknessThatCounts_data();
+    void wallThicknessThatCounts();
+    void pipeWallNeverBelowZero_data();
+    void pipeWallNeverBelowZero();
     void runThatComputedNothing();
     void virtualElementFour();
     void allCorrodedWithVirtualOn();
@@ -481,6 +488,84 @@ void TestChartData::recordWithoutWallThickness() {
     // Opened from the table it shows the speed chart.
     QVERIFY(fillChart(c, session, 0.0, openingChartKind(ChartKind::Pipe, 0.0), kToday).shown);
     QVERIFY(c.title.startsWith(QStringLiteral("График скорости коррозии.")));
+}
+
+void TestChartData::wallThicknessThatCounts_data() {
+    QTest::addColumn<double>("wall");
+    QTest::addColumn<bool>("counts");
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("0") << 0.0 << false;
+    QTest::newRow("-0") << -0.0 << false;
+    QTest::newRow("0.05") << 0.05 << false;
+    QTest::newRow("just below 0.1") << std::nextafter(0.1, 0.0) << false;
+    QTest::newRow("negative") << -8.0 << false;
+    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << false;
+    QTest::newRow("infinity") << inf << false;
+    QTest::newRow("minus infinity") << -inf << false;
+    QTest::newRow("0.1") << 0.1 << true;
+    QTest::newRow("8") << 8.0 << true;
+    QTest::newRow("1234.5") << 1234.5 << true;
+}
+
+// One rule for the pipe chart's button, the opening kind and the fill.
+void TestChartData::wallThicknessThatCounts() {
+    QFETCH(double, wall);
+    QFETCH(bool, counts);
+    IndicatorRecord r = plate10();
+    r.setWallThickness(wall);
+    QCOMPARE(isWallThickness(wall), counts);
+    QCOMPARE(r.hasWallThickness(), counts);
+    QCOMPARE(openingChartKind(ChartKind::Pipe, wall), counts ? ChartKind::Pipe : ChartKind::Speed);
+    QCOMPARE(openingChartKind(ChartKind::Elements, wall), ChartKind::Elements);
+    const FiguresSession session = figuresOf(r);
+    QCOMPARE(graphPage(session.figures, wall).pipeAvailable, counts);
+
+    ChartData c;
+    const QJsonObject before = chartJson(c);
+    const ChartFill f = fillChart(c, session, wall, ChartKind::Pipe, kToday);
+    QCOMPARE(f.shown, counts);
+    if (!counts) {
+        QCOMPARE(chartJson(c), before);
+        return;
+    }
+    for (double y : c.series[0].ys())
+        QVERIFY2(std::isfinite(y) && y >= 0, qPrintable(QString::number(y)));
+}
+
+void TestChartData::pipeWallNeverBelowZero_data() {
+    QTest::addColumn<double>("wall");
+    QTest::addColumn<int>("thicknessStep");   // micrometres; 0: a plate of 100
+    QTest::addColumn<QList<double>>("steps"); // the wall left after each dated index
+    // 0.1 mm an element: a wall of 0.25 mm is gone after the third.
+    QTest::newRow("wall thinner than the package")
+        << 0.25 << 0 << QList<double>{0.25, 0.25 - 0.1, 0.25 - 0.2, 0.0};
+    // A damaged step of 65.535 mm: 10 mm less 65.635 would be -55.6 mm.
+    QTest::newRow("monolithic step of 65535")
+        << 10.0 << 65535 << QList<double>{10.0, 10.0 - 0.1, 0.0, 0.0};
+    QTest::newRow("wall used up exactly")
+        << 0.3 << 0 << QList<double>{0.3, 0.3 - 0.1, 0.3 - 0.2, 0.0};
+}
+
+void TestChartData::pipeWallNeverBelowZero() {
+    QFETCH(double, wall);
+    QFETCH(int, thicknessStep);
+    QFETCH(QList<double>, steps);
+    IndicatorRecord r = plate10(); // elements 1..3 on 1 January 2013, 2014, 2015
+    if (thicknessStep != 0) {
+        r.setMonolithic(1);
+        r.setFirstElementThickness(100);
+        r.setThicknessStep(uint16_t(thicknessStep));
+    }
+    r.setWallThickness(wall);
+    ChartData c;
+    QVERIFY(fill(c, r, ChartKind::Pipe).shown);
+    const ChartSeries& s = c.series[0];
+    // Day 0, then the day each element corroded and the day after the last.
+    const QList<int> days{0, 366, 731, 1096};
+    for (int i = 0; i < days.size(); ++i)
+        QCOMPARE(s.y(days[i]), steps[i]);
+    for (double y : s.ys())
+        QVERIFY2(y >= 0, qPrintable(QString::number(y)));
 }
 
 void TestChartData::runThatComputedNothing() {

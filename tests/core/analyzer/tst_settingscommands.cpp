@@ -78,6 +78,7 @@ private slots:
     void correctionFailureClearsStatus();
 
     void setsClock();
+    void clockTakenAfterTheSearch();
     void clockDateNotRecognised();
 
     void firmwareSwitches_data();
@@ -184,48 +185,86 @@ void TestSettingsCommands::serialNumberFailure() {
 }
 
 void TestSettingsCommands::writesSerialNumber_data() {
+    QTest::addColumn<int32_t>("proposed"); // the next number kept before
+    QTest::addColumn<QString>("preset");   // what the box proposes
     QTest::addColumn<std::optional<QString>>("answer");
     QTest::addColumn<bool>("written");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("error");
-    QTest::newRow("proposed") << std::optional<QString>(QStringLiteral("1200")) << true
-                              << QByteArray::fromHex("0004b0") << QString();
-    QTest::newRow("24 bits") << std::optional<QString>(QStringLiteral("16777215")) << true
-                             << QByteArray::fromHex("ffffff") << QString();
-    QTest::newRow("cancelled") << std::optional<QString>() << false << QByteArray() << QString();
-    QTest::newRow("empty") << std::optional<QString>(QString()) << false << QByteArray()
-                           << QString();
-    QTest::newRow("not a number") << std::optional<QString>(QStringLiteral("12a")) << false
-                                  << QByteArray() << DigitErrorText;
-    QTest::newRow("beyond 32 bits") << std::optional<QString>(QStringLiteral("2147483648")) << false
-                                    << QByteArray() << DigitErrorText;
+    QTest::addColumn<int32_t>("next"); // the next number kept after
+    const auto typed = [](const char* text) { return std::optional<QString>(QString(text)); };
+    const auto range = [](const char* number) {
+        return QStringLiteral("Неверный номер анализатора! %1: допустимо от 0 до 16777215")
+            .arg(QLatin1String(number));
+    };
+    QTest::newRow("proposed") << 1200 << "1200" << typed("1200") << true
+                              << QByteArray::fromHex("0004b0") << QString() << 1201;
+    QTest::newRow("zero") << 1200 << "1200" << typed("0") << true << QByteArray::fromHex("000000")
+                          << QString() << 1;
+    // After the last number the analyzer holds, the proposal starts again.
+    QTest::newRow("24 bits") << 1200 << "1200" << typed("16777215") << true
+                             << QByteArray::fromHex("ffffff") << QString() << 0;
+    QTest::newRow("cancelled") << 1200 << "1200" << std::optional<QString>() << false
+                               << QByteArray() << QString() << 1200;
+    QTest::newRow("empty") << 1200 << "1200" << typed("") << false << QByteArray() << QString()
+                           << 1200;
+    QTest::newRow("not a number") << 1200 << "1200" << typed("12a") << false << QByteArray()
+                                  << DigitErrorText << 1200;
+    QTest::newRow("beyond 32 bits")
+        << 1200 << "1200" << typed("2147483648") << false << QByteArray() << DigitErrorText << 1200;
+    // Numbers of 32 bits that 24 do not hold: refused before anything is sent.
+    QTest::newRow("beyond 24 bits") << 1200 << "1200" << typed("16777216") << false << QByteArray()
+                                    << range("16777216") << 1200;
+    QTest::newRow("largest of 32 bits") << 1200 << "1200" << typed("2147483647") << false
+                                        << QByteArray() << range("2147483647") << 1200;
+    QTest::newRow("minus one") << 1200 << "1200" << typed("-1") << false << QByteArray()
+                               << range("-1") << 1200;
+    QTest::newRow("smallest of 32 bits") << 1200 << "1200" << typed("-2147483648") << false
+                                         << QByteArray() << range("-2147483648") << 1200;
+    // A kept number the analyzer cannot hold is not proposed.
+    QTest::newRow("kept beyond 24 bits")
+        << 16777216 << "0" << typed("5") << true << QByteArray::fromHex("000005") << QString() << 6;
+    QTest::newRow("kept negative")
+        << -4 << "0" << std::optional<QString>() << false << QByteArray() << QString() << -4;
+    QTest::newRow("kept largest") << 16777215 << "16777215" << std::optional<QString>() << false
+                                  << QByteArray() << QString() << 16777215;
 }
 
 void TestSettingsCommands::writesSerialNumber() {
+    QFETCH(int32_t, proposed);
+    QFETCH(QString, preset);
     QFETCH(std::optional<QString>, answer);
     QFETCH(bool, written);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, error);
+    QFETCH(int32_t, next);
     AnalyzerRig rig;
-    int32_t next = 1200;
+    const uint32_t serialBefore = rig.emu.serialNumber();
+    int32_t kept = proposed;
     rig.op.inputs.push_back(answer);
-    QCOMPARE(writeSerialNumber(rig.ex, rig.op, next), written);
+    QCOMPARE(writeSerialNumber(rig.ex, rig.op, kept), written);
     QCOMPARE(rig.op.messages.value(0).text,
              QStringLiteral("Введите номер анализатора. Рекомендуем:"));
+    QCOMPARE(rig.op.presets, QStringList{preset});
     const auto writes = rig.sent(Command::WriteSerialNumber);
     if (written) {
         QCOMPARE(writes.size(), 1);
         QCOMPARE(params(writes[0]), bytes);
         QCOMPARE(rig.op.lastStatus(),
                  QStringLiteral("Серийный номер анализатора записан ") + *answer);
-        QCOMPARE(next, answer->toInt() + 1);
         QCOMPARE(rig.emu.serialNumber(), uint32_t(answer->toUInt()));
     } else {
         QVERIFY(writes.isEmpty());
-        QCOMPARE(next, 1200);
+        QVERIFY(rig.op.statuses.isEmpty());
+        QCOMPARE(rig.emu.serialNumber(), serialBefore);
     }
+    QCOMPARE(kept, next);
     QCOMPARE(rig.op.messages.size(), error.isEmpty() ? 1 : 2);
-    if (!error.isEmpty()) QCOMPARE(rig.op.messages.last().text, error);
+    if (!error.isEmpty()) {
+        QCOMPARE(rig.op.messages.last().text, error);
+        QCOMPARE(rig.op.messages.last().kind,
+                 error == DigitErrorText ? int(msg::Error) : int(msg::Warning));
+    }
     QCOMPARE(rig.state.errors.lastError, 0);
 }
 
@@ -414,6 +453,28 @@ void TestSettingsCommands::setsClock() {
     QVERIFY(rig.op.statusTime(QStringLiteral("Время и дата установлены.")) - time[0].time >= 1000);
     QCOMPARE(rig.op.lastStatus(), QStringLiteral("Время и дата установлены."));
     QCOMPARE(rig.emu.clockDateTime().date(), now.date());
+}
+
+void TestSettingsCommands::clockTakenAfterTheSearch() {
+    // First contact: the port is not open, the last port is not known, and
+    // the search (with the search window's pauses, as the program makes
+    // it) runs before the date and the time go out. The time is taken
+    // after it, so the analyzer's clock is within its own second of the
+    // computer's.
+    AnalyzerRig rig;
+    rig.ex.setLastPort(QString());
+    const QDateTime base(QDate(2026, 12, 15), QTime(19, 45, 0), Qt::UTC);
+    const auto computer = [&] { return base.addMSecs(rig.clock.now()); };
+    qint64 takenAt = -1;
+    QVERIFY(setClockDateTime(rig.ex, rig.op, [&] {
+        takenAt = rig.clock.now();
+        return computer();
+    }));
+    const auto found = rig.sent(Command::SerialNumber);
+    QCOMPARE(found.size(), 1); // the search's last request
+    QVERIFY(takenAt > found[0].time);
+    const qint64 behind = rig.emu.clockDateTime().msecsTo(computer());
+    QVERIFY2(behind >= 0 && behind < 1500, qPrintable(QString::number(behind)));
 }
 
 void TestSettingsCommands::clockDateNotRecognised() {

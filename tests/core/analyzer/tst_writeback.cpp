@@ -46,8 +46,12 @@ private slots:
     void exchangeErrorStopsTheWrite();
     void pageCommandNotRecognised_data();
     void pageCommandNotRecognised();
+    void pageNumberCommandNotRecognised_data();
+    void pageNumberCommandNotRecognised();
     void slotWithoutIndicatorSendsNothing();
     void updateDevicePageFindsNoPage();
+    void updateDevicePageCommandNotRecognised_data();
+    void updateDevicePageCommandNotRecognised();
     void clearsEveryPage_data();
     void clearsEveryPage();
     void clearingDeclined_data();
@@ -229,6 +233,38 @@ void TestWriteBack::pageCommandNotRecognised() {
         QCOMPARE(rig.sent(Command::PageBufferByte).size(), 1);
 }
 
+// Command 29 answered as not recognised ends either search at once: no page
+// would be answered, and three 222s are no page's number.
+void TestWriteBack::pageNumberCommandNotRecognised_data() {
+    QTest::addColumn<int>("unknownFrom"); // the first 29 request answered so
+    QTest::addColumn<uint>("id");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("indicator search") << 1 << 42u << 1;
+    QTest::newRow("indicator search, Id of three 222s") << 1 << 14606046u << 1;
+    QTest::newRow("free-page search") << 501 << 42u << 501;
+}
+
+void TestWriteBack::pageNumberCommandNotRecognised() {
+    QFETCH(int, unknownFrom);
+    QFETCH(uint, id);
+    QFETCH(int, requests);
+    AnalyzerRig rig;
+    fillPages(rig, 3);
+    rig.state.db.slot(1) = databaseRecord(id);
+    int pageIdRequests = 0;
+    rig.reshape = [&](const AnalyzerEmulator::Request& r, QByteArray& reply) {
+        if (r[0] != commandCode(Command::PageId) || ++pageIdRequests < unknownFrom) return;
+        reply = QByteArray("\x1d\xde\xde\xde", 4);
+    };
+    const QByteArray before = rig.emu.memory();
+    QCOMPARE(writeRecordToDevice(rig.state.db, 1, rig.ex, rig.op), WriteBackResult::NotRecognised);
+    QCOMPARE(rig.op.texts(), QStringList{QStringLiteral("Команда анализатором не опознана!")});
+    QCOMPARE(rig.sent(Command::PageId).size(), requests);
+    QVERIFY(rig.sent(Command::PageBufferByte).isEmpty());
+    QCOMPARE(rig.emu.memory(), before);
+    QCOMPARE(rig.state.errors.lastError, 0);
+}
+
 void TestWriteBack::slotWithoutIndicatorSendsNothing() {
     AnalyzerRig rig;
     rig.state.table.currentRecord = 0;
@@ -249,6 +285,30 @@ void TestWriteBack::updateDevicePageFindsNoPage() {
     QVERIFY(rig.sent(Command::WriteByte).isEmpty());
     QCOMPARE(rig.op.lastStatus(), QStringLiteral("Запись данных в анализатор ..."));
     QCOMPARE(rig.op.statuses.at(rig.op.statuses.size() - 2), QStringLiteral("42   0    499"));
+}
+
+// The dates of a download's merge are not written when the analyzer does
+// not know command 29: the search stops at once with code 1 (the merge says
+// the data stay as they were), and no page taken for the indicator's.
+void TestWriteBack::updateDevicePageCommandNotRecognised_data() {
+    QTest::addColumn<uint>("id");
+    QTest::newRow("indicator on page 2") << 42u;
+    QTest::newRow("Id of three 222s") << 14606046u;
+}
+
+void TestWriteBack::updateDevicePageCommandNotRecognised() {
+    QFETCH(uint, id);
+    AnalyzerRig rig;
+    fillPages(rig, 2);
+    rig.store(2, indicatorPage(id, 6, 1));
+    rig.emu.setForgottenCommands({Command::PageId});
+    rig.state.db.slot(1) = databaseRecord(id);
+    const QByteArray before = rig.emu.memory();
+    QVERIFY(!updateDevicePage(rig.state.db, 1, rig.ex, rig.op));
+    QCOMPARE(rig.state.errors.lastError, 1);
+    QCOMPARE(rig.sent(Command::PageId).size(), 1);
+    QVERIFY(rig.sent(Command::WriteByte).isEmpty());
+    QCOMPARE(rig.emu.memory(), before);
 }
 
 void TestWriteBack::clearsEveryPage_data() {

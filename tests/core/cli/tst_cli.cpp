@@ -16,6 +16,7 @@
 #include "protocol/exchange.h"
 #include "reports/exceltable.h"
 #include "scriptedoperator.h"
+#include "seriallog_helper.h"
 #include "simulator_helper.h"
 #include "state/appstate.h"
 
@@ -26,6 +27,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <limits>
 
 #ifdef Q_OS_UNIX
 // ---- POSIX: a pseudo-terminal as the tool's standard error ----------------
@@ -379,6 +382,93 @@ private slots:
         QVERIFY(cli.contains("345678"));
     }
 
+    // A wall thickness that is not a number of at least 0.1 mm (a damaged
+    // file, a negative entry) is shown, computed and exported as none.
+    void damagedWallCountsAsNone_data() {
+        QTest::addColumn<double>("wall");
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("infinity") << inf;
+        QTest::newRow("minus infinity") << -inf;
+        QTest::newRow("negative") << -3.0;
+        QTest::newRow("0.05") << 0.05;
+    }
+    void damagedWallCountsAsNone() {
+        QFETCH(double, wall);
+        QTemporaryDir tmp;
+        const QString damaged = tmp.filePath(QStringLiteral("damaged"));
+        const QString none = tmp.filePath(QStringLiteral("none"));
+        IndicatorDb db = fixtureDb();
+        QVERIFY(db.slot(3).hasWallThickness()); // indicator 700, 8 mm
+        db.slot(3).setWallThickness(wall);
+        QVERIFY(QDir().mkpath(damaged) && writeDb(damaged, db));
+        db.slot(3).setWallThickness(0.0);
+        QVERIFY(QDir().mkpath(none) && writeDb(none, db));
+
+        for (const QStringList& args :
+             {QStringList{"figures", "700", "--json", "--today", "2016-07-01"},
+              QStringList{"table", "--json"}, QStringList{"table"}}) {
+            const CliRun a = runCli(QStringList{"--data-dir", damaged} + args);
+            const CliRun b = runCli(QStringList{"--data-dir", none} + args);
+            QVERIFY2(a.finished && a.exitCode == 0, qPrintable(a.err));
+            QVERIFY2(b.finished && b.exitCode == 0, qPrintable(b.err));
+            QCOMPARE(QString::fromUtf8(a.out), QString::fromUtf8(b.out));
+            QCOMPARE(a.err, b.err);
+        }
+
+        const QString damagedFile = tmp.filePath(QStringLiteral("damaged.xml"));
+        const QString noneFile = tmp.filePath(QStringLiteral("none.xml"));
+        const auto exported = [](const QString& dir, const QString& file) {
+            const CliRun r = runCli({"--data-dir", dir, "export", file, "--today", "2016-07-01"});
+            return r.finished && r.exitCode == 0;
+        };
+        QVERIFY(exported(damaged, damagedFile));
+        QVERIFY(exported(none, noneFile));
+        QVERIFY(readFile(damagedFile) == readFile(noneFile));
+    }
+
+    void todayOutsideTheRecordsDates_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("today");
+        QTest::addColumn<int>("exitCode");
+        const QStringList figures{"figures", "700", "--json"};
+        const QStringList chart{"chart", "700", "--kind", "speed", "--json"};
+        QTest::newRow("figures, 1999-12-31") << figures << "1999-12-31" << 2;
+        QTest::newRow("figures, 2256-01-01") << figures << "2256-01-01" << 2;
+        QTest::newRow("chart, 1999-12-31") << chart << "1999-12-31" << 2;
+        QTest::newRow("chart, 2256-01-01") << chart << "2256-01-01" << 2;
+        QTest::newRow("export, 1999-12-31") << QStringList{"export"} << "1999-12-31" << 2;
+        QTest::newRow("export, 2256-01-01") << QStringList{"export"} << "2256-01-01" << 2;
+        QTest::newRow("figures, 2000-01-01") << figures << "2000-01-01" << 0;
+        QTest::newRow("figures, 2255-12-31") << figures << "2255-12-31" << 0;
+        QTest::newRow("chart, 2255-12-31") << chart << "2255-12-31" << 0;
+        QTest::newRow("export, 2000-01-01") << QStringList{"export"} << "2000-01-01" << 0;
+        QTest::newRow("export, 2255-12-31") << QStringList{"export"} << "2255-12-31" << 0;
+    }
+    void todayOutsideTheRecordsDates() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, today);
+        QFETCH(int, exitCode);
+        QTemporaryDir out;
+        const QString file = out.filePath(QStringLiteral("t.xml"));
+        if (args == QStringList{"export"}) args << file;
+        const CliRun r = runCli(withDb(args + QStringList{"--today", today}));
+        QVERIFY2(r.finished, qPrintable(r.err));
+        QCOMPARE(r.exitCode, exitCode);
+        if (exitCode == 2) {
+            QVERIFY(r.out.isEmpty());
+            QCOMPARE(r.errLines().value(0),
+                     QStringLiteral("corrodat-cli: --today needs a date from 2000 to 2255, not "
+                                    "\"%1\"")
+                         .arg(today));
+            QVERIFY(r.err.contains(QStringLiteral("usage: corrodat-cli")));
+            QVERIFY(!QFileInfo::exists(file));
+        } else {
+            QVERIFY(args.first() == QLatin1String("export") ? QFileInfo::exists(file)
+                                                            : !r.out.isEmpty());
+        }
+    }
+
     void exportToUnwritablePlace() {
         QTemporaryDir out;
         const QString file = out.filePath(QStringLiteral("no/such/dir/t.xml"));
@@ -401,19 +491,26 @@ private slots:
         QCOMPARE(ports.count(sim.path()), 1);
     }
 
-    // The port of the last run is tried first, listed by the system or not.
+    // The port of the last run is tried first, listed by the system or not;
+    // with ports named on the command line only they are searched.
     void portsStartWithTheLastPort() {
+        SimulatorProcess sim;
+        QString why;
+        QVERIFY2(sim.start({"--no-pacing"}, &why), qPrintable(why));
         QTemporaryDir tmp;
         QFile ini(tmp.filePath(QStringLiteral("Corrodat.ini")));
         QVERIFY(ini.open(QIODevice::WriteOnly));
         QVERIFY(ini.write("PORTPATH=/dev/ttyLAST7\r\n") > 0);
         ini.close();
-        const CliRun r = runCli({"--data-dir", tmp.path(), "--demo", "ports"});
+        CliSetup setup;
+        setup.environment = systemPortsEnvironment({sim.path()}); // what the system lists
+        const CliRun r = runCli({"--data-dir", tmp.path(), "ports"}, setup);
         QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
-        const QStringList ports = QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(ports.first(), QStringLiteral("/dev/ttyLAST7"));
-        QCOMPARE(ports.last(), QStringLiteral("DEMO"));
-        QCOMPARE(ports.count(QStringLiteral("/dev/ttyLAST7")), 1);
+        QCOMPARE(QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts),
+                 (QStringList{"/dev/ttyLAST7", sim.path()}));
+        const CliRun named = runCli({"--data-dir", tmp.path(), "--demo", "ports"}, setup);
+        QVERIFY2(named.finished && named.exitCode == 0, qPrintable(named.err));
+        QCOMPARE(named.out, QByteArray("DEMO\n"));
     }
 
     void imageReadsTheWholeMemory() {

@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
+#include <utility>
+
 Q_DECLARE_METATYPE(ChartKind)
 
 namespace {
@@ -40,6 +43,27 @@ IndicatorDb chartDb() {
     db.slot(9) = far;
     // No initialisation date: nothing is computed, the window stays closed.
     db.slot(11) = plate(55, 5, 100, {}, {});
+    // Wall thicknesses of a damaged file or a negative entry: no wall.
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<uint32_t, double> walls[] = {{6601, std::numeric_limits<double>::quiet_NaN()},
+                                                 {6602, inf},
+                                                 {6603, -inf},
+                                                 {6604, -8.0},
+                                                 {6605, 0.05}};
+    int slot = 12;
+    for (const auto& [id, wall] : walls) {
+        IndicatorRecord r = plate(id, 10, 100, {12, 1, 1}, {{13, 1, 1}, {14, 1, 1}, {15, 1, 1}});
+        r.setWallThickness(wall);
+        db.slot(slot++) = r;
+    }
+    // A monolithic indicator with a damaged step of 65.535 mm: the elements
+    // go deeper than the 10 mm wall.
+    IndicatorRecord deep = plate(6553, 10, 100, {12, 1, 1}, {{13, 1, 1}, {14, 1, 1}, {15, 1, 1}});
+    deep.setMonolithic(1);
+    deep.setFirstElementThickness(100);
+    deep.setThicknessStep(65535);
+    deep.setWallThickness(10.0);
+    db.slot(20) = deep;
     return db;
 }
 
@@ -116,6 +140,13 @@ void TestCliChart::chart_data() {
     // The wall left: 8 mm less 0.2 mm after two elements.
     QTest::newRow("pipe") << 3 << ChartKind::Pipe << false << pipe + "700" + date << "real"
                           << QStringList{"bars"} << 1097 << 800 << 800.0 << 7.8 << "";
+    // No wall is left after element 3, not -121.17 mm (10 less 131.17).
+    QTest::newRow("pipe, step of 65535")
+        << 20 << ChartKind::Pipe << false << pipe + "6553" + date << "real" << QStringList{"bars"}
+        << 1097 << 1096 << 1096.0 << 0.0 << "";
+    QTest::newRow("pipe, step of 65535, after element 1")
+        << 20 << ChartKind::Pipe << false << pipe + "6553" + date << "real" << QStringList{"bars"}
+        << 1097 << 366 << 366.0 << 9.9 << "";
     QTest::newRow("no data, speed") << 8 << ChartKind::Speed << false << noData + "12"
                                     << "real" << QStringList{"line"} << 1 << 1 << 1.0 << 1.0 << "";
     QTest::newRow("no data, pipe") << 8 << ChartKind::Pipe << false << noData + "12"
@@ -199,6 +230,17 @@ void TestCliChart::refused_data() {
         << QStringList{"chart", "4711", "--kind", "pipe", "--json"}
         << "Индикатор №4711: толщина стенки защищаемой трубы не задана, график изменения "
            "состояния трубы не строится.";
+    const QString noWall = QStringLiteral(": толщина стенки защищаемой трубы не задана, график "
+                                          "изменения состояния трубы не строится.");
+    const std::pair<const char*, const char*> walls[] = {{"NaN", "6601"},
+                                                         {"infinity", "6602"},
+                                                         {"minus infinity", "6603"},
+                                                         {"negative", "6604"},
+                                                         {"0.05", "6605"}};
+    for (const auto& [name, id] : walls)
+        QTest::newRow(qPrintable(QStringLiteral("pipe, wall %1").arg(QLatin1String(name))))
+            << QStringList{"chart", id, "--kind", "pipe", "--json"}
+            << QStringLiteral("Индикатор №") + QLatin1String(id) + noWall;
     QTest::newRow("no initialisation date")
         << QStringList{"chart", "55", "--kind", "elements", "--json"}
         << "Индикатор №55: дата инициализации индикатора не задана, график не строится.";

@@ -9,16 +9,33 @@
 #include "state/settings.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 namespace {
 
 const QString NotConnected = QStringLiteral("Индикатор не подключен.");
+const QString PartlyWritten =
+    QStringLiteral("Индикатор мог быть записан частично: проверьте его и запишите снова.");
+
+// The requests of a traffic log, each as its four bytes in hex ("26 00 00 00").
+QStringList loggedRequests(const QString& log) {
+    static const QRegularExpression request(QStringLiteral(" > ([0-9A-F]{2}(?: [0-9A-F]{2}){3})$"));
+    QStringList out;
+    for (const QByteArray& line : readFile(log).split('\n')) {
+        const QRegularExpressionMatch m = request.match(QString::fromUtf8(line));
+        if (m.hasMatch()) out << m.captured(1);
+    }
+    return out;
+}
 
 QStringList outLines(const QByteArray& out) {
     QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'));
@@ -265,6 +282,86 @@ private slots:
         QCOMPARE(r.exitCode, 1);
         QVERIFY(!r.out.contains("Завершено успешно"));
         QVERIFY2(r.err.contains(err), qPrintable(r.err));
+    }
+
+    // The analyzer does not answer 38: the command fails with error 6 alone,
+    // and programming mode is switched off (39) after the lost request.
+    void lostModeOnIsSwitchedOff_data() {
+        QTest::addColumn<QStringList>("command");
+        QTest::newRow("read") << QStringList{"indicator", "read"};
+        QTest::newRow("program") << QStringList{"indicator", "program", "--id",        "5",
+                                                "--count",   "10",      "--thickness", "100"};
+        QTest::newRow("reinit") << QStringList{"indicator", "reinit"};
+    }
+    void lostModeOnIsSwitchedOff() {
+        QFETCH(QStringList, command);
+        SimulatorProcess sim;
+        QString why;
+        QVERIFY2(sim.start({"--indicator", "--no-reply-to", "38", "--no-pacing"}, &why),
+                 qPrintable(why));
+        const QString log = dir_.filePath(QStringLiteral("lost38.log"));
+        QFile::remove(log);
+        const CliRun r = runCli(onSim(sim, QStringList{"--serial-log", log} + command));
+        QVERIFY2(r.finished, qPrintable(r.err));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(r.errLines(), QStringList{QStringLiteral("6  Нет связи через СОМ порт.")});
+        const QStringList sent = loggedRequests(log);
+        const qsizetype on = sent.indexOf(QStringLiteral("26 00 00 00"));
+        QVERIFY2(on >= 0, qPrintable(sent.join(QLatin1Char('|'))));
+        QCOMPARE(sent.count(QStringLiteral("26 00 00 00")), 1);
+        QVERIFY2(sent.indexOf(QStringLiteral("27 00 00 00"), on) > on,
+                 qPrintable(sent.join(QLatin1Char('|'))));
+        QCOMPARE(sent.last(), QStringLiteral("27 00 00 00"));
+    }
+
+    // Ctrl+C during `indicator program` on an analyzer answering at the line
+    // rate, once the serial log shows `request`: the command stops (exit
+    // 130), programming mode is switched off, and once the write into the
+    // indicator (37) went out it also says the indicator may be written in
+    // part.
+    void interruptedProgram_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QStringList>("err");
+        QTest::newRow("transfer, byte 5")
+            << QByteArray("> 16 00 05") << QStringList{QStringLiteral("Операция прервана.")};
+        QTest::newRow("write into the indicator")
+            << QByteArray("> 25 00 00 00")
+            << QStringList{PartlyWritten, QStringLiteral("Операция прервана.")};
+    }
+    void interruptedProgram() {
+#ifndef Q_OS_UNIX
+        QSKIP("needs POSIX signals");
+#else
+        QFETCH(QByteArray, request);
+        QFETCH(QStringList, err);
+        SimulatorProcess sim;
+        QString why;
+        QVERIFY2(sim.start({"--indicator"}, &why), qPrintable(why));
+        const QString log = dir_.filePath(QStringLiteral("interrupted.log"));
+        QFile::remove(log);
+        QProcess p;
+        startCli(p, onSim(sim, {"--serial-log", log, "indicator", "program", "--id", "5", "--count",
+                                "10", "--thickness", "100"}));
+        QVERIFY(p.waitForStarted(10000));
+        QElapsedTimer t;
+        t.start();
+        while (!readFile(log).contains(request) && p.state() == QProcess::Running &&
+               t.elapsed() < 60000)
+            p.waitForFinished(20);
+        QVERIFY2(p.state() == QProcess::Running, readFile(log).right(300).constData());
+        QCOMPARE(::kill(pid_t(p.processId()), SIGINT), 0);
+        const CliRun r = finishCli(p, 60000);
+
+        QVERIFY2(r.finished, "ended by the signal instead of stopping");
+        QCOMPARE(r.exitCode, 130);
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(r.errLines(), err);
+        const QStringList sent = loggedRequests(log);
+        QCOMPARE(sent.last(), QStringLiteral("27 00 00 00"));
+        // 37 went out only after the stop in the second case.
+        QCOMPARE(sent.contains(QStringLiteral("25 00 00 00")), err.size() == 2);
+#endif
     }
 
     void accessCodes_data() {

@@ -476,6 +476,23 @@ private slots:
         QCOMPARE(r.exitCode, exitCode);
     }
 
+    // An analyzer that does not know command 29: the search ends at the
+    // first page with the reason, not after 500 pages with "not found".
+    void findCommandNotRecognised() {
+        SimulatorProcess sim;
+        QString why;
+        QVERIFY2(sim.start({"--image", imageFile_, "--unrecognised", "29", "--no-pacing"}, &why),
+                 qPrintable(why));
+        const QString log = dir_.filePath(QStringLiteral("find29.log"));
+        QFile::remove(log);
+        const CliRun r = runCli(onSim(sim, {"--serial-log", log, "find", "4242"}));
+        QVERIFY2(r.finished, qPrintable(r.err));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(r.errLines(), QStringList{"Команда анализатором не опознана!"});
+        QCOMPARE(readFile(log).count("> 1D "), 1);
+    }
+
     // The page goes: read afresh it is empty, and the map shows it free.
     void deletePage_data() {
         QTest::addColumn<bool>("oldSet");
@@ -506,6 +523,54 @@ private slots:
         const CliRun m = runCli(onSim(sim, {"map", "--json"}));
         QVERIFY2(m.finished && m.exitCode == 0, qPrintable(m.err));
         const QString mismatch = mapMismatch(m.out, 7);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
+    // A page the analyzer did not clear: the delete fails with the reason,
+    // the page is not marked free (no 61, no 65), and its indicator is still
+    // on the map.
+    void deleteNotDone_data() {
+        QTest::addColumn<bool>("oldSet");
+        QTest::addColumn<QStringList>("fault");
+        QTest::addColumn<QString>("error");
+        const QStringList stuck{"--stuck-page", "7"};
+        const QStringList unknown{"--unrecognised", "14"};
+        const QString notCleared = QStringLiteral("Страница 7 не очищена. Ошибка!");
+        const QString notRecognised = QStringLiteral("Команда анализатором не опознана!");
+        QTest::newRow("not cleared, new set") << false << stuck << notCleared;
+        QTest::newRow("not cleared, old set") << true << stuck << notCleared;
+        QTest::newRow("14 not recognised, new set") << false << unknown << notRecognised;
+        QTest::newRow("14 not recognised, old set") << true << unknown << notRecognised;
+    }
+    void deleteNotDone() {
+        QFETCH(bool, oldSet);
+        QFETCH(QStringList, fault);
+        QFETCH(QString, error);
+        SimulatorProcess sim;
+        QString why;
+        QStringList simArgs = QStringList{"--image", imageFile_, "--no-pacing"} + fault;
+        if (oldSet) simArgs << "--old-protocol";
+        QVERIFY2(sim.start(simArgs, &why), qPrintable(why));
+        const QString log = dir_.filePath(QStringLiteral("delete-fault.log"));
+        QFile::remove(log);
+
+        const CliRun d = runCli(onSim(sim, {"--serial-log", log, "delete", "7", "--yes"}));
+        QVERIFY2(d.finished, qPrintable(d.err));
+        QCOMPARE(d.exitCode, 1);
+        QVERIFY(d.out.isEmpty());
+        QCOMPARE(d.errLines(), (QStringList{"Удаление записи об индикаторе в анализаторе! Вы "
+                                            "уверены? Страница 7.",
+                                            error}));
+        const QByteArray sent = readFile(log);
+        QVERIFY(sent.contains("> 0E 00 07 00"));
+        QVERIFY(!sent.contains("> 3D "));
+        QVERIFY(!sent.contains("> 41 "));
+
+        // The map reads the pages flagged used (new set) or the whole image
+        // (old set): page 7 is still there with its indicator.
+        const CliRun m = runCli(onSim(sim, {"map", "--json"}));
+        QVERIFY2(m.finished && m.exitCode == 0, qPrintable(m.err));
+        const QString mismatch = mapMismatch(m.out, -1);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 };

@@ -528,6 +528,63 @@ private slots:
 
     // ---- what reaches standard output ------------------------------------------
 
+    // ---- the traffic log ------------------------------------------------------
+
+    // A log that stops taking lines: said once, on the first line lost, and
+    // the command goes on and ends as it would without a log.
+    void serialLogThatFillsUp_data() {
+        QTest::addColumn<DiskRow>("row");
+        QTest::addColumn<QString>("reason");
+        const QString tooLarge = QStringLiteral("ошибка записи");
+        const QString noSpace =
+            QStringLiteral("на диске нет места или системе не хватает ресурсов");
+        QTest::newRow("file size limit 0") << DiskRow{Fill::FileSizeLimit, 0, false} << tooLarge;
+        QTest::newRow("file size limit 100")
+            << DiskRow{Fill::FileSizeLimit, 100, false} << tooLarge;
+        QTest::newRow("tmpfs full") << DiskRow{Fill::FullTmpfs, 0, false} << noSpace;
+    }
+    void serialLogThatFillsUp() {
+        QFETCH(DiskRow, row);
+        QFETCH(QString, reason);
+        // The demo analyzer, asked first: no serial port of the system is used.
+        const auto dataFolder = [](const QString& data) {
+            Settings settings;
+            settings.portPath = QStringLiteral("DEMO");
+            return QDir().mkpath(data) && saveSettings(data + "/Corrodat.ini", settings);
+        };
+        QTemporaryDir tmp;
+        const QString data = tmp.filePath(QStringLiteral("data"));
+        QVERIFY(dataFolder(data));
+        const CliRun plain = runCli({"--data-dir", data, "--demo", "version"}, 20000);
+        QVERIFY2(plain.finished && plain.exitCode == 0 && plain.err.isEmpty(),
+                 qPrintable(plain.err));
+
+        const QString logs = tmp.filePath(QStringLiteral("logs"));
+        QVERIFY(QDir().mkpath(logs));
+        // A tmpfs of one page, filled up by a file of that page.
+        std::unique_ptr<SmallDisk> disk;
+        if (row.fill == Fill::FullTmpfs) disk = std::make_unique<SmallDisk>(logs, Page);
+        if (disk && !disk->mounted()) QSKIP(qPrintable(disk->why()));
+        if (disk) {
+            QFile filler(logs + QStringLiteral("/filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            filler.write(QByteArray(int(2 * Page), 'x')); // as much as fits
+        }
+        const QString log = logs + QStringLiteral("/traffic.log");
+        const CliRun r = runCli({"--data-dir", data, "--demo", "--serial-log", log, "version"},
+                                setupFor(row), 20000);
+        QVERIFY2(r.finished, qPrintable(r.err));
+        QCOMPARE(r.exitCode, plain.exitCode);
+        QCOMPARE(r.out, plain.out);
+        QCOMPARE(r.errLines(),
+                 QStringList{QStringLiteral(
+                                 "Журнал обмена %1 не записан: %2. Дальше обмен идёт без журнала.")
+                                 .arg(QDir::toNativeSeparators(log), reason)});
+        // What fitted is the start of the log.
+        if (row.fill == Fill::FileSizeLimit && row.amount > 0)
+            QVERIFY2(readFile(log).contains(" # port DEMO\n"), readFile(log).constData());
+    }
+
     void standardOutputCannotBeWritten_data() {
         QTest::addColumn<QStringList>("command");
         QTest::newRow("table") << QStringList{"table"};

@@ -23,8 +23,10 @@
 #ifdef Q_OS_UNIX
 // ---- POSIX: a terminal as the tool's standard input ------------------------
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -331,6 +333,28 @@ private slots:
         QTest::newRow("one line") << QByteArray("8801234\n") << QString() << differ;
         QTest::newRow("empty") << QByteArray("\n\n") << QString() << empty;
         QTest::newRow("no input") << QByteArray() << QString() << empty;
+        // Typed in a terminal of another encoding the bytes are no UTF-8:
+        // taken as text, two different codes would both be replacement
+        // characters, equal, and stored.
+        const QString notUtf8 = QStringLiteral("Пароль не изменён: введённый текст не в кодировке "
+                                               "UTF-8 (переключите терминал на UTF-8).");
+        QTest::newRow("two different codes in cp1251")
+            << QByteArray("\xF2\xE0\xE9\xED\xE0\n\xEA\xEB\xFE\xF7\xE8\n") << QString() << notUtf8;
+        QTest::newRow("the same code twice in cp1251")
+            << QByteArray("\xF2\xE0\xE9\xED\xE0\n\xF2\xE0\xE9\xED\xE0\n") << QString() << notUtf8;
+        QTest::newRow("only the repeat in cp1251")
+            << QByteArray("тайна\n\xF2\xE0\xE9\xED\xE0\n") << QString() << notUtf8;
+        QTest::newRow("a character cut at the line end")
+            << QByteArray("код\xD0\nкод\xD0\n") << QString() << notUtf8;
+        QTest::newRow("an overlong slash")
+            << QByteArray("1\xC0\xAF" "2\n1\xC0\xAF" "2\n") << QString() << notUtf8;
+        QTest::newRow("an encoded surrogate")
+            << QByteArray("\xED\xA0\x80\n\xED\xA0\x80\n") << QString() << notUtf8;
+        QTest::newRow("Cyrillic in UTF-8")
+            << QByteArray("тайна ёж\nтайна ёж\n") << QStringLiteral("тайна ёж") << QString();
+        QTest::newRow("four-byte UTF-8")
+            << QByteArray("ключ \xF0\x9F\x94\x91\nключ \xF0\x9F\x94\x91\n")
+            << QStringLiteral("ключ \U0001F511") << QString();
     }
     void accessCode() {
         QFETCH(QByteArray, input);
@@ -432,6 +456,83 @@ private slots:
         Settings back;
         QVERIFY(loadSettings(data.filePath(QStringLiteral("Corrodat.ini")), back));
         QVERIFY(accesscode::matches(QStringLiteral("тайна 77"), back.accessCodeHash));
+#endif
+    }
+
+    // A signal at the prompt, while the echo is off: the terminal gets its
+    // echo back before the tool ends, and nothing is stored. Ctrl+C ends it
+    // with 130 and a line; other signals end it as they would.
+    void accessCodeInterrupted_data() {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<bool>("atRepeat"); // at the second prompt
+        QTest::newRow("Ctrl+C at the first prompt") << int(SIGINT) << false;
+        QTest::newRow("Ctrl+C at the repeat") << int(SIGINT) << true;
+        QTest::newRow("kill at the first prompt") << int(SIGTERM) << false;
+        QTest::newRow("hang-up at the repeat") << int(SIGHUP) << true;
+    }
+    void accessCodeInterrupted() {
+#ifndef Q_OS_UNIX
+        QSKIP("pseudo-terminals are POSIX");
+#else
+        QFETCH(int, signalNumber);
+        QFETCH(bool, atRepeat);
+        int master = -1;
+        int slave = -1;
+        char name[256] = {};
+        QVERIFY(::openpty(&master, &slave, name, nullptr, nullptr) == 0);
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        const auto closeBoth = qScopeGuard([&] {
+            ::close(master);
+            ::close(slave);
+        });
+        const auto echoOn = [slave] {
+            termios t{};
+            return ::tcgetattr(slave, &t) == 0 && (t.c_lflag & ECHO) != 0;
+        };
+        QVERIFY(echoOn());
+        const QByteArray slavePath(name);
+        QTemporaryDir data;
+        CliSetup setup;
+        setup.childModifier = [slavePath] {
+            const int fd = ::open(slavePath.constData(), O_RDWR | O_NOCTTY);
+            if (fd >= 0) {
+                ::dup2(fd, STDIN_FILENO);
+                ::close(fd);
+            }
+        };
+        QProcess p;
+        startCli(p, {"--data-dir", data.path(), "access-code", "service"}, setup);
+        QVERIFY(p.waitForStarted(10000));
+        p.setReadChannel(QProcess::StandardError);
+        QByteArray err;
+        const auto waitFor = [&](const QString& prompt) {
+            while (!err.endsWith(prompt.toUtf8())) {
+                if (!p.waitForReadyRead(10000) && p.bytesAvailable() == 0) return false;
+                err += p.readAllStandardError();
+            }
+            return true;
+        };
+        QVERIFY2(waitFor(QStringLiteral("Новый пароль: ")), err.constData());
+        if (atRepeat) {
+            QCOMPARE(::write(master, "тайна 77\n", qstrlen("тайна 77\n")),
+                     ssize_t(qstrlen("тайна 77\n")));
+            QVERIFY2(waitFor(QStringLiteral("Повторите пароль: ")), err.constData());
+        }
+        QVERIFY(!echoOn()); // the rig: the tool waits with the echo off
+        QCOMPARE(::kill(pid_t(p.processId()), signalNumber), 0);
+        QVERIFY2(p.waitForFinished(10000), "the tool did not end on the signal");
+        err += p.readAllStandardError();
+        QVERIFY2(echoOn(), "the terminal was left without its echo");
+        if (signalNumber == SIGINT) {
+            QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(p.exitCode(), 130);
+            QVERIFY2(
+                err.endsWith(QStringLiteral(": \nПароль не изменён: ввод прерван.\n").toUtf8()),
+                err.constData());
+        } else {
+            QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        }
+        QVERIFY(!QFileInfo::exists(data.filePath(QStringLiteral("Corrodat.ini"))));
 #endif
     }
 

@@ -259,6 +259,33 @@ private slots:
         QCOMPARE(readCodes(log), codes);
     }
 
+    // The analyzer does not answer 69: entering configuration mode fails
+    // with error 6 alone, and the mode-off (69 / 2) follows the lost request.
+    void lostModeOnIsLeft_data() {
+        QTest::addColumn<QStringList>("command");
+        QTest::newRow("on") << QStringList{"on"};
+        QTest::newRow("check") << QStringList{"check"};
+        QTest::newRow("read") << QStringList{"read"};
+        QTest::newRow("write") << QStringList{"write", "--address", "5",    "--speed",
+                                              "9600",  "--format",  "ASCII"};
+    }
+    void lostModeOnIsLeft() {
+        QFETCH(QStringList, command);
+        SimulatorProcess sim;
+        QString why;
+        QVERIFY2(sim.start({"--no-pacing", "--no-reply-to", "69"}, &why), qPrintable(why));
+        const QString log = freshLog("lost69.log");
+        const CliRun r =
+            runCli(dir_.onSim(sim, QStringList{"--serial-log", log, "servicing"} + command));
+        QVERIFY2(r.finished, qPrintable(r.err));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(r.errLines(), QStringList{QStringLiteral("6  Нет связи через СОМ порт.")});
+        QCOMPARE(servicingRequests(log),
+                 (QStringList{QStringLiteral("45 01 00 01"), QStringLiteral("45 02 00 00")}));
+        QCOMPARE(loggedRequests(log).last(), QStringLiteral("45 02 00 00"));
+    }
+
     void oldAnalyzer_data() {
         QTest::addColumn<QStringList>("command");
         QTest::newRow("on") << QStringList{"on"};

@@ -172,6 +172,13 @@ private slots:
         QTest::newRow("serial not a number") << QStringList{"set", "serial", "12a"}
                                              << QStringLiteral("20  Ошибка цифрового символа.")
                                              << QStringLiteral("Серийный номер анализатора");
+        // The analyzer keeps 24 bits: 16777216 would be written as 0.
+        const QString serialRange =
+            QStringLiteral("Неверный номер анализатора! %1: допустимо от 0 до 16777215");
+        for (const char* n : {"16777216", "-2147483648"})
+            QTest::newRow(qPrintable(QStringLiteral("serial %1").arg(QLatin1String(n))))
+                << QStringList{"set", "serial", n} << serialRange.arg(QLatin1String(n))
+                << QStringLiteral("Серийный номер анализатора");
     }
     void refusedValues() {
         QFETCH(QStringList, set);
@@ -221,19 +228,69 @@ private slots:
         QCOMPARE(QDir(data.path()).entryList(QDir::Files), QStringList{"Corrodat.ini"});
     }
 
+    void setSerialAtTheEndsOfItsRange_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("analyzerAfter"); // the serial number read back
+        QTest::addColumn<int>("nextAfter");         // NEXTNUMANAL afterwards
+        QTest::newRow("0") << "0" << 0 << "0" << 1;
+        // After the last number the analyzer holds the proposal starts again.
+        QTest::newRow("16777215") << "16777215" << 0 << "16777215" << 0;
+        QTest::newRow("16777216") << "16777216" << 1 << "512" << 41;
+        QTest::newRow("-1") << "-1" << 1 << "512" << 41;
+        QTest::newRow("2147483647") << "2147483647" << 1 << "512" << 41;
+    }
+    void setSerialAtTheEndsOfItsRange() {
+        QFETCH(QString, typed);
+        QFETCH(int, exitCode);
+        QFETCH(QString, analyzerAfter);
+        QFETCH(int, nextAfter);
+        SimulatorProcess sim;
+        QString why;
+        QVERIFY2(sim.start({"--no-pacing"}, &why), qPrintable(why));
+        QTemporaryDir data;
+        const QString ini = data.filePath(QStringLiteral("Corrodat.ini"));
+        Settings s;
+        s.nextSerialNumber = 41;
+        QVERIFY(saveSettings(ini, s));
+        const QByteArray before = readFile(ini);
+        const QStringList base{"--data-dir", data.path(), "--port", sim.path()};
+
+        const CliRun r = runCli(base + QStringList{"set", "serial", typed});
+        QVERIFY2(r.finished, qPrintable(r.err));
+        QCOMPARE(r.exitCode, exitCode);
+        if (exitCode == 0) {
+            QCOMPARE(line(r.out), QStringLiteral("Серийный номер анализатора записан ") + typed);
+        } else {
+            QVERIFY(r.out.isEmpty());
+            QCOMPARE(r.errLines(),
+                     QStringList{QStringLiteral("Неверный номер анализатора! %1: допустимо от 0 "
+                                                "до 16777215")
+                                     .arg(typed)});
+        }
+        const CliRun read = runCli(base + QStringList{"serial"});
+        QVERIFY2(read.finished && read.exitCode == 0, qPrintable(read.err));
+        QCOMPARE(line(read.out),
+                 QStringLiteral("Серийный номер анализатора %1 | 5/03/2012").arg(analyzerAfter));
+        Settings back;
+        QVERIFY(loadSettings(ini, back));
+        QCOMPARE(back.nextSerialNumber, nextAfter);
+        // A refused number leaves the file as it was, to the byte.
+        if (exitCode != 0) QCOMPARE(readFile(ini), before);
+    }
+
     void setSerialIntoAMissingFolder() {
         SimulatorProcess sim;
         QString why;
         QVERIFY2(sim.start({"--no-pacing"}, &why), qPrintable(why));
         QTemporaryDir data;
         const QString folder = data.filePath(QStringLiteral("new"));
-        const CliRun r =
-            runCli({"--data-dir", folder, "--port", sim.path(), "set", "serial", "-5"});
+        const CliRun r = runCli({"--data-dir", folder, "--port", sim.path(), "set", "serial", "5"});
         QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
-        QCOMPARE(line(r.out), QStringLiteral("Серийный номер анализатора записан -5"));
+        QCOMPARE(line(r.out), QStringLiteral("Серийный номер анализатора записан 5"));
         Settings back;
         QVERIFY(loadSettings(QDir(folder).filePath(QStringLiteral("Corrodat.ini")), back));
-        QCOMPARE(back.nextSerialNumber, -4);
+        QCOMPARE(back.nextSerialNumber, 6);
     }
 
     void setSerialSettingsNotRead() {

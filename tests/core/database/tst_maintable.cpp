@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 
 Q_DECLARE_METATYPE(RowColour)
@@ -243,11 +244,24 @@ void TestMainTable::cellTexts_data() {
     QTest::newRow("analyzer 1234") << r2 << 5 << QStringLiteral("  1234");
     QTest::newRow("note") << r2 << 6 << QStringLiteral(" Участок 3");
 
+    // A wall thickness that is not a number of at least 0.1 mm is none.
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double wall : {std::numeric_limits<double>::quiet_NaN(), inf, -inf, 0.05}) {
+        IndicatorRecord w = r2;
+        w.setWallThickness(wall);
+        QTest::newRow(qPrintable(QStringLiteral("wall %1").arg(wall)))
+            << w << 4 << QStringLiteral(" Не определена");
+    }
+    IndicatorRecord thin = r2;
+    thin.setWallThickness(0.1);
+    QTest::newRow("wall 0.1") << thin << 4 << QStringLiteral(" 0.10");
+
     IndicatorRecord r3 = makeRecord(5, 5);
     r3.setWallThickness(12.5);
     QTest::newRow("wall 12.5") << r3 << 4 << QStringLiteral(" 12.50");
+    // Taken as typed, but a negative wall is no wall.
     r3.setWallThickness(-0.5);
-    QTest::newRow("negative wall") << r3 << 4 << QStringLiteral(" -0.50");
+    QTest::newRow("negative wall") << r3 << 4 << QStringLiteral(" Не определена");
 }
 
 void TestMainTable::cellTexts() {

@@ -166,8 +166,9 @@ void TestRecordOps::thickness_data() {
                            << QStringLiteral(" 8.00") << true;
     QTest::newRow("leading spaces")
         << 0.0 << a("  7") << QStringLiteral(" 0.00") << 7.0 << QStringLiteral(" 7.00") << false;
-    QTest::newRow("negative taken")
-        << 0.0 << a("-3") << QStringLiteral(" 0.00") << -3.0 << QStringLiteral(" -3.00") << false;
+    // Stored as typed; the table counts a negative wall as none.
+    QTest::newRow("negative taken") << 0.0 << a("-3") << QStringLiteral(" 0.00") << -3.0
+                                    << QStringLiteral(" Не определена") << false;
     QTest::newRow("exponent") << 0.0 << a("1.5e1") << QStringLiteral(" 0.00") << 15.0
                               << QStringLiteral(" 15.00") << false;
     QTest::newRow("letters") << 8.0 << a("abc") << QStringLiteral(" 8.00") << 8.0

@@ -22,6 +22,17 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+QByteArray times(const QByteArray& unit, int n) {
+    QByteArray bytes;
+    for (int i = 0; i < n; ++i)
+        bytes += unit;
+    return bytes;
+}
+
+QByteArray bigPage() {
+    return QByteArray(256 * 1024 + 1, 'a');
+}
+
 } // namespace
 
 class TestHelpIndex : public QObject {
@@ -33,6 +44,9 @@ private slots:
     void skippedLines();
     void fields_data();
     void fields();
+    void outOfRangeListed();
+    void markdownText_data();
+    void markdownText();
     void decoding_data();
     void decoding();
     void folderLookup_data();
@@ -217,6 +231,37 @@ void TestHelpIndex::fields_data() {
         << false;
     QTest::newRow("no fields but the number")
         << QStringLiteral("[7]") << 0 << QString() << qint64(0) << 0 << 0 << false;
+    // Numbers out of their field's range are bad fields, not stored.
+    QTest::newRow("width of the least 64-bit number")
+        << QStringLiteral("[7] !-9223372036854775808?") << 0 << QString() << qint64(0) << 0 << 0
+        << false;
+    QTest::newRow("width of the largest 64-bit number")
+        << QStringLiteral("[7] !9223372036854775807?") << 0 << QString() << qint64(0) << 0 << 0
+        << false;
+    QTest::newRow("width past 100000") << QStringLiteral("[7] !100001? !-100001?") << 0 << QString()
+                                       << qint64(0) << 0 << 0 << false;
+    QTest::newRow("width at 100000")
+        << QStringLiteral("[7] !100000?") << 99770 << QString() << qint64(0) << 0 << 0 << false;
+    QTest::newRow("width at -100000")
+        << QStringLiteral("[7] !-100000?") << -100230 << QString() << qint64(0) << 0 << 0 << false;
+    QTest::newRow("font size of -99999999999999") << QStringLiteral("[7] %-99999999999999^") << 0
+                                                  << QString() << qint64(0) << 0 << 0 << false;
+    QTest::newRow("font size past 1000")
+        << QStringLiteral("[7] %1001^") << 0 << QString() << qint64(0) << 0 << 0 << false;
+    QTest::newRow("font size at -1000")
+        << QStringLiteral("[7] %-1000^") << 0 << QString() << qint64(0) << -1000 << 0 << false;
+    QTest::newRow("colour past 32 bits")
+        << QStringLiteral("[7] &4294967296*") << 0 << QString() << qint64(0) << 0 << 0 << false;
+    QTest::newRow("colour below 32 bits")
+        << QStringLiteral("[7] &-2147483649*") << 0 << QString() << qint64(0) << 0 << 0 << false;
+    QTest::newRow("colour at the 32-bit ends")
+        << QStringLiteral("[7] &4294967295*") << 0 << QString() << qint64(4294967295LL) << 0 << 0
+        << false;
+    QTest::newRow("system colour written signed")
+        << QStringLiteral("[7] &-2147483633*") << 0 << QString() << qint64(-2147483633LL) << 0 << 0
+        << false;
+    QTest::newRow("bold past 32 bits")
+        << QStringLiteral("[7] @2147483648|") << 0 << QString() << qint64(0) << 0 << 0 << false;
 }
 
 void TestHelpIndex::fields() {
@@ -236,6 +281,72 @@ void TestHelpIndex::fields() {
     QCOMPARE(t.fontSize, size);
     QCOMPARE(t.bold, bold);
     QCOMPARE(t.ownLook, ownLook);
+}
+
+// A listed field past 32 bits does not put the topic in the list, and a
+// bad field leaves the value an earlier line gave.
+void TestHelpIndex::outOfRangeListed() {
+    const help::HelpIndex index = help::parseHelpIndex(
+        {QStringLiteral("[3] <Три> {4294967297} %12^"), QStringLiteral("[3] %-99999999999999^"),
+         QStringLiteral("[4] <Четыре> {1}")});
+    QCOMPARE(index.listTopics, QList<int>{4});
+    QCOMPARE(index.topics[3].listed, 0);
+    QCOMPARE(index.topics[3].fontSize, 12);
+}
+
+// ---- Markdown pages too large to lay out ----------------------------------------
+
+void TestHelpIndex::markdownText_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("problem"); // empty: the text may be read
+
+    const QString items = QStringLiteral("в странице больше 1000 пунктов списков");
+    QTest::newRow("1000 items") << times("- a\n", 1000) << QString();
+    QTest::newRow("dash") << times("- a\n", 1001) << items;
+    QTest::newRow("plus") << times("+ a\n", 1001) << items;
+    QTest::newRow("star") << times("* a\n", 1001) << items;
+    QTest::newRow("number and dot") << times("12. a\n", 1001) << items;
+    QTest::newRow("number and bracket") << times("3) a\n", 1001) << items;
+    QTest::newRow("empty item") << times("-\n", 1001) << items;
+    QTest::newRow("tab after the mark") << times("-\ta\n", 1001) << items;
+    QTest::newRow("indented") << times("      - a\n", 1001) << items;
+    QTest::newRow("in a quote") << times("> > 1. a\n", 1001) << items;
+    QTest::newRow("CR LF") << times("- a\r\n", 1001) << items;
+    QTest::newRow("two items on a line") << times("- 1. a\n", 501) << items;
+    QTest::newRow("last line without a newline") << times("- a\n", 1000) + "- b" << items;
+    QTest::newRow("no space after the mark") << times("-a\n", 1001) << QString();
+    QTest::newRow("ten digits") << times("1234567890. a\n", 1001) << QString();
+    QTest::newRow("mark inside the line") << times("a - b\n", 1001) << QString();
+    QTest::newRow("a number with a fraction") << times("1.5 мм\n", 1001) << QString();
+
+    const QString lines = QStringLiteral("в странице больше 2000 строк");
+    QTest::newRow("2000 lines") << times("a\n", 2000) << QString();
+    QTest::newRow("2001 lines") << times("a\n", 2001) << lines;
+    QTest::newRow("2001 empty lines") << times("\n", 2001) << lines;
+    QTest::newRow("2001 lines ending without a newline") << times("a\n", 2000) + "a" << lines;
+    QTest::newRow("2000 lines of a table")
+        << "a|b\n-|-\n" + times("c|d\n", 1998) << QString();
+    QTest::newRow("2001 lines of a table") << "a|b\n-|-\n" + times("c|d\n", 1999) << lines;
+
+    const QString bars =
+        QStringLiteral("в странице больше 4000 знаков \"|\" (границ ячеек таблиц)");
+    QTest::newRow("4000 bars") << "a|b\n-|-\n" + times("c|d|e|f\n", 1332) + "||" << QString();
+    QTest::newRow("4001 bars") << "a|b\n-|-\n" + times("c|d|e|f\n", 1332) + "|||" << bars;
+    QTest::newRow("bars on one line") << times("|", 4001) << bars;
+
+    const QString nesting = QStringLiteral("в строке страницы больше 16 вложенных цитат и списков");
+    QTest::newRow("16 quotes") << times("> ", 16) + "a\n" << QString();
+    QTest::newRow("17 quotes") << times("> ", 17) + "a\n" << nesting;
+    QTest::newRow("17 quotes without spaces") << times(">", 17) + "a\n" << nesting;
+    QTest::newRow("17 lists") << times("1. ", 17) + "a\n" << nesting;
+    QTest::newRow("quotes and lists") << times("> - ", 9) + "a\n" << nesting;
+    QTest::newRow("17 quote marks inside a line") << "a " + times(">", 17) + "\n" << QString();
+}
+
+void TestHelpIndex::markdownText() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, problem);
+    QCOMPARE(help::markdownTextProblem(QString::fromUtf8(text)), problem);
 }
 
 // ---- decoding ------------------------------------------------------------------
@@ -457,6 +568,13 @@ void TestHelpIndex::openTopic_data() {
         << 100 << QByteArray() << QStringLiteral("нет страницы");
     QTest::newRow("topic number out of range")
         << 256 << QByteArray() << QStringLiteral("такого раздела нет");
+    QTest::newRow("Markdown page over 256 KB refused")
+        << 8 << QByteArray()
+        << QStringLiteral(
+               "раздел 8: страница \"big.md\" не открыта: страница разметки больше 256 КБ");
+    QTest::newRow("plain page over 256 KB opens") << 9 << bigPage() << QString();
+    QTest::newRow("Markdown page at 256 KB opens")
+        << 10 << QByteArray(256 * 1024, 'a') << QString();
 }
 
 void TestHelpIndex::openTopic() {
@@ -473,6 +591,9 @@ void TestHelpIndex::openTopic() {
         writeFile(r.filePath(QStringLiteral("help/main.txt")), "Главное окно.\nВторая строка.\n"));
     QVERIFY(writeFile(r.filePath(QStringLiteral("help/graph.txt")), "Графики."));
     QVERIFY(writeFile(r.filePath(QStringLiteral("help/map.txt")), "\xEF\xBB\xBFКарта памяти."));
+    QVERIFY(writeFile(r.filePath(QStringLiteral("help/big.md")), bigPage()));
+    QVERIFY(writeFile(r.filePath(QStringLiteral("help/big.txt")), bigPage()));
+    QVERIFY(writeFile(r.filePath(QStringLiteral("help/edge.md")), QByteArray(256 * 1024, 'a')));
     const QByteArray index = "[0] <Главное окно> (main.txt) {1}\n"
                              "[3] <Графики> (graph.txt) {0}\n"
                              "[4] <Тайна> (../secret.txt) {1}\n"
@@ -480,7 +601,10 @@ void TestHelpIndex::openTopic() {
                              secret.toUtf8() +
                              ") {1}\n"
                              "[6] <Нет> (none.txt) {1}\n"
-                             "[7] <Карта> (map.txt) {1}\n";
+                             "[7] <Карта> (map.txt) {1}\n"
+                             "[8] <Большая> (big.md) {0}\n"
+                             "[9] <Большая> (big.txt) {0}\n"
+                             "[10] <На пределе> (edge.md) {0}\n";
     QVERIFY(writeFile(r.filePath(QStringLiteral("help/Corrodat.lhp")), index));
 
     help::HelpBook book;

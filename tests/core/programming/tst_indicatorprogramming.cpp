@@ -96,6 +96,10 @@ private slots:
     void access_data();
     void access();
     void accessCodesInSettings();
+    void unansweredModeOnIsLeft_data();
+    void unansweredModeOnIsLeft();
+    void stoppedRunSaysTheIndicatorMayBeWritten_data();
+    void stoppedRunSaysTheIndicatorMayBeWritten();
 };
 
 void TestIndicatorProgramming::fieldChecks_data() {
@@ -670,6 +674,100 @@ void TestIndicatorProgramming::accessCodesInSettings() {
     QCOMPARE(serviceBack.accessCodeHash, service.accessCodeHash);
     QVERIFY(serviceBack.programmingCodeHash.isEmpty());
     QVERIFY(serviceBack.extendedCodeHash.isEmpty());
+}
+
+void TestIndicatorProgramming::unansweredModeOnIsLeft_data() {
+    QTest::addColumn<bool>("oldCommandSet");
+    QTest::addColumn<bool>("stopped"); // by the user while 38 was answered; else its reply lost
+    QTest::newRow("reply lost") << false << false;
+    QTest::newRow("reply lost, old command set") << true << false;
+    QTest::newRow("stopped by the user") << false << true;
+}
+
+// The analyzer carried out 38 but its answer never reached the program: the
+// failure is said (or the stop), and programming mode is switched off again.
+void TestIndicatorProgramming::unansweredModeOnIsLeft() {
+    QFETCH(bool, oldCommandSet);
+    QFETCH(bool, stopped);
+    AnalyzerRig rig;
+    rig.emu.setOldCommandSet(oldCommandSet);
+    if (stopped)
+        rig.cancelAfter(Command::EnterProgramming, 1, 0);
+    else
+        rig.drop = [](const AnalyzerEmulator::Request& r) {
+            return Command(r[0]) == Command::EnterProgramming;
+        };
+    QVERIFY(!setProgrammingMode(rig.ex, rig.op, true));
+    QCOMPARE(rig.cancelCame, stopped);
+
+    QVERIFY(!rig.emu.programmingMode());
+    const QList<Command> c = commandsOf(rig);
+    QCOMPARE(countOf(c, Command::EnterProgramming), 1);
+    QVERIFY(c.indexOf(Command::LeaveProgramming) > c.indexOf(Command::EnterProgramming));
+    QCOMPARE(c.last(), Command::LeaveProgramming);
+    if (stopped) {
+        QVERIFY(rig.op.messages.isEmpty());
+        QVERIFY(rig.op.statuses.contains(QStringLiteral("Операция прервана.")));
+    } else {
+        // The lost reply is what the user is told, once.
+        QCOMPARE(rig.op.messages.size(), 1);
+        QCOMPARE(rig.op.messages[0].suffix, QStringLiteral("6"));
+        QCOMPARE(rig.op.messages[0].text, QStringLiteral("Нет связи через СОМ порт."));
+    }
+    QCOMPARE(rig.state.errors.lastError, 0);
+    QVERIFY(!rig.ex.busy());
+}
+
+void TestIndicatorProgramming::stoppedRunSaysTheIndicatorMayBeWritten_data() {
+    QTest::addColumn<bool>("elementMode");
+    QTest::addColumn<Command>("command"); // the stop comes `delay` ms after its nth request
+    QTest::addColumn<int>("nth");
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("transfer, byte 10") << false << Command::PageBufferByte << 10 << 0 << false;
+    QTest::newRow("pause before the write")
+        << false << Command::PageBufferByte << 64 << 500 << false;
+    QTest::newRow("write") << false << Command::WriteIndicator << 1 << 0 << true;
+    QTest::newRow("pause after the write") << false << Command::WriteIndicator << 1 << 700 << true;
+    QTest::newRow("reading back") << false << Command::ReadIndicator << 1 << 0 << true;
+    QTest::newRow("verification, byte 20")
+        << false << Command::IndicatorReadByte << 20 << 0 << true;
+    QTest::newRow("element by element, transfer")
+        << true << Command::PageBufferByte << 30 << 0 << false;
+    QTest::newRow("element by element, verification")
+        << true << Command::IndicatorReadByte << 1 << 0 << true;
+}
+
+// A run the user stops says so; once the write into the indicator went out
+// it also warns that the indicator may be written in part.
+void TestIndicatorProgramming::stoppedRunSaysTheIndicatorMayBeWritten() {
+    QFETCH(bool, elementMode);
+    QFETCH(Command, command);
+    QFETCH(int, nth);
+    QFETCH(int, delay);
+    QFETCH(bool, warned);
+    AnalyzerRig rig;
+    rig.emu.setIndicatorConnected(true);
+    const ElementDates dates = distinctDates();
+    rig.cancelAfter(command, nth, delay);
+    RecordedView view;
+    QCOMPARE(program(rig.ex, rig.op, view,
+                     fieldsOf(QStringLiteral("10"), QStringLiteral("100"), QStringLiteral("77")),
+                     elementMode ? &dates : nullptr, Today),
+             RunResult::Failed);
+    QVERIFY(rig.cancelCame);
+
+    QCOMPARE(rig.sent(Command::WriteIndicator).size(), warned ? 1 : 0);
+    QVERIFY(rig.op.statuses.contains(QStringLiteral("Операция прервана.")));
+    QVERIFY(!rig.op.statuses.contains(QStringLiteral("Завершено.")));
+    QVERIFY(shownOfKind(rig.op, msg::Error).isEmpty());
+    QCOMPARE(shownOfKind(rig.op, msg::Warning),
+             warned ? QStringList{QStringLiteral(
+                          "Индикатор мог быть записан частично: проверьте его и запишите снова.")}
+                    : QStringList{});
+    QCOMPARE(rig.op.messages.size(), warned ? 1 : 0);
+    QCOMPARE(rig.state.errors.lastError, 0);
+    QVERIFY(!rig.ex.busy());
 }
 
 QTEST_GUILESS_MAIN(TestIndicatorProgramming)

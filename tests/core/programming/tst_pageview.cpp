@@ -49,8 +49,11 @@ private slots:
     void searches_data();
     void searches();
     void searchFailure();
+    void searchCommandNotRecognised();
     void deletes_data();
     void deletes();
+    void deleteNotDone_data();
+    void deleteNotDone();
     void deleteDeclined();
 };
 
@@ -283,6 +286,28 @@ void TestPageView::searchFailure() {
     QVERIFY(rig.sent(Command::PageId).isEmpty());
 }
 
+// An analyzer that does not know command 29 answers no page: the search
+// stops at the first and says why, instead of reading 500 pages and calling
+// the indicator absent.
+void TestPageView::searchCommandNotRecognised() {
+    AnalyzerRig rig;
+    rig.emu.setForgottenCommands({Command::PageId});
+    rig.store(7, pageWith(777, 6, 0));
+    rig.op.inputs = {QStringLiteral("777")};
+    PageView v;
+    QString field = QStringLiteral("3");
+    QVERIFY(!searchById(rig.ex, rig.op, field, v));
+    QCOMPARE(rig.sent(Command::PageId).size(), 1);
+    QVERIFY(rig.sent(Command::ReadPage).isEmpty());
+    QCOMPARE(rig.op.messages.size(), 2); // the input box, then the reason
+    QCOMPARE(rig.op.messages.last().text, QStringLiteral("Команда анализатором не опознана!"));
+    QCOMPARE(rig.op.messages.last().kind, int(msg::Error));
+    QCOMPARE(field, QStringLiteral("3"));
+    QCOMPARE(v.shownPage, -1);
+    QCOMPARE(rig.op.progressSteps.last(), qMakePair(0, 499));
+    QCOMPARE(rig.state.errors.lastError, 0);
+}
+
 void TestPageView::deletes_data() {
     QTest::addColumn<bool>("oldSet");
     QTest::addColumn<bool>("stepped"); // "+1" after reading page 5
@@ -292,9 +317,9 @@ void TestPageView::deletes_data() {
                                    Command::MarkPage};
     QTest::newRow("new set, page shown")
         << false << false << newSet << "Страница 5, индикатор №4242.";
-    QTest::newRow("old set, page shown") << true << false
-                                         << QList<Command>{Command::ClearPage, Command::Version}
-                                         << "Страница 5, индикатор №4242.";
+    QTest::newRow("old set, page shown")
+        << true << false << QList<Command>{Command::ClearPage, Command::Version}
+        << "Страница 5, индикатор №4242.";
     QTest::newRow("new set, after +1") << false << true << newSet << "Страница 6.";
 }
 
@@ -328,6 +353,54 @@ void TestPageView::deletes() {
         QVERIFY(!rig.emu.pageFlag(page));
     }
     // The panels still show what was read.
+    QCOMPARE(v.number, QStringLiteral("Номер: 4242"));
+}
+
+// A page the analyzer did not clear keeps its indicator, so it is not marked
+// free (which would hide it from every download) and the delete fails with
+// the clearing's own message, with either command set.
+void TestPageView::deleteNotDone_data() {
+    QTest::addColumn<bool>("oldSet");
+    QTest::addColumn<bool>("stuck"); // else: command 14 not recognised
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("error");
+    const QString notRecognised = QStringLiteral("Команда анализатором не опознана!");
+    const QString notCleared = QStringLiteral("Страница 43 не очищена. Ошибка!");
+    QTest::newRow("new set, not cleared") << false << true << 43 << notCleared;
+    QTest::newRow("old set, not cleared") << true << true << 43 << notCleared;
+    QTest::newRow("new set, page 0 not cleared")
+        << false << true << 0 << QStringLiteral("Нулевая страница не очищена. Ошибка!");
+    QTest::newRow("new set, 14 not recognised") << false << false << 43 << notRecognised;
+    QTest::newRow("old set, 14 not recognised") << true << false << 43 << notRecognised;
+}
+
+void TestPageView::deleteNotDone() {
+    QFETCH(bool, oldSet);
+    QFETCH(bool, stuck);
+    QFETCH(int, page);
+    QFETCH(QString, error);
+    AnalyzerRig rig;
+    rig.emu.setOldCommandSet(oldSet);
+    if (stuck)
+        rig.emu.setStuckPage(page);
+    else
+        rig.emu.setForgottenCommands({Command::ClearPage});
+    rig.store(page, pageWith(4242, 6, 2));
+    const QByteArray before = rig.emu.memory();
+    PageView v;
+    QString field = QString::number(page);
+    QCOMPARE(display(rig.ex, rig.op, field, v), DisplayResult::Shown);
+    rig.requests.clear();
+    rig.op.answers = {msg::ResYes};
+    QVERIFY(!deletePage(rig.ex, rig.op, field, v));
+    QCOMPARE(rig.commands(), QList<Command>{Command::ClearPage});
+    QCOMPARE(rig.op.messages.last().text, error);
+    QCOMPARE(rig.op.messages.last().kind, int(msg::Error));
+    QCOMPARE(rig.state.errors.lastError, 0);
+    // The indicator is where it was, and still flagged used.
+    QCOMPARE(rig.emu.memory(), before);
+    QCOMPARE(rig.emu.page(page).id(), 4242u);
+    QVERIFY(rig.emu.pageFlag(page));
     QCOMPARE(v.number, QStringLiteral("Номер: 4242"));
 }
 

@@ -134,6 +134,10 @@ private slots:
     void wholeWizardWithModesEnforced_data();
     void wholeWizardWithModesEnforced();
     void busyExchangeSendsNothing();
+    void unansweredModeOnIsLeft_data();
+    void unansweredModeOnIsLeft();
+    void stoppedResetSaysTheIndicatorMayBeWritten_data();
+    void stoppedResetSaysTheIndicatorMayBeWritten();
 };
 
 void TestReinit::stepTexts_data() {
@@ -608,6 +612,100 @@ void TestReinit::busyExchangeSendsNothing() {
         QCOMPARE(runStep(step, rig.ex, rig.op, view), StepResult::Busy);
     QVERIFY(rig.requests.isEmpty());
     QVERIFY(rig.op.messages.isEmpty());
+}
+
+void TestReinit::unansweredModeOnIsLeft_data() {
+    QTest::addColumn<bool>("stopped"); // by the user while 38 was answered; else its reply lost
+    QTest::newRow("reply lost") << false;
+    QTest::newRow("stopped by the user") << true;
+}
+
+// Step 1 whose 38 the analyzer carried out without its answer reaching the
+// program: the failure (or the stop) is said, and the mode is left again.
+void TestReinit::unansweredModeOnIsLeft() {
+    QFETCH(bool, stopped);
+    AnalyzerRig rig;
+    openPort(rig);
+    if (stopped)
+        rig.cancelAfter(Command::EnterProgramming, 1, 0);
+    else
+        rig.drop = [](const AnalyzerEmulator::Request& r) {
+            return Command(r[0]) == Command::EnterProgramming;
+        };
+    RecordingView view;
+    Wizard wizard;
+    QCOMPARE(wizard.ok(rig.ex, rig.op, view), StepResult::Failed);
+    QCOMPARE(rig.cancelCame, stopped);
+
+    QVERIFY(!rig.emu.programmingMode());
+    QList<Command> c = rig.commands();
+    c.removeAll(Command::Identification);
+    c.removeAll(Command::SerialNumber); // the search after the lost reply
+    QCOMPARE(c, (QList<Command>{Command::EnterProgramming, Command::LeaveProgramming}));
+    if (stopped) {
+        QVERIFY(rig.op.messages.isEmpty());
+        QVERIFY(rig.op.statuses.contains(QStringLiteral("Операция прервана.")));
+    } else {
+        QCOMPARE(rig.op.messages.size(), 1);
+        QCOMPARE(rig.op.messages[0].suffix, QStringLiteral("6"));
+        QCOMPARE(rig.op.messages[0].text, QStringLiteral("Нет связи через СОМ порт."));
+    }
+    QCOMPARE(rig.state.errors.lastError, 0);
+    QVERIFY(!rig.ex.busy());
+}
+
+void TestReinit::stoppedResetSaysTheIndicatorMayBeWritten_data() {
+    QTest::addColumn<bool>("olderTransfer");
+    QTest::addColumn<Command>("command"); // the stop comes `delay` ms after its nth request
+    QTest::addColumn<int>("nth");
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("reading") << false << Command::IndicatorReadByte << 10 << 0 << false;
+    QTest::newRow("newer, into the buffer") << false << Command::TransferByte << 5 << 0 << false;
+    QTest::newRow("newer, buffer read back")
+        << false << Command::TransferReadBack << 30 << 0 << false;
+    QTest::newRow("newer, write") << false << Command::TransferToIndicator << 1 << 0 << true;
+    QTest::newRow("newer, settling after the write")
+        << false << Command::TransferToIndicator << 1 << 500 << true;
+    QTest::newRow("newer, verification") << false << Command::IndicatorByte << 10 << 0 << true;
+    QTest::newRow("older, into the buffer") << true << Command::PageBufferByte << 64 << 0 << false;
+    QTest::newRow("older, write") << true << Command::WriteIndicator << 1 << 0 << true;
+    // The 23s after the 64 of the first reading compare what was written.
+    QTest::newRow("older, verification")
+        << true << Command::IndicatorReadByte << 64 + 10 << 0 << true;
+}
+
+// A reset the user stops says so; once the write into the indicator (37 or
+// 54) went out it also warns that the indicator may be written in part.
+void TestReinit::stoppedResetSaysTheIndicatorMayBeWritten() {
+    QFETCH(bool, olderTransfer);
+    QFETCH(Command, command);
+    QFETCH(int, nth);
+    QFETCH(int, delay);
+    QFETCH(bool, warned);
+    AnalyzerRig rig;
+    plugIn(rig, indicatorMemory(true), olderTransfer);
+    rig.cancelAfter(command, nth, delay);
+    RecordingView view;
+    QCOMPARE(resetIndicator(rig.ex, rig.op, view), StepResult::Failed);
+    QVERIFY(rig.cancelCame);
+
+    QCOMPARE(rig.sent(Command::WriteIndicator).size() +
+                 rig.sent(Command::TransferToIndicator).size(),
+             warned ? 1 : 0);
+    QVERIFY(rig.op.statuses.contains(QStringLiteral("Операция прервана.")));
+    QVERIFY(!view.headings.contains(QStringLiteral("Завершено")));
+    QStringList warnings;
+    for (const ShownMessage& m : rig.op.messages) {
+        QVERIFY2(m.kind != msg::Error, qPrintable(m.text));
+        if (m.kind == msg::Warning) warnings << m.text;
+    }
+    QCOMPARE(warnings,
+             warned ? QStringList{QStringLiteral(
+                          "Индикатор мог быть записан частично: проверьте его и запишите снова.")}
+                    : QStringList{});
+    QCOMPARE(rig.state.errors.lastError, 0);
+    QVERIFY(!rig.ex.busy());
 }
 
 QTEST_GUILESS_MAIN(TestReinit)

@@ -114,6 +114,10 @@ private slots:
     void writeReadBackDiffers();
     void writeDeviceError();
     void refusedWhileBusy();
+    void unansweredModeOnIsLeft_data();
+    void unansweredModeOnIsLeft();
+    void stoppedWriteNamesTheFields_data();
+    void stoppedWriteNamesTheFields();
 };
 
 void TestServicingDevice::texts_data() {
@@ -601,6 +605,97 @@ void TestServicingDevice::refusedWhileBusy() {
     QVERIFY(rig.requests.isEmpty());
     QVERIFY(rig.op.messages.isEmpty());
     QVERIFY(config.modeOn());
+}
+
+void TestServicingDevice::unansweredModeOnIsLeft_data() {
+    QTest::addColumn<bool>("stopped"); // by the user while 69 / 1 was answered; else its reply lost
+    QTest::addColumn<bool>("onBefore"); // the window recorded the mode on before
+    QTest::newRow("reply lost") << false << false;
+    QTest::newRow("reply lost, mode on before") << false << true;
+    QTest::newRow("stopped by the user") << true << false;
+}
+
+// The analyzer carried out 69 / 1 but its answer never reached the program:
+// the failure is said (or the stop), and the mode is left again, quietly.
+void TestServicingDevice::unansweredModeOnIsLeft() {
+    QFETCH(bool, stopped);
+    QFETCH(bool, onBefore);
+    AnalyzerRig rig;
+    ServicingDeviceConfig config;
+    if (onBefore) QVERIFY(enabled(config, rig));
+    QVERIFY(rig.ex.send(Request::serialNumber()));
+    rig.requests.clear();
+    const auto entering = [](const AnalyzerEmulator::Request& r) {
+        return Command(r[0]) == Command::ServicingDevice && r[1] == 1;
+    };
+    if (stopped)
+        rig.cancelAfter(Command::ServicingDevice, 1, 0);
+    else
+        rig.drop = entering;
+    QVERIFY(!config.enable(rig.ex, rig.op));
+    QCOMPARE(rig.cancelCame, stopped);
+
+    QVERIFY(!rig.emu.configurationMode());
+    QVERIFY(!config.modeOn());
+    QCOMPARE(servicingRequests(rig), (QList<Bytes>{{1, 0, 1}, {2, 0, 0}}));
+    QCOMPARE(rig.requests.last().command(), Command::ServicingDevice);
+    if (stopped) {
+        QVERIFY(rig.op.messages.isEmpty());
+        QVERIFY(rig.op.statuses.contains(QStringLiteral("Операция прервана.")));
+    } else {
+        // The lost reply is what the user is told, once.
+        QCOMPARE(rig.op.messages.size(), 1);
+        QCOMPARE(rig.op.messages[0].suffix, QStringLiteral("6"));
+        QCOMPARE(rig.op.messages[0].text, QStringLiteral("Нет связи через СОМ порт."));
+    }
+    QCOMPARE(rig.state.errors.lastError, 0);
+    QVERIFY(!rig.ex.busy());
+}
+
+void TestServicingDevice::stoppedWriteNamesTheFields_data() {
+    QTest::addColumn<int>("request"); // the stop while this 69 request of "Записать" is answered
+    QTest::addColumn<int>("writes");   // 69 / 6 requests sent
+    QTest::addColumn<QString>("said"); // after the first sentence; empty: no warning
+    // 1 adapter test, 2 version, 3 type, 4..7 the writes, 8..11 the reads.
+    QTest::newRow("type request") << 3 << 0 << QString();
+    QTest::newRow("address") << 4 << 1
+                             << "$Мог быть записан адрес.$Не записаны скорость, обмен данными.";
+    QTest::newRow("speed, high byte")
+        << 5 << 2 << "$Записан адрес.$Могла быть записана скорость.$Не записан обмен данными.";
+    QTest::newRow("speed, low byte")
+        << 6 << 3 << "$Записан адрес.$Могла быть записана скорость.$Не записан обмен данными.";
+    QTest::newRow("format") << 7 << 4
+                            << "$Записаны адрес, скорость.$Мог быть записан обмен данными.";
+    QTest::newRow("read-back") << 9 << 4 << "$Записаны адрес, скорость, обмен данными.";
+}
+
+// "Записать" stopped by the user: once a write went out, the warning says
+// the device may be written in part and names the window's fields by what
+// became of them; before, the stop alone is said.
+void TestServicingDevice::stoppedWriteNamesTheFields() {
+    QFETCH(int, request);
+    QFETCH(int, writes);
+    QFETCH(QString, said);
+    AnalyzerRig rig;
+    ServicingDeviceConfig config;
+    QVERIFY(enabled(config, rig));
+    rig.cancelAfter(Command::ServicingDevice, request, 0);
+    QVERIFY(!config.write(rig.ex, rig.op, {"17", "57600", "RTU"}));
+    QVERIFY(rig.cancelCame);
+
+    QCOMPARE(codesSent(rig, ServicingFunction::WriteParameter).size(), writes);
+    QVERIFY(rig.op.statuses.contains(QStringLiteral("Операция прервана.")));
+    QStringList warnings;
+    for (const ShownMessage& m : rig.op.messages) {
+        QVERIFY2(m.kind != msg::Error, qPrintable(m.text));
+        if (m.kind == msg::Warning) warnings << m.text;
+    }
+    const QString first = QStringLiteral(
+        "Устройство ОРЛИМ могло быть записано частично: проверьте его и запишите снова.");
+    QCOMPARE(warnings, said.isEmpty() ? QStringList{} : QStringList{first + said});
+    QCOMPARE(config.progressPosition(), 0);
+    QCOMPARE(rig.state.errors.lastError, 0);
+    QVERIFY(!rig.ex.busy());
 }
 
 QTEST_GUILESS_MAIN(TestServicingDevice)

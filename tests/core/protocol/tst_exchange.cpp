@@ -1,6 +1,7 @@
 // The exchange with the analyzer on the virtual clock: identification,
 // pending codes, silence time-outs, unknown commands, the search, the
 // port-presence check, cancel, busy and the traffic log.
+#include "seriallog_helper.h"
 #include "serialrig_helper.h"
 
 #include "analyzer/analyzerops.h"
@@ -11,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
 
 class TestExchange : public QObject {
     Q_OBJECT
@@ -30,6 +33,7 @@ private slots:
     void lastPortFirstWithoutWindow();
     void searchWalksTheList();
     void searchFindsNothing();
+    void searchPausesOnlyForItsWindow();
     void serialNumberFailureIsNotSuccess();
     void scanOf500Commands();
     void checkPortPresent();
@@ -39,6 +43,7 @@ private slots:
     void secondExchangeIsRefused();
     void busySignal();
     void trafficLog();
+    void trafficLogNamesEveryPortTried();
     void replyLengthIsClampedToBuffer();
     void lastPortInSettings_data();
     void lastPortInSettings();
@@ -282,6 +287,36 @@ void TestExchange::searchFindsNothing() {
     QVERIFY(!rig.search.visible);
 }
 
+void TestExchange::searchPausesOnlyForItsWindow() {
+    // The same search with the window's pauses (the program's, and the
+    // default) and without them (no window to read): the same requests
+    // and texts, and exactly the two pauses less time.
+    struct Search {
+        qint64 ms = -1;
+        QList<QByteArray> requests;
+        QStringList events;
+    };
+    const auto search = [](std::optional<bool> pauses) {
+        SerialRig rig;
+        if (pauses) rig.ex.setSearchWindowPauses(*pauses);
+        Search s;
+        const qint64 start = rig.clock.now();
+        if (rig.ex.send(Request::serialNumber())) s.ms = rig.clock.now() - start;
+        s.requests = rig.device.requests;
+        s.events = rig.search.events;
+        return s;
+    };
+    const Search byDefault = search(std::nullopt);
+    const Search withWindow = search(true);
+    const Search without = search(false);
+    QVERIFY(without.ms > 0);
+    QCOMPARE(byDefault.ms, withWindow.ms);
+    QCOMPARE(withWindow.ms - without.ms,
+             qint64(Exchange::SearchShowPauseMs + Exchange::FoundMessageMs));
+    QCOMPARE(without.requests, withWindow.requests);
+    QCOMPARE(without.events, withWindow.events);
+}
+
 void TestExchange::serialNumberFailureIsNotSuccess() {
     // The analyzer answers the identification but not the serial number:
     // the search shows code 6 itself, and the command that started the
@@ -508,6 +543,25 @@ void TestExchange::trafficLog() {
     QString why;
     QVERIFY(!rig.ex.setTrafficLog(dir.filePath(QStringLiteral("no/such/dir/x.log")), &why));
     QVERIFY(!why.isEmpty());
+}
+
+void TestExchange::trafficLogNamesEveryPortTried() {
+    // Every port the search opens, or tries to open, is named once in the
+    // log, also one that is busy and never written; one that does not
+    // exist (the last port, gone since) and those after the analyzer's are
+    // not.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("serial.log"));
+    SerialRig rig({QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"),
+                   QStringLiteral("COM4")});
+    QVERIFY(rig.ex.setTrafficLog(path));
+    rig.ex.setLastPort(QStringLiteral("COM9"));
+    rig.port(QStringLiteral("COM2"))->setOpenRefusal(OpenFailure::Busy);
+    QVERIFY(rig.connect());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(serialLogPorts(f.readAll()),
+             (QStringList{QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3")}));
 }
 
 void TestExchange::replyLengthIsClampedToBuffer() {

@@ -54,6 +54,7 @@ public:
     QHash<QString, QString> numbers; // input caption -> the text typed; absent: cancelled
     QString chipText;
     QStringList asked;                // input captions in order
+    QStringList presets;              // the text each input window opened with
     QList<bool> progressShownAtInput; // the progress window visible at each input
     QList<int> tickedAtInput;         // its ticked boxes then
     bool chipAsked = false;
@@ -74,6 +75,7 @@ private:
         if (auto* input = qobject_cast<QInputDialog*>(modal); input && input->isVisible()) {
             const QString caption = input->windowTitle();
             asked << caption;
+            presets << input->textValue();
             progressShownAtInput << w_.factorySetupWindow->isVisible();
             tickedAtInput << ticked();
             if (numbers.contains(caption)) {
@@ -112,6 +114,8 @@ private slots:
     void firmwareVersionInTheStatusLine();
     void factorySetupFromTheMenu();
     void factorySetupCancelledAtTheSerialNumber();
+    void writeSerialNumberFromTheMenu_data();
+    void writeSerialNumberFromTheMenu();
 
 private:
     TempState state_;
@@ -355,6 +359,70 @@ void TestMainService::factorySetupCancelledAtTheSerialNumber() {
     QCOMPARE(state_->settings.nextSerialNumber, 77);
     QVERIFY(!w.exchange().busy());
     QVERIFY(w.actions.outputParameters->isEnabled());
+}
+
+void TestMainService::writeSerialNumberFromTheMenu_data() {
+    QTest::addColumn<int>("kept"); // the next number before
+    QTest::addColumn<QString>("preset");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("warning"); // empty: written
+    QTest::addColumn<int>("nextAfter");
+    const QString range =
+        QStringLiteral("Неверный номер анализатора! %1: допустимо от 0 до 16777215");
+    QTest::newRow("proposed") << 4000 << "4000"
+                              << "4000" << QString() << 4001;
+    QTest::newRow("last the analyzer holds") << 4000 << "4000"
+                                             << "16777215" << QString() << 0;
+    QTest::newRow("beyond 24 bits") << 4000 << "4000"
+                                    << "16777216" << range.arg(16777216) << 4000;
+    QTest::newRow("minus one") << 4000 << "4000"
+                               << "-1" << range.arg(-1) << 4000;
+    QTest::newRow("largest of 32 bits") << 4000 << "4000"
+                                        << "2147483647" << range.arg(2147483647) << 4000;
+    // What an earlier version kept after writing 16777215 is not proposed.
+    QTest::newRow("kept beyond 24 bits") << 16777216 << "0"
+                                         << "7" << QString() << 8;
+}
+
+void TestMainService::writeSerialNumberFromTheMenu() {
+    QFETCH(int, kept);
+    QFETCH(QString, preset);
+    QFETCH(QString, typed);
+    QFETCH(QString, warning);
+    QFETCH(int, nextAfter);
+    MainWindow w(*state_, demoCommandLine());
+    QVERIFY(showOnDemoPort(w));
+    w.setAccessGranted(true);
+    AnalyzerEmulator& demo = *w.analyzer().demoAnalyzer();
+    const uint32_t serialBefore = demo.serialNumber();
+    QVERIFY(serialBefore != typed.toUInt());
+    const QString statusBefore = w.statusPanel->caption();
+    state_->settings.nextSerialNumber = kept;
+
+    SetupAnswers box(w);
+    box.numbers = {{SerialCaption, typed}};
+    box.start();
+    DialogAnswers answers;
+    answers.buttons = {0};
+    answers.start();
+    w.actions.writeSerialNumber->trigger();
+    answers.stop();
+    box.stop();
+
+    QCOMPARE(box.asked, QStringList{SerialCaption});
+    QCOMPARE(box.presets, QStringList{preset});
+    QCOMPARE(state_->settings.nextSerialNumber, nextAfter);
+    if (warning.isEmpty()) {
+        QCOMPARE(answers.texts, QStringList());
+        QCOMPARE(demo.serialNumber(), typed.toUInt());
+        QCOMPARE(w.statusPanel->caption(),
+                 QStringLiteral("Серийный номер анализатора записан ") + typed);
+    } else {
+        QCOMPARE(answers.texts, QStringList{warning});
+        QCOMPARE(demo.serialNumber(), serialBefore);
+        QCOMPARE(w.statusPanel->caption(), statusBefore);
+    }
+    QVERIFY(!w.exchange().busy());
 }
 
 QTEST_MAIN(TestMainService)

@@ -1,9 +1,9 @@
 // The analyzer commands of the main window on the demo port (the built-in
 // analyzer at the line rate, real time): reading it into the table, writing a
 // record back through the real message dialogs, the clearing questions, the
-// commands being off while the analyzer is busy, stopping a download, and
-// ending the program during one. Saves a picture of the
-// window after the download under the build folder.
+// commands being off while the analyzer is busy, stopping a download,
+// ending the program during one, and a traffic log whose disk is full.
+// Saves a picture of the window after the download under the build folder.
 
 #include "analyzer/pages.h"
 #include "app/mainwindow.h"
@@ -21,8 +21,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
+
+#ifdef Q_OS_LINUX
+#include <sys/mount.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -45,6 +51,53 @@ public:
         return MainWindow::message(suffix, text, kind, buttons);
     }
 };
+
+// The main window, keeping the warnings it shows instead of showing them,
+// and when each came: while the analyzer was busy or after.
+class WarningWindow : public MainWindow {
+public:
+    using MainWindow::MainWindow;
+    QStringList warnings;
+    int warningsWhileBusy = 0;
+
+    int message(const QString& suffix, const QString& text, int kind, int buttons) override {
+        if (kind != msg::Warning) return MainWindow::message(suffix, text, kind, buttons);
+        warnings << text;
+        if (exchange().busy()) ++warningsWhileBusy;
+        return msg::ResOk;
+    }
+};
+
+#ifdef Q_OS_LINUX
+// A file system of one page with no room left (a tmpfs; root only). `why`
+// says why there is none.
+class FullDisk {
+public:
+    explicit FullDisk(const QString& path) : path_(path) {
+        if (::geteuid() != 0) {
+            why_ = QStringLiteral("a tmpfs needs root");
+            return;
+        }
+        if (::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, "size=4096") != 0) {
+            why_ = QStringLiteral("cannot mount a tmpfs");
+            return;
+        }
+        mounted_ = true;
+        QFile filler(path + QStringLiteral("/filler"));
+        if (filler.open(QIODevice::WriteOnly)) filler.write(QByteArray(8192, 'x'));
+    }
+    ~FullDisk() {
+        if (mounted_) ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    QString why() const { return why_; }
+
+private:
+    QString path_;
+    bool mounted_ = false;
+    QString why_;
+};
+#endif
 
 int usedPages(const AnalyzerEmulator& emu) {
     int n = 0;
@@ -73,6 +126,7 @@ private slots:
     void exitDuringADownload();
     void cancelStopsADownload_data();
     void cancelStopsADownload();
+    void serialLogThatFillsUp();
 
 private:
     // Runs the download of the demo analyzer through the menu.
@@ -345,6 +399,37 @@ void TestMainDownload::cancelStopsADownload() {
     QCOMPARE(state_->table.filledRows(), rowsBefore + pages);
     QCOMPARE(state_->db.slot(3), own);
     QVERIFY(state_->db.dbModified);
+}
+
+void TestMainDownload::serialLogThatFillsUp() {
+#ifndef Q_OS_LINUX
+    QSKIP("a full disk of its own needs a Linux tmpfs");
+#else
+    // The traffic log's disk is full from its first line: the download goes
+    // on without a log, and the program says so once, in a warning after the
+    // download (a dialog in the middle would hold the exchange up; the
+    // status line alone is overwritten by the download's own texts).
+    QTemporaryDir logs;
+    const FullDisk disk(logs.path());
+    if (!disk.mounted()) QSKIP(qPrintable(disk.why()));
+    CommandLine options = demoCommandLine();
+    options.serialLog = logs.filePath(QStringLiteral("traffic.log"));
+    WarningWindow w(*state_, options);
+    QVERIFY(showOnDemoPort(w));
+    const int pages = usedPages(*w.analyzer().demoAnalyzer());
+    w.actions.download->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.warnings.isEmpty(), 5000);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.warnings,
+             QStringList{QStringLiteral("Журнал обмена %1 не записан: на диске нет места или "
+                                        "системе не хватает ресурсов. Дальше обмен идёт без "
+                                        "журнала.")
+                             .arg(QDir::toNativeSeparators(options.serialLog))});
+    QCOMPARE(w.warningsWhileBusy, 0);
+    QCOMPARE(w.statusPanel->caption(), QStringLiteral("Загрузка данных завершена."));
+    QCOMPARE(state_->table.filledRows(), pages);
+    QCOMPARE(state_->errors.lastError, 0);
+#endif
 }
 
 QTEST_MAIN(TestMainDownload)

@@ -17,6 +17,16 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
@@ -38,6 +48,7 @@ private slots:
     void placementRoundTrip();
     void tabLeavesTheTable();
     void rendersMinimumSize();
+    void serialLogThatIsAPipe();
 
 private:
     void writeSettings(const QByteArray& text);
@@ -407,6 +418,47 @@ void TestMainWindow::rendersMinimumSize() {
     QCOMPARE(w.size(), w.minimumSize());
     checkControlsInside(w);
     QVERIFY(w.grab().save(out + QStringLiteral("/main-window-minimum.png")));
+}
+
+void TestMainWindow::serialLogThatIsAPipe() {
+#ifndef Q_OS_UNIX
+    QSKIP("named pipes as a POSIX system makes them");
+#else
+    // "corrodat --serial-log FIFO": the window comes up without a log and
+    // says why; opening the pipe would wait for a reader for good.
+    const QString fifo = dir_->filePath(QStringLiteral("traffic.log"));
+    const QByteArray native = QFile::encodeName(fifo);
+    QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+    // The watchdog: a window that has not come up in 10 s is waiting in the
+    // open, and a reader lets it go on (and the test fail) instead of
+    // hanging the suite.
+    std::atomic<bool> up{false};
+    std::atomic<bool> hung{false};
+    int reader = -1;
+    std::thread watchdog([&] {
+        for (int i = 0; i < 100 && !up; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (up) return;
+        hung = true;
+        reader = ::open(native.constData(), O_RDONLY | O_NONBLOCK);
+    });
+    {
+        CommandLine options;
+        options.serialLog = fifo;
+        MainWindow w(*state_, options);
+        up = true;
+        watchdog.join();
+        QVERIFY2(!hung, "the window waited in the open of the pipe");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.statusPanel->caption(),
+                 QStringLiteral("Журнал обмена %1 не открыт: это именованный канал (FIFO), а не "
+                                "обычный файл. Обмен идёт без журнала.")
+                     .arg(QDir::toNativeSeparators(fifo)));
+    }
+    if (reader >= 0) ::close(reader);
+    QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+#endif
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -2,13 +2,18 @@
 // and look, a refused or missing page leaves the window as it was and says
 // why, the contents list opens its entries, a long title shows in the strip,
 // "Закрыть" hides the window. A Markdown page shows rendered, its links open
-// the topics of their pages. A picture goes to the build folder.
+// the topics of their pages. Hostile pages open or are refused at once, and
+// nothing they name outside the help folder is opened: pictures elsewhere
+// that would show if read, pipes that would block if opened. A picture goes
+// to the build folder.
 
 #include "help/helpwindow.h"
 #include "kit/gradientbutton.h"
 #include "scriptedoperator.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -19,6 +24,13 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,7 +66,9 @@ struct HelpFolder {
             "[9] <Чужой файл> (../outside.txt) {1}\n"
             "[10] <Нет страницы> (none.txt) {1}\n"
             "[11] <Разметка> (mark.md) {0}\n"
-            "[12] <Разметка текстом> (mark.txt) {0}\n";
+            "[12] <Разметка текстом> (mark.txt) {0}\n"
+            "[20] <Чужая страница> (hostile.md) {0}\n"
+            "[21] <Шрифт вне пределов> (map.txt) {0} %-99999999999999^ @1| ~true`\n";
         return writeFile(QDir(folder).filePath(QStringLiteral("Corrodat.lhp")), index) &&
                writeFile(QDir(folder).filePath(QStringLiteral("main.txt")),
                          "Главное окно программы.\nМеню, таблица, строка состояния.\n") &&
@@ -103,6 +117,9 @@ private slots:
     void markedPage();
     void linkOpensTopic();
     void picture();
+    void outOfRangeFontSize();
+    void hostilePage_data();
+    void hostilePage();
 
 private:
     std::unique_ptr<HelpFolder> help_;
@@ -381,6 +398,236 @@ void TestHelpWindow::picture() {
     const QString dir = QStringLiteral(CORRODAT_TEST_OUT);
     QVERIFY(QDir().mkpath(dir));
     QVERIFY(img.save(dir + QStringLiteral("/help-window.png")));
+}
+
+// A font size beyond any font is a bad field of the index: the topic opens
+// in the default size, and Qt is never asked for a size it refuses.
+void TestHelpWindow::outOfRangeFontSize() {
+    HelpWindow& w = *window_;
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("QFont")));
+    QVERIFY(w.showTopic(21));
+    const QFont f = w.pageView()->font();
+    QCOMPARE(f.pixelSize(), 16);
+    QCOMPARE(w.panelText(3), QStringLiteral("16"));
+    QVERIFY(f.bold());
+}
+
+namespace {
+
+const QColor kPictureColour(0x21, 0x97, 0xD3);
+
+QByteArray picturePng(int width, int height) {
+    QImage image(width, height, QImage::Format_Indexed8);
+    image.setColorTable({kPictureColour.rgb()});
+    image.fill(0);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Pipes no page may open. Each is offered to a writer that does not block:
+// that succeeds only while someone has the pipe open for reading, which is
+// then recorded, and the reader is fed a picture so that it does not hang.
+class PipeWatch {
+public:
+    PipeWatch(const QStringList& pipes, const QByteArray& feed) {
+        for (const QString& p : pipes)
+            pipes_.push_back(QFile::encodeName(p).toStdString());
+        thread_ = std::thread([this, feed] {
+            while (!stop_) {
+                for (const std::string& p : pipes_) {
+                    const int fd = ::open(p.c_str(), O_WRONLY | O_NONBLOCK);
+                    if (fd < 0) continue;
+                    opened_ = true;
+                    const ssize_t written = ::write(fd, feed.constData(), size_t(feed.size()));
+                    Q_UNUSED(written);
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    ~PipeWatch() {
+        stop_ = true;
+        thread_.join();
+    }
+    bool opened() const { return opened_; }
+
+private:
+    std::vector<std::string> pipes_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> opened_{false};
+    std::thread thread_;
+};
+
+QByteArray repeated(const QByteArray& unit, int times) {
+    QByteArray bytes;
+    bytes.reserve(unit.size() * times);
+    for (int i = 0; i < times; ++i)
+        bytes += unit;
+    return bytes;
+}
+
+int pictureColourPixels(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == kPictureColour) ++n;
+    return n;
+}
+
+} // namespace
+
+// @ROOT@ stands for the folder that holds the help folder; the working
+// folder is @ROOT@/work.
+void TestHelpWindow::hostilePage_data() {
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QString>("refusal"); // words of the status line; empty: the page opens
+    QTest::addColumn<bool>("pictureShown");
+
+    QTest::newRow("picture in the help folder")
+        << QByteArray("# П\n\n![z](inside.png)\n") << QString() << true;
+    QTest::newRow("picture outside, by ..")
+        << QByteArray("# П\n\n![z](../outside.png)\n") << QString() << false;
+    QTest::newRow("picture outside, full path")
+        << QByteArray("# П\n\n![z](@ROOT@/outside.png)\n") << QString() << false;
+    QTest::newRow("picture outside, file URL")
+        << QByteArray("# П\n\n![z](file://@ROOT@/outside.png)\n") << QString() << false;
+    QTest::newRow("picture outside, escaped ..")
+        << QByteArray("# П\n\n![z](%2E%2E%2Foutside.png)\n") << QString() << false;
+    QTest::newRow("link in the folder to a picture outside")
+        << QByteArray("# П\n\n![z](link.png)\n") << QString() << false;
+    QTest::newRow("name found only in the working folder")
+        << QByteArray("# П\n\n![z](work.png)\n") << QString() << false;
+    QTest::newRow("pipe in the help folder")
+        << QByteArray("# П\n\n![z](pipe.png)\n") << QString() << false;
+    QTest::newRow("pipe outside") << QByteArray("# П\n\n![z](@ROOT@/pipe.png)\n") << QString()
+                                  << false;
+    QTest::newRow("pipe in the working folder")
+        << QByteArray("# П\n\n![z](workpipe.png)\n") << QString() << false;
+    QTest::newRow("/dev/zero") << QByteArray("# П\n\n![z](/dev/zero)\n") << QString() << false;
+    QTest::newRow("/dev/urandom") << QByteArray("# П\n\n![z](/dev/urandom)\n") << QString()
+                                  << false;
+    QTest::newRow("/etc/passwd") << QByteArray("# П\n\n![z](/etc/passwd)\n") << QString() << false;
+    QTest::newRow("text named as a picture")
+        << QByteArray("# П\n\n![z](text.png)\n") << QString() << false;
+    QTest::newRow("picture file over 4 MB")
+        << QByteArray("# П\n\n![z](big.png)\n") << QString() << false;
+    QTest::newRow("picture of 5000 pixels a side")
+        << QByteArray("# П\n\n![z](wide.png)\n") << QString() << false;
+
+    QTest::newRow("Markdown over 256 KB")
+        << repeated("Строка текста справки, набранная без разметки.\n\n", 3100)
+        << QStringLiteral("страница разметки больше 256 КБ") << false;
+    QTest::newRow("300 KB of *a") << repeated("*a", 150 * 1024)
+                                  << QStringLiteral("страница разметки больше 256 КБ") << false;
+    QTest::newRow("2001 lines") << repeated("a\n", 2001) << QStringLiteral("больше 2000 строк")
+                                << false;
+    QTest::newRow("a list of 1001 items")
+        << repeated("1. a\n", 1001) << QStringLiteral("больше 1000 пунктов списков") << false;
+    QTest::newRow("quoted lists of 1001 items")
+        << repeated("> - a\n", 1001) << QStringLiteral("больше 1000 пунктов списков") << false;
+    QTest::newRow("quotes 17 deep")
+        << repeated("> ", 17) + "a\n"
+        << QStringLiteral("больше 16 вложенных цитат и списков") << false;
+    QTest::newRow("a paragraph of 2000 runs of emphasis")
+        << repeated("*a", 2000) << QStringLiteral("в абзаце страницы больше 1000") << false;
+    QTest::newRow("a paragraph of 2000 code spans")
+        << repeated("`a", 2000) << QStringLiteral("в абзаце страницы больше 1000") << false;
+    QTest::newRow("10000 links") << repeated("[a](b) ", 10000)
+                                 << QStringLiteral("в абзаце страницы больше 1000") << false;
+    QTest::newRow("paragraphs of 12000 runs")
+        << repeated(repeated("*a", 600) + "\n\n", 20)
+        << QStringLiteral("в странице больше 10000 абзацев") << false;
+    QTest::newRow("a table of 12800 empty cells")
+        << "|" + repeated(" a |", 32) + "\n|" + repeated("---|", 32) + "\n" +
+               repeated("|" + repeated("   |", 32) + "\n", 400)
+        << QStringLiteral("больше 4000 знаков \"|\"") << false;
+    QTest::newRow("101 pictures") << repeated("![z](inside.png)\n\n", 101)
+                                  << QStringLiteral("больше 100 рисунков") << false;
+    QTest::newRow("a list of 1000 items opens") << repeated("- a\n", 1000) << QString() << false;
+    QTest::newRow("200 KB of plain paragraphs opens")
+        << repeated(repeated("Строка текста справки. ", 5) + "\n\n", 1000) << QString() << false;
+}
+
+void TestHelpWindow::hostilePage() {
+    QFETCH(QByteArray, page);
+    QFETCH(QString, refusal);
+    QFETCH(bool, pictureShown);
+
+    const QString root = help_->root.path();
+    const QString folder = help_->folder;
+    const QString work = root + QStringLiteral("/work");
+    QVERIFY(QDir().mkpath(work));
+    const QByteArray picture = picturePng(40, 40);
+    QVERIFY(writeFile(QDir(folder).filePath(QStringLiteral("inside.png")), picture));
+    QVERIFY(writeFile(root + QStringLiteral("/outside.png"), picture));
+    QVERIFY(writeFile(work + QStringLiteral("/work.png"), picture));
+    QVERIFY(QFile::link(root + QStringLiteral("/outside.png"),
+                        QDir(folder).filePath(QStringLiteral("link.png"))));
+    QVERIFY(writeFile(QDir(folder).filePath(QStringLiteral("text.png")), "это не рисунок\n"));
+    QVERIFY(writeFile(QDir(folder).filePath(QStringLiteral("big.png")),
+                      picture + QByteArray(4 * 1024 * 1024, '\0')));
+    QVERIFY(writeFile(QDir(folder).filePath(QStringLiteral("wide.png")), picturePng(5000, 5000)));
+    const QStringList pipes{QDir(folder).filePath(QStringLiteral("pipe.png")),
+                            root + QStringLiteral("/pipe.png"),
+                            work + QStringLiteral("/workpipe.png")};
+    for (const QString& p : pipes)
+        QCOMPARE(::mkfifo(QFile::encodeName(p).constData(), 0600), 0);
+    page.replace("@ROOT@", QFile::encodeName(root));
+    QVERIFY(writeFile(QDir(folder).filePath(QStringLiteral("hostile.md")), page));
+
+    const QString workingFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work));
+    auto back = qScopeGuard([&] { QDir::setCurrent(workingFolder); });
+
+    HelpWindow& w = *window_;
+    QVERIFY(w.showTopic(0));
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    bool opened = false;
+    QImage shown;
+    QElapsedTimer watchdog;
+    {
+        PipeWatch watch(pipes, picture);
+        watchdog.start();
+        opened = w.showTopic(20);
+        shown = w.pageView()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(!watch.opened(), "a pipe was opened");
+    }
+    // A generous watchdog, not a measure of speed.
+    QVERIFY2(watchdog.elapsed() < 20000, qPrintable(QString::number(watchdog.elapsed())));
+
+    QCOMPARE(opened, refusal.isEmpty());
+    if (opened) {
+        QCOMPARE(w.currentTopic(), 20);
+    } else {
+        QCOMPARE(w.currentTopic(), 0); // the page shown before stays
+        QCOMPARE(w.pageText(), help_->page("main.txt"));
+        QVERIFY2(op_->lastStatus().contains(refusal), qPrintable(op_->lastStatus()));
+        QVERIFY(op_->lastStatus().startsWith(QStringLiteral("Справка, раздел 20: страница ")));
+        QCOMPARE(w.panelText(4), op_->lastStatus());
+    }
+    QCOMPARE(pictureColourPixels(shown) >= 40 * 40, pictureShown);
+
+    // Every picture the page names is the picture itself or the missing
+    // picture, never the bytes of some other file.
+    QTextDocument* doc = w.pageView()->document();
+    for (QTextBlock b = doc->begin(); opened && b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat()) continue;
+            const QUrl url(f.toImageFormat().name());
+            const QVariant r = doc->resource(QTextDocument::ImageResource, url);
+            QCOMPARE(r.userType(), int(QMetaType::QImage));
+            const QImage image = r.value<QImage>();
+            if (pictureShown)
+                QCOMPARE(image.size(), QSize(40, 40));
+            else
+                QCOMPARE(image, HelpPageView::missingPicture());
+        }
+    }
 }
 
 QTEST_MAIN(TestHelpWindow)

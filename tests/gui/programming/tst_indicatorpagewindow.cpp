@@ -187,15 +187,22 @@ void TestIndicatorPageWindow::stepsChangeOnlyTheField() {
 
 void TestIndicatorPageWindow::deleteAsksAndClears_data() {
     QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("stuck"); // the analyzer cannot clear the page
     QTest::addColumn<bool>("cleared");
-    QTest::newRow("yes") << int(msg::ResYes) << true;
-    QTest::newRow("no") << int(msg::ResNo) << false;
+    QTest::addColumn<QString>("error");
+    QTest::newRow("yes") << int(msg::ResYes) << false << true << QString();
+    QTest::newRow("no") << int(msg::ResNo) << false << false << QString();
+    QTest::newRow("yes, page not cleared")
+        << int(msg::ResYes) << true << false << QStringLiteral("Страница 5 не очищена. Ошибка!");
 }
 
 void TestIndicatorPageWindow::deleteAsksAndClears() {
     QFETCH(int, answer);
+    QFETCH(bool, stuck);
     QFETCH(bool, cleared);
+    QFETCH(QString, error);
     AnalyzerRig rig;
+    if (stuck) rig.emu.setStuckPage(5);
     rig.store(5, indicatorPage(4242, 6, 2));
     IndicatorPageWindow w(rig.ex, rig.op);
     w.setPageField(QStringLiteral("5"));
@@ -211,14 +218,21 @@ void TestIndicatorPageWindow::deleteAsksAndClears() {
     };
     rig.op.answers = {answer};
     w.deletePage();
-    QCOMPARE(rig.op.messages.size(), 1);
+    QCOMPARE(rig.op.messages.size(), error.isEmpty() ? 1 : 2);
     QCOMPARE(rig.op.messages[0].text,
              QStringLiteral("Удаление записи об индикаторе в анализаторе! Вы уверены?$"
                             "Страница 5, индикатор №4242."));
+    if (!error.isEmpty()) {
+        QCOMPARE(rig.op.messages[1].text, error);
+        QCOMPARE(rig.op.messages[1].kind, int(msg::Error));
+    }
     QVERIFY(offWhileAsking);
     QVERIFY(w.deleteButton->isEnabled());
     QCOMPARE(rig.emu.page(5).isFree(), cleared);
-    QCOMPARE(rig.sent(Command::ClearPage).size(), cleared ? 1 : 0);
+    QCOMPARE(rig.sent(Command::ClearPage).size(), answer == msg::ResYes ? 1 : 0);
+    // Only a cleared page is marked free.
+    QCOMPARE(rig.sent(Command::MarkPage).size(), cleared ? 1 : 0);
+    QCOMPARE(rig.emu.pageFlag(5), !cleared);
     // The panels keep what they showed.
     QCOMPARE(w.numberPanel->text(), QStringLiteral("Номер: 4242"));
     QCOMPARE(w.pageField(), QStringLiteral("5"));

@@ -57,6 +57,8 @@ private slots:
     void menuItemAsksForTheCode_data();
     void menuItemAsksForTheCode();
     void otherCommandsOffWhileItWorks();
+    void escapeDuringTheRun_data();
+    void escapeDuringTheRun();
 };
 
 void TestProgrammingDialog::controls() {
@@ -358,6 +360,52 @@ void TestProgrammingDialog::otherCommandsOffWhileItWorks() {
     QCOMPARE(answers.texts, QStringList{QStringLiteral("Индикатор подключен.")});
     QVERIFY(w.actions.download->isEnabled());
     QVERIFY(w.actions.programIndicator->isEnabled());
+}
+
+void TestProgrammingDialog::escapeDuringTheRun_data() {
+    QTest::addColumn<bool>("elementMode");
+    QTest::addColumn<Command>("command"); // Escape while its nth request is answered
+    QTest::addColumn<int>("nth");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("transfer") << false << Command::PageBufferByte << 20 << false;
+    QTest::newRow("write") << false << Command::WriteIndicator << 1 << true;
+    QTest::newRow("element by element, verification")
+        << true << Command::IndicatorReadByte << 3 << true;
+}
+
+// Escape stops the run, not the window; once the write into the indicator
+// went out the window warns that the indicator may be written in part.
+void TestProgrammingDialog::escapeDuringTheRun() {
+    QFETCH(bool, elementMode);
+    QFETCH(Command, command);
+    QFETCH(int, nth);
+    QFETCH(bool, warned);
+    AnalyzerRig rig;
+    rig.emu.setIndicatorConnected(true);
+    ProgrammingDialog d(rig.ex, rig.op);
+    d.prepare(true);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    d.numberEdit->setText(QStringLiteral("5"));
+    if (elementMode) d.modeButton->clicked();
+    bool pressed = false;
+    rig.atRequest(command, nth, 0, [&] {
+        QTest::keyClick(&d, Qt::Key_Escape);
+        pressed = true;
+    });
+    d.programButton->clicked();
+    QVERIFY(pressed);
+    QCOMPARE(d.lastResult(), ip::RunResult::Failed);
+    QVERIFY(d.isVisible());
+    QVERIFY(rig.op.statuses.contains(QStringLiteral("Операция прервана.")));
+    QCOMPARE(rig.op.texts(),
+             warned ? QStringList{QStringLiteral(
+                          "Индикатор мог быть записан частично: проверьте его и запишите снова.")}
+                    : QStringList{});
+    if (warned) QCOMPARE(rig.op.messages[0].kind, int(msg::Warning));
+    QVERIFY(d.programButton->isEnabled());
+    d.reject();
+    QVERIFY(!d.isVisible());
 }
 
 QTEST_MAIN(TestProgrammingDialog)

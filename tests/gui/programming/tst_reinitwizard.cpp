@@ -65,6 +65,7 @@ private slots:
     void stepFourWithTheIndicatorConnected();
     void buttonsRestWhileAStepRuns();
     void mainWindowOpensIt();
+    void escapeAfterTheWriteWarns();
 };
 
 void TestReinitWizard::opensAtStepOne() {
@@ -322,6 +323,34 @@ void TestReinitWizard::mainWindowOpensIt() {
     QCOMPARE(step, 1);
     QCOMPARE(again, QStringLiteral(" - "));
     QVERIFY2(answers.texts.isEmpty(), qPrintable(answers.texts.join('|')));
+}
+
+// Escape in step 3 once the write into the indicator went out: the step
+// stops, the wizard stays on it and warns that the indicator may be
+// written in part.
+void TestReinitWizard::escapeAfterTheWriteWarns() {
+    AnalyzerRig rig;
+    rig.emu.setIndicatorConnected(true);
+    QVERIFY(rig.emu.setIndicatorMemory(initialisedIndicator()));
+    ReinitWizard w(rig.ex, rig.op);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    goToStep(w, 3);
+    bool pressed = false;
+    rig.atRequest(Command::TransferToIndicator, 1, 0, [&] {
+        QTest::keyClick(&w, Qt::Key_Escape);
+        pressed = true;
+    });
+    w.runStep();
+    QVERIFY(pressed);
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.wizard().step(), 3);
+    QVERIFY(w.headingPanel->text() != QStringLiteral("Завершено"));
+    QVERIFY(rig.op.statuses.contains(QStringLiteral("Операция прервана.")));
+    QCOMPARE(rig.op.texts(), QStringList{QStringLiteral("Индикатор мог быть записан частично: "
+                                                        "проверьте его и запишите снова.")});
+    QCOMPARE(rig.op.messages[0].kind, int(msg::Warning));
+    QVERIFY(rig.sent(Command::IndicatorByte).isEmpty());
 }
 
 QTEST_MAIN(TestReinitWizard)

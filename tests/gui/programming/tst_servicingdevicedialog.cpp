@@ -65,6 +65,8 @@ private slots:
     void buttonsRestWhileBusy();
     void escapeCloses();
     void mainWindowKeepsTheDialog();
+    void escapeDuringWriteNamesTheFields();
+    void escapeWhileEnteringTheModeLeavesIt();
 };
 
 void TestServicingDeviceDialog::startsWithModeOff() {
@@ -273,6 +275,60 @@ void TestServicingDeviceDialog::mainWindowKeepsTheDialog() {
     QVERIFY(stillOn);
     QCOMPARE(colour, ModeOn);
     QCOMPARE(answers.texts, QStringList{"Режим конфигурирования ОРЛИМ разрешен"});
+}
+
+// Escape while the speed's first byte is written: the window stays, and
+// warns with the fields written, perhaps written and not written.
+void TestServicingDeviceDialog::escapeDuringWriteNamesTheFields() {
+    AnalyzerRig rig;
+    ServicingDeviceDialog w(rig.ex, rig.op);
+    w.enableMode();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    rig.op.messages.clear();
+    w.addressEdit->setText(QStringLiteral("17"));
+    w.speedBox->setCurrentText(QStringLiteral("57600"));
+    // 69: adapter test, version, type, then the writes.
+    bool pressed = false;
+    rig.atRequest(Command::ServicingDevice, 5, 0, [&] {
+        QTest::keyClick(&w, Qt::Key_Escape);
+        pressed = true;
+    });
+    w.writeButton->clicked();
+    QVERIFY(pressed);
+    QVERIFY(w.isVisible());
+    QVERIFY(rig.op.statuses.contains(QStringLiteral("Операция прервана.")));
+    QCOMPARE(rig.op.texts(),
+             QStringList{QStringLiteral("Устройство ОРЛИМ могло быть записано частично: проверьте "
+                                        "его и запишите снова.$Записан адрес.$Могла быть записана "
+                                        "скорость.$Не записан обмен данными.")});
+    QCOMPARE(rig.op.messages[0].kind, int(msg::Warning));
+    QCOMPARE(w.progressBar->position(), 0u);
+    QVERIFY(w.writeButton->isEnabled());
+}
+
+// Escape while the analyzer enters configuration mode: the mode is left
+// again and the window stays in its mode-off colour.
+void TestServicingDeviceDialog::escapeWhileEnteringTheModeLeavesIt() {
+    AnalyzerRig rig;
+    ServicingDeviceDialog w(rig.ex, rig.op);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    bool pressed = false;
+    rig.atRequest(Command::ServicingDevice, 1, 0, [&] {
+        QTest::keyClick(&w, Qt::Key_Escape);
+        pressed = true;
+    });
+    w.enableButton->clicked();
+    QVERIFY(pressed);
+    QVERIFY(w.isVisible());
+    QVERIFY(!w.config().modeOn());
+    QVERIFY(!rig.emu.configurationMode());
+    const QList<AnalyzerRig::Request> sent = rig.sent(Command::ServicingDevice);
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(int(sent[1].bytes[1]), 2); // leave
+    QVERIFY(rig.op.messages.isEmpty());
+    QCOMPARE(shownBackground(w, QStringLiteral("servicing-device-escaped.png")), ModeOff);
 }
 
 QTEST_MAIN(TestServicingDeviceDialog)
