@@ -5,6 +5,9 @@
 # and keeps its data in the user's %APPDATA%\Corrodat\Corrodat. The
 # uninstaller removes what was installed and nothing of that data.
 set(CPACK_GENERATOR NSIS)
+# The install tree goes straight under the chosen folder (the Debian
+# package's /usr prefix would put everything under Corrodat\usr).
+set(CPACK_PACKAGING_INSTALL_PREFIX "")
 set(CPACK_PACKAGE_FILE_NAME corrodat-${PROJECT_VERSION}-win64)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Corrodat)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Corrodat)
