@@ -43,22 +43,10 @@ cleanup() {
 trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-# Parts known not to work yet (see the notes at each): their failures are
-# printed as KNOWN GAP and counted only with CORRODAT_WINDOWS_STRICT=1.
-gaps=0
-strict=${CORRODAT_WINDOWS_STRICT:-0}
-known_gap() { # TITLE: runs the rest of the checks of one part under it
-  gap_title=$1
-  gap_before=$failures
-}
-end_gap() {
-  local n=$((failures - gap_before))
-  if [ $n -gt 0 ] && [ "$strict" != 1 ]; then
-    echo "KNOWN GAP (not passed, not counted): $gap_title: $n check(s) failed" >&2
-    failures=$gap_before
-    gaps=$((gaps + 1))
-  fi
-}
+# A check that cannot run here is named with "NOT COVERED: reason" and
+# counted apart; it never counts as passed.
+not_covered=0
+skip() { echo "NOT COVERED: $*"; not_covered=$((not_covered + 1)); }
 
 qtbin=$win/toolchain/qt6/bin
 rtdir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
@@ -132,10 +120,8 @@ run_windows "$W" export "$(winpath "$W")\\CORRODAT.FBD"
 same_file "Corrodat.Fbd kept" "$L/Corrodat.Fbd" "$W/Corrodat.Fbd"
 
 echo "== corrodat-cli.exe on COM5 (the simulator)"
-# Wine 8 opens the pseudo-terminal as COM5, but its WaitCommEvent fails
-# there (TIOCMGET: a pseudo-terminal has no modem lines), and the tool
-# then reports "86 Ошибка открытия порта". Not solved yet.
-known_gap "COM5 on a pseudo-terminal (Wine's WaitCommEvent)"
+# Wine opens the pseudo-terminal as COM5; its WaitCommEvent cannot work
+# there (no modem lines), so the tool fetches received bytes on a timer.
 # One simulator per run, the same seed for both tools.
 start_sim() {
   local out=$work/sim.$RANDOM
@@ -162,11 +148,7 @@ for cmd in download image info; do
   esac
 done
 
-end_gap
-
 echo "== Ctrl+C during an image read"
-# Needs the COM5 read above.
-known_gap "Ctrl+C during a COM5 read"
 # Wine turns SIGINT into the console's CTRL_C_EVENT for the program's
 # handler. The signal goes once the first request is in the traffic log.
 W=$work/windows-interrupt
@@ -181,7 +163,6 @@ kill -INT "$cli"
 wait "$cli"; rc=$?
 [ "$rc" = 130 ] || fail "Ctrl+C: exit code $rc, not 130 ($(cat "$work/w.err"))"
 [ ! -e "$W/image.bin" ] || fail "Ctrl+C: the image was written"
-end_gap
 
 echo "== the data folder of a copy in a folder it cannot write"
 # The deploy folder, read-only: its data goes to %APPDATA%\Corrodat\Corrodat.
@@ -194,23 +175,19 @@ if [ "$(id -u)" -ne 0 ]; then
   [ -f "$appdata/Corrodat.Fbd" ] || fail "read-only copy: no Corrodat.Fbd in $appdata"
   [ ! -e "$ro/Corrodat.Fbd" ] || fail "read-only copy wrote beside itself"
 else
-  echo "(as root every folder can be written: left to the installed copy below)"
+  skip "the read-only copy's data folder: as root every folder can be written (the installed copy below keeps its data in %APPDATA%)"
 fi
 chmod -R u+w "$ro"
 
 echo "== the installer"
-# The files, the Start-menu entry and the uninstaller check out; the
-# licences under share\doc and a run of the installed tool do not yet.
-known_gap "the installer"
 bash scripts/check-windows-installer.sh "$win" "$root" || fail "the installer"
-end_gap
 
 if [ $failures -gt 0 ]; then
   echo "Windows stage: FAILED ($failures)" >&2
   exit 1
 fi
-if [ $gaps -gt 0 ]; then
-  echo "Windows stage: passed, with $gaps KNOWN GAP(s) above not covered"
+if [ $not_covered -gt 0 ]; then
+  echo "Windows stage: passed; $not_covered check(s) NOT COVERED (above)"
 else
   echo "Windows stage: passed"
 fi
