@@ -166,18 +166,24 @@ wait "$cli"; rc=$?
 
 echo "== the data folder of a copy in a folder it cannot write"
 # The deploy folder, read-only: its data goes to %APPDATA%\Corrodat\Corrodat.
+# A read-only mount (wine-run.sh), which holds for root too; Wine's server,
+# which opens the files, is started anew inside that namespace and stopped
+# after it.
 ro=$work/readonly
 cp -r "$win/deploy/Corrodat" "$ro"
-chmod -R a-w "$ro"
 appdata="$CORRODAT_WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Corrodat/Corrodat"
-if [ "$(id -u)" -ne 0 ]; then
-  wrun "$ro/corrodat-cli.exe" --demo download >/dev/null 2>&1 || fail "read-only copy: download"
-  [ -f "$appdata/Corrodat.Fbd" ] || fail "read-only copy: no Corrodat.Fbd in $appdata"
-  [ ! -e "$ro/Corrodat.Fbd" ] || fail "read-only copy wrote beside itself"
-else
-  skip "the read-only copy's data folder: as root every folder can be written (the installed copy below keeps its data in %APPDATA%)"
-fi
-chmod -R u+w "$ro"
+WINEPREFIX=$CORRODAT_WINEPREFIX "$wineserver" -k 2>/dev/null
+CORRODAT_WINE_READONLY=$ro wrun "$ro/corrodat-cli.exe" --demo download >/dev/null 2>"$work/w.err" ||
+  fail "read-only copy: download: $(cat "$work/w.err")"
+WINEPREFIX=$CORRODAT_WINEPREFIX "$wineserver" -k 2>/dev/null
+[ -f "$appdata/Corrodat.Fbd" ] || fail "read-only copy: no Corrodat.Fbd in $appdata"
+[ ! -e "$ro/Corrodat.Fbd" ] || fail "read-only copy wrote beside itself"
+# The same copy, writable, keeps its data beside itself.
+rm -rf "$appdata"
+wrun "$ro/corrodat-cli.exe" --demo download >/dev/null 2>"$work/w.err" ||
+  fail "writable copy: download: $(cat "$work/w.err")"
+[ -f "$ro/Corrodat.Fbd" ] || fail "writable copy: no Corrodat.Fbd beside the program"
+[ ! -e "$appdata/Corrodat.Fbd" ] || fail "writable copy wrote to $appdata"
 
 echo "== the installer"
 bash scripts/check-windows-installer.sh "$win" "$root" || fail "the installer"

@@ -16,6 +16,10 @@
 #   without the WINE: the offscreen platform, and Qt Test's log on standard
 #   error instead of the debugger.
 # - DIR (the Qt DLLs, the compiler's runtime) goes on the program's PATH.
+# - Every folder named in CORRODAT_WINE_READONLY (space-separated, no spaces
+#   in a name) is mounted read-only in the namespace: not even root writes
+#   there. Wine's server opens the files, so it must be started in this
+#   namespace: the caller stops the prefix's server before and after.
 set -euo pipefail
 
 dll_dirs=()
@@ -39,6 +43,7 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 export WINEQT_QPA_PLATFORM=${WINEQT_QPA_PLATFORM:-offscreen}
 export WINEQT_FORCE_STDERR_LOGGING=1
 export CORRODAT_WINE_PORTS=${CORRODAT_WINE_PORTS:-}
+export CORRODAT_WINE_READONLY=${CORRODAT_WINE_READONLY:-}
 path=""
 for d in "${dll_dirs[@]}"; do
   path+="Z:${d//\//\\};"
@@ -51,6 +56,10 @@ inner='
 set -eu
 for f in /dev/ttyS*; do
   [ -e "$f" ] && mount --bind /dev/null "$f"
+done
+for d in $CORRODAT_WINE_READONLY; do
+  mount --bind "$d" "$d"
+  mount -o remount,bind,ro "$d"
 done
 wine=$1; shift
 mkdir -p "$WINEPREFIX"
