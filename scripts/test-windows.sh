@@ -154,7 +154,11 @@ echo "== Ctrl+C during an image read"
 W=$work/windows-interrupt
 mkdir -p "$W"
 pty=$(start_sim); com5 "$pty"
-wrun "$wcli" --data-dir "$(winpath "$W")" --serial-log "$(winpath "$W/log.txt")" --port COM5 \
+# The wrapper itself, not the wrun function: a function in the background
+# is a subshell, which would get the signal instead of the program (the
+# wrapper's chain execs down to Wine's process, keeping its id).
+"$root/scripts/wine-run.sh" --dll-dir "$qtbin" --dll-dir "$rtdir" --dll-dir "$ptdir" \
+  "$wcli" --data-dir "$(winpath "$W")" --serial-log "$(winpath "$W/log.txt")" --port COM5 \
   image --out "$(winpath "$W/image.bin")" >"$work/w.out" 2>"$work/w.err" &
 cli=$!
 for _ in $(seq 200); do grep -q '>' "$W/log.txt" 2>/dev/null && break; sleep 0.1; done
