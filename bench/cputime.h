@@ -1,7 +1,7 @@
 #pragma once
 // Processor time of this process and of another one (the simulator), in
-// milliseconds, for the CPU share of a run on the real clock. Linux only:
-// the other process's time is read from /proc.
+// milliseconds, for the CPU share of a run on the real clock. The other
+// process's time is read from /proc on Linux, from the system on Windows.
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,6 +10,32 @@
 #include <algorithm>
 #include <vector>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+namespace cputime {
+inline double processCpuMs(HANDLE process) {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return -1;
+    const auto ticks = [](const FILETIME& t) {
+        return double((quint64(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+    };
+    return (ticks(kernel) + ticks(user)) / 1e4; // 100 ns units
+}
+} // namespace cputime
+
+inline double ownCpuMs() {
+    return cputime::processCpuMs(GetCurrentProcess());
+}
+
+inline double processCpuMs(qint64 pid) {
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+    if (!h) return -1;
+    const double ms = cputime::processCpuMs(h);
+    CloseHandle(h);
+    return ms;
+}
+#else
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -35,6 +61,7 @@ inline double processCpuMs(qint64 pid) {
     const double ticks = double(sysconf(_SC_CLK_TCK));
     return (fields[11].toDouble() + fields[12].toDouble()) * 1e3 / ticks;
 }
+#endif
 
 // One timed run: its wall time (-1 when it failed), the processor time of
 // this process and that of another one (the simulator; 0 when none is

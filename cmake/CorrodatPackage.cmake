@@ -19,10 +19,12 @@ endif()
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/help/
         DESTINATION ${CMAKE_INSTALL_DATADIR}/corrodat/help)
-install(FILES ${PROJECT_SOURCE_DIR}/resources/corrodat.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${PROJECT_SOURCE_DIR}/resources/corrodat.svg
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+if(NOT WIN32) # a desktop menu entry; Windows has the installer's Start-menu entry
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/corrodat.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/corrodat.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+endif()
 
 # Debian packages of the Qt runtime the package depends on: one per Qt module
 # the programs link, and the platform plugins, without which no window opens.
@@ -86,4 +88,7 @@ if(CORRODAT_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 set(CPACK_GENERATOR DEB)
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/CorrodatWindowsPackage.cmake)
+endif()
 include(CPack)

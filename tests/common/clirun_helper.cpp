@@ -19,7 +19,7 @@
 #include <QTest>
 
 QString cliProgram() {
-    return QStringLiteral(CORRODAT_TOOLS_DIR "/cli/corrodat-cli");
+    return QStringLiteral(CORRODAT_CLI);
 }
 
 namespace {
@@ -50,7 +50,13 @@ void startCli(QProcess& p, const QStringList& args, const CliSetup& setup) {
     p.setArguments(args);
     if (!setup.workingDirectory.isEmpty()) p.setWorkingDirectory(setup.workingDirectory);
     if (!setup.stdoutFile.isEmpty()) p.setStandardOutputFile(setup.stdoutFile);
+#ifdef Q_OS_UNIX
     if (setup.childModifier) p.setChildProcessModifier(setup.childModifier);
+#else
+    // A change in the child before it runs exists on Unix only; the tests
+    // that need one are not built elsewhere.
+    Q_ASSERT(!setup.childModifier);
+#endif
     if (!setup.environment.isEmpty()) p.setProcessEnvironment(setup.environment);
     p.start();
     if (!setup.standardInput.isEmpty() && p.waitForStarted(10000)) p.write(setup.standardInput);

@@ -11,7 +11,9 @@ QStringList serialLogPorts(const QByteArray& log) {
     // "2012-03-05 10:00:00.000 # port /dev/pts/3", also "... is gone".
     static const QRegularExpression re(QStringLiteral(R"(^\S+ \S+ # port (.+?)(?: is gone)?$)"));
     QStringList ports;
-    for (const QString& line : QString::fromUtf8(log).split(QLatin1Char('\n'))) {
+    // The log is text: its lines end in CR LF on Windows.
+    for (QString line : QString::fromUtf8(log).split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
         const QRegularExpressionMatch m = re.match(line);
         if (m.hasMatch() && !ports.contains(m.captured(1))) ports << m.captured(1);
     }

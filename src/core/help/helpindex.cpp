@@ -2,6 +2,10 @@
 
 #include <QStringDecoder>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 #include <limits>
 
 namespace help {
@@ -100,6 +104,21 @@ HelpIndex parseHelpIndex(const QStringList& lines) {
     return index;
 }
 
+#ifdef Q_OS_WIN
+// ---- Windows: code page 1251 ------------------------------------------------
+// Qt for Windows built without ICU has no "windows-1251" decoder (Latin-1
+// would be read instead); the system's own conversion always has it.
+static QString decodeWindows1251(const QByteArray& bytes) {
+    if (bytes.isEmpty()) return QString();
+    const int n = MultiByteToWideChar(1251, 0, bytes.constData(), int(bytes.size()), nullptr, 0);
+    QString text(n, Qt::Uninitialized);
+    MultiByteToWideChar(1251, 0, bytes.constData(), int(bytes.size()),
+                        reinterpret_cast<wchar_t*>(text.data()), n);
+    return text;
+}
+// ---------------------------------------------------------------------------
+#endif
+
 QString decodeHelpIndex(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
@@ -107,10 +126,14 @@ QString decodeHelpIndex(const QByteArray& bytes) {
         if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
         return text;
     }
+#ifdef Q_OS_WIN
+    return decodeWindows1251(bytes);
+#else
     QStringDecoder cp1251("windows-1251");
     if (cp1251.isValid()) return cp1251.decode(bytes);
     // A Qt built without the code-page tables: keep what can be read.
     return QString::fromLatin1(bytes);
+#endif
 }
 
 QStringList splitIndexLines(const QString& text) {

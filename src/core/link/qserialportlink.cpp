@@ -7,6 +7,10 @@
 
 #include <cerrno>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace {
 
 // The number of the last failed system call, as the C library keeps it;
@@ -25,6 +29,12 @@ QSerialPortLink::QSerialPortLink(QObject* parent) : SerialLink(parent) {
     connect(&port_, &QSerialPort::readyRead, this, &SerialLink::readyRead);
     connect(&port_, &QSerialPort::bytesWritten, this, [this](qint64) { emit bytesWritten(); });
     connect(&port_, &QSerialPort::errorOccurred, this, &QSerialPortLink::onError);
+    // Setting the receive buffer's size makes QSerialPort start a read of
+    // what the driver holds (a no-op while one runs); nothing else changes.
+    receptionPoll_.setInterval(ReceptionPollMs);
+    connect(&receptionPoll_, &QTimer::timeout, this, [this] {
+        if (port_.isOpen() && !gone_) port_.setReadBufferSize(port_.readBufferSize());
+    });
     if (qEnvironmentVariableIsSet(SerialPortsVariable))
         replaceSystemPorts(qEnvironmentVariable(SerialPortsVariable)
                                .split(QDir::listSeparator(), Qt::SkipEmptyParts));
@@ -130,6 +140,7 @@ bool QSerialPortLink::open(const QString& name) {
     if (port_.open(QIODevice::ReadWrite)) {
         failure_ = OpenFailure::None;
         openedName_ = name;
+        watchReception();
         return true;
     }
     systemError_ = lastErrno();
@@ -224,6 +235,7 @@ QByteArray QSerialPortLink::read(qint64 count) {
 }
 
 bool QSerialPortLink::close() {
+    receptionPoll_.stop();
     if (port_.isOpen()) port_.close();
     gone_ = false;
     return true;
@@ -241,6 +253,7 @@ void QSerialPortLink::onError(QSerialPort::SerialPortError error) {
         systemError_ = number != 0 ? number : int(error);
         if (!gone_ && port_.isOpen()) {
             gone_ = true;
+            receptionPoll_.stop();
             QTimer::singleShot(0, this, [this] {
                 if (gone_ && port_.isOpen()) port_.close();
             });
@@ -250,4 +263,15 @@ void QSerialPortLink::onError(QSerialPort::SerialPortError error) {
     default:
         break;
     }
+}
+
+void QSerialPortLink::watchReception() {
+#ifdef Q_OS_WIN
+    // QSerialPort learns of received bytes from WaitCommEvent, which a
+    // driver without modem lines may never complete (Wine's on a
+    // pseudo-terminal ends it with an error QSerialPort does not pass on):
+    // nothing would ever be read. Such a port is asked on a short timer.
+    DWORD lines = 0;
+    if (!::GetCommModemStatus(port_.handle(), &lines)) receptionPoll_.start();
+#endif
 }

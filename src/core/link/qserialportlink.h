@@ -5,6 +5,7 @@
 #include "link/seriallink.h"
 
 #include <QSerialPort>
+#include <QTimer>
 
 class QSerialPortLink : public SerialLink {
     Q_OBJECT
@@ -48,8 +49,11 @@ public:
     static OpenFailure classify(QSerialPort::SerialPortError error, bool accessible);
 
 private:
+    static constexpr int ReceptionPollMs = 5;
+
     void onError(QSerialPort::SerialPortError error);
     OpenFailure openFailureOf(const QSerialPort& port, const QString& name) const;
+    void watchReception();
 
     QSerialPort port_;
     QString openedName_; // the name as the driver gave it
@@ -59,4 +63,7 @@ private:
     OpenFailure failure_ = OpenFailure::None;
     bool gone_ = false;
     int systemError_ = 0;
+    // Windows: fetches received bytes of a port whose driver cannot wait
+    // for them (see watchReception).
+    QTimer receptionPoll_;
 };

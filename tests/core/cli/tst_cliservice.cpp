@@ -346,8 +346,10 @@ private slots:
             << QByteArray("тайна\n\xF2\xE0\xE9\xED\xE0\n") << QString() << notUtf8;
         QTest::newRow("a character cut at the line end")
             << QByteArray("код\xD0\nкод\xD0\n") << QString() << notUtf8;
-        QTest::newRow("an overlong slash")
-            << QByteArray("1\xC0\xAF" "2\n1\xC0\xAF" "2\n") << QString() << notUtf8;
+        QTest::newRow("an overlong slash") << QByteArray("1\xC0\xAF"
+                                                         "2\n1\xC0\xAF"
+                                                         "2\n")
+                                           << QString() << notUtf8;
         QTest::newRow("an encoded surrogate")
             << QByteArray("\xED\xA0\x80\n\xED\xA0\x80\n") << QString() << notUtf8;
         QTest::newRow("Cyrillic in UTF-8")
@@ -465,10 +467,14 @@ private slots:
     void accessCodeInterrupted_data() {
         QTest::addColumn<int>("signalNumber");
         QTest::addColumn<bool>("atRepeat"); // at the second prompt
+#ifdef Q_OS_UNIX
         QTest::newRow("Ctrl+C at the first prompt") << int(SIGINT) << false;
         QTest::newRow("Ctrl+C at the repeat") << int(SIGINT) << true;
         QTest::newRow("kill at the first prompt") << int(SIGTERM) << false;
         QTest::newRow("hang-up at the repeat") << int(SIGHUP) << true;
+#else
+        QTest::newRow("no pseudo-terminal") << 0 << false;
+#endif
     }
     void accessCodeInterrupted() {
 #ifndef Q_OS_UNIX

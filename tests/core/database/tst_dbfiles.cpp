@@ -235,7 +235,8 @@ void TestDbFiles::saveOverExistingFileAsks() {
     QCOMPARE(f.op.messages.size(), 1);
     QCOMPARE(f.op.messages[0].text, archive ? UpdateArchiveQuestion : UpdateDbQuestion);
     QCOMPARE(f.op.messages[0].kind, int(msg::Confirmation));
-    QCOMPARE(f.op.messages[0].buttons, archive ? int(msg::YesNoCancel | msg::FocusOnNo) : int(msg::YesNoCancel));
+    QCOMPARE(f.op.messages[0].buttons,
+             archive ? int(msg::YesNoCancel | msg::FocusOnNo) : int(msg::YesNoCancel));
     QCOMPARE(fileBytes(f.file(archive)), written ? f.state.db.toFileImage() : oldImage());
     QCOMPARE(f.state.db.dbModified, !(written && !archive));
 }
@@ -689,7 +690,7 @@ void TestDbFiles::confirmExitKeepsRunningWhenSaveFails() {
     QCOMPARE(f.op.messages.size(), 2);
     QCOMPARE(f.op.messages[0].text, loaded ? ModifiedQuestion : NotLoadedQuestion);
     QCOMPARE(f.op.messages[1].kind, int(msg::Error));
-    QVERIFY(f.op.messages[1].text.contains(f.state.paths.dbFileName));
+    QVERIFY(f.op.messages[1].text.contains(QDir::toNativeSeparators(f.state.paths.dbFileName)));
     QCOMPARE(settingsCalls, 0);
     QVERIFY(f.state.db.dbModified);
 

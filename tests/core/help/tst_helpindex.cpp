@@ -373,12 +373,27 @@ void TestHelpIndex::decoding() {
         QStringLiteral("[0] <Главное окно программы> (main.txt) {1}"),
         QStringLiteral("[3] <Окно графиков: ЭИ, ДЗМ, скорость> (graph.txt) {1}"),
         QStringLiteral("[12] <Ёмкость «журнала» — №12> (j.txt) {1}")};
-    QStringEncoder encoder(encoding.constData());
-    QVERIFY2(encoder.isValid(), encoding.constData());
+    // The code page's bytes as they stand: a Qt without ICU (Windows) has no
+    // encoder for it either.
+    const QList<QByteArray> windows1251{
+        QByteArray("[0] <\xC3\xEB\xE0\xE2\xED\xEE\xE5 \xEE\xEA\xED\xEE "
+                   "\xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xFB> (main.txt) {1}"),
+        QByteArray("[3] <\xCE\xEA\xED\xEE \xE3\xF0\xE0\xF4\xE8\xEA\xEE\xE2: \xDD\xC8, "
+                   "\xC4\xC7\xCC, \xF1\xEA\xEE\xF0\xEE\xF1\xF2\xFC> (graph.txt) {1}"),
+        QByteArray("[12] <\xA8\xEC\xEA\xEE\xF1\xF2\xFC \xAB\xE6\xF3\xF0\xED\xE0\xEB\xE0\xBB "
+                   "\x97 \xB9"
+                   "12> (j.txt) {1}")};
     QByteArray bytes = byteOrderMark ? QByteArray("\xEF\xBB\xBF") : QByteArray();
-    for (const QString& line : lines)
-        bytes += QByteArray(encoder.encode(line)) + newline;
-    QVERIFY(!encoder.hasError());
+    if (encoding == "windows-1251") {
+        for (const QByteArray& line : windows1251)
+            bytes += line + newline;
+    } else {
+        QStringEncoder encoder(encoding.constData());
+        QVERIFY2(encoder.isValid(), encoding.constData());
+        for (const QString& line : lines)
+            bytes += QByteArray(encoder.encode(line)) + newline;
+        QVERIFY(!encoder.hasError());
+    }
 
     const QString text = help::decodeHelpIndex(bytes);
     const help::HelpIndex index = help::parseHelpIndex(help::splitIndexLines(text));
@@ -468,6 +483,10 @@ void TestHelpIndex::pageNames() {
     QFETCH(QString, name);
     QFETCH(QString, reason);
     QFETCH(bool, missing);
+#ifdef Q_OS_WIN
+    if (QByteArray(QTest::currentDataTag()) == "link leading outside")
+        QSKIP("QFile::link makes a .lnk shortcut on Windows, not a symbolic link");
+#endif
 
     QTemporaryDir root;
     QVERIFY(root.isValid());

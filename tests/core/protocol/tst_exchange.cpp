@@ -518,7 +518,7 @@ void TestExchange::trafficLog() {
     QVERIFY(!rig.ex.send(Request::serialNumber()));
 
     QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.open(QIODevice::ReadOnly | QIODevice::Text)); // CR LF on Windows
     const QStringList lines =
         QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QString stamp = QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )");

@@ -28,9 +28,11 @@
 #include <atomic>
 #include <thread>
 
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -416,7 +418,7 @@ namespace {
 
 const QColor kPictureColour(0x21, 0x97, 0xD3);
 
-QByteArray picturePng(int width, int height) {
+[[maybe_unused]] QByteArray picturePng(int width, int height) {
     QImage image(width, height, QImage::Format_Indexed8);
     image.setColorTable({kPictureColour.rgb()});
     image.fill(0);
@@ -427,6 +429,7 @@ QByteArray picturePng(int width, int height) {
     return bytes;
 }
 
+#ifdef Q_OS_UNIX
 // Pipes no page may open. Each is offered to a writer that does not block:
 // that succeeds only while someone has the pipe open for reading, which is
 // then recorded, and the reader is fed a picture so that it does not hang.
@@ -461,6 +464,7 @@ private:
     std::atomic<bool> opened_{false};
     std::thread thread_;
 };
+#endif
 
 QByteArray repeated(const QByteArray& unit, int times) {
     QByteArray bytes;
@@ -470,7 +474,7 @@ QByteArray repeated(const QByteArray& unit, int times) {
     return bytes;
 }
 
-int pictureColourPixels(const QImage& image) {
+[[maybe_unused]] int pictureColourPixels(const QImage& image) {
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -553,6 +557,9 @@ void TestHelpWindow::hostilePage_data() {
 }
 
 void TestHelpWindow::hostilePage() {
+#ifndef Q_OS_UNIX
+    QSKIP("named pipes and symbolic links around the page are POSIX");
+#else
     QFETCH(QByteArray, page);
     QFETCH(QString, refusal);
     QFETCH(bool, pictureShown);
@@ -628,6 +635,7 @@ void TestHelpWindow::hostilePage() {
                 QCOMPARE(image, HelpPageView::missingPicture());
         }
     }
+#endif
 }
 
 QTEST_MAIN(TestHelpWindow)

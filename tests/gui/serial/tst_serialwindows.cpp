@@ -133,8 +133,11 @@ void TestSerialWindows::longPortNameInSearchWindow_data() {
     QTest::addColumn<QString>("port");
     QTest::addColumn<bool>("whole"); // fits the screen's width
     QTest::newRow("short") << QStringLiteral("COM3") << true;
+#ifdef Q_OS_UNIX
+    // A Linux path that fits with the Linux fonts (Wine's are wider).
     QTest::newRow("link to a pseudo-terminal")
         << QStringLiteral("/tmp/corrodat-simulator-4711/analyzer-port") << true;
+#endif
     QTest::newRow("wider than the screen")
         << QStringLiteral("/dev/pts/") + QString(120, QLatin1Char('x')) + QStringLiteral("/port-7")
         << false;
