@@ -1,5 +1,7 @@
 #include "link/qserialportlink.h"
 
+#include "files/pathcheck.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
@@ -110,7 +112,9 @@ bool QSerialPortLink::lockHeld(const QString& name) {
     file.prepend(QLatin1String("/LCK.."));
     for (const char* folder : folders) {
         const QString path = QString::fromLatin1(folder) + file;
-        if (!QFileInfo::exists(path)) continue;
+        // Some of these folders are everybody's: what is there is read only
+        // when it is a regular file (a named pipe would block the read).
+        if (!files::checkPath(path).readable()) continue;
         qint64 pid = 0;
         QString host;
         QString application;
