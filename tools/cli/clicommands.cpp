@@ -19,6 +19,7 @@
 #include "database/dbfiles.h"
 #include "files/atomicfile.h"
 #include "files/pathcheck.h"
+#include "link/portaccess.h"
 #include "programming/pageview.h"
 #include "protocol/analyzerconnection.h"
 #include "protocol/errorcodes.h"
@@ -211,11 +212,15 @@ public:
         return InterruptWatch::ExitCode;
     }
 
-    // A failed analyzer operation: the code and its text, exit code 1.
+    // A failed analyzer operation: the code and its text, exit code 1. The
+    // status line says "Ошибка  [code]" unless the operation has said so
+    // already (the download does).
     int analyzerFailure() {
         const int code = state.errors.lastError;
         if (code != 0) {
-            op.status(QStringLiteral("Ошибка  [") + QString::number(code) + QStringLiteral("]"));
+            const QString status =
+                QStringLiteral("Ошибка  [") + QString::number(code) + QStringLiteral("]");
+            if (op.lastStatus != status) op.status(status);
             state.errors.showLastError(op);
         }
         return 1;
@@ -506,14 +511,22 @@ int runExport(Session& s) {
 
 // ---- ports ----------------------------------------------------------------
 
+// Each port with its access now, as the port list window shows it
+// ("/dev/ttyUSB0 - нет прав доступа"): opened and closed again at once,
+// nothing is sent.
 int runPorts(Session& s) {
     AnalyzerConnection& c = s.connect();
+    SerialDriver& driver = c.driver();
     // In the order of the search: the last port first, then the others.
     const QString last = c.exchange().lastPort();
+    QStringList ports;
+    if (!last.isEmpty()) ports << last;
+    for (const QString& p : driver.knownPorts)
+        if (p != last) ports << p;
     QString out;
-    if (!last.isEmpty()) out += last + QLatin1Char('\n');
-    for (const QString& p : c.driver().knownPorts)
-        if (p != last) out += p + QLatin1Char('\n');
+    for (const QString& p : ports)
+        out += portListLine(p, describePortAccess(driver.probePort(p), p, portGroup(p))) +
+               QLatin1Char('\n');
     writeOut(out);
     return 0;
 }
@@ -1063,8 +1076,8 @@ const QList<CommandSpec>& commandTable() {
          runExport},
         {Command::Ports,
          "ports",
-         "  ports                     the serial ports a command would search, one per\n"
-         "                            line, in the order searched\n",
+         "  ports                     the serial ports a command would search, in the\n"
+         "                            order searched, one per line with its access\n",
          {},
          T::Never,
          D::Reads,

@@ -1,14 +1,21 @@
 #include "link/qserialportlink.h"
 
+#include "files/pathcheck.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSerialPortInfo>
+#include <QSysInfo>
 #include <QTimer>
 
 #include <cerrno>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+#endif
+#ifdef Q_OS_UNIX
+#include <signal.h>
 #endif
 
 namespace {
@@ -83,16 +90,18 @@ QStringList QSerialPortLink::portNames() {
     return names;
 }
 
-OpenFailure QSerialPortLink::classify(QSerialPort::SerialPortError error, bool accessible) {
+OpenFailure QSerialPortLink::classify(QSerialPort::SerialPortError error, bool accessible,
+                                      bool held) {
     switch (error) {
     case QSerialPort::NoError:
         return OpenFailure::None;
     case QSerialPort::DeviceNotFoundError:
         return OpenFailure::NotFound;
     case QSerialPort::PermissionError:
-        // A lock held by another program and missing rights both show as
-        // PermissionError; the device file's rights tell them apart.
-        return accessible ? OpenFailure::Busy : OpenFailure::Denied;
+        // Missing rights come first: they stay when the other program lets
+        // the port go.
+        if (!accessible) return OpenFailure::Denied;
+        return held ? OpenFailure::Busy : OpenFailure::Other;
     case QSerialPort::OpenError:
         return OpenFailure::Busy;
     default:
@@ -100,14 +109,56 @@ OpenFailure QSerialPortLink::classify(QSerialPort::SerialPortError error, bool a
     }
 }
 
-OpenFailure QSerialPortLink::openFailureOf(const QSerialPort& port, const QString& name) const {
+bool QSerialPortLink::lockHeld(const QString& name) {
+#ifdef Q_OS_UNIX
+    // The folders QSerialPort looks in, in its order, and its file name:
+    // the port's name below /dev with "/" as "_".
+    static const char* const folders[] = {"/var/lock",         "/etc/locks", "/var/spool/locks",
+                                          "/var/spool/uucp",   "/tmp",       "/var/tmp",
+                                          "/var/lock/lockdev", "/run/lock"};
+    QString file = name.startsWith(QLatin1String("/dev/")) ? name.mid(5) : name;
+    file.replace(QLatin1Char('/'), QLatin1Char('_'));
+    file.prepend(QLatin1String("/LCK.."));
+    for (const char* folder : folders) {
+        const QString path = QString::fromLatin1(folder) + file;
+        // Some of these folders are everybody's: what is there is read only
+        // when it is a regular file (a named pipe would block the read).
+        if (!files::checkPath(path).readable()) continue;
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        if (!QLockFile(path).getLockInfo(&pid, &host, &application) || pid <= 0) continue;
+        // A lock of another machine (a shared folder) cannot be checked: it counts.
+        if (!host.isEmpty() && host != QSysInfo::machineHostName()) return true;
+        // A process of another user answers EPERM: it is there all the same.
+        if (::kill(pid_t(pid), 0) == 0 || errno == EPERM) return true;
+    }
+    return false;
+#else
+    Q_UNUSED(name);
+    return false;
+#endif
+}
+
+OpenFailure QSerialPortLink::openFailureOf(const QSerialPort& port, const QString& name,
+                                           int systemError) const {
     bool accessible = true;
+    // Where ports take no lock files, a port refused to a user with rights to
+    // it is held by another program.
+    bool held = true;
     if (isDevicePath(name)) {
         const QFileInfo fi(name);
         if (!fi.exists()) return OpenFailure::NotFound;
         accessible = fi.isReadable() && fi.isWritable();
+#ifdef Q_OS_UNIX
+        // Held: its lock file is taken, or the device is opened exclusively
+        // by a program that takes none.
+        held = systemError == EBUSY || lockHeld(name);
+#else
+        Q_UNUSED(systemError);
+#endif
     }
-    return classify(port.error(), accessible);
+    return classify(port.error(), accessible, held);
 }
 
 OpenFailure QSerialPortLink::probe(const QString& name) {
@@ -119,7 +170,7 @@ OpenFailure QSerialPortLink::probe(const QString& name) {
         trial.close();
         return OpenFailure::None;
     }
-    return openFailureOf(trial, name);
+    return openFailureOf(trial, name, lastErrno());
 }
 
 bool QSerialPortLink::open(const QString& name) {
@@ -144,7 +195,7 @@ bool QSerialPortLink::open(const QString& name) {
         return true;
     }
     systemError_ = lastErrno();
-    failure_ = openFailureOf(port_, name);
+    failure_ = openFailureOf(port_, name, systemError_);
     return false;
 }
 

@@ -45,14 +45,25 @@ public:
     int systemError() const override { return systemError_; }
 
     // How an open failure of QSerialPort reads for the user. `accessible`
-    // tells whether the user may read and write the device file.
-    static OpenFailure classify(QSerialPort::SerialPortError error, bool accessible);
+    // tells whether the user may read and write the device file, `held`
+    // whether another program is known to hold the port (its lock file, or
+    // the system said the device is busy). QSerialPort reports a lock it
+    // could not take, a device it may not open and a lock folder it cannot
+    // write all as PermissionError; these two tell them apart.
+    static OpenFailure classify(QSerialPort::SerialPortError error, bool accessible,
+                                bool held = true);
+    // True when a live process (this one included) holds the lock file that
+    // QSerialPort takes for the port `name` (LCK..name in the system's lock
+    // folder, as uucp programs do). Always false where ports take no lock
+    // files (Windows).
+    static bool lockHeld(const QString& name);
 
 private:
     static constexpr int ReceptionPollMs = 5;
 
     void onError(QSerialPort::SerialPortError error);
-    OpenFailure openFailureOf(const QSerialPort& port, const QString& name) const;
+    // `systemError`: the system's error number right after the failed open.
+    OpenFailure openFailureOf(const QSerialPort& port, const QString& name, int systemError) const;
     void watchReception();
 
     QSerialPort port_;

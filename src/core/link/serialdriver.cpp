@@ -108,7 +108,8 @@ bool SerialDriver::ensurePortOpen() {
 }
 
 void SerialDriver::testPort(const QString& name) {
-    switch (link_.probe(name)) {
+    portTestFailure = link_.probe(name);
+    switch (portTestFailure) {
     case OpenFailure::None:
         portTestResult = 1;
         break;

@@ -52,6 +52,7 @@ public:
     QStringList knownPorts;
     int scannedCount = 0;
     int portTestResult = 0; // 1 opened, 2 does not exist, 0 busy or refused
+    OpenFailure portTestFailure = OpenFailure::None; // why the last testPort did not open
 
     // The COM number of a name such as COM12 (characters from the fourth
     // on); 0 for a name that carries none (a device path).

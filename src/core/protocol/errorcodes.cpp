@@ -197,6 +197,18 @@ void ErrorState::setSystemError(int systemErrorNumber) {
     lastError = ErrorCode::System;
 }
 
+void ErrorState::setDetail(int code, const QString& text) {
+    detailCode_ = text.isEmpty() ? 0 : code;
+    detail_ = text;
+}
+
+QString ErrorState::messageText(int code) const {
+    const QString base = text(code);
+    if (detailCode_ == 0 || code != detailCode_) return base;
+    // A text that ends in the line break already (26) gets no second one.
+    return base.endsWith(QLatin1Char('$')) ? base + detail_ : base + QLatin1Char('$') + detail_;
+}
+
 QString operationCancelledText() {
     return QStringLiteral("Операция прервана.");
 }
@@ -215,14 +227,18 @@ void ErrorState::showLastError(Operator& op) {
     // Cleared before the dialog runs: a code set by something running while the
     // dialog is open must not be wiped out unseen when it closes.
     lastError = 0;
-    op.message(QString::number(code), errorTexts[static_cast<size_t>(code)], msg::Error, msg::Ok);
+    const QString message = messageText(code);
+    setDetail(0, QString());
+    op.message(QString::number(code), message, msg::Error, msg::Ok);
 }
 
 void ErrorState::showLastErrorBox(Operator& op, int level) {
     if (lastError == 0 || reportCancel(lastError, op)) return;
     const int code = displayCode(lastError);
     lastError = 0;
-    op.standardBox(errorTexts[static_cast<size_t>(code)], level);
+    const QString message = messageText(code);
+    setDetail(0, QString());
+    op.standardBox(message, level);
 }
 
 bool ErrorState::deviceErrorToCode(const uint8_t* reply, int length, Operator& op) {

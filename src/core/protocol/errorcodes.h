@@ -52,6 +52,13 @@ public:
     // A failed system read or write: code 26 reads "System [n]$" from now on
     // (until fill()), and lastError becomes 26.
     void setSystemError(int systemErrorNumber);
+    // Lines that say more about one failure than its code's text (the ports
+    // a search tried and why each gave no analyzer), "$"-separated; shown
+    // after that text, on lines of their own, when `code` is shown next.
+    // Forgotten when any code is shown, and at once for an empty text.
+    void setDetail(int code, const QString& text);
+    // What showing `code` says now: its text, then its detail.
+    QString messageText(int code) const;
 
     // Shows a pending code as an Error dialog with the code in its caption,
     // then clears it. Nothing happens when no code is pending; a cancelled
@@ -69,4 +76,6 @@ public:
 
 private:
     std::array<QString, TableSize> errorTexts;
+    int detailCode_ = 0;
+    QString detail_;
 };

@@ -310,10 +310,37 @@ bool Exchange::readReply(int replyLength) {
     return lastError() == 0;
 }
 
+void Exchange::noteTrial(const QString& port, PortOutcome outcome) {
+    PortTrial trial{port, outcome, QString()};
+    if (outcome == PortOutcome::Denied) trial.group = accessGroup(port);
+    for (PortTrial& t : tried_) {
+        if (t.port == port) {
+            t = trial;
+            return;
+        }
+    }
+    tried_ << trial;
+}
+
+bool Exchange::tryPort(const QString& port) {
+    if (!driver_.ensurePortOpen()) {
+        // Refused after its test said it was free (the failure says why), or
+        // opened but its line could not be set (no failure: not opened).
+        noteTrial(port, outcomeOfOpen(driver_.link().openFailure()));
+        return false;
+    }
+    if (identifyImpl() && identified()) return true;
+    if (!driver_.cancelled())
+        noteTrial(port, lastError() == 0 ? PortOutcome::Stranger : PortOutcome::NoReply);
+    return false;
+}
+
 void Exchange::findDeviceImpl() {
     setPortCaption(QStringLiteral(" "));
     driver_.refreshPortList();
     if (!devicePort_.isEmpty()) return;
+    tried_.clear();
+    driver_.errors().setDetail(ErrorCode::NoAnalyzer, QString());
 
     // The last port first, without showing the search window.
     if (!lastPort_.isEmpty() && !driver_.cancelled()) {
@@ -322,12 +349,14 @@ void Exchange::findDeviceImpl() {
         driver_.testPort(lastPort_);
         if (driver_.portTestResult != 2) logPort(lastPort_);
         if (driver_.portTestResult == 1) {
-            if (driver_.ensurePortOpen() && identifyImpl() && identified()) {
+            if (tryPort(lastPort_)) {
                 devicePort_ = lastPort_;
                 setPortCaption(devicePort_);
                 return;
             }
             if (driver_.portOpen) driver_.closePort();
+        } else {
+            noteTrial(lastPort_, outcomeOfOpen(driver_.portTestFailure));
         }
     }
 
@@ -341,26 +370,32 @@ void Exchange::findDeviceImpl() {
         if (name.isEmpty() || driver_.cancelled()) break;
         driver_.testPort(name);
         if (driver_.portTestResult != 2) logPort(name);
-        if (driver_.portTestResult != 1) continue;
+        if (driver_.portTestResult != 1) {
+            noteTrial(name, outcomeOfOpen(driver_.portTestFailure));
+            continue;
+        }
         setSearchText(QStringLiteral("Проверка порта ") + name, PanelColour::Red);
         driver_.portName = name;
-        if (!driver_.ensurePortOpen()) continue;
-        if (identifyImpl() && identified()) {
+        if (tryPort(name)) {
             devicePort_ = name;
             setPortCaption(name);
             break;
         }
-        driver_.closePort();
+        if (driver_.portOpen) driver_.closePort();
     }
 
     if (devicePort_.isEmpty()) {
-        if (driver_.cancelled())
+        if (driver_.cancelled()) {
             failCancelled();
-        else
+        } else {
             lastError() = ErrorCode::NoAnalyzer;
+            driver_.errors().setDetail(ErrorCode::NoAnalyzer, triedPortsText(tried_));
+        }
         hideSearch();
         return;
     }
+    // Found: what failed on the ports before it is no news.
+    tried_.clear();
     sendImpl(Request::serialNumber());
     if (lastError() != 0) {
         emit serialNumberFailed();

@@ -4,6 +4,7 @@
 // the check that the port is still there. Failures go to lastError; while a
 // code is pending nothing is sent.
 
+#include "link/portaccess.h"
 #include "link/serialdriver.h"
 #include "protocol/commands.h"
 #include "protocol/searchview.h"
@@ -86,8 +87,12 @@ public:
     bool identified() const { return isIdentification(rxBuf_.data()); }
     // 32 bytes whose text, without spaces at both ends, is the analyzer's.
     static bool isIdentification(const uint8_t* reply);
-    // The search of the analyzer; sets devicePort(), or lastError 86.
+    // The search of the analyzer; sets devicePort(), or lastError 86 with
+    // the ports tried and why each failed as that code's detail.
     void findDevice();
+    // The ports the last search tried without finding the analyzer on them,
+    // in the order first tried, each with what it found there last.
+    const QList<PortTrial>& triedPorts() const { return tried_; }
     // What the first request of an operation does before it is sent: the
     // search, unless the port is open. True when the analyzer answers on an
     // open port and no code is pending (else lastError says why). An
@@ -172,6 +177,12 @@ private:
     bool sendImpl(const Request& request);
     bool identifyImpl();
     void findDeviceImpl();
+    // Notes what the search found on `port` (one entry a port).
+    void noteTrial(const QString& port, PortOutcome outcome);
+    // Opens and identifies the port set in the driver, after its test said
+    // it can be opened; false (with what it found noted) when the analyzer
+    // is not there.
+    bool tryPort(const QString& port);
     // The search of a request that found the port closed; false (with the
     // code) when it found no analyzer.
     bool connectImpl();
@@ -230,6 +241,7 @@ private:
     int replySilenceMs_ = 0;
     std::unique_ptr<QFile> log_;
     QString loggedPort_;
+    QList<PortTrial> tried_;
 };
 
 // The last port as the settings keep it: a device path in portPath, else

@@ -551,9 +551,10 @@ private slots:
         const CliRun r = runCli(withDb({"--port", sim.path(), "--demo", "ports"}));
         QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
         const QStringList ports = QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts);
-        QVERIFY2(ports.contains(sim.path()), qPrintable(QString::fromUtf8(r.out)));
-        QCOMPARE(ports.last(), QStringLiteral("DEMO"));
-        QCOMPARE(ports.count(sim.path()), 1);
+        const QString simLine = sim.path() + QStringLiteral(" - свободен");
+        QVERIFY2(ports.contains(simLine), qPrintable(QString::fromUtf8(r.out)));
+        QCOMPARE(ports.last(), QStringLiteral("DEMO - свободен"));
+        QCOMPARE(ports.count(simLine), 1);
     }
 
     // The port of the last run is tried first, listed by the system or not;
@@ -572,10 +573,11 @@ private slots:
         const CliRun r = runCli({"--data-dir", tmp.path(), "ports"}, setup);
         QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
         QCOMPARE(QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts),
-                 (QStringList{"/dev/ttyLAST7", sim.path()}));
+                 (QStringList{QStringLiteral("/dev/ttyLAST7 - отсутствует"),
+                              sim.path() + QStringLiteral(" - свободен")}));
         const CliRun named = runCli({"--data-dir", tmp.path(), "--demo", "ports"}, setup);
         QVERIFY2(named.finished && named.exitCode == 0, qPrintable(named.err));
-        QCOMPARE(named.out, QByteArray("DEMO\n"));
+        QCOMPARE(named.out, QStringLiteral("DEMO - свободен\n").toUtf8());
     }
 
     void imageReadsTheWholeMemory() {
@@ -836,7 +838,10 @@ private slots:
         QVERIFY2(r.finished, qPrintable(r.err));
         QCOMPARE(r.exitCode, 1);
         QVERIFY(r.out.isEmpty());
-        QCOMPARE(r.errLines().value(r.errLines().size() - 1), kNoAnalyzer);
+        // The error line names the port that was tried and what it found there.
+        QCOMPARE(r.errLines().value(r.errLines().size() - 1),
+                 kNoAnalyzer + QStringLiteral(" Проверенные порты: ") + sim.path() +
+                     QStringLiteral(" - нет ответа."));
         // Nothing written, the database untouched.
         QCOMPARE(QDir(tmp.path()).entryList(QDir::Files), QStringList{"Corrodat.Fbd"});
         QVERIFY(readFile(tmp.filePath(QStringLiteral("Corrodat.Fbd"))) == before);

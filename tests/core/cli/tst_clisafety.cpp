@@ -379,7 +379,7 @@ private slots:
         QVERIFY2(!hasRawControl(r.out, true), r.out.constData());
         QVERIFY(!r.out.contains(QByteArray(200, portPath.isEmpty() ? 'b' : 'a')));
         // The settings' COM number is what is left of the last port.
-        if (!portPath.isEmpty()) QVERIFY(r.out.startsWith("COM3\n"));
+        if (!portPath.isEmpty()) QVERIFY2(r.out.startsWith("COM3 - "), r.out.constData());
     }
 
     void nulInPortPathThenTwoDownloads() {
@@ -519,7 +519,8 @@ private slots:
         const CliRun listed =
             runCli({"--data-dir", work.path(), "--port", "sim/L", "ports"}, setup, 20000);
         QVERIFY2(listed.finished && listed.exitCode == 0, qPrintable(listed.err));
-        QVERIFY2(listed.out.split('\n').contains(QFile::encodeName(work.filePath("sim/L"))),
+        QVERIFY2(listed.out.split('\n').contains(
+                     QFile::encodeName(work.filePath("sim/L") + QStringLiteral(" - свободен"))),
                  listed.out.constData());
         const CliRun image = runCli(
             {"--data-dir", work.path(), "--port", "sim/L", "image", "--out", "memory.bin"}, setup);

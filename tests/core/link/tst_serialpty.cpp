@@ -15,7 +15,9 @@
 #include <QSerialPort>
 #include <QtTest>
 
+#include <grp.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +43,9 @@ private slots:
     void testPortOnPty();
     void openFailureKinds_data();
     void openFailureKinds();
+    void lockFileTellsBusy();
+    void accessGroupOfDevice_data();
+    void accessGroupOfDevice();
     void accessDescription_data();
     void accessDescription();
     void extraPortListedWhileItExists();
@@ -99,6 +104,65 @@ void TestSerialPty::openFailureKinds() {
     QFETCH(int, failure);
     QCOMPARE(int(QSerialPortLink::classify(QSerialPort::SerialPortError(error), accessible)),
              failure);
+}
+
+// QSerialPort's PermissionError also stands for a lock folder it cannot
+// write: with rights to the device and no holder it is no "busy". Missing
+// rights come before a held lock.
+void TestSerialPty::lockFileTellsBusy() {
+    QCOMPARE(QSerialPortLink::classify(QSerialPort::PermissionError, true, false),
+             OpenFailure::Other);
+    QCOMPARE(QSerialPortLink::classify(QSerialPort::PermissionError, true, true),
+             OpenFailure::Busy);
+    QCOMPARE(QSerialPortLink::classify(QSerialPort::PermissionError, false, true),
+             OpenFailure::Denied);
+
+    Pty pty;
+    QVERIFY(pty.ok());
+    QVERIFY(!QSerialPortLink::lockHeld(pty.slavePath()));
+    QSerialPort other(pty.slavePath());
+    QVERIFY(other.open(QIODevice::ReadWrite));
+    QVERIFY(QSerialPortLink::lockHeld(pty.slavePath()));
+    QVERIFY(!QSerialPortLink::lockHeld(QStringLiteral("/dev/corrodat-no-such-port")));
+    RealRig rig(pty.slavePath());
+    QCOMPARE(rig.link.probe(pty.slavePath()), OpenFailure::Busy);
+    QVERIFY(!rig.link.open(pty.slavePath()));
+    QCOMPARE(rig.link.openFailure(), OpenFailure::Busy);
+    other.close();
+    QVERIFY(!QSerialPortLink::lockHeld(pty.slavePath()));
+}
+
+// The group named in the search's "no rights" reason: only one whose
+// members may read and write the device.
+void TestSerialPty::accessGroupOfDevice_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("group"); // given to the device file
+    QTest::addColumn<QString>("named");
+    QTest::newRow("group may use it") << 0660 << "dialout"
+                                      << "dialout";
+    QTest::newRow("owner only") << 0600 << "dialout"
+                                << "";
+    QTest::newRow("group may only read") << 0640 << "dialout"
+                                         << "";
+    QTest::newRow("root's group") << 0660 << "root"
+                                  << "";
+}
+
+void TestSerialPty::accessGroupOfDevice() {
+    QFETCH(int, mode);
+    QFETCH(QString, group);
+    QFETCH(QString, named);
+    if (::geteuid() != 0) QSKIP("giving a device file to a group needs root");
+    const struct group* g = ::getgrnam(qPrintable(group));
+    if (!g) QSKIP(qPrintable(QStringLiteral("no group ") + group + QStringLiteral(" here")));
+    Pty pty;
+    QVERIFY(pty.ok());
+    const QByteArray path = QFile::encodeName(pty.slavePath());
+    QCOMPARE(::chown(path.constData(), 0, g->gr_gid), 0);
+    QCOMPARE(::chmod(path.constData(), mode_t(mode)), 0);
+    QCOMPARE(accessGroup(pty.slavePath()), named);
+    QCOMPARE(accessGroup(QStringLiteral("COM3")), QString());
+    QCOMPARE(accessGroup(QStringLiteral("/dev/corrodat-no-such-port")), QString());
 }
 
 void TestSerialPty::accessDescription_data() {

@@ -33,6 +33,12 @@ private slots:
     void lastPortFirstWithoutWindow();
     void searchWalksTheList();
     void searchFindsNothing();
+    void searchKeepsWhyAPortFailed_data();
+    void searchKeepsWhyAPortFailed();
+    void searchNamesEveryPortOnce();
+    void searchReportIsBounded_data();
+    void searchReportIsBounded();
+    void searchReportIsNotKeptOnceFound();
     void searchPausesOnlyForItsWindow();
     void serialNumberFailureIsNotSuccess();
     void scanOf500Commands();
@@ -285,6 +291,140 @@ void TestExchange::searchFindsNothing() {
     QCOMPARE(rig.search.events.last(), QStringLiteral("hide"));
     QVERIFY(!rig.driver.portOpen);
     QVERIFY(!rig.search.visible);
+}
+
+namespace {
+const QString NoAnalyzerText = QStringLiteral(" Ошибка открытия порта или устройство не готово.");
+} // namespace
+
+// One port and what the search found there: kept by the exchange and shown
+// after the text of code 86, on a line of its own.
+void TestExchange::searchKeepsWhyAPortFailed_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("busy") << "busy" << int(PortOutcome::Busy)
+                          << "COM1 - порт занят другой программой.";
+    // A COM name has no device file whose group could be joined.
+    QTest::newRow("no rights") << "denied" << int(PortOutcome::Denied)
+                               << "COM1 - нет прав доступа.";
+    QTest::newRow("refused otherwise")
+        << "other" << int(PortOutcome::NotOpened) << "COM1 - порт не открывается.";
+    QTest::newRow("line settings refused")
+        << "line" << int(PortOutcome::NotOpened) << "COM1 - порт не открывается.";
+    QTest::newRow("silent") << "silent" << int(PortOutcome::NoReply) << "COM1 - нет ответа.";
+    QTest::newRow("another device")
+        << "stranger" << int(PortOutcome::Stranger) << "COM1 - ответ не от анализатора.";
+}
+
+void TestExchange::searchKeepsWhyAPortFailed() {
+    QFETCH(QString, setup);
+    QFETCH(int, outcome);
+    QFETCH(QString, line);
+    SerialRig rig({QStringLiteral("COM1")}, QStringLiteral("COM1"));
+    EmulatedLink* com1 = rig.port(QStringLiteral("COM1"));
+    if (setup == "busy") com1->setOpenRefusal(OpenFailure::Busy);
+    if (setup == "denied") com1->setOpenRefusal(OpenFailure::Denied);
+    if (setup == "other") com1->setOpenRefusal(OpenFailure::Other);
+    if (setup == "line") com1->setRefuseLineConfig(true);
+    if (setup == "silent") rig.device.silent = true;
+    if (setup == "stranger")
+        rig.device.identification = QByteArray("MODEM READY").leftJustified(32);
+
+    QVERIFY(!rig.ex.send(Request::serialNumber()));
+    QCOMPARE(rig.errors.lastError, 86);
+    QCOMPARE(rig.ex.triedPorts().size(), 1);
+    QCOMPARE(rig.ex.triedPorts()[0].port, QStringLiteral("COM1"));
+    QCOMPARE(int(rig.ex.triedPorts()[0].outcome), outcome);
+
+    rig.errors.showLastError(rig.op);
+    QCOMPARE(rig.op.messages.size(), 1);
+    QCOMPARE(rig.op.messages[0].suffix, QStringLiteral("86"));
+    QCOMPARE(rig.op.messages[0].text,
+             NoAnalyzerText + QStringLiteral("$Проверенные порты:$") + line);
+    // Said once: the code's text is its own again.
+    QCOMPARE(rig.errors.messageText(86), NoAnalyzerText);
+}
+
+// The last port is tried first and again in the list: one line, where it
+// was first tried, with what it found last; a last port that is gone is
+// named too. The code itself stays 86.
+void TestExchange::searchNamesEveryPortOnce() {
+    SerialRig rig({QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3")},
+                  QStringLiteral("COM3"));
+    rig.port(QStringLiteral("COM1"))->setOpenRefusal(OpenFailure::Busy);
+    rig.device.identification = QByteArray(32, '\0');
+    rig.ex.setLastPort(QStringLiteral("COM3"));
+    QVERIFY(!rig.ex.send(Request::serialNumber()));
+    QCOMPARE(rig.errors.lastError, 86);
+    QStringList tried;
+    for (const PortTrial& t : rig.ex.triedPorts())
+        tried << t.port;
+    QCOMPARE(tried, (QStringList{"COM3", "COM1", "COM2"}));
+    rig.errors.showLastError(rig.op);
+    QCOMPARE(rig.op.messages.size(), 1);
+    QCOMPARE(rig.op.messages[0].text,
+             NoAnalyzerText + QStringLiteral("$Проверенные порты:"
+                                             "$COM3 - ответ не от анализатора;"
+                                             "$COM1 - порт занят другой программой;"
+                                             "$COM2 - нет ответа."));
+
+    SerialRig gone({QStringLiteral("COM1")}, QString());
+    gone.ex.setLastPort(QStringLiteral("COM9"));
+    QVERIFY(!gone.ex.send(Request::serialNumber()));
+    gone.errors.showLastError(gone.op);
+    QCOMPARE(gone.op.messages[0].text,
+             NoAnalyzerText + QStringLiteral("$Проверенные порты:$COM9 - порт отсутствует;"
+                                             "$COM1 - нет ответа."));
+}
+
+// The message dialog holds ten lines: seven ports at most, then how many
+// more; with no port at all it says so.
+void TestExchange::searchReportIsBounded_data() {
+    QTest::addColumn<int>("ports");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("none") << 0 << "Последовательные порты не найдены.";
+    QTest::newRow("seven") << 7
+                           << "Проверенные порты:$COM1 - нет ответа;$COM2 - нет ответа;$COM3 - нет "
+                              "ответа;$COM4 - нет ответа;$COM5 - нет ответа;$COM6 - нет "
+                              "ответа;$COM7 - нет ответа.";
+    QTest::newRow("nine") << 9
+                          << "Проверенные порты:$COM1 - нет ответа;$COM2 - нет ответа;$COM3 - нет "
+                             "ответа;$COM4 - нет ответа;$COM5 - нет ответа;$COM6 - нет "
+                             "ответа;$COM7 - нет ответа;$и ещё портов: 2.";
+}
+
+void TestExchange::searchReportIsBounded() {
+    QFETCH(int, ports);
+    QFETCH(QString, detail);
+    QStringList names;
+    for (int i = 1; i <= ports; ++i)
+        names << QStringLiteral("COM%1").arg(i);
+    SerialRig rig(names, QString());
+    QVERIFY(!rig.ex.send(Request::serialNumber()));
+    QCOMPARE(rig.ex.triedPorts().size(), ports);
+    QCOMPARE(rig.errors.messageText(86), NoAnalyzerText + QLatin1Char('$') + detail);
+}
+
+// Once the analyzer answers, what the ports before it said is no news: a
+// later 86 of the same search (its serial number not read) and other codes
+// show their own text alone.
+void TestExchange::searchReportIsNotKeptOnceFound() {
+    SerialRig rig;
+    rig.port(QStringLiteral("COM1"))->setOpenRefusal(OpenFailure::Busy);
+    rig.device.replies[Command::SerialNumber] = [](const QByteArray&) { return QByteArray(); };
+    QVERIFY(!rig.ex.send(Request::serialNumber()));
+    QCOMPARE(rig.errors.lastError, 86);
+    QVERIFY(rig.ex.triedPorts().isEmpty());
+    QCOMPARE(rig.errors.messageText(86), NoAnalyzerText);
+
+    // A failed search leaves its ports to code 86 only.
+    SerialRig none({QStringLiteral("COM1")}, QString());
+    QVERIFY(!none.ex.send(Request::serialNumber()));
+    none.errors.lastError = ErrorCode::NoLink;
+    none.errors.showLastError(none.op);
+    QCOMPARE(none.op.messages[0].text, QStringLiteral("Нет связи через СОМ порт."));
+    QCOMPARE(none.errors.messageText(86), NoAnalyzerText);
 }
 
 void TestExchange::searchPausesOnlyForItsWindow() {

@@ -1,15 +1,21 @@
 // The link to the analyzer in the main window: the demo port, the port
 // panel, the presence check on portCheckTimer, commands off during an exchange, the
-// old-protocol option and the last port in the settings.
+// old-protocol option, the last port in the settings and the message of a
+// search that found no analyzer.
 #include "app/mainwindow.h"
+#include "app/messagedialog.h"
 #include "kit/gradientlabel.h"
 #include "protocol/analyzerconnection.h"
 #include "serial/portlistdialog.h"
 #include "serial/portsearchdialog.h"
 
+#include "modalscript.h"
+#include "pty_helper.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -25,6 +31,7 @@ private slots:
     void lastPortGoesToSettings();
     void portListWindow();
     void lastPortFromSettingsFile();
+    void failedSearchNamesPorts();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -156,6 +163,40 @@ void TestMainSerial::lastPortFromSettingsFile() {
     MainWindow w(*state_, CommandLine{});
     QCOMPARE(w.exchange().lastPort(), QStringLiteral("/dev/ttyACM0"));
     QVERIFY(w.exchange().oldProtocol());
+}
+
+// The error message of a search that found no analyzer: the text of code 86
+// first, then each port tried with why, a line each. The ports: a terminal
+// nobody answers on, and one held by another serial port (the lock the
+// program takes).
+void TestMainSerial::failedSearchNamesPorts() {
+    Pty silent, held;
+    QVERIFY(silent.ok() && held.ok());
+    QSerialPort holder(held.slavePath());
+    QVERIFY2(holder.open(QIODevice::ReadWrite), qPrintable(holder.errorString()));
+    CommandLine cl;
+    cl.ports = QStringList{silent.slavePath(), held.slavePath()};
+    MainWindow w(*state_, cl);
+    QString caption;
+    QStringList lines;
+    ModalScript script;
+    script.steps = {{"MessageDialog", [&](QWidget* d) {
+                         auto* dlg = static_cast<MessageDialog*>(d);
+                         caption = dlg->windowTitle();
+                         lines = dlg->lines();
+                         dlg->reject();
+                     }}};
+    script.start();
+    w.actions.download->trigger();
+    script.stop();
+    QVERIFY2(script.unexpected.isEmpty(), qPrintable(script.unexpected.join(", ")));
+    QCOMPARE(script.done, 1);
+    QCOMPARE(caption, QStringLiteral("Error [86]"));
+    QCOMPARE(lines,
+             (QStringList{QStringLiteral(" Ошибка открытия порта или устройство не готово."),
+                          QStringLiteral("Проверенные порты:"),
+                          silent.slavePath() + QStringLiteral(" - нет ответа;"),
+                          held.slavePath() + QStringLiteral(" - порт занят другой программой.")}));
 }
 
 QTEST_MAIN(TestMainSerial)
