@@ -10,7 +10,9 @@
 #include "serial/portsearchdialog.h"
 
 #include "modalscript.h"
+#ifdef Q_OS_UNIX
 #include "pty_helper.h"
+#endif
 
 #include <QAction>
 #include <QMenu>
@@ -170,6 +172,7 @@ void TestMainSerial::lastPortFromSettingsFile() {
 // nobody answers on, and one held by another serial port (the lock the
 // program takes).
 void TestMainSerial::failedSearchNamesPorts() {
+#ifdef Q_OS_UNIX
     Pty silent, held;
     QVERIFY(silent.ok() && held.ok());
     QSerialPort holder(held.slavePath());
@@ -197,6 +200,9 @@ void TestMainSerial::failedSearchNamesPorts() {
                           QStringLiteral("Проверенные порты:"),
                           silent.slavePath() + QStringLiteral(" - нет ответа;"),
                           held.slavePath() + QStringLiteral(" - порт занят другой программой.")}));
+#else
+    QSKIP("the test's ports are pseudo-terminals, which Windows does not have");
+#endif
 }
 
 QTEST_MAIN(TestMainSerial)
