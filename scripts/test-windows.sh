@@ -122,13 +122,15 @@ same_file "Corrodat.Fbd kept" "$L/Corrodat.Fbd" "$W/Corrodat.Fbd"
 echo "== corrodat-cli.exe on COM5 (the simulator)"
 # Wine opens the pseudo-terminal as COM5; its WaitCommEvent cannot work
 # there (no modem lines), so the tool fetches received bytes on a timer.
-# One simulator per run, the same seed for both tools.
+# One simulator per run, the same seed for both tools. Its terminal goes to
+# $pty; not run in a $(...) subshell, so that its process id stays in sims
+# and the cleanup stops it.
 start_sim() {
   local out=$work/sim.$RANDOM
-  "$lsim" --seed 3 "$@" >"$out" 2>&1 &
+  "$lsim" --seed 3 "$@" >"$out" 2>&1 </dev/null &
   sims+=($!)
   for _ in $(seq 50); do [ -s "$out" ] && break; sleep 0.1; done
-  head -1 "$out"
+  pty=$(head -1 "$out")
 }
 com5() { ln -sfn "$1" "$CORRODAT_WINEPREFIX/dosdevices/com5"; }
 export CORRODAT_WINE_PORTS=com5
@@ -138,8 +140,8 @@ for cmd in download image info; do
   args=("$cmd")
   largs=() wargs=()
   [ "$cmd" = image ] && largs=(--out "$L/image.bin") && wargs=(--out "$(winpath "$W/image.bin")")
-  pty=$(start_sim); run_linux "$L" --port "$pty" "${args[@]}" "${largs[@]}"
-  pty=$(start_sim); com5 "$pty"; run_windows "$W" --port COM5 "${args[@]}" "${wargs[@]}"
+  start_sim; run_linux "$L" --port "$pty" "${args[@]}" "${largs[@]}"
+  start_sim; com5 "$pty"; run_windows "$W" --port COM5 "${args[@]}" "${wargs[@]}"
   compare "COM5 $cmd" "$L" "$W"
   [ "$(cat "$work/w.rc")" = 0 ] || fail "COM5 $cmd: exit code $(cat "$work/w.rc")"
   case $cmd in
@@ -153,7 +155,7 @@ echo "== Ctrl+C during an image read"
 # handler. The signal goes once the first request is in the traffic log.
 W=$work/windows-interrupt
 mkdir -p "$W"
-pty=$(start_sim); com5 "$pty"
+start_sim; com5 "$pty"
 # The wrapper itself, not the wrun function: a function in the background
 # is a subshell, which would get the signal instead of the program (the
 # wrapper's chain execs down to Wine's process, keeping its id).
