@@ -17,8 +17,8 @@
 //   ../tools/cli/corrodat-cli)
 
 #include "analyzer/pages.h"
-#include "emulator/analyzeremulator.h"
 #include "benchpages.h"
+#include "emulator/analyzeremulator.h"
 #include "linetime.h"
 #include "link/serialdriver.h"
 #include "simulatorrun.h"

@@ -13,9 +13,9 @@
 
 #include "analyzer/pagereads.h"
 #include "analyzer/pages.h"
+#include "benchpages.h"
 #include "cputime.h"
 #include "emulator/analyzeremulator.h"
-#include "benchpages.h"
 #include "linetime.h"
 #include "protocol/errorcodes.h"
 #include "quietoperator.h"

@@ -213,8 +213,8 @@ private:
     // lists it; of `indicator`, --json goes with read and the fields with
     // program only.
     bool takes(const char* name) const {
-        const CommandSpec* spec = commandSpec(o_.command);
-        if (!spec || !spec->options.contains(QLatin1String(name))) return false;
+        const CommandEntry* entry = commandEntry(o_.command);
+        if (!entry || !entry->options.contains(QLatin1String(name))) return false;
         if (o_.command != Command::Indicator) return true;
         return std::strcmp(name, "--json") == 0 ? o_.indicatorAction == IndicatorAction::Read
                                                 : o_.indicatorAction == IndicatorAction::Program;
@@ -241,7 +241,7 @@ private:
 
     void positional(const QString& a) {
         if (o_.command == Command::None) {
-            for (const CommandSpec& c : commandTable()) {
+            for (const CommandEntry& c : commandTable()) {
                 if (a == QLatin1String(c.name)) {
                     o_.command = c.command;
                     return;
@@ -521,28 +521,28 @@ CliOptions parseCliArguments(const QStringList& arguments) {
     return Parser(arguments).run();
 }
 
-const CommandSpec* commandSpec(Command command) {
-    for (const CommandSpec& c : commandTable())
+const CommandEntry* commandEntry(Command command) {
+    for (const CommandEntry& c : commandTable())
         if (c.command == command) return &c;
     return nullptr;
 }
 
 bool talksToAnalyzer(const CliOptions& o) {
-    const CommandSpec* c = commandSpec(o.command);
+    const CommandEntry* c = commandEntry(o.command);
     if (!c) return false;
     return c->talks == Talks::Always ||
            (c->talks == Talks::WithoutImageFile && o.imageFile.isEmpty());
 }
 
 bool writesDataFolder(const CliOptions& o) {
-    const CommandSpec* c = commandSpec(o.command);
+    const CommandEntry* c = commandEntry(o.command);
     if (!c) return false;
     return c->data == DataUse::Writes || c->data == DataUse::DatabaseAndWrites ||
            (c->data == DataUse::WritesForSerial && o.target == ServiceValue::Serial);
 }
 
 bool needsDatabase(const CliOptions& o) {
-    const CommandSpec* c = commandSpec(o.command);
+    const CommandEntry* c = commandEntry(o.command);
     return c && (c->data == DataUse::Database || c->data == DataUse::DatabaseAndWrites);
 }
 
@@ -557,7 +557,7 @@ const char kProgramUsage[] =
 
 QString usageText() {
     QString text = QString::fromUtf8(kProgramUsage) + QLatin1Char('\n');
-    for (const CommandSpec& c : commandTable())
+    for (const CommandEntry& c : commandTable())
         text += QString::fromUtf8(c.usage);
     return text +
            QStringLiteral(
@@ -572,7 +572,7 @@ QString usageText() {
 }
 
 QString commandUsageText(Command command) {
-    const CommandSpec* c = commandSpec(command);
+    const CommandEntry* c = commandEntry(command);
     if (!c) return usageText();
     return QStringLiteral("usage: corrodat-cli [options of the program] %1 ...\n\n")
                .arg(QLatin1String(c->name)) +
@@ -581,7 +581,7 @@ QString commandUsageText(Command command) {
 }
 
 QString usageErrorText(const QString& error, Command command) {
-    const CommandSpec* c = commandSpec(command);
+    const CommandEntry* c = commandEntry(command);
     const QString help = c ? QStringLiteral("corrodat-cli %1 --help").arg(QLatin1String(c->name))
                            : QStringLiteral("corrodat-cli --help");
     return QStringLiteral("corrodat-cli: %1\nTry \"%2\" for usage.\n").arg(error, help);
@@ -590,7 +590,7 @@ QString usageErrorText(const QString& error, Command command) {
 QString bashCompletionText() {
     QStringList names;
     QString perCommand;
-    for (const CommandSpec& c : commandTable()) {
+    for (const CommandEntry& c : commandTable()) {
         names << QLatin1String(c.name);
         perCommand += QStringLiteral("        %1) opts=\"%2\" ;;\n")
                           .arg(QLatin1String(c.name), c.options.join(QLatin1Char(' ')));

@@ -123,7 +123,7 @@ enum class DataUse { Reads, Database, DatabaseAndWrites, Writes, WritesForSerial
 // One command of the tool, described once: the usage text, the command's
 // own --help, the man page, the shell completion and the dispatch are all
 // made from this table.
-struct CommandSpec {
+struct CommandEntry {
     Command command;
     const char* name;
     const char* usage;   // its lines of the usage text, as printed
@@ -134,9 +134,9 @@ struct CommandSpec {
 };
 
 // Every command, in the order of the usage text.
-const QList<CommandSpec>& commandTable();
+const QList<CommandEntry>& commandTable();
 // The command's entry; null for Command::None.
-const CommandSpec* commandSpec(Command command);
+const CommandEntry* commandEntry(Command command);
 bool talksToAnalyzer(const CliOptions& options);
 bool writesDataFolder(const CliOptions& options);
 bool needsDatabase(const CliOptions& options);

@@ -1035,10 +1035,10 @@ int runIndicator(Session& s) {
 
 // ---- the commands ---------------------------------------------------------
 
-const QList<CommandSpec>& commandTable() {
+const QList<CommandEntry>& commandTable() {
     using T = Talks;
     using D = DataUse;
-    static const QList<CommandSpec> table = {
+    static const QList<CommandEntry> table = {
         {Command::Table,
          "table",
          "  table [--json]            the main table built from Corrodat.Fbd\n",
@@ -1249,8 +1249,8 @@ int runCommand(const CliOptions& options, CliOperator& op) {
         });
         s.interrupt = interrupt.get();
     }
-    const CommandSpec* spec = commandSpec(options.command);
-    int rc = spec ? spec->run(s) : 1;
+    const CommandEntry* entry = commandEntry(options.command);
+    int rc = entry ? entry->run(s) : 1;
     if (!s.keepFoundPort()) rc = 1;
     endJson(rc == 0);
     op.endProgress();

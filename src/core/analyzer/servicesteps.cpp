@@ -122,8 +122,7 @@ std::optional<int32_t> askAndWriteSerialNumber(Exchange& ex, Operator& op, int32
                    msg::Warning, msg::Ok);
         return std::nullopt;
     }
-    if (!request(ex, op, Request::writeSerialNumber(uint32_t(*number)), false))
-        return std::nullopt;
+    if (!request(ex, op, Request::writeSerialNumber(uint32_t(*number)), false)) return std::nullopt;
     return number;
 }
 
@@ -159,7 +158,8 @@ std::optional<ClockSetting> askAndSetCorrection(Exchange& ex, Operator& op, cons
     // one outside the range, before anything is sent.
     const std::optional<int16_t> correction = settingscommands::correctionForFrequency(*hertz);
     if (*hertz < minHertz || *hertz > maxHertz || !correction) {
-        op.message(QString(), QStringLiteral("Неверное значение частоты! ") + formatWD(*hertz, 8, 2),
+        op.message(QString(),
+                   QStringLiteral("Неверное значение частоты! ") + formatWD(*hertz, 8, 2),
                    msg::Warning, msg::Ok);
         return std::nullopt;
     }
@@ -186,10 +186,10 @@ bool setClock(Exchange& ex, Operator& op, const std::function<QDateTime()>& now)
                  Request::setClockDate(uint8_t(year), uint8_t(date.month()), uint8_t(date.day())),
                  true))
         return false;
-    return request(ex, op,
-                   Request::setClockTime(uint8_t(time.hour()), uint8_t(time.minute()),
-                                         uint8_t(time.second())),
-                   true);
+    return request(
+        ex, op,
+        Request::setClockTime(uint8_t(time.hour()), uint8_t(time.minute()), uint8_t(time.second())),
+        true);
 }
 
 } // namespace servicesteps

@@ -111,8 +111,8 @@ bool setClockCorrection(Exchange& ex, Operator& op) {
     if (ex.busy()) return false;
     Exchange::BusyGuard busy(ex);
     const std::optional<ClockSetting> sent = askAndSetCorrection(
-        ex, op, QStringLiteral("Введите частоту генератора часовой микросхемы в герцах:"), QString(),
-        MinClockFrequency, MaxClockFrequency);
+        ex, op, QStringLiteral("Введите частоту генератора часовой микросхемы в герцах:"),
+        QString(), MinClockFrequency, MaxClockFrequency);
     if (!sent) return false;
     op.status(QStringLiteral("Время коррекции установлено ") +
               formatWD(-int(sent->correction) / 1000.0, 6, 3) + QStringLiteral(" сек") +

@@ -11,8 +11,7 @@ const char* const CloseFailedText = "Ошибка закрытия порта!";
 
 } // namespace
 
-SerialDriver::SerialDriver(SerialLink& link, Clock& clock, ErrorState& errors,
-                           QObject* parent)
+SerialDriver::SerialDriver(SerialLink& link, Clock& clock, ErrorState& errors, QObject* parent)
     : QObject(parent), link_(link), clock_(clock), errors_(errors) {
     // Whatever the link reports may end a wait.
     connect(&link_, &SerialLink::readyRead, this, [this] { clock_.notify(); });
