@@ -117,11 +117,6 @@ Run runCase(Operation operation, uint32_t id, bool oldAnalyzer, Fault fault, boo
     return run;
 }
 
-QList<Command> withoutFirst(QList<Command> commands, Command command) {
-    commands.removeOne(command);
-    return commands;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Operation)
@@ -216,14 +211,16 @@ void TestPageSearch::usedPagesAsPageByPage() {
 
     const AnalyzerRig& bulkRig = *bulk.rig;
     if (oldAnalyzer) {
-        // No command of the new set but the probe; otherwise the requests of
-        // the search page by page, and the window's search probes once more.
+        // No command of the new set but the probe, which the write-back
+        // sent before already; the window's search and the dates' search
+        // send it where their first page number would go. Otherwise the
+        // requests of the search page by page.
         for (Command c : {Command::UsedPageCount, Command::OccupancyTable, Command::UsedPages})
             QVERIFY(bulkRig.sent(c).isEmpty());
-        const QList<Command> probed = operation == Operation::WriteBack
-                                          ? bulkRig.commands()
-                                          : withoutFirst(bulkRig.commands(), Command::Version);
-        QCOMPARE(probed, pages.rig->commands());
+        QList<Command> expectedCommands = pages.rig->commands();
+        if (operation != Operation::WriteBack)
+            expectedCommands.insert(expectedCommands.indexOf(Command::PageId), Command::Version);
+        QCOMPARE(bulkRig.commands(), expectedCommands);
         return;
     }
     // The numbers came with the used pages, read once: command 29 only for
@@ -275,6 +272,7 @@ void TestPageSearch::countAboveThePagesIsSearchedPageByPage() {
     QString field;
     pageview::PageView view;
     QCOMPARE(pageview::searchById(rig.ex, rig.op, field, view).value_or(-1), 250);
+    QCOMPARE(rig.sent(Command::UsedPageCount).size(), 1);
     QVERIFY(rig.sent(Command::UsedPages).isEmpty());
     QCOMPARE(rig.sent(Command::PageId).size(), 251);
     QCOMPARE(rig.op.texts(),
