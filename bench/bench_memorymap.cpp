@@ -7,12 +7,12 @@
 // one-second pause the protocol prescribes, the 32000 bytes of used pages
 // (67). Wall time is set against:
 //   line       the line time of every byte exchanged (4 bytes of each request
-//              and its reply);
-//   line+1000  that plus the prescribed one-second pause: the target figure
-//              (ratio under 1.1);
-//   expected   for every request the longer of the driver's 50 ms pause after
-//              the write and the line time of the request and its reply (the
-//              reply arrives during the pause), plus the one-second pause.
+//              and its reply), for scale;
+//   limit      what the protocol allows: for every request the longer of the
+//              driver's 50 ms pause after the write and the line time of the
+//              request and its reply (the reply arrives during the pause),
+//              plus the prescribed one-second pause: the target figure (ratio
+//              under 1.1).
 // The processor time of this program and of the simulator over the runs is
 // given as a share of the wall time.
 //

@@ -12,9 +12,12 @@
 //                bytes cleared, 50 ms after each of the 64 bytes put, a second
 //                after the write, and (older transfer) 50 ms after each of the
 //                64 bytes compared;
-//   + driver     that plus the serial driver's pause after every write
+//   limit        what the protocol allows: every request takes the longer of
+//                the serial driver's pause after its write
 //                (SerialDriver::writePause at 57600 baud, 50 ms), during which
-//                the reply arrives: the target figure (ratio under 1.1).
+//                the reply arrives, and the line time of the request and its
+//                reply; the wizard's pauses come on top: the target figure
+//                (ratio under 1.1).
 // Then the processor time of this program and of the simulator as a share
 // of the wall time (target under 5 %).
 //
@@ -99,17 +102,18 @@ int runSet(const QString& simulator, int runs, bool olderTransfer, const QString
     const double m = sum.medianMs;
     const double line = lineMs(traffic.bytes());
     const double prescribed = prescribedPausesMs(olderTransfer);
-    const double driver = double(traffic.requests) * writePause;
+    const double limit = protocolLimitMs(traffic, prescribed);
     std::printf("%s transfer: %d runs, %d requests, %d bytes on the line\n",
                 olderTransfer ? "older" : "newer", runs, traffic.requests, traffic.bytes());
-    std::printf("  wall (median)                    %9.1f ms  (min %.1f, max %.1f)\n", m,
-                sum.minMs, sum.maxMs);
+    std::printf("  wall (median)                    %9.1f ms  (min %.1f, max %.1f)\n", m, sum.minMs,
+                sum.maxMs);
     std::printf("  line                             %9.1f ms  ratio %.3f\n", line, m / line);
     std::printf("  line + prescribed pauses         %9.1f ms  ratio %.3f\n", line + prescribed,
                 m / (line + prescribed));
-    std::printf("  line + prescribed + %d ms x %3d %9.1f ms  ratio %.3f  (target < 1.1)\n",
-                writePause, traffic.requests, line + prescribed + driver,
-                m / (line + prescribed + driver));
+    std::printf("  limit: per request max(%d ms write pause, line time) %.1f ms\n"
+                "         + prescribed pauses %9.1f ms  ratio %.3f  (target < 1.1%s)\n",
+                writePause, traffic.expectedMs, limit, m / limit,
+                m / limit < 1.1 ? "" : ", MISSED");
     std::printf("  CPU of wall: this program %.2f %%, simulator %.2f %%  (target < 5 %%)\n",
                 sum.ownCpuPercent, sum.simulatorCpuPercent);
     return 0;

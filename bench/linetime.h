@@ -115,12 +115,21 @@ inline SampleSummary summarize(const std::vector<Sample>& samples) {
     return r;
 }
 
-// The runs of read `name` (timed with the simulator's processor time) against
-// the line: the median wall time (min, max); the line time of its traffic;
-// that plus the pause of `pauseMs` the protocol prescribes (`pauseName`),
-// the target figure with its ratio `target`; the expected time with the
-// pauses after the writes too; the processor time of this program and of
-// the simulator as a share of the wall time.
+// The time the protocol allows a read at the least: every request takes the
+// longer of the driver's pause after its write and the line time of the
+// request and its reply (which arrives during the pause), and the pauses
+// the protocol prescribes come on top.
+inline double protocolLimitMs(const Traffic& traffic, double prescribedPausesMs) {
+    return traffic.expectedMs + prescribedPausesMs;
+}
+
+// The runs of read `name` (timed with the simulator's processor time)
+// against what the line and the protocol allow: the median wall time (min,
+// max); the line time of its traffic, for scale; the protocol's limit (per
+// request the longer of the write pause and its line time, plus the
+// prescribed pause of `pauseMs`, `pauseName`) with the ratio against it and
+// its `target`; the processor time of this program and of the simulator as
+// a share of the wall time.
 inline void printAgainstLine(const char* name, const std::vector<Sample>& samples,
                              const Traffic& traffic, double pauseMs, const char* pauseName,
                              double target) {
@@ -128,19 +137,14 @@ inline void printAgainstLine(const char* name, const std::vector<Sample>& sample
     const double m = sum.medianMs;
     const double bytes = traffic.bytes();
     const double line = lineMs(bytes);
-    const double expected = traffic.expectedMs + pauseMs;
-    // The figures below stand in one column, a little right of the name's end.
-    const int labelWidth = int(std::strlen(name)) + 20;
-    const QString pauseLabel = QString::asprintf("  line + %.0f ms %s pause", pauseMs, pauseName);
-    const QString writesLabel =
-        QString::asprintf("  with the %.0f ms write pauses too", WritePauseMs);
+    const double limit = protocolLimitMs(traffic, pauseMs);
     std::printf("%s: wall %8.1f ms  (min %.1f, max %.1f)\n", name, m, sum.minMs, sum.maxMs);
-    std::printf("  line time of %.0f bytes%*s%8.1f ms  ratio %.3f\n", bytes, labelWidth - 25, "",
-                line, m / line);
-    std::printf("%-*s%8.1f ms  ratio %.3f  (target figure, < %.1f)\n", labelWidth,
-                qPrintable(pauseLabel), line + pauseMs, m / (line + pauseMs), target);
-    std::printf("%-*s%8.1f ms  ratio %.3f\n", labelWidth, qPrintable(writesLabel), expected,
-                m / expected);
+    std::printf("  %d requests, %.0f bytes: line time %.1f ms (ratio %.3f)\n", traffic.requests,
+                bytes, line, m / line);
+    std::printf("  limit: per request max(%.0f ms write pause, line time) %.1f ms\n"
+                "         + %.0f ms %s pause = %.1f ms  ratio %.3f  (target < %.2f%s)\n",
+                WritePauseMs, traffic.expectedMs, pauseMs, pauseName, limit, m / limit, target,
+                m / limit < target ? "" : ", MISSED");
     std::printf("  CPU of wall: this program %.1f %%, simulator %.1f %%\n", sum.ownCpuPercent,
                 sum.simulatorCpuPercent);
 }

@@ -1189,8 +1189,9 @@ const QList<CommandEntry>& commandTable() {
          runPage},
         {Command::Find,
          "find",
-         "  find ID                   the page holding indicator ID, searched page by page\n"
-         "                            as the window's search does\n",
+         "  find ID                   the page holding indicator ID, searched as the\n"
+         "                            window's search does (the used pages at once with\n"
+         "                            the new command set, else page by page)\n",
          {},
          T::Always,
          D::Reads,

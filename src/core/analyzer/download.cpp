@@ -127,7 +127,8 @@ DownloadReport downloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
     op.status(QStringLiteral("Загрузка данных из анализатора № ") +
               QString::number(report.sourceSerial));
 
-    const bool read = useNewProtocol(ex, op) ? readUsedPages(ex, op) : readWholeImage(ex);
+    const bool useNew = useNewProtocol(ex, op);
+    const bool read = useNew ? readUsedPages(ex, op) : readWholeImage(ex);
     if (ex.cancelled()) return stopCancelled(ex, op, report);
     if (!read || lastError(ex) != 0) {
         if (lastError(ex) == 0) lastError(ex) = 6;
@@ -160,7 +161,8 @@ DownloadReport downloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
                            QStringLiteral("Обновить данные в анализаторе?"),
                        msg::Warning, msg::Yes | msg::No);
         if (answer != msg::ResYes) return;
-        if (!updateDevicePage(merged, slot, ex, op)) {
+        if (!updateDevicePage(merged, slot, ex, op,
+                              useNew ? PageNumbers::UsedPages : PageNumbers::PageByPage)) {
             lastError(ex) = 0;
             if (ex.cancelled()) return;
             op.message(

@@ -1,10 +1,13 @@
 #include "analyzer/pagereads.h"
 
 #include "analyzer/analyzerops.h"
+#include "analyzer/memorymap.h"
 #include "analyzer/pages.h"
 #include "operator.h"
 #include "protocol/errorcodes.h"
 #include "protocol/exchange.h"
+
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -64,7 +67,59 @@ std::optional<int> findPageById(Exchange& ex, uint32_t id, int first, int last,
     return std::nullopt;
 }
 
-PageSearch findIndicatorPage(Exchange& ex, Operator& op, uint32_t id) {
+PageIdReader::Result PageIdReader::readNow(int page, uint32_t& id) {
+    if (!analyzerops::send(ex_, Request::pageId(page))) return Result::Failed;
+    if (!ex_.commandKnown()) return Result::NotRecognised;
+    id = ex_.replyValue24();
+    return Result::Read;
+}
+
+PageIdReader::Result PageIdReader::read(int page, uint32_t& id) {
+    if (source_ == PageNumbers::AskAnalyzer && !chooseSource()) return Result::Failed;
+    if (source_ == PageNumbers::UsedPages && !loaded_ && !readUsedPageIds()) return Result::Failed;
+    if (source_ != PageNumbers::UsedPages) return readNow(page, id);
+    id = page >= 0 && page < PageCount ? ids_[size_t(page)] : 0;
+    return Result::Read;
+}
+
+bool PageIdReader::chooseSource() {
+    const bool useNew = ex_.useNewProtocol();
+    // A probe that failed ends the search as its first page number would.
+    if (lastError(ex_) != 0) return false;
+    source_ = useNew ? PageNumbers::UsedPages : PageNumbers::PageByPage;
+    return true;
+}
+
+bool PageIdReader::readUsedPageIds() {
+    // The bar counts pages here, not the bytes of the bulk replies.
+    const int progressMode = ex_.progressMode();
+    ex_.setProgressMode(0);
+    const auto restoreMode = qScopeGuard([&] { ex_.setProgressMode(progressMode); });
+
+    if (!analyzerops::send(ex_, Request::usedPageCount())) return false;
+    const int count = ex_.reply()[2] * 256 + ex_.reply()[3];
+    // Without the count, or with more used pages than there are, the used
+    // pages cannot be placed: the pages are asked one by one instead.
+    if (!ex_.commandKnown() || count > PageCount) {
+        source_ = PageNumbers::PageByPage;
+        return true;
+    }
+    if (!analyzerops::send(ex_, Request::occupancyTable())) return false;
+    const QByteArray flags(reinterpret_cast<const char*>(ex_.reply()), PageCount);
+    QByteArray packed;
+    if (count > 0) {
+        if (!analyzerops::send(ex_, Request::usedPages(count))) return false;
+        packed = QByteArray(reinterpret_cast<const char*>(ex_.reply()), count * PageSize);
+    }
+    const QByteArray placed = memorymap::placePages(flags, packed, count);
+    ids_.resize(size_t(PageCount));
+    for (int p = 0; p < PageCount; ++p)
+        ids_[size_t(p)] = AnalyzerPage::fromBytes(placed, p * PageSize).id();
+    loaded_ = true;
+    return true;
+}
+
+PageSearch findIndicatorPage(Exchange& ex, Operator& op, uint32_t id, PageIdReader& pages) {
     constexpr int SearchStartPauseMs = 1000;
     const int lastPage = PageCount - 1;
     PageSearch search;
@@ -72,18 +127,21 @@ PageSearch findIndicatorPage(Exchange& ex, Operator& op, uint32_t id) {
     op.status(QStringLiteral("Поиск индикатора в анализаторе ..."));
     ex.driver().pause(SearchStartPauseMs);
     for (int page = 0; page <= lastPage; ++page) {
-        if (!analyzerops::send(ex, Request::pageId(page))) {
+        uint32_t read = 0;
+        const PageIdReader::Result result = pages.read(page, read);
+        if (result == PageIdReader::Result::Failed) {
             search.failed = true;
             return search;
         }
-        if (!analyzerops::commandKnown(ex, op)) {
+        if (result == PageIdReader::Result::NotRecognised) {
+            analyzerops::commandKnown(ex, op); // says so
             search.failed = true;
             search.notRecognised = true;
             return search;
         }
         ex.setProgress(page, lastPage);
         op.status(QStringLiteral("Проверена запись: ") + QString::number(page));
-        if (ex.replyValue24() == id) {
+        if (read == id) {
             search.page = page;
             break;
         }

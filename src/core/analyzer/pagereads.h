@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class Exchange;
 class Operator;
@@ -28,13 +29,62 @@ struct PageSearch {
     std::optional<int> page;
 };
 
+// Where the searches take the identification number of a page from.
+enum class PageNumbers {
+    PageByPage,  // command 29 for each page, as far as the search goes
+    UsedPages,   // the analyzer has the new command set: every page at once
+    AskAnalyzer, // the used pages unless the old protocol was chosen or the
+                 // analyzer does not know the version command (60), asked at
+                 // the first page
+};
+
+// The identification numbers of the pages, as a search asks for them one
+// page after another. Page by page each number is a request of command 29;
+// from the used pages the first number asked reads them all: the count
+// (64), the occupancy flags (68) and the used pages one after another (67),
+// placed at their pages by the flags as the memory map places them. Pages
+// without a flag (and those past the count) read as free. An analyzer that
+// does not know the count, or counts more pages than it has, is asked page
+// by page after all. The exchange's progress mode is left alone by the
+// bulk read: the search moves the bar by pages, as it does page by page.
+class PageIdReader {
+public:
+    enum class Result { Read, Failed, NotRecognised };
+
+    PageIdReader(Exchange& ex, PageNumbers source) : ex_(ex), source_(source) {}
+
+    // The number of `page` into `id`. Failed: an exchange error (its code
+    // in lastError); NotRecognised: the analyzer does not know command 29
+    // (nothing said).
+    Result read(int page, uint32_t& id);
+    // The number of `page` as the page holds it now: command 29 whatever
+    // the source.
+    Result readNow(int page, uint32_t& id);
+    // Whether the numbers come from the used pages (once known).
+    bool fromUsedPages() const { return source_ == PageNumbers::UsedPages; }
+    // From now on page by page: the used pages were found not to agree with
+    // a page.
+    void readPageByPage() { source_ = PageNumbers::PageByPage; }
+
+private:
+    bool chooseSource();
+    bool readUsedPageIds();
+
+    Exchange& ex_;
+    PageNumbers source_;
+    bool loaded_ = false;
+    std::vector<uint32_t> ids_;
+};
+
 // The search for the page that holds indicator `id`, as the write-back and
 // the read/delete window run it: "Поиск индикатора в анализаторе ...", a
 // pause of a second, then page by page with "Проверена запись: N" and the
-// progress bar; the bar back at 0 when it ends without a failure. The first
-// reply of "not recognised" ends it with "Команда анализатором не опознана!":
-// no later page would be answered either.
-PageSearch findIndicatorPage(Exchange& ex, Operator& op, uint32_t id);
+// progress bar (the same texts and steps whether the numbers are read page
+// by page or came with the used pages); the bar back at 0 when it ends
+// without a failure. The first reply of "not recognised" ends it with
+// "Команда анализатором не опознана!": no later page would be answered
+// either.
+PageSearch findIndicatorPage(Exchange& ex, Operator& op, uint32_t id, PageIdReader& pages);
 
 std::optional<int> findPageById(Exchange& ex, uint32_t id, int first, int last,
                                 const std::function<void(int)>& onPage = {});

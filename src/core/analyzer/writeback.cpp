@@ -19,27 +19,33 @@ constexpr int StagePauseMs = 1000;
 constexpr int UpdateSearchPauseMs = 2000;
 constexpr int LastPage = DeviceMemory::PageCount - 1;
 
-// The identification number stored in a page (reply bytes 1-3).
-bool readPageId(Exchange& ex, int page) {
-    return send(ex, Request::pageId(page));
+PageSearch pageSearchFailure(PageIdReader::Result result) {
+    PageSearch search;
+    search.failed = true;
+    search.notRecognised = result == PageIdReader::Result::NotRecognised;
+    return search;
 }
 
-// The first page without an indicator.
-PageSearch findFreePage(Exchange& ex, Operator& op) {
+// The first page without an indicator. A page the used pages call free is
+// read once more with command 29 before it is taken: it is about to be
+// written, and an indicator whose page was never marked used must not be
+// overwritten; if it holds one, the rest is searched page by page.
+PageSearch findFreePage(Exchange& ex, Operator& op, PageIdReader& pages) {
     PageSearch search;
     op.status(QStringLiteral("Поиск свободного места в анализаторе ..."));
     pause(ex, StagePauseMs);
     for (int page = 0; page <= LastPage && !search.page; ++page) {
-        if (!readPageId(ex, page)) {
-            search.failed = true;
-            return search;
+        uint32_t id = 0;
+        PageIdReader::Result result = pages.read(page, id);
+        if (result == PageIdReader::Result::Read && id == 0 && pages.fromUsedPages()) {
+            result = pages.readNow(page, id);
+            if (id != 0) pages.readPageByPage();
         }
-        if (!commandKnown(ex, op)) {
-            search.failed = true;
-            search.notRecognised = true;
-            return search;
+        if (result != PageIdReader::Result::Read) {
+            if (result == PageIdReader::Result::NotRecognised) commandKnown(ex, op); // says so
+            return pageSearchFailure(result);
         }
-        if (ex.replyValue24() == 0) search.page = page;
+        if (id == 0) search.page = page;
     }
     return search;
 }
@@ -78,8 +84,12 @@ WriteBackResult writeRecordToDevice(const IndicatorDb& db, int slot, Exchange& e
     ex.setProgressMode(0);
 
     const bool newCommands = supportsNewCommands(ex, op);
+    // One read of the used pages serves both searches: nothing is written
+    // in between.
+    PageIdReader pages(ex, newCommands && !ex.oldProtocol() ? PageNumbers::UsedPages
+                                                            : PageNumbers::PageByPage);
 
-    PageSearch search = findIndicatorPage(ex, op, record.id());
+    PageSearch search = findIndicatorPage(ex, op, record.id(), pages);
     if (search.failed) return searchFailure(search);
     const bool update = search.page.has_value();
     if (update) {
@@ -91,7 +101,7 @@ WriteBackResult writeRecordToDevice(const IndicatorDb& db, int slot, Exchange& e
                        msg::OkNoCancel | msg::FocusOnNo) != msg::ResOk)
             return WriteBackResult::Declined;
     } else {
-        search = findFreePage(ex, op);
+        search = findFreePage(ex, op, pages);
         if (search.failed) return searchFailure(search);
         if (!search.page) {
             op.status(QStringLiteral(" "));
@@ -119,7 +129,8 @@ WriteBackResult writeRecordToDevice(const IndicatorDb& db, int slot, Exchange& e
     return WriteBackResult::Written;
 }
 
-bool updateDevicePage(const IndicatorDb& db, int slot, Exchange& ex, Operator& op) {
+bool updateDevicePage(const IndicatorDb& db, int slot, Exchange& ex, Operator& op,
+                      PageNumbers numbers) {
     if (!IndicatorDb::validSlot(slot)) {
         lastError(ex) = ErrorCode::Unknown;
         return false;
@@ -131,14 +142,16 @@ bool updateDevicePage(const IndicatorDb& db, int slot, Exchange& ex, Operator& o
     op.status(QStringLiteral("Поиск индикатора в анализаторе ...") + id);
     pause(ex, UpdateSearchPauseMs);
     std::optional<int> found;
+    PageIdReader pages(ex, numbers);
     for (int page = 0; page <= LastPage; ++page) {
-        if (!readPageId(ex, page)) return false;
+        uint32_t read = 0;
+        const PageIdReader::Result result = pages.read(page, read);
+        if (result == PageIdReader::Result::Failed) return false;
         // An analyzer that does not know the command answers no page.
-        if (!ex.commandKnown()) {
+        if (result == PageIdReader::Result::NotRecognised) {
             lastError(ex) = ErrorCode::Unknown;
             return false;
         }
-        const uint32_t read = ex.replyValue24();
         op.status(id + QStringLiteral("   ") + QString::number(read) + QStringLiteral("    ") +
                   QString::number(page));
         if (read == record.id()) {

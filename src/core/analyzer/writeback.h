@@ -6,6 +6,8 @@
 // progress in the status line and the progress bar; the pauses between the
 // stages are part of the protocol and go through the exchange's clock.
 
+#include "analyzer/pagereads.h"
+
 #include <cstdint>
 
 struct AppState;
@@ -31,8 +33,11 @@ WriteBackResult writeRecordToDevice(const IndicatorDb& db, int slot, Exchange& e
 // Writes the sixteen date triples of IndicatorDb[slot] (48 bytes, one byte
 // per command) into the page that holds its Id. False with lastError set: an
 // exchange error, or 1 when no page holds the indicator or the analyzer does
-// not know the page-number or the write command.
-bool updateDevicePage(const IndicatorDb& db, int slot, Exchange& ex, Operator& op);
+// not know the page-number or the write command. `numbers` says where the
+// search takes the pages' numbers from (a download knows whether the used
+// pages can be read).
+bool updateDevicePage(const IndicatorDb& db, int slot, Exchange& ex, Operator& op,
+                      PageNumbers numbers = PageNumbers::AskAnalyzer);
 
 // Whether the analyzer's answer to clearing `page` (the last reply) says the
 // page is cleared. If not, it is said as an error: "Страница N не очищена.

@@ -157,7 +157,8 @@ std::optional<int> searchById(Exchange& ex, Operator& op, QString& field, PageVi
     }
 
     ex.setProgressMode(0);
-    const PageSearch search = findIndicatorPage(ex, op, uint32_t(number));
+    PageIdReader pages(ex, PageNumbers::AskAnalyzer);
+    const PageSearch search = findIndicatorPage(ex, op, uint32_t(number), pages);
     if (search.failed) {
         ex.setProgress(0, PageCount - 1);
         ex.driver().errors().showLastError(op);

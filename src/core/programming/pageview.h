@@ -77,8 +77,10 @@ enum class DisplayResult { Shown, Empty, Failed };
 // as it was. Refused (Failed) while another operation runs.
 DisplayResult display(Exchange& ex, Operator& op, QString& field, PageView& view);
 
-// "По идент. номеру": asks for the number and asks the pages one by one
-// (status line and progress bar follow); the page found is displayed and
+// "По идент. номеру": asks for the number and goes through the pages one by
+// one (status line and progress bar follow), their numbers read all at once
+// from the used pages when the analyzer has the new command set and the
+// old protocol was not chosen, else page by page; the page found is displayed and
 // returned. Not found, cancelled, or failed (each said; an analyzer that
 // does not know the page-number command ends it at the first page): nullopt.
 std::optional<int> searchById(Exchange& ex, Operator& op, QString& field, PageView& view);

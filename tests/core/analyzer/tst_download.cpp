@@ -219,12 +219,15 @@ void TestDownload::outdatedQuestion() {
     QByteArray memoryAfter = memoryBefore;
     memoryAfter.replace(640, 64, expected.toByteArray());
     QCOMPARE(rig.emu.memory(), memoryAfter);
-    // The search read pages 0..10 after its two-second pause, and showed
-    // each number read.
-    QCOMPARE(rig.sent(Command::PageId).size(), 11);
+    // The search took the pages' numbers from the used pages after its
+    // two-second pause (the download's read holds no page numbers), and
+    // showed each number up to page 10.
+    QVERIFY(rig.sent(Command::PageId).isEmpty());
+    QCOMPARE(rig.sent(Command::OccupancyTable).size(), 1);
+    QCOMPARE(rig.sent(Command::UsedPages).size(), 2);
     const QString searching = QStringLiteral("Поиск индикатора в анализаторе ...4711");
     QVERIFY(rig.op.statusTime(searching) >= 0);
-    QVERIFY(rig.sent(Command::PageId).first().time - rig.op.statusTime(searching) >= 2000);
+    QVERIFY(rig.sent(Command::OccupancyTable).first().time - rig.op.statusTime(searching) >= 2000);
     QVERIFY(rig.op.statuses.contains(QStringLiteral("4711   900    3")));
     QVERIFY(rig.op.statuses.contains(QStringLiteral("4711   4711    10")));
     QVERIFY(rig.op.statuses.contains(QStringLiteral("Запись данных в анализатор ...")));
@@ -496,7 +499,7 @@ void TestDownload::cancelledDownloadChangesNothing_data() {
     QTest::newRow("analysis pause")
         << false << int(Command::UsedPages) << 1900 << QStringLiteral("Анализ данных");
     QTest::newRow("writing the dates of an outdated page back")
-        << false << int(Command::PageId) << 30 << Outdated.arg(4711);
+        << false << int(Command::OccupancyTable) << 30 << Outdated.arg(4711);
 }
 
 // A cancel at any stage, up to the write-back of the merge, leaves the

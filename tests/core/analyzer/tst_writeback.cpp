@@ -76,6 +76,7 @@ void TestWriteBack::updatesThePageThatHoldsIt() {
     QFETCH(int, answer);
     QFETCH(bool, written);
     AnalyzerRig rig;
+    rig.ex.setOldProtocol(true); // page by page
     fillPages(rig, 7);
     rig.store(7, indicatorPage(6060, 8, 2));
     rig.state.db.slot(12) = databaseRecord(6060);
@@ -138,6 +139,7 @@ void TestWriteBack::writesAFreePage() {
     QFETCH(bool, oldAnalyzer);
     QFETCH(int, usedBefore);
     AnalyzerRig rig;
+    rig.ex.setOldProtocol(true); // page by page
     fillPages(rig, usedBefore);
     rig.store(40, indicatorPage(5, 6, 0));
     rig.emu.setOldCommandSet(oldAnalyzer);
@@ -195,6 +197,7 @@ void TestWriteBack::noFreePage() {
 
 void TestWriteBack::exchangeErrorStopsTheWrite() {
     AnalyzerRig rig;
+    rig.ex.setOldProtocol(true); // page by page
     rig.state.db.slot(1) = databaseRecord(42);
     rig.state.table.currentRecord = 1;
     // Identification and 34, 60, 500 + 1 searches, then 30 bytes into the
@@ -249,6 +252,7 @@ void TestWriteBack::pageNumberCommandNotRecognised() {
     QFETCH(uint, id);
     QFETCH(int, requests);
     AnalyzerRig rig;
+    rig.ex.setOldProtocol(true); // page by page
     fillPages(rig, 3);
     rig.state.db.slot(1) = databaseRecord(id);
     int pageIdRequests = 0;
@@ -277,6 +281,7 @@ void TestWriteBack::slotWithoutIndicatorSendsNothing() {
 
 void TestWriteBack::updateDevicePageFindsNoPage() {
     AnalyzerRig rig;
+    rig.ex.setOldProtocol(true); // page by page
     fillPages(rig, 3);
     rig.state.db.slot(1) = databaseRecord(42);
     QVERIFY(!updateDevicePage(rig.state.db, 1, rig.ex, rig.op));
@@ -299,6 +304,7 @@ void TestWriteBack::updateDevicePageCommandNotRecognised_data() {
 void TestWriteBack::updateDevicePageCommandNotRecognised() {
     QFETCH(uint, id);
     AnalyzerRig rig;
+    rig.ex.setOldProtocol(true); // page by page
     fillPages(rig, 2);
     rig.store(2, indicatorPage(id, 6, 1));
     rig.emu.setForgottenCommands({Command::PageId});

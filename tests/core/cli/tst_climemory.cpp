@@ -496,11 +496,14 @@ private slots:
     }
 
     // An analyzer that does not know command 29: the search ends at the
-    // first page with the reason, not after 500 pages with "not found".
+    // first page with the reason, not after 500 pages with "not found". (It
+    // has the old command set, so that the pages are asked one by one.)
     void findCommandNotRecognised() {
         SimulatorProcess sim;
         QString why;
-        QVERIFY2(sim.start({"--image", imageFile_, "--unrecognised", "29", "--no-pacing"}, &why),
+        QVERIFY2(sim.start({"--image", imageFile_, "--unrecognised", "29", "--old-protocol",
+                            "--no-pacing"},
+                           &why),
                  qPrintable(why));
         const QString log = dir_.filePath(QStringLiteral("find29.log"));
         QFile::remove(log);

@@ -245,6 +245,7 @@ void TestPageView::searches() {
     rig.store(0, pageWith(100, 6, 0));
     rig.store(7, pageWith(777, 6, 0));
     rig.store(499, pageWith(999, 6, 0));
+    rig.ex.setOldProtocol(true); // page by page
     rig.op.inputs = {number};
     PageView v;
     QString field = QStringLiteral("3");
@@ -268,6 +269,7 @@ void TestPageView::searches() {
 void TestPageView::searchFailure() {
     AnalyzerRig rig;
     rig.store(9, pageWith(909, 6, 0));
+    rig.ex.setOldProtocol(true); // page by page
     rig.op.inputs = {QStringLiteral("909"), QStringLiteral("9x")};
     rig.drop = [](const AnalyzerEmulator::Request& r) {
         return r[0] == commandCode(Command::PageId) && r[2] == 4;
@@ -293,6 +295,7 @@ void TestPageView::searchCommandNotRecognised() {
     AnalyzerRig rig;
     rig.emu.setForgottenCommands({Command::PageId});
     rig.store(7, pageWith(777, 6, 0));
+    rig.ex.setOldProtocol(true); // page by page
     rig.op.inputs = {QStringLiteral("777")};
     PageView v;
     QString field = QStringLiteral("3");

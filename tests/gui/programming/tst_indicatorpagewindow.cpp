@@ -248,7 +248,9 @@ void TestIndicatorPageWindow::searchFindsThePage() {
     QCOMPARE(w.pageField(), QStringLiteral("7"));
     QCOMPARE(w.numberPanel->text(), QStringLiteral("Номер: 777"));
     QCOMPARE(shownElements(w), (QStringList{"1  1/03/2012", "2 Целый", "3 Целый"}));
-    QCOMPARE(rig.sent(Command::PageId).size(), 8); // pages 0 to 7
+    // The numbers came with the used pages, read at once; pages 0 to 7 shown.
+    QCOMPARE(rig.sent(Command::UsedPages).size(), 1);
+    QVERIFY(rig.sent(Command::PageId).isEmpty());
     QVERIFY(rig.op.statuses.contains(QStringLiteral("Проверена запись: 7")));
     QCOMPARE(rig.op.progressSteps.last().first, 0);
 }
