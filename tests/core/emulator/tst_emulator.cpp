@@ -415,12 +415,12 @@ void TestEmulator::usedPagesFollowFlagsAndCounter() {
 
 void TestEmulator::faultNoReply() {
     AnalyzerEmulator e;
-    e.setNoReply(true);
+    e.faults().noReply = true;
     QCOMPARE(send(e, Command::Identification, 0, 0, 255), QByteArray());
     QCOMPARE(send(e, Command::WriteByte, 0, 0, 9), QByteArray());
     QCOMPARE(e.byte(0), uint8_t(0)); // a silent analyzer does nothing
     QCOMPARE(e.requests().size(), 2);
-    e.setNoReply(false);
+    e.faults().noReply = false;
     QCOMPARE(send(e, Command::SerialNumber).size(), 4);
 }
 
@@ -442,22 +442,22 @@ void TestEmulator::faultCutAfter() {
     healthy.seed(4);
     AnalyzerEmulator e;
     e.seed(4);
-    e.setCutAfter(k);
+    e.faults().cutAfter = k;
     const QByteArray full = healthy.feed(rq);
     QCOMPARE(e.feed(rq), full.left(k));
     // The command still ran: a cut write is a write.
-    e.setCutAfter(1);
+    e.faults().cutAfter = 1;
     QCOMPARE(send(e, Command::WriteByte, 0, 5, 77).size(), 1);
     QCOMPARE(e.byte(5), uint8_t(77));
 }
 
 void TestEmulator::faultWrongIdentification() {
     AnalyzerEmulator e;
-    e.setWrongIdentification(true);
+    e.faults().wrongIdentification = true;
     const QByteArray r = send(e, Command::Identification, 0, 0, 255);
     QCOMPARE(r.size(), 32);
     QVERIFY(r.trimmed() != kIdText);
-    e.setWrongIdentification(false);
+    e.faults().wrongIdentification = false;
     QCOMPARE(send(e, Command::Identification, 0, 0, 255).trimmed(), kIdText);
     // A text of our own: padded with spaces to 32 bytes, zero bytes kept.
     e.setIdentificationText(kIdText + QByteArray(6, '\0'));
@@ -473,7 +473,7 @@ void TestEmulator::faultStuckPage() {
     AnalyzerEmulator e;
     e.seed(9);
     e.storeIndicator(137, indicator(1370));
-    e.setStuckPage(137);
+    e.faults().stuckPage = 137;
     // Clearing page by page, as the PC does, stops at the first 255, 255.
     int stoppedAt = -1;
     for (int p = 0; p < 500; ++p) {
