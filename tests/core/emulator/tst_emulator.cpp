@@ -609,18 +609,24 @@ void TestEmulator::imageSaveLoad() {
 void TestEmulator::imageWrongSizeRefused_data() {
     QTest::addColumn<int>("size");
     QTest::addColumn<bool>("exists");
-    QTest::newRow("empty") << 0 << true;
-    QTest::newRow("one byte short") << 32767 << true;
-    QTest::newRow("one byte long") << 32769 << true;
-    QTest::newRow("a database file") << 960000 << true;
-    QTest::newRow("missing") << 0 << false;
+    QTest::addColumn<QString>("name");
+    const QString bad = QStringLiteral("bad.img");
+    QTest::newRow("empty") << 0 << true << bad;
+    QTest::newRow("one byte short") << 32767 << true << bad;
+    QTest::newRow("one byte long") << 32769 << true << bad;
+    QTest::newRow("a database file") << 960000 << true << bad;
+    QTest::newRow("missing") << 0 << false << bad;
+    // The message names the file as it is called, whatever its name holds.
+    QTest::newRow("name with %2") << 10 << true << QStringLiteral("bad%2.img");
+    QTest::newRow("name with %1%3, missing") << 0 << false << QStringLiteral("%1%3.img");
 }
 
 void TestEmulator::imageWrongSizeRefused() {
     QFETCH(int, size);
     QFETCH(bool, exists);
+    QFETCH(QString, name);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bad.img"));
+    const QString path = dir.filePath(name);
     if (exists) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -631,11 +637,16 @@ void TestEmulator::imageWrongSizeRefused() {
     const QByteArray before = e.memory();
     QString error;
     QVERIFY(!e.loadImage(path, &error));
-    QVERIFY(error.contains(path));
+    QVERIFY2(error.contains(path), qPrintable(error));
     if (exists) QVERIFY2(error.contains(QStringLiteral("32768")), qPrintable(error));
     QCOMPARE(e.memory(), before);
     QVERIFY(!e.setMemory(QByteArray(size, '\1')));
     QCOMPARE(e.memory(), before);
+    // An indicator image is read the same way.
+    const QByteArray indicatorBefore = e.indicator().memory();
+    QVERIFY(!e.indicator().loadImage(path, &error));
+    QVERIFY2(error.contains(path), qPrintable(error));
+    QCOMPARE(e.indicator().memory(), indicatorBefore);
 }
 
 // ---- the simulator tool on a pseudo-terminal ----
