@@ -43,7 +43,7 @@ AnalyzerConnection::AnalyzerConnection(ErrorState& errors, Operator& op, const O
         demo_->setClock(&clock_);
         demo_->setClockDateTime(QDateTime::currentDateTime());
         // A blank indicator waits on its cable for programming.
-        demo_->setIndicatorConnected(true);
+        demo_->indicator().setConnected(true);
         AnalyzerEmulator* emu = demo_.get();
         demoLink_ = std::make_unique<EmulatedLink>(
             QString::fromLatin1(DemoPortName), clock_,

@@ -258,9 +258,9 @@ void TestMemoryDump::failedReadShowsNothing() {
     QVERIFY(readMemoryImage(rig.ex, rig.op));
     rig.op.statuses.clear();
     if (cutAfter < 0)
-        rig.emu.setNoReply(true);
+        rig.emu.faults().noReply = true;
     else
-        rig.emu.setCutAfter(cutAfter);
+        rig.emu.faults().cutAfter = cutAfter;
     QVERIFY(!readMemoryImage(rig.ex, rig.op));
     QCOMPARE(rig.op.messages.size(), 1);
     QCOMPARE(rig.op.messages[0].kind, int(msg::Error));

@@ -178,7 +178,7 @@ void TestMemoryMap::failedLoadKeepsPages() {
     if (cut) // the reply to 67, after the second count of the load
         rig.drop = [&rig, &counts](const AnalyzerEmulator::Request& r) {
             if (r[0] == commandCode(Command::UsedPageCount) && ++counts == 2)
-                rig.emu.setCutAfter(100);
+                rig.emu.faults().cutAfter = 100;
             return false;
         };
     else

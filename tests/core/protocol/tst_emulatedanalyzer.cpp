@@ -132,7 +132,7 @@ void TestEmulatedAnalyzer::usedPagesMatchMemory() {
 void TestEmulatedAnalyzer::cutReplyGivesCode6() {
     EmuRig rig;
     QVERIFY(rig.ex.send(Request::serialNumber()));
-    rig.emu.setCutAfter(1000);
+    rig.emu.faults().cutAfter = 1000;
     QVERIFY(!readWholeImage(rig.ex));
     QCOMPARE(rig.errors.lastError, 6);
     QVERIFY(!rig.driver.portOpen);

@@ -395,7 +395,7 @@ void TestMemoryDumpWindow::menuShowsTheAnalyzersMemory() {
 void TestMemoryDumpWindow::silentAnalyzerOpensNothing() {
     MainWindow w(*state_, demoCommandLine());
     QVERIFY(showOnDemoPort(w));
-    w.analyzer().demoAnalyzer()->setNoReply(true);
+    w.analyzer().demoAnalyzer()->faults().noReply = true;
     DialogAnswers answers;
     answers.buttons = {0};
     answers.start();
