@@ -3,8 +3,8 @@
 // the exchange: the request itself, the pauses between stages, and keeping
 // the exchange's progress mode from outliving the operation that set it.
 
+#include "errors/errorcodes.h"
 #include "operator.h"
-#include "protocol/errorcodes.h"
 #include "protocol/exchange.h"
 
 namespace analyzerops {

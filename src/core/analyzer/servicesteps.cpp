@@ -3,9 +3,9 @@
 #include "analysis/numfmt.h"
 #include "analyzer/analyzerops.h"
 #include "analyzer/settingscommands.h"
+#include "errors/errorcodes.h"
 #include "operator.h"
 #include "protocol/commands.h"
-#include "protocol/errorcodes.h"
 #include "protocol/exchange.h"
 
 #include <cmath>

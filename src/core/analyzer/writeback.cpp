@@ -4,8 +4,8 @@
 #include "analyzer/pagereads.h"
 #include "analyzer/pages.h"
 #include "database/indicatordb.h"
+#include "errors/errorcodes.h"
 #include "operator.h"
-#include "protocol/errorcodes.h"
 #include "protocol/exchange.h"
 #include "state/appstate.h"
 

@@ -1,9 +1,9 @@
 #include "database/dbfiles.h"
 
 #include "database/dbimage.h"
+#include "errors/errorcodes.h"
 #include "files/pathcheck.h"
 #include "operator.h"
-#include "protocol/errorcodes.h"
 #include "state/appstate.h"
 
 #include <QDir>

@@ -4,9 +4,9 @@
 #include "analyzer/analyzerops.h"
 #include "analyzer/pagereads.h"
 #include "analyzer/writeback.h"
+#include "errors/errorcodes.h"
 #include "operator.h"
 #include "protocol/commands.h"
-#include "protocol/errorcodes.h"
 #include "protocol/exchange.h"
 
 using namespace analyzerops;

@@ -1,9 +1,9 @@
 #include "protocol/exchange.h"
 
+#include "errors/errorcodes.h"
 #include "files/fileerror.h"
 #include "files/pathcheck.h"
 #include "operator.h"
-#include "protocol/errorcodes.h"
 #include "state/settings.h"
 
 #include <QDateTime>

@@ -10,7 +10,7 @@
 #include "scriptedoperator.h"
 #include "serialrig_helper.h"
 
-#include "protocol/errorcodes.h"
+#include "errors/errorcodes.h"
 
 #include <QSerialPort>
 #include <QtTest>

@@ -3,11 +3,11 @@
 #include "analyzer/analyzerops.h"
 #include "analyzer/pagereads.h"
 #include "emulator/analyzeremulator.h"
+#include "errors/errorcodes.h"
 #include "fakeanalyzer_helper.h"
 #include "link/emulatedlink.h"
 #include "link/portrouter.h"
 #include "protocol/analyzerconnection.h"
-#include "protocol/errorcodes.h"
 #include "protocol/exchange.h"
 #include "scriptedoperator.h"
 

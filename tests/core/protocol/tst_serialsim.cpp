@@ -5,8 +5,8 @@
 
 #include "analyzer/pagereads.h"
 #include "emulator/analyzeremulator.h"
+#include "errors/errorcodes.h"
 #include "protocol/analyzerconnection.h"
-#include "protocol/errorcodes.h"
 #include "scriptedoperator.h"
 
 #include <QTemporaryDir>
