@@ -7,8 +7,8 @@
 #include "emulator/analyzeremulator.h"
 #include "errors/errorcodes.h"
 #include "operator.h"
-#include "protocol/analyzerconnection.h"
 #include "protocol/commands.h"
+#include "session/analyzerconnection.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "protocol/analyzerconnection.h"
+#include "session/analyzerconnection.h"
 
 #include "errors/errorcodes.h"
 #include "link/portname.h"

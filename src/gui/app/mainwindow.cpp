@@ -26,14 +26,14 @@
 #include "kit/gradientlabel.h"
 #include "kit/gradientprogressbar.h"
 #include "programming/indicatorpagewindow.h"
-#include "programming/servicingdevicedialog.h"
-#include "programming/reinitwizard.h"
 #include "programming/programmingdialog.h"
-#include "protocol/analyzerconnection.h"
+#include "programming/reinitwizard.h"
+#include "programming/servicingdevicedialog.h"
 #include "reports/exceltable.h"
 #include "serial/portlistdialog.h"
 #include "serial/portsearchdialog.h"
 #include "serial/widgetportpanel.h"
+#include "session/analyzerconnection.h"
 
 #include <QApplication>
 #include <QCloseEvent>

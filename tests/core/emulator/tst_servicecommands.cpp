@@ -6,9 +6,9 @@
 #include "emulator/analyzeremulator.h"
 #include "errors/errorcodes.h"
 #include "link/clock.h"
-#include "protocol/analyzerconnection.h"
 #include "scriptedoperator.h"
 #include "servicerequest_helper.h"
+#include "session/analyzerconnection.h"
 #include "simulator_helper.h"
 
 #include <QProcess>

@@ -4,11 +4,11 @@
 #include "fakeanalyzer_helper.h"
 #include "link/portaccess.h"
 #include "link/qserialportlink.h"
-#include "protocol/analyzerconnection.h"
 #include "protocol/exchange.h"
 #include "pty_helper.h"
 #include "scriptedoperator.h"
 #include "serialrig_helper.h"
+#include "session/analyzerconnection.h"
 
 #include "errors/errorcodes.h"
 

@@ -7,9 +7,9 @@
 #include "fakeanalyzer_helper.h"
 #include "link/emulatedlink.h"
 #include "link/portrouter.h"
-#include "protocol/analyzerconnection.h"
 #include "protocol/exchange.h"
 #include "scriptedoperator.h"
+#include "session/analyzerconnection.h"
 
 #include <QtTest>
 

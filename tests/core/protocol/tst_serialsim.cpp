@@ -6,8 +6,8 @@
 #include "analyzer/pagereads.h"
 #include "emulator/analyzeremulator.h"
 #include "errors/errorcodes.h"
-#include "protocol/analyzerconnection.h"
 #include "scriptedoperator.h"
+#include "session/analyzerconnection.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
