@@ -4,10 +4,10 @@
 #include "analyzer/pagereads.h"
 #include "analyzer/pages.h"
 #include "analyzer/writeback.h"
-#include "database/dbfiles.h"
 #include "database/indicatordb.h"
 #include "operator.h"
 #include "protocol/exchange.h"
+#include "session/dbfiles.h"
 #include "state/appstate.h"
 
 #include <algorithm>

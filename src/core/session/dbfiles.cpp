@@ -1,4 +1,4 @@
-#include "database/dbfiles.h"
+#include "session/dbfiles.h"
 
 #include "database/dbimage.h"
 #include "errors/errorcodes.h"

@@ -1,4 +1,4 @@
-#include "database/recordops.h"
+#include "session/recordops.h"
 
 #include "analysis/numfmt.h"
 #include "errors/errorcodes.h"

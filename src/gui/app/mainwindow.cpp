@@ -13,10 +13,8 @@
 #include "analyzer/writeback.h"
 #include "app/aboutdialog.h"
 #include "app/messagedialog.h"
-#include "database/dbfiles.h"
 #include "database/exportfiledialog.h"
 #include "database/noteeditordialog.h"
-#include "database/recordops.h"
 #include "database/recordtableview.h"
 #include "database/tableprinter.h"
 #include "help/helplink.h"
@@ -34,6 +32,8 @@
 #include "serial/portsearchdialog.h"
 #include "serial/widgetportpanel.h"
 #include "session/analyzerconnection.h"
+#include "session/dbfiles.h"
+#include "session/recordops.h"
 
 #include <QApplication>
 #include <QCloseEvent>
