@@ -17,7 +17,6 @@
 #include <memory>
 
 class QFile;
-struct Settings;
 
 class Exchange : public QObject {
     Q_OBJECT
@@ -243,10 +242,3 @@ private:
     QString loggedPort_;
     QList<PortTrial> tried_;
 };
-
-// The last port as the settings keep it: a device path in portPath, else
-// COM number port ("COMn"); empty when neither is set.
-QString lastPortFromSettings(const Settings& s);
-// Stores the last port: a COMn name as port (portPath emptied), any other
-// name as portPath (port left as it was, for other readers of the file).
-void storeLastPort(Settings& s, const QString& port);
