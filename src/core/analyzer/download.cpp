@@ -7,7 +7,6 @@
 #include "database/indicatordb.h"
 #include "operator.h"
 #include "protocol/exchange.h"
-#include "session/dbfiles.h"
 #include "state/appstate.h"
 
 #include <algorithm>
@@ -198,9 +197,4 @@ void menuDownload(AppState& state, Exchange& ex, Operator& op) {
         return;
     }
     state.db.dbModified = true;
-}
-
-void menuLoadAndDownload(AppState& state, Exchange& ex, Operator& op) {
-    if (ex.busy()) return;
-    dbfiles::menuLoadAndDownload(state, op, [&] { menuDownload(state, ex, op); });
 }
