@@ -117,7 +117,7 @@ DownloadReport downloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
     Exchange::BusyGuard busy(ex);
     ProgressModeReset progressMode(ex);
 
-    if (!send(ex, Request::serialNumber())) {
+    if (!ex.send(Request::serialNumber())) {
         if (ex.cancelled()) return stopCancelled(ex, op, report);
         op.status(errorStatus(lastError(ex)));
         return report;
@@ -128,8 +128,7 @@ DownloadReport downloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
 
     const bool read = useNewProtocol(ex, op) ? readUsedPages(ex, op) : readWholeImage(ex);
     if (ex.cancelled()) return stopCancelled(ex, op, report);
-    if (!read || lastError(ex) != 0) {
-        if (lastError(ex) == 0) lastError(ex) = 6;
+    if (!read) {
         op.status(errorStatus(lastError(ex)));
         return report;
     }

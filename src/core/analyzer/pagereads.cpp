@@ -47,9 +47,7 @@ bool readUsedPages(Exchange& ex, Operator& op) {
 bool readWholeImage(Exchange& ex) {
     ex.setProgress(0, DeviceMemory::ImageSize - 1);
     ex.setProgressMode(1);
-    // A request that failed after its code was already shown is no image.
-    const bool answered = ex.send(Request::wholeImage());
-    return answered && lastError(ex) == 0;
+    return ex.send(Request::wholeImage());
 }
 
 std::optional<int> findPageById(Exchange& ex, uint32_t id, int first, int last,
@@ -72,7 +70,7 @@ PageSearch findIndicatorPage(Exchange& ex, Operator& op, uint32_t id) {
     op.status(QStringLiteral("Поиск индикатора в анализаторе ..."));
     ex.driver().pause(SearchStartPauseMs);
     for (int page = 0; page <= lastPage; ++page) {
-        if (!analyzerops::send(ex, Request::pageId(page))) {
+        if (!ex.send(Request::pageId(page))) {
             search.failed = true;
             return search;
         }

@@ -59,7 +59,7 @@ void readSerialNumber(Exchange& ex, Operator& op) {
 
     QString date;
     bool dateFailed = false;
-    if (send(ex, Request::manufactureDate())) {
+    if (ex.send(Request::manufactureDate())) {
         if (!commandKnown(ex, op)) return;
         date = QStringLiteral(" | ") + manufactureDateText(ex);
     } else {

@@ -70,7 +70,9 @@ public:
     int progressPosition() const { return progressPosition_; }
     int progressMaximum() const { return progressMaximum_; }
 
-    // One request and its reply. Returns lastError == 0.
+    // One request and its reply. True when the reply is in; false leaves the
+    // code it failed with in lastError, never 0, so that no caller can take a
+    // failure for an answer.
     bool send(const Request& request);
     // Whether the request of the last send() (or identify()) went out on the line, whatever
     // became of its reply: one that failed after this (its reply lost or
