@@ -8,11 +8,11 @@
 #include "link/clock.h"
 #include "link/emulatedlink.h"
 #include "link/serialdriver.h"
-#include "protocol/analyzerconnection.h"
 #include "protocol/exchange.h"
 #include "recordbuilder.h"
 #include "scriptedoperator.h"
 #include "seriallog_helper.h"
+#include "session/analyzerconnection.h"
 #include "state/appstate.h"
 
 #include <QFile>

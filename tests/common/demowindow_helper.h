@@ -3,7 +3,7 @@
 // analyzer (the built-in one behind the port "DEMO"). Header only.
 
 #include "app/mainwindow.h"
-#include "protocol/analyzerconnection.h"
+#include "session/analyzerconnection.h"
 #include "state/startup.h"
 
 #include <QString>

@@ -1,10 +1,8 @@
 #include "protocol/exchange.h"
 
+#include "errors/errorcodes.h"
 #include "files/fileerror.h"
 #include "files/pathcheck.h"
-#include "operator.h"
-#include "protocol/errorcodes.h"
-#include "state/settings.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -512,20 +510,4 @@ void Exchange::logBytes(char direction, const QByteArray& bytes, const QString& 
     if (!note.isEmpty()) line += note + QStringLiteral(": ");
     line += QString::fromLatin1(bytes.toHex(' ').toUpper());
     logLine(line);
-}
-
-QString lastPortFromSettings(const Settings& s) {
-    if (!s.portPath.isEmpty()) return s.portPath;
-    const int n = s.port & 0xFF;
-    return n > 0 ? QStringLiteral("COM") + QString::number(n) : QString();
-}
-
-void storeLastPort(Settings& s, const QString& port) {
-    const int n = SerialDriver::portNumber(port);
-    if (port.startsWith(QLatin1String("COM")) && n > 0 && n <= 255) {
-        s.port = n;
-        s.portPath.clear();
-    } else {
-        s.portPath = port;
-    }
 }

@@ -17,7 +17,6 @@
 #include <memory>
 
 class QFile;
-struct Settings;
 
 class Exchange : public QObject {
     Q_OBJECT
@@ -71,7 +70,9 @@ public:
     int progressPosition() const { return progressPosition_; }
     int progressMaximum() const { return progressMaximum_; }
 
-    // One request and its reply. Returns lastError == 0.
+    // One request and its reply. True when the reply is in; false leaves the
+    // code it failed with in lastError, never 0, so that no caller can take a
+    // failure for an answer.
     bool send(const Request& request);
     // Whether the request of the last send() (or identify()) went out on the line, whatever
     // became of its reply: one that failed after this (its reply lost or
@@ -243,10 +244,3 @@ private:
     QString loggedPort_;
     QList<PortTrial> tried_;
 };
-
-// The last port as the settings keep it: a device path in portPath, else
-// COM number port ("COMn"); empty when neither is set.
-QString lastPortFromSettings(const Settings& s);
-// Stores the last port: a COMn name as port (portPath emptied), any other
-// name as portPath (port left as it was, for other readers of the file).
-void storeLastPort(Settings& s, const QString& port);

@@ -7,7 +7,7 @@
 #include "database/dbimage.h"
 #include "database/indicatordb.h"
 #include "database/maintable.h"
-#include "protocol/errorcodes.h"
+#include "errors/errorcodes.h"
 #include "state/paths.h"
 #include "state/settings.h"
 

@@ -3,6 +3,7 @@
 #include "files/atomicfile.h"
 #include "files/pathcheck.h"
 #include "link/portname.h"
+#include "link/serialdriver.h"
 #include "state/accesscode.h"
 
 #include <QDir>
@@ -297,4 +298,20 @@ QPoint reachableWindowPosition(const QRect& frame, const QList<QRect>& screenAre
 int windowStateCode(bool maximized, bool normal) {
     if (maximized) return 1;
     return normal ? 0 : 2;
+}
+
+QString lastPortFromSettings(const Settings& s) {
+    if (!s.portPath.isEmpty()) return s.portPath;
+    const int n = s.port & 0xFF;
+    return n > 0 ? QStringLiteral("COM") + QString::number(n) : QString();
+}
+
+void storeLastPort(Settings& s, const QString& port) {
+    const int n = SerialDriver::portNumber(port);
+    if (port.startsWith(QLatin1String("COM")) && n > 0 && n <= 255) {
+        s.port = n;
+        s.portPath.clear();
+    } else {
+        s.portPath = port;
+    }
 }

@@ -7,8 +7,8 @@
 
 #include "analyzer/download.h"
 #include "analyzer/writeback.h"
-#include "database/dbfiles.h"
 #include "database/dbimage.h"
+#include "session/dbfiles.h"
 
 #include <QtTest>
 

@@ -6,8 +6,8 @@
 // connection test, the plain read and the access codes of the window.
 #include "analyzerrig_helper.h"
 
+#include "errors/errorcodes.h"
 #include "programming/indicatorprogramming.h"
-#include "protocol/errorcodes.h"
 #include "state/accesscode.h"
 #include "state/settings.h"
 

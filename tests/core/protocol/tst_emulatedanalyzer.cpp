@@ -3,13 +3,13 @@
 #include "analyzer/analyzerops.h"
 #include "analyzer/pagereads.h"
 #include "emulator/analyzeremulator.h"
+#include "errors/errorcodes.h"
 #include "fakeanalyzer_helper.h"
 #include "link/emulatedlink.h"
 #include "link/portrouter.h"
-#include "protocol/analyzerconnection.h"
-#include "protocol/errorcodes.h"
 #include "protocol/exchange.h"
 #include "scriptedoperator.h"
+#include "session/analyzerconnection.h"
 
 #include <QtTest>
 

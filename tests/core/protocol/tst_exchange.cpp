@@ -592,7 +592,7 @@ void TestExchange::cancelStopsTheWholeOperation() {
         const qint64 before = rig.clock.now();
         for (int i = 0; i < 3; ++i) {
             rig.errors.lastError = 0; // even a caller that clears the code
-            QVERIFY(!analyzerops::send(rig.ex, Request::serialNumber()));
+            QVERIFY(!rig.ex.send(Request::serialNumber()));
             QCOMPARE(rig.errors.lastError, ErrorCode::Cancelled);
         }
         // A pause of the operation ends at once too.

@@ -10,7 +10,7 @@
 #include "dialoganswers.h"
 #include "emulator/analyzeremulator.h"
 #include "kit/gradientlabel.h"
-#include "protocol/analyzerconnection.h"
+#include "session/analyzerconnection.h"
 #include "tempstate_helper.h"
 
 #include <QAction>

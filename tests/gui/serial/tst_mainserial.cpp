@@ -5,9 +5,9 @@
 #include "app/mainwindow.h"
 #include "app/messagedialog.h"
 #include "kit/gradientlabel.h"
-#include "protocol/analyzerconnection.h"
 #include "serial/portlistdialog.h"
 #include "serial/portsearchdialog.h"
+#include "session/analyzerconnection.h"
 
 #include "modalscript.h"
 #ifdef Q_OS_UNIX

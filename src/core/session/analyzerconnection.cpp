@@ -1,8 +1,8 @@
-#include "protocol/analyzerconnection.h"
+#include "session/analyzerconnection.h"
 
+#include "errors/errorcodes.h"
 #include "link/portname.h"
 #include "operator.h"
-#include "protocol/errorcodes.h"
 #include "state/settings.h"
 
 #include <QDateTime>
