@@ -1,4 +1,4 @@
-#include "database/maintable.h"
+#include "analysis/maintable.h"
 
 #include "analysis/dates.h"
 #include "analysis/numfmt.h"

@@ -1,9 +1,9 @@
 #include "reports/exceltable.h"
 
 #include "analysis/dates.h"
+#include "analysis/maintable.h"
 #include "analysis/numfmt.h"
 #include "database/indicatordb.h"
-#include "database/maintable.h"
 #include "operator.h"
 #include "state/appstate.h"
 
