@@ -1066,7 +1066,7 @@ const QList<CommandEntry>& commandTable() {
          runFigures},
         {Command::Chart,
          "chart",
-         "  chart ID --kind speed|elements|pipe [--virtual] [--today YYYY-MM-DD] --json\n"
+         "  chart ID --kind {kinds} [--virtual] [--today YYYY-MM-DD] --json\n"
          "                            the chart of that record as the graph window first\n"
          "                            draws it: titles, axes and six series (JSON only)\n",
          {"--kind", "--virtual", "--today", "--json"},
