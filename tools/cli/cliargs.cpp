@@ -13,6 +13,14 @@ namespace {
 
 using DeviceMemory::ImageSize;
 
+// The chart kinds for messages: "speed, elements or pipe".
+QString chartKindChoices() {
+    QStringList names = chartKindNames();
+    const QString last = names.takeLast();
+    return names.isEmpty() ? last
+                           : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
+
 struct ServicingName {
     const char* name;
     ServicingAction action;
@@ -187,7 +195,7 @@ private:
             const QString v = value(a, "--kind");
             o_.chartKind = chartKindFromName(v);
             if (!o_.chartKind && o_.error.isEmpty())
-                fail(QStringLiteral("--kind takes speed, elements or pipe, not \"%1\"").arg(v));
+                fail(QStringLiteral("--kind takes %1, not \"%2\"").arg(chartKindChoices(), v));
         } else if (matches(a, "--out") && takes("--out")) {
             o_.file = value(a, "--out");
             if (o_.file.isEmpty() && o_.error.isEmpty())
@@ -446,7 +454,7 @@ private:
             if (positionals_ < 1)
                 fail(QStringLiteral("chart needs an ID"));
             else if (!o_.chartKind)
-                fail(QStringLiteral("chart needs --kind speed, elements or pipe"));
+                fail(QStringLiteral("chart needs --kind %1").arg(chartKindChoices()));
             else if (!o_.json)
                 fail(QStringLiteral("chart is printed as JSON only: give --json"));
             break;
@@ -548,6 +556,12 @@ bool needsDatabase(const CliOptions& o) {
 
 namespace {
 
+// A command's usage lines, the chart kinds in place of {kinds}.
+QString usageLines(const CommandEntry& c) {
+    return QString::fromUtf8(c.usage).replace(QLatin1String("{kinds}"),
+                                              chartKindNames().join(QLatin1Char('|')));
+}
+
 const char kProgramUsage[] =
     "usage: corrodat-cli [--data-dir DIR] [--demo] [--port PATH]... [--old-protocol]\n"
     "                    [--serial-log FILE] [--verbose] COMMAND [options]\n"
@@ -558,7 +572,7 @@ const char kProgramUsage[] =
 QString usageText() {
     QString text = QString::fromUtf8(kProgramUsage) + QLatin1Char('\n');
     for (const CommandEntry& c : commandTable())
-        text += QString::fromUtf8(c.usage);
+        text += usageLines(c);
     return text +
            QStringLiteral(
                "\n"
@@ -576,7 +590,7 @@ QString commandUsageText(Command command) {
     if (!c) return usageText();
     return QStringLiteral("usage: corrodat-cli [options of the program] %1 ...\n\n")
                .arg(QLatin1String(c->name)) +
-           QString::fromUtf8(c->usage) +
+           usageLines(*c) +
            QStringLiteral("\nThe options of the program and the exit codes: corrodat-cli --help\n");
 }
 
@@ -595,9 +609,7 @@ QString bashCompletionText() {
         perCommand += QStringLiteral("        %1) opts=\"%2\" ;;\n")
                           .arg(QLatin1String(c.name), c.options.join(QLatin1Char(' ')));
     }
-    QStringList kinds;
-    for (ChartKind k : {ChartKind::Speed, ChartKind::Elements, ChartKind::Pipe})
-        kinds << chartKindName(k);
+    const QStringList kinds = chartKindNames();
     QStringList actions;
     for (const auto& a : kIndicatorActions)
         actions << QLatin1String(a.name);

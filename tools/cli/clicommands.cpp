@@ -250,24 +250,23 @@ void printJsonTable(MainTable& t, const IndicatorDb& db) {
         r.insert(QStringLiteral("slot"), slot);
         r.insert(QStringLiteral("id"), double(record.id()));
         r.insert(QStringLiteral("init_date"), isoDate(record.initDate()));
-        r.insert(QStringLiteral("init_date_text"), t.cell(row, 2));
         r.insert(QStringLiteral("monolithic"), record.monolithic() != 0);
         const std::optional<int> percent = MainTable::processPercent(record);
         r.insert(QStringLiteral("process_percent"),
                  percent ? QJsonValue(*percent) : QJsonValue(QJsonValue::Null));
-        r.insert(QStringLiteral("process_text"), t.cell(row, 3));
         r.insert(QStringLiteral("wall_thickness_mm"),
                  numberOrNull(record.hasWallThickness()
                                   ? std::optional<double>(record.wallThickness())
                                   : std::nullopt));
-        r.insert(QStringLiteral("wall_text"), t.cell(row, 4));
         const int32_t analyzer = record.sourceSerialNo();
         r.insert(QStringLiteral("analyzer"),
                  analyzer != 0 ? QJsonValue(double(analyzer)) : QJsonValue(QJsonValue::Null));
-        r.insert(QStringLiteral("analyzer_text"), t.cell(row, 5));
         r.insert(QStringLiteral("note"), record.note());
-        r.insert(QStringLiteral("note_text"), t.cell(row, 6));
         r.insert(QStringLiteral("colour"), QString::fromLatin1(colourName(t.rowColour(db, row))));
+        // Each cell's text as the table shows it, under its column's key.
+        for (int c = 0; c < MainTable::ColumnCount; ++c)
+            if (const char* key = MainTable::columns()[size_t(c)].jsonTextKey)
+                r.insert(QLatin1String(key), t.cell(row, c));
         rows.append(r);
     }
     writeJson(rows);
@@ -275,10 +274,20 @@ void printJsonTable(MainTable& t, const IndicatorDb& db) {
 
 // The columns aligned, the colour by name, the note last as typed.
 void printTextTable(MainTable& t, const IndicatorDb& db) {
-    // Columns 0..6 of the table, then the colour; the note (free text) last.
-    constexpr int Columns = 8;
-    const std::array<int, Columns> source{0, 1, 2, 3, 4, 5, -1, 6};
-    const std::array<bool, Columns> right{true, true, false, false, true, true, false, false};
+    // The columns of the table, then the colour (-1); free text last.
+    constexpr int Columns = MainTable::ColumnCount + 1;
+    std::array<int, Columns> source{};
+    std::array<bool, Columns> right{};
+    int next = 0;
+    for (const bool freeText : {false, true}) {
+        for (int c = 0; c < MainTable::ColumnCount; ++c) {
+            const TableColumn& column = MainTable::columns()[size_t(c)];
+            if (column.freeText != freeText) continue;
+            right[size_t(next)] = column.align == ColumnAlign::Right;
+            source[size_t(next++)] = c;
+        }
+        if (!freeText) source[size_t(next++)] = -1;
+    }
     std::vector<std::array<QString, Columns>> lines;
     std::array<QString, Columns> head;
     for (int c = 0; c < Columns; ++c)
@@ -291,8 +300,8 @@ void printTextTable(MainTable& t, const IndicatorDb& db) {
             const int col = source[size_t(c)];
             if (col < 0)
                 l[size_t(c)] = QString::fromLatin1(colourName(t.rowColour(db, row)));
-            else if (col == 6)
-                l[size_t(c)] = visible(t.cell(row, col).mid(1)); // the note as typed
+            else if (MainTable::columns()[size_t(col)].freeText)
+                l[size_t(c)] = visible(t.cell(row, col).mid(1)); // as typed
             else
                 l[size_t(c)] = visible(t.cell(row, col).trimmed());
         }
@@ -1057,7 +1066,7 @@ const QList<CommandEntry>& commandTable() {
          runFigures},
         {Command::Chart,
          "chart",
-         "  chart ID --kind speed|elements|pipe [--virtual] [--today YYYY-MM-DD] --json\n"
+         "  chart ID --kind {kinds} [--virtual] [--today YYYY-MM-DD] --json\n"
          "                            the chart of that record as the graph window first\n"
          "                            draws it: titles, axes and six series (JSON only)\n",
          {"--kind", "--virtual", "--today", "--json"},

@@ -3,10 +3,10 @@
 // paths, the database and its flags, the last error and its texts, the
 // settings, and the hooks by which core operations refresh the table.
 
+#include "analysis/maintable.h"
 #include "database/datalock.h"
 #include "database/dbimage.h"
 #include "database/indicatordb.h"
-#include "database/maintable.h"
 #include "errors/errorcodes.h"
 #include "state/paths.h"
 #include "state/settings.h"
