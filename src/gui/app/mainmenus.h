@@ -1,48 +1,25 @@
 #pragma once
-// The main window: menus, status panels, progress bar, the table frame, the
-// three timers, and the Operator through which the core talks to the user.
-
-#include "help/helpbook.h"
-#include "operator.h"
-#include "state/appstate.h"
-#include "state/startup.h"
+// The main window's commands. One table (mainmenus.cpp) describes every item
+// of the menu bar and of the table's two popups: its text, its shortcut, its
+// menu, when it is shown and on, whether it waits for the analyzer to be
+// idle, its help topic and what it does. The menus,
+// the service commands that the access code shows and the rule of what is
+// off while the analyzer works are all built from that table.
 
 #include <QHash>
-#include <QMainWindow>
-#include <memory>
+#include <QKeySequence>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <functional>
+#include <vector>
 
-class AnalyzerConnection;
-class FactorySetupWindow;
-class GraphWindow;
-class HelpWindow;
-class MemoryChipDialog;
-class Exchange;
+class MainWindow;
 class QAction;
-class QFrame;
 class QMenu;
-class QMenuBar;
-class QPrinter;
-class QTableView;
-class QTimer;
-class GradientButton;
-class MemoryDumpWindow;
-class MessageDialog;
-class GradientProgressBar;
-class NoteEditorDialog;
-class PortSearchDialog;
-class PortListDialog;
-class RecordTableView;
-class ServiceInfoDialog;
-class GradientLabel;
-class IndicatorPageWindow;
-class ServicingDeviceDialog;
-class ProgrammingDialog;
-class MemoryMapWindow;
-class ReinitWizard;
-class WidgetPortPanel;
 
-// The commands of the menus, the record menu (a row with an indicator) and
-// the load menu (an empty row).
+// Every item of the menus, the record menu (a row with an indicator) and the
+// load menu (an empty row), for the window's own code and for tests.
 struct MainWindowActions {
     QAction* saveDatabase = nullptr;
     QAction* openDatabase = nullptr;
@@ -114,198 +91,113 @@ struct MainWindowActions {
     QAction* loadAndDownloadFromLoadMenu = nullptr;
     QAction* loadMenuHelp = nullptr;
     QAction* loadMenuExit = nullptr;
+};
 
-    // Shown once the access code has been accepted.
-    QList<QAction*> serviceCommands() const {
-        return {outputParameters,  writeSerialNumber, readReference,   readCorrectionTime,
-                setCorrectionTime, setReference,      programIndicator};
+// The menus the items go into: the bar's four with their submenus, and the
+// table's two popups.
+enum class MainMenu {
+    File,
+    Analyzer,
+    VirtualRateSwitch, // Анализатор > Расчет виртуальной скорости коррозии в анализаторе
+    ClockDisplaySwitch, // Анализатор > Индикация параметров часовой микросхемы
+    Options,
+    Colours, // Опции > Установка цветов
+    Help,
+    Record, // popup of a row with an indicator
+    Load,   // popup of an empty row
+};
+
+// One menu: where it hangs and what it is called.
+struct MainMenuRow {
+    enum class Place { MenuBar, Submenu, Popup };
+    MainMenu menu;
+    Place place;
+    MainMenu parent; // of a submenu
+    const char* objectName;
+    QString title; // a popup has none
+    // Off as a whole while the analyzer works.
+    bool idleAnalyzerOnly = false;
+};
+
+// One item of a menu.
+struct MainActionRow {
+    enum class Shown { Always, AfterAccessCode, Never };
+    enum class Enabled { Always, WhileAnalyzerBusy, Never };
+    using Handler = std::function<void(MainWindow&, bool checked)>;
+
+    QAction* MainWindowActions::*action;
+    const char* objectName; // what tests and the help wiring find it by
+    QString text;
+    MainMenu menu;
+    QKeySequence shortcut{};
+    Shown shown = Shown::Always;
+    Enabled enabled = Enabled::Always;
+    // Off while the analyzer works: the other analyzer commands, and every
+    // command that changes or writes the database (an operation in progress
+    // holds slots of the database it found when it began).
+    bool idleAnalyzerOnly = false;
+    bool checkable = false;
+    // The help items open this topic; -1: not a help item.
+    int helpTopic = -1;
+    Handler handler{};
+
+    // The fields after `menu`, set by name in the table.
+    MainActionRow& key(const QKeySequence& k) {
+        shortcut = k;
+        return *this;
+    }
+    MainActionRow& idle() {
+        idleAnalyzerOnly = true;
+        return *this;
+    }
+    MainActionRow& show(Shown s) {
+        shown = s;
+        return *this;
+    }
+    MainActionRow& on(Enabled e) {
+        enabled = e;
+        return *this;
+    }
+    MainActionRow& check() {
+        checkable = true;
+        return *this;
+    }
+    MainActionRow& opensHelp(int topic) {
+        helpTopic = topic;
+        return *this;
+    }
+    MainActionRow& does(Handler h) {
+        handler = std::move(h);
+        return *this;
     }
 };
 
-class MainWindow : public QMainWindow, public Operator {
-    Q_OBJECT
+// The main window's menus, built from the two tables in their order: a menu
+// is made when its first item comes, so the tables' order is the menus'.
+class MainMenus {
 public:
-    MainWindow(AppState& state, const CommandLine& options, QWidget* parent = nullptr);
-    ~MainWindow() override;
+    explicit MainMenus(MainWindow& window);
 
-    // Operator
-    int message(const QString& suffix, const QString& text, int kind, int buttons) override;
-    std::optional<QString> input(const QString& caption, const QString& prompt,
-                                 const QString& preset, bool masked) override;
-    void status(const QString& text) override;
-    void progress(int position, int maximum) override;
-    void standardBox(const QString& text, int level) override;
+    static const std::vector<MainMenuRow>& menuRows();
+    static const std::vector<MainActionRow>& actionRows();
 
-    // Named parts of the window, for the other windows and for tests.
-    MainWindowActions actions;
-    GradientLabel* portPanel = nullptr;
-    GradientLabel* sizePanel = nullptr;
-    GradientLabel* hintPanel = nullptr;
-    GradientLabel* statusPanel = nullptr;
-    GradientProgressBar* progressBar = nullptr;
-    GradientButton* exitButton = nullptr;
-    QTableView* recordTable = nullptr;
-    QMenu* recordMenu = nullptr;
-    QMenu* loadMenu = nullptr;
-    QTimer* portCheckTimer = nullptr;
-    RecordTableView* recordView = nullptr;  // carries recordTable's events to the table
-    NoteEditorDialog* noteEditor = nullptr; // the note editor
-    MessageDialog* messageDialog() const { return dialog_; }
-    PortListDialog* portListDialog = nullptr;         // the list of serial ports
-    PortSearchDialog* portSearchDialog = nullptr;     // the port search window
-    ServiceInfoDialog* serviceInfoDialog = nullptr;   // the analyzer's service information
-    FactorySetupWindow* factorySetupWindow = nullptr; // the factory set-up's progress
-    MemoryChipDialog* memoryChipDialog = nullptr;     // its memory-chip question
-    MemoryDumpWindow* memoryDumpWindow = nullptr;     // the memory dump, made on first use
-    // The read/delete window of one page and the memory map, made on first
-    // use and kept: the map shows its last load when opened again.
-    IndicatorPageWindow* indicatorPageWindow();
-    MemoryMapWindow* memoryMapWindow();
-    // The servicing device's configuration window, made on first use and
-    // kept: its configuration-mode record lasts the whole run.
-    ServicingDeviceDialog* servicingDeviceDialog();
-    // The indicator re-initialisation wizard, made on first use.
-    ReinitWizard* reinitWizard();
-    // The graph window, made on first use and kept (it keeps its chart kind
-    // and zoom between records).
-    GraphWindow* graphWindow();
-    // The help viewer, made on first use over the help folder found at start.
-    HelpWindow* helpWindow();
-    // Opens the help viewer at a topic: every "Справка" of the program and
-    // F1 of its windows come here.
-    void showHelpTopic(int topic);
-    // Where the help was looked for, and the folder used.
-    const help::HelpLocation& helpLocation() const { return helpLocation_; }
-    // Help topics of the main window's own items.
-    static constexpr int MainHelpTopic = 0;     // "Справка" menu, F1, the load menu
-    static constexpr int RecordHelpTopic = 12;  // the record menu
-    static constexpr int ColoursHelpTopic = 13; // "Установка цветов"
-    // The lines of the paths window: caption and path, as shown.
-    QList<QPair<QString, QString>> pathRows() const;
-    // Double click or Enter on the table, and the two chart items of the
-    // record menu: the graph window for the current record.
-    void openRecordGraph();
-
-    // The link to the analyzer; every analyzer command goes through it.
-    AnalyzerConnection& analyzer() { return *analyzer_; }
-    Exchange& exchange();
-
-    // Applies the colours of the settings to the window and the table.
-    void applyColours();
-    // The settings as they stand, window placement included.
-    Settings currentSettings() const;
-    // The access code was accepted (or access ends): the service commands
-    // show (or hide).
+    QMenu* menu(MainMenu which) const { return menus_.value(which); }
+    // Off while the analyzer works, as the table says, and back as each was
+    // afterwards; "Отмена" is on only meanwhile.
+    void setAnalyzerBusy(bool busy);
+    // The service commands show (or hide).
     void setAccessGranted(bool granted);
-    // Runs the unsaved-data question; true when the program may end.
-    bool confirmExitAndSave();
-    // "Создать таблицу Excel": the save dialog, then the spreadsheet export.
-    void exportSpreadsheet();
-    // "Печать...": the print dialog (A4 landscape offered), then the table
-    // as the grid shows it; "Предварительный просмотр...": the same pages
-    // in the preview window, printed from there.
-    void printTable();
-    void previewTable();
-    // The table's pages on `printer` as it is set up; the pages printed.
-    int printTableTo(QPrinter& printer);
-    // Reading the analyzer into the database (the Анализатор menu and the
-    // load menu), writing the current record back, clearing the analyzer.
-    void downloadFromAnalyzer();
-    void downloadFromLoadMenu();
-    void loadAndDownload();
-    void loadAndDownloadFromLoadMenu();
-    void writeRecordToAnalyzer();
-    void clearAnalyzerMemory();
-    // "Считать служебную информацию": the list in its window once it is read.
-    void readServiceInformation();
-    // "Номер версии ПО": the version in the status line.
-    void readFirmwareVersion();
-    // "Установить выходные параметры анализатора": the factory set-up with
-    // its progress window.
-    void setOutputParameters();
-    // "Ввести пароль доступа": the right code shows the service commands.
-    void enterAccessCode();
-    // "Программирование ДЗМ": the programming code opens the programming
-    // window (the extended code with element-by-element mode).
-    void openProgramming();
-    ProgrammingDialog* programmingDialog();
-    // "Отмена": stops the running analyzer operation cleanly.
-    void cancelAnalyzerOperation();
-
-signals:
-    // The program is to end with this exit code (the entry connects it to the
-    // application's exit; hidden windows must not keep the program alive).
-    void programEnds(int code);
-
-protected:
-    bool event(QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private slots:
-    void checkProgramFile();
-    void checkPortPresent();
 
 private:
-    void buildMenus();
-    void buildFileMenu(QMenuBar* bar);
-    void buildAnalyzerMenu(QMenuBar* bar);
-    void buildOptionsMenu(QMenuBar* bar);
-    void buildHelpMenu(QMenuBar* bar);
-    void buildRecordMenu(); // a row with an indicator
-    void buildLoadMenu();   // an empty row
-    void buildClientArea();
-    void buildTable();
-    void layoutClientArea();
-    void placeWindow();
-    QAction* addItem(QMenu* menu, QAction*& action, const char* name, const QString& caption,
-                     const QKeySequence& shortcut = {}, bool enabled = false);
-    void chooseColour(int32_t& colour, bool repaintTable);
-    void saveSettingsNow();
-    void showPaths();
-    void showAbout();
-    void setupAnalyzer();
-    // The system's ports, read once after the window's first picture.
-    void listPortsOnce();
-    // Commands that talk to the analyzer are off while an exchange runs.
-    void analyzerBusy(bool busy);
-    // A problem of the analyzer's set-up that came up during the run (the
-    // traffic log could not be written), told in a message when no
-    // operation runs.
-    void showLaterProblem();
+    QMenu* makeMenu(MainMenu which);
     // Whether the action is on, also when it is hidden (the service
     // commands before the access code).
     static bool enabledWhenShown(QAction* action);
-    void showPortList();
-    // A close while the analyzer works: asks whether to stop it first.
-    void askToInterruptAndExit();
 
-    AppState& state_;
-    CommandLine options_;
-    QWidget* client_ = nullptr;
-    QFrame* tableFrame = nullptr;
-    MessageDialog* dialog_ = nullptr;
-    bool exitConfirmed_ = false;
-    QMenu* analyzerMenu_ = nullptr;
+    MainWindow& window_;
+    QMap<MainMenu, QMenu*> menus_;
+    QList<QAction*> idleOnly_;
+    QList<QAction*> afterAccessCode_;
+    QList<QAction*> whileBusy_;
     QHash<QAction*, bool> enabledBeforeBusy_;
-    // The user chose to stop the operation and exit: the window closes as
-    // soon as the operation is over.
-    bool closeAfterExchange_ = false;
-    bool portsListed_ = false;
-    QString laterProblem_; // waits for showLaterProblem()
-    bool askingToInterrupt_ = false;
-    // From a close that cancelled the exchange until the close runs again:
-    // the errors the cancelled operation might still report are not the
-    // link's fault.
-    bool windingDown_ = false;
-    std::unique_ptr<AnalyzerConnection> analyzer_;
-    std::unique_ptr<WidgetPortPanel> portPanel_;
-    IndicatorPageWindow* indicatorPageWindow_ = nullptr;
-    MemoryMapWindow* memoryMapWindow_ = nullptr;
-    ServicingDeviceDialog* servicingDeviceDialog_ = nullptr;
-    GraphWindow* graphWindow_ = nullptr;
-    ReinitWizard* reinitWizard_ = nullptr;
-    ProgrammingDialog* programmingDialog_ = nullptr;
-    HelpWindow* helpWindow_ = nullptr;
-    help::HelpLocation helpLocation_;
 };
