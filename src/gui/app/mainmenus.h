@@ -1,10 +1,11 @@
 #pragma once
 // The main window's commands. One table (mainmenus.cpp) describes every item
-// of the menu bar and of the table's two popups: its text, its shortcut, its
-// menu, when it is shown and on, whether it waits for the analyzer to be
-// idle, its help topic and what it does. The menus,
+// of the menu bar and of the table's two popups: its text with the mnemonic
+// marked, its shortcut, its menu, when it is shown and on, whether it waits
+// for the analyzer to be idle, its help topic and what it does. The menus,
 // the service commands that the access code shows and the rule of what is
-// off while the analyzer works are all built from that table.
+// off while the analyzer works are all built from that table. F10 and Alt
+// alone open the first menu.
 
 #include <QHash>
 #include <QKeySequence>
@@ -114,7 +115,7 @@ struct MainMenuRow {
     Place place;
     MainMenu parent; // of a submenu
     const char* objectName;
-    QString title; // a popup has none
+    QString title; // '&' before its mnemonic; a popup has none
     // Off as a whole while the analyzer works.
     bool idleAnalyzerOnly = false;
 };
@@ -127,7 +128,7 @@ struct MainActionRow {
 
     QAction* MainWindowActions::*action;
     const char* objectName; // what tests and the help wiring find it by
-    QString text;
+    QString text;           // '&' before its mnemonic, a letter unique in its menu
     MainMenu menu;
     QKeySequence shortcut{};
     Shown shown = Shown::Always;
@@ -187,6 +188,8 @@ public:
     void setAnalyzerBusy(bool busy);
     // The service commands show (or hide).
     void setAccessGranted(bool granted);
+    // F10: the first menu of the bar opens, as with Alt and its letter.
+    void openMenuBar();
 
 private:
     QMenu* makeMenu(MainMenu which);
