@@ -188,21 +188,26 @@ for cmd in download image info; do
 done
 
 echo "== the port list and PORT= of Corrodat.ini"
-# QSerialPortInfo lists the COM port Wine has (com5, the simulator) and no
-# other. PORT=5 is COM5, tried first and kept as it was written; PORTPATH
-# (a Linux device path) is not used on Windows, and stays in the file.
+# The ports QSerialPortInfo lists (Wine's registry: a COM1 of the hidden
+# /dev/ttyS0, not the com5 link) by their COM names; COM5 named, probed
+# and free. PORT=5 is COM5, tried first (the list does not hold it) and
+# kept as it was written; PORTPATH (a Linux device path) is not used on
+# Windows, and stays in the file.
 W=$work/windows-ports
 mkdir -p "$W"
 start_sim; com5 "$pty"
 run_windows "$W" ports
 [ "$(cat "$work/w.rc")" = 0 ] || fail "ports: exit code $(cat "$work/w.rc") ($(cat "$work/w.err"))"
-[ "$(cut -d' ' -f1 "$work/w.out")" = COM5 ] || fail "ports: not COM5 alone: $(cat "$work/w.out")"
+grep -qv '^COM[0-9]* - ' "$work/w.out" && fail "ports: a name that is no COM port: $(cat "$work/w.out")"
+echo "ports (QSerialPortInfo under Wine): $(tr '\n' ';' <"$work/w.out")"
+run_windows "$W" --port COM5 ports
+[ "$(cat "$work/w.out")" = "COM5 - свободен" ] || fail "--port COM5 ports: $(cat "$work/w.out")"
 printf 'PORT=5\r\nPORTPATH=/dev/ttyUSB0\r\n' >"$W/Corrodat.ini"
 start_sim; com5 "$pty"
 run_windows "$W" --serial-log "$(winpath "$W/log.txt")" info
 [ "$(cat "$work/w.rc")" = 0 ] || fail "PORT=5: info: exit code $(cat "$work/w.rc") ($(cat "$work/w.err"))"
-[ "$(grep -m1 '^# port' "$W/log.txt" 2>/dev/null)" = "# port COM5" ] ||
-  fail "PORT=5: COM5 not tried first: $(grep '^# port' "$W/log.txt" 2>/dev/null | head -3)"
+[ "$(grep -m1 ' # port ' "$W/log.txt" 2>/dev/null | sed 's/.* # port //')" = COM5 ] ||
+  fail "PORT=5: COM5 not tried first: $(grep ' # port ' "$W/log.txt" 2>/dev/null | head -3)"
 grep -q '^PORT=5' "$W/Corrodat.ini" && grep -q '^PORTPATH=/dev/ttyUSB0' "$W/Corrodat.ini" ||
   fail "PORT=5: Corrodat.ini changed: $(tr '\r\n' '  ' <"$W/Corrodat.ini")"
 

@@ -7,6 +7,8 @@
 #include "operator.h"
 #include "state/appstate.h"
 
+#include <QDir>
+
 #include <algorithm>
 
 namespace reports {
@@ -219,7 +221,7 @@ ExportResult exportTable(AppState& state, const std::vector<int>& tableSlots,
         op.message(QString(),
                    QStringLiteral("Не удалось сохранить таблицу в файле %1.$Причина: это файл "
                                   "данных программы (база данных, архив или настройки).")
-                       .arg(fileName),
+                       .arg(QDir::toNativeSeparators(fileName)),
                    msg::Error, msg::Ok);
         return ExportResult::Failed;
     }
@@ -230,12 +232,13 @@ ExportResult exportTable(AppState& state, const std::vector<int>& tableSlots,
     if (!book.save(fileName, &reason)) {
         op.message(QString(),
                    QStringLiteral("Не удалось сохранить таблицу в файле %1.$Причина: %2")
-                       .arg(fileName, reason),
+                       .arg(QDir::toNativeSeparators(fileName), reason),
                    msg::Error, msg::Ok);
         return ExportResult::Failed;
     }
-    op.message(QString(), QStringLiteral("Таблица сохранена в файле ") + fileName, msg::Information,
-               msg::Ok);
+    op.message(QString(),
+               QStringLiteral("Таблица сохранена в файле ") + QDir::toNativeSeparators(fileName),
+               msg::Information, msg::Ok);
     return ExportResult::Saved;
 }
 
