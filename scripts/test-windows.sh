@@ -206,7 +206,7 @@ printf 'PORT=5\r\nPORTPATH=/dev/ttyUSB0\r\n' >"$W/Corrodat.ini"
 start_sim; com5 "$pty"
 run_windows "$W" --serial-log "$(winpath "$W/log.txt")" info
 [ "$(cat "$work/w.rc")" = 0 ] || fail "PORT=5: info: exit code $(cat "$work/w.rc") ($(cat "$work/w.err"))"
-[ "$(grep -m1 ' # port ' "$W/log.txt" 2>/dev/null | sed 's/.* # port //')" = COM5 ] ||
+[ "$(grep -m1 ' # port ' "$W/log.txt" 2>/dev/null | sed 's/.* # port //' | tr -d '\r')" = COM5 ] ||
   fail "PORT=5: COM5 not tried first: $(grep ' # port ' "$W/log.txt" 2>/dev/null | head -3)"
 grep -q '^PORT=5' "$W/Corrodat.ini" && grep -q '^PORTPATH=/dev/ttyUSB0' "$W/Corrodat.ini" ||
   fail "PORT=5: Corrodat.ini changed: $(tr '\r\n' '  ' <"$W/Corrodat.ini")"

@@ -7,8 +7,6 @@
 #include "operator.h"
 #include "state/appstate.h"
 
-#include <QDir>
-
 #include <algorithm>
 
 namespace reports {
@@ -221,7 +219,7 @@ ExportResult exportTable(AppState& state, const std::vector<int>& tableSlots,
         op.message(QString(),
                    QStringLiteral("Не удалось сохранить таблицу в файле %1.$Причина: это файл "
                                   "данных программы (база данных, архив или настройки).")
-                       .arg(QDir::toNativeSeparators(fileName)),
+                       .arg(fileName),
                    msg::Error, msg::Ok);
         return ExportResult::Failed;
     }
@@ -232,13 +230,12 @@ ExportResult exportTable(AppState& state, const std::vector<int>& tableSlots,
     if (!book.save(fileName, &reason)) {
         op.message(QString(),
                    QStringLiteral("Не удалось сохранить таблицу в файле %1.$Причина: %2")
-                       .arg(QDir::toNativeSeparators(fileName), reason),
+                       .arg(fileName, reason),
                    msg::Error, msg::Ok);
         return ExportResult::Failed;
     }
-    op.message(QString(),
-               QStringLiteral("Таблица сохранена в файле ") + QDir::toNativeSeparators(fileName),
-               msg::Information, msg::Ok);
+    op.message(QString(), QStringLiteral("Таблица сохранена в файле ") + fileName, msg::Information,
+               msg::Ok);
     return ExportResult::Saved;
 }
 
