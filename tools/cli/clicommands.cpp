@@ -175,6 +175,9 @@ public:
         co.oldProtocol = co.oldProtocol || o.oldProtocol;
         co.namedPortsOnly = portsNamed();
         co.searchWindow = false;
+        // Each port is opened once: the test's open and close before it
+        // would only add their lock file's write and sync.
+        co.testPortsFirst = false;
         connection = std::make_unique<AnalyzerConnection>(state.errors, op, co);
         for (const QString& line : connection->problems())
             op.error(line);
