@@ -22,9 +22,9 @@ int main(int argc, char** argv) {
     // --help and --version answer without the analyzer, whatever else the
     // line holds; after a command, --help is that command's usage.
     if (options.help) {
-        const QString text = options.command == cli::Command::None
+        const QString text = !options.command
                                  ? cli::usageText()
-                                 : cli::commandUsageText(options.command);
+                                 : cli::commandUsageText(*options.command);
         std::fputs(text.toUtf8().constData(), stdout);
         return 0;
     }

@@ -40,6 +40,8 @@ private slots:
     void searchReportIsBounded();
     void searchReportIsNotKeptOnceFound();
     void searchPausesOnlyForItsWindow();
+    void searchWithoutPortTests_data();
+    void searchWithoutPortTests();
     void serialNumberFailureIsNotSuccess();
     void scanOf500Commands();
     void checkPortPresent();
@@ -455,6 +457,90 @@ void TestExchange::searchPausesOnlyForItsWindow() {
              qint64(Exchange::SearchShowPauseMs + Exchange::FoundMessageMs));
     QCOMPARE(without.requests, withWindow.requests);
     QCOMPARE(without.events, withWindow.events);
+}
+
+// The search of the command-line tool opens each port once instead of
+// testing it (opened and closed) first: the same ports tried, the same
+// reasons, requests, search texts, traffic log and time, and no test. COM1
+// is refused or does not answer, the analyzer is on COM3.
+void TestExchange::searchWithoutPortTests_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::newRow("found") << "found";
+    QTest::newRow("found on the last port") << "last";
+    QTest::newRow("last port gone") << "gone";
+    QTest::newRow("busy") << "busy";
+    QTest::newRow("no rights") << "denied";
+    QTest::newRow("refused otherwise") << "other";
+    QTest::newRow("line settings refused") << "line";
+    QTest::newRow("silent") << "silent";
+    QTest::newRow("another device") << "stranger";
+}
+
+void TestExchange::searchWithoutPortTests() {
+    QFETCH(QString, setup);
+    struct Search {
+        bool found = false;
+        int lastError = 0;
+        qint64 ms = 0;
+        QStringList tried;
+        QList<QByteArray> requests;
+        QStringList events;
+        QStringList log; // without the time stamps
+        QString message86;
+        int tests = 0;
+    };
+    const auto search = [&setup](bool testsFirst) {
+        SerialRig rig;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("serial.log"));
+        if (!rig.ex.setTrafficLog(path)) return Search{};
+        rig.ex.setPortTestsFirst(testsFirst);
+        EmulatedLink* com1 = rig.port(QStringLiteral("COM1"));
+        if (setup == "last") rig.ex.setLastPort(QStringLiteral("COM3"));
+        if (setup == "gone") rig.ex.setLastPort(QStringLiteral("COM9"));
+        if (setup == "busy") com1->setOpenRefusal(OpenFailure::Busy);
+        if (setup == "denied") com1->setOpenRefusal(OpenFailure::Denied);
+        if (setup == "other") com1->setOpenRefusal(OpenFailure::Other);
+        if (setup == "line") com1->setRefuseLineConfig(true);
+        // Where COM1 fails, no port answers: every port's reason is kept.
+        const bool answers = setup == "found" || setup == "last" || setup == "gone";
+        if (setup == "stranger")
+            rig.device.identification = QByteArray("MODEM READY").leftJustified(32);
+        else if (!answers)
+            rig.device.silent = true;
+        Search s;
+        const qint64 start = rig.clock.now();
+        s.found = rig.ex.send(Request::serialNumber());
+        s.ms = rig.clock.now() - start;
+        s.lastError = rig.errors.lastError;
+        for (const PortTrial& t : rig.ex.triedPorts())
+            s.tried << t.port + QLatin1Char(' ') + QString::number(int(t.outcome));
+        s.requests = rig.device.requests;
+        s.events = rig.search.events;
+        s.message86 = rig.errors.messageText(86);
+        for (const auto& port : rig.ports)
+            s.tests += port->tests();
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : f.readAll().split('\n'))
+                s.log << QString::fromUtf8(line.mid(line.indexOf(' ', line.indexOf(' ') + 1)));
+        return s;
+    };
+    const Search tested = search(true);
+    const Search opened = search(false);
+    QVERIFY(tested.tests > 0);
+    QCOMPARE(opened.tests, 0);
+    QCOMPARE(opened.found, tested.found);
+    QCOMPARE(opened.found, setup == "found" || setup == "last" || setup == "gone");
+    QCOMPARE(opened.lastError, tested.lastError);
+    QCOMPARE(opened.ms, tested.ms);
+    QCOMPARE(opened.tried, tested.tried);
+    QCOMPARE(opened.tried.isEmpty(), opened.found);
+    QCOMPARE(opened.requests, tested.requests);
+    QCOMPARE(opened.events, tested.events);
+    QVERIFY(tested.log.size() > 2);
+    QCOMPARE(opened.log, tested.log);
+    QCOMPARE(opened.message86, tested.message86);
 }
 
 void TestExchange::serialNumberFailureIsNotSuccess() {
