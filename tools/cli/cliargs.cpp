@@ -26,7 +26,7 @@ struct ServicingName {
     ServicingAction action;
 };
 
-const ServicingName kServicingActions[] = {
+const ServicingName ServicingActions[] = {
     {"on", ServicingAction::On},       {"off", ServicingAction::Off},
     {"check", ServicingAction::Check}, {"read", ServicingAction::Read},
     {"write", ServicingAction::Write},
@@ -38,7 +38,7 @@ struct IndicatorActionName {
 };
 
 // The actions of `indicator`; each line adds one.
-const IndicatorActionName kIndicatorActions[] = {
+const IndicatorActionName IndicatorActions[] = {
     {"check", IndicatorAction::Check},
     {"read", IndicatorAction::Read},
     {"program", IndicatorAction::Program},
@@ -50,7 +50,7 @@ struct AccessCodeName {
     accesscode::Kind kind;
 };
 
-const AccessCodeName kAccessCodes[] = {
+const AccessCodeName AccessCodes[] = {
     {"service", accesscode::Kind::Service},
     {"programming", accesscode::Kind::Programming},
     {"extended", accesscode::Kind::Extended},
@@ -62,7 +62,7 @@ struct ValueName {
     bool checkable; // `check` reads it too
 };
 
-const ValueName kValues[] = {
+const ValueName ValueNames[] = {
     {"serial", ServiceValue::Serial, false},
     {"reference", ServiceValue::Reference, false},
     {"frequency", ServiceValue::Frequency, false},
@@ -103,8 +103,8 @@ public:
         bool optionsEnded = false;
         for (i_ = 1; i_ < args_.size() && o_.error.isEmpty(); ++i_) {
             const QString& a = args_.at(i_);
-            const bool number = commandIs({Command::Set, Command::Page, Command::Find,
-                                           Command::Delete, Command::Explain}) &&
+            const bool number = commandIs({CliCommand::Set, CliCommand::Page, CliCommand::Find,
+                                           CliCommand::Delete, CliCommand::Explain}) &&
                                 looksNumeric(a);
             // "--" ends the options: what follows is taken as it stands
             // (export -- -x.xml); a lone "-" is standard output.
@@ -137,8 +137,8 @@ private:
         return QString();
     }
 
-    bool commandIs(std::initializer_list<Command> allowed) const {
-        for (Command c : allowed)
+    bool commandIs(std::initializer_list<CliCommand> allowed) const {
+        for (CliCommand c : allowed)
             if (o_.command == c) return true;
         return false;
     }
@@ -208,9 +208,9 @@ private:
                 fail(QStringLiteral("--image needs a file name"));
         } else if (a == QLatin1String("--yes") && takes("--yes")) {
             o_.yes = true;
-        } else if (o_.command == Command::Servicing && servicingOption(a)) {
+        } else if (o_.command == CliCommand::Servicing && servicingOption(a)) {
             // taken by servicingOption
-        } else if (o_.command == Command::Indicator && programOption(a)) {
+        } else if (o_.command == CliCommand::Indicator && programOption(a)) {
             // taken
         } else {
             fail(QStringLiteral("unknown option %1").arg(a));
@@ -223,7 +223,7 @@ private:
     bool takes(const char* name) const {
         const CommandEntry* entry = commandEntry(o_.command);
         if (!entry || !entry->options.contains(QLatin1String(name))) return false;
-        if (o_.command != Command::Indicator) return true;
+        if (o_.command != CliCommand::Indicator) return true;
         return std::strcmp(name, "--json") == 0 ? o_.indicatorAction == IndicatorAction::Read
                                                 : o_.indicatorAction == IndicatorAction::Program;
     }
@@ -248,7 +248,7 @@ private:
     }
 
     void positional(const QString& a) {
-        if (o_.command == Command::None) {
+        if (o_.command == CliCommand::None) {
             for (const CommandEntry& c : commandTable()) {
                 if (a == QLatin1String(c.name)) {
                     o_.command = c.command;
@@ -259,7 +259,8 @@ private:
             return;
         }
         ++positionals_;
-        if ((o_.command == Command::Figures || o_.command == Command::Chart) && positionals_ == 1) {
+        if ((o_.command == CliCommand::Figures || o_.command == CliCommand::Chart) &&
+            positionals_ == 1) {
             bool ok = false;
             const qulonglong id = a.toULongLong(&ok, 10);
             if (!ok || id == 0 || id > 0xFFFFFFFFull)
@@ -269,13 +270,14 @@ private:
             o_.id = uint32_t(id);
             return;
         }
-        if (o_.command == Command::Export && positionals_ == 1) {
+        if (o_.command == CliCommand::Export && positionals_ == 1) {
             o_.file = a;
             return;
         }
-        if ((o_.command == Command::Set || o_.command == Command::Check) && positionals_ == 1) {
-            const bool check = o_.command == Command::Check;
-            for (const auto& v : kValues) {
+        if ((o_.command == CliCommand::Set || o_.command == CliCommand::Check) &&
+            positionals_ == 1) {
+            const bool check = o_.command == CliCommand::Check;
+            for (const auto& v : ValueNames) {
                 if (a == QLatin1String(v.name) && (v.checkable || !check)) {
                     o_.target = v.value;
                     return;
@@ -289,11 +291,11 @@ private:
                           a));
             return;
         }
-        if (o_.command == Command::Set && positionals_ == 2) {
+        if (o_.command == CliCommand::Set && positionals_ == 2) {
             setValue(a);
             return;
         }
-        if (o_.command == Command::Explain) {
+        if (o_.command == CliCommand::Explain) {
             // Decimal, as the address panel's first number.
             bool ok = false;
             const int address = a.toInt(&ok, 10);
@@ -304,7 +306,7 @@ private:
             o_.addresses << address;
             return;
         }
-        if (o_.command == Command::Find && positionals_ == 1) {
+        if (o_.command == CliCommand::Find && positionals_ == 1) {
             // The number the window's search takes; anything else would
             // search all 500 pages for nothing or not at all.
             bool ok = false;
@@ -316,7 +318,8 @@ private:
             o_.typed = a;
             return;
         }
-        if (commandIs({Command::Page, Command::Delete}) && positionals_ == 1 && !a.isEmpty()) {
+        if (commandIs({CliCommand::Page, CliCommand::Delete}) && positionals_ == 1 &&
+            !a.isEmpty()) {
             // Refused here, naming the argument, before any port is opened;
             // the command checks it again as the window checks its field.
             bool ok = false;
@@ -328,17 +331,18 @@ private:
             o_.typed = a;
             return;
         }
-        if (commandIs({Command::Page, Command::Find, Command::Delete}) && positionals_ == 1) {
+        if (commandIs({CliCommand::Page, CliCommand::Find, CliCommand::Delete}) &&
+            positionals_ == 1) {
             // Checked by the command itself, as the window checks its field
             // (page, delete) or the answer of its input box (find).
             o_.typed = a;
             if (a.isEmpty())
-                fail(o_.command == Command::Find ? QStringLiteral("find needs an ID")
-                                                 : QStringLiteral("a page number is needed"));
+                fail(o_.command == CliCommand::Find ? QStringLiteral("find needs an ID")
+                                                    : QStringLiteral("a page number is needed"));
             return;
         }
-        if (o_.command == Command::Servicing && positionals_ == 1) {
-            for (const auto& n : kServicingActions) {
+        if (o_.command == CliCommand::Servicing && positionals_ == 1) {
+            for (const auto& n : ServicingActions) {
                 if (a == QLatin1String(n.name)) {
                     o_.servicing = n.action;
                     return;
@@ -348,8 +352,8 @@ private:
                 QStringLiteral("servicing takes on, off, check, read or write, not \"%1\"").arg(a));
             return;
         }
-        if (o_.command == Command::AccessCode && positionals_ == 1) {
-            for (const auto& c : kAccessCodes) {
+        if (o_.command == CliCommand::AccessCode && positionals_ == 1) {
+            for (const auto& c : AccessCodes) {
                 if (a == QLatin1String(c.name)) {
                     o_.accessCode = c.kind;
                     return;
@@ -360,8 +364,8 @@ private:
                      .arg(a));
             return;
         }
-        if (o_.command == Command::Indicator && positionals_ == 1) {
-            for (const auto& c : kIndicatorActions) {
+        if (o_.command == CliCommand::Indicator && positionals_ == 1) {
+            for (const auto& c : IndicatorActions) {
                 if (a == QLatin1String(c.name)) {
                     o_.indicatorAction = c.action;
                     return;
@@ -444,13 +448,13 @@ private:
 
     void finish() {
         switch (o_.command) {
-        case Command::None:
+        case CliCommand::None:
             fail(QStringLiteral("no command given"));
             break;
-        case Command::Figures:
+        case CliCommand::Figures:
             if (positionals_ < 1) fail(QStringLiteral("figures needs an ID"));
             break;
-        case Command::Chart:
+        case CliCommand::Chart:
             if (positionals_ < 1)
                 fail(QStringLiteral("chart needs an ID"));
             else if (!o_.chartKind)
@@ -458,26 +462,26 @@ private:
             else if (!o_.json)
                 fail(QStringLiteral("chart is printed as JSON only: give --json"));
             break;
-        case Command::Export:
+        case CliCommand::Export:
             if (o_.file.isEmpty()) fail(QStringLiteral("export needs a file name"));
             break;
-        case Command::Image:
+        case CliCommand::Image:
             if (o_.file.isEmpty()) fail(QStringLiteral("image needs --out FILE"));
             break;
-        case Command::Set:
+        case CliCommand::Set:
             if (positionals_ < 1)
                 fail(QStringLiteral("set needs what to set and its value"));
             else if (positionals_ < 2 && o_.target != ServiceValue::Clock)
                 fail(QStringLiteral("set needs a value"));
             break;
-        case Command::Check:
+        case CliCommand::Check:
             if (positionals_ < 1) fail(QStringLiteral("check needs virtual or clock-display"));
             break;
-        case Command::AccessCode:
+        case CliCommand::AccessCode:
             if (positionals_ < 1)
                 fail(QStringLiteral("access-code needs service, programming or extended"));
             break;
-        case Command::Indicator:
+        case CliCommand::Indicator:
             if (positionals_ < 1)
                 fail(QStringLiteral("indicator needs %1").arg(indicatorActionNames()));
             else if (o_.indicatorAction == IndicatorAction::Program &&
@@ -485,19 +489,19 @@ private:
                       o_.program.thickness.isEmpty()))
                 fail(QStringLiteral("indicator program needs --id N --count C --thickness T"));
             break;
-        case Command::Explain:
+        case CliCommand::Explain:
             if (positionals_ < 1) fail(QStringLiteral("explain needs an ADDRESS"));
             break;
-        case Command::Page:
+        case CliCommand::Page:
             if (positionals_ < 1) fail(QStringLiteral("page needs a page number N"));
             break;
-        case Command::Find:
+        case CliCommand::Find:
             if (positionals_ < 1) fail(QStringLiteral("find needs an ID"));
             break;
-        case Command::Servicing:
+        case CliCommand::Servicing:
             finishServicing();
             break;
-        case Command::Delete:
+        case CliCommand::Delete:
             if (positionals_ < 1)
                 fail(QStringLiteral("delete needs a page number N"));
             else if (!o_.yes)
@@ -520,7 +524,7 @@ private:
 
 QString indicatorActionNames() {
     QStringList names;
-    for (const auto& c : kIndicatorActions)
+    for (const auto& c : IndicatorActions)
         names << QLatin1String(c.name);
     return names.join(QStringLiteral(", "));
 }
@@ -529,7 +533,7 @@ CliOptions parseCliArguments(const QStringList& arguments) {
     return Parser(arguments).run();
 }
 
-const CommandEntry* commandEntry(Command command) {
+const CommandEntry* commandEntry(CliCommand command) {
     for (const CommandEntry& c : commandTable())
         if (c.command == command) return &c;
     return nullptr;
@@ -562,7 +566,7 @@ QString usageLines(const CommandEntry& c) {
                                               chartKindNames().join(QLatin1Char('|')));
 }
 
-const char kProgramUsage[] =
+const char ProgramUsage[] =
     "usage: corrodat-cli [--data-dir DIR] [--demo] [--port PATH]... [--old-protocol]\n"
     "                    [--serial-log FILE] [--verbose] COMMAND [options]\n"
     "       corrodat-cli COMMAND --help | --help | --version\n";
@@ -570,7 +574,7 @@ const char kProgramUsage[] =
 } // namespace
 
 QString usageText() {
-    QString text = QString::fromUtf8(kProgramUsage) + QLatin1Char('\n');
+    QString text = QString::fromUtf8(ProgramUsage) + QLatin1Char('\n');
     for (const CommandEntry& c : commandTable())
         text += usageLines(c);
     return text +
@@ -585,7 +589,7 @@ QString usageText() {
                "130 an analyzer command stopped by Ctrl+C (download and image write nothing).\n");
 }
 
-QString commandUsageText(Command command) {
+QString commandUsageText(CliCommand command) {
     const CommandEntry* c = commandEntry(command);
     if (!c) return usageText();
     return QStringLiteral("usage: corrodat-cli [options of the program] %1 ...\n\n")
@@ -594,7 +598,7 @@ QString commandUsageText(Command command) {
            QStringLiteral("\nThe options of the program and the exit codes: corrodat-cli --help\n");
 }
 
-QString usageErrorText(const QString& error, Command command) {
+QString usageErrorText(const QString& error, CliCommand command) {
     const CommandEntry* c = commandEntry(command);
     const QString help = c ? QStringLiteral("corrodat-cli %1 --help").arg(QLatin1String(c->name))
                            : QStringLiteral("corrodat-cli --help");
@@ -611,16 +615,16 @@ QString bashCompletionText() {
     }
     const QStringList kinds = chartKindNames();
     QStringList actions;
-    for (const auto& a : kIndicatorActions)
+    for (const auto& a : IndicatorActions)
         actions << QLatin1String(a.name);
     QStringList servicing;
-    for (const auto& a : kServicingActions)
+    for (const auto& a : ServicingActions)
         servicing << QLatin1String(a.name);
     QStringList codes;
-    for (const auto& a : kAccessCodes)
+    for (const auto& a : AccessCodes)
         codes << QLatin1String(a.name);
     QStringList values, checkable;
-    for (const auto& v : kValues) {
+    for (const auto& v : ValueNames) {
         values << QLatin1String(v.name);
         if (v.checkable) checkable << QLatin1String(v.name);
     }

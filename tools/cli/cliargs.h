@@ -16,7 +16,7 @@
 
 namespace cli {
 
-enum class Command {
+enum class CliCommand {
     None,
     Table,
     Figures,
@@ -74,7 +74,7 @@ struct CliOptions {
     bool version = false;     // --version, -V
     bool completion = false;  // --bash-completion: the build makes the shell's completion with it
 
-    Command command = Command::None;
+    CliCommand command = CliCommand::None;
     bool json = false;                  // table, figures, info, map, page: --json
     bool virtualCalc = false;           // figures: --virtual
     QDate today;                        // figures, export: --today (invalid: the system's date)
@@ -124,7 +124,7 @@ enum class DataUse { Reads, Database, DatabaseAndWrites, Writes, WritesForSerial
 // own --help, the man page, the shell completion and the dispatch are all
 // made from this table.
 struct CommandEntry {
-    Command command;
+    CliCommand command;
     const char* name;
     const char* usage;   // its lines of the usage text, as printed
     QStringList options; // the command's own options
@@ -135,8 +135,8 @@ struct CommandEntry {
 
 // Every command, in the order of the usage text.
 const QList<CommandEntry>& commandTable();
-// The command's entry; null for Command::None.
-const CommandEntry* commandEntry(Command command);
+// The command's entry; null for CliCommand::None.
+const CommandEntry* commandEntry(CliCommand command);
 bool talksToAnalyzer(const CliOptions& options);
 bool writesDataFolder(const CliOptions& options);
 bool needsDatabase(const CliOptions& options);
@@ -150,9 +150,9 @@ QString indicatorActionNames();
 // The usage text printed with --help.
 QString usageText();
 // One command's usage, printed with COMMAND --help.
-QString commandUsageText(Command command);
+QString commandUsageText(CliCommand command);
 // What a usage error prints on standard error: the error and how to get help.
-QString usageErrorText(const QString& error, Command command);
+QString usageErrorText(const QString& error, CliCommand command);
 // The bash completion of the tool: commands, their options and the values
 // of those that take a fixed set.
 QString bashCompletionText();

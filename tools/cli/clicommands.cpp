@@ -1048,14 +1048,14 @@ const QList<CommandEntry>& commandTable() {
     using T = Talks;
     using D = DataUse;
     static const QList<CommandEntry> table = {
-        {Command::Table,
+        {CliCommand::Table,
          "table",
          "  table [--json]            the main table built from Corrodat.Fbd\n",
          {"--json"},
          T::Never,
          D::Database,
          runTable},
-        {Command::Figures,
+        {CliCommand::Figures,
          "figures",
          "  figures ID [--virtual] [--today YYYY-MM-DD] [--json]\n"
          "                            the figure texts of the record with that\n"
@@ -1064,7 +1064,7 @@ const QList<CommandEntry>& commandTable() {
          T::Never,
          D::Database,
          runFigures},
-        {Command::Chart,
+        {CliCommand::Chart,
          "chart",
          "  chart ID --kind {kinds} [--virtual] [--today YYYY-MM-DD] --json\n"
          "                            the chart of that record as the graph window first\n"
@@ -1073,7 +1073,7 @@ const QList<CommandEntry>& commandTable() {
          T::Never,
          D::Database,
          runChart},
-        {Command::Export,
+        {CliCommand::Export,
          "export",
          "  export FILE.xml [--today YYYY-MM-DD]\n"
          "                            the spreadsheet of Corrodat.Fbd, as the menu\n"
@@ -1083,7 +1083,7 @@ const QList<CommandEntry>& commandTable() {
          T::Never,
          D::Database,
          runExport},
-        {Command::Ports,
+        {CliCommand::Ports,
          "ports",
          "  ports                     the serial ports a command would search, in the\n"
          "                            order searched, one per line with its access\n",
@@ -1091,7 +1091,7 @@ const QList<CommandEntry>& commandTable() {
          T::Never,
          D::Reads,
          runPorts},
-        {Command::Download,
+        {CliCommand::Download,
          "download",
          "  download [--outdated keep|write]\n"
          "                            load Corrodat.Fbd when it exists, find the analyzer,\n"
@@ -1100,7 +1100,7 @@ const QList<CommandEntry>& commandTable() {
          T::Always,
          D::DatabaseAndWrites,
          runDownload},
-        {Command::Image,
+        {CliCommand::Image,
          "image",
          "  image --out FILE          the analyzer's whole 32768-byte memory image, read\n"
          "                            with command 5 as the memory dump reads it\n",
@@ -1108,28 +1108,28 @@ const QList<CommandEntry>& commandTable() {
          T::Always,
          D::Reads,
          runImage},
-        {Command::Version,
+        {CliCommand::Version,
          "version",
          "  version                   the analyzer's firmware version\n",
          {},
          T::Always,
          D::Reads,
          runVersion},
-        {Command::Serial,
+        {CliCommand::Serial,
          "serial",
          "  serial                    the analyzer's serial number and manufacture date\n",
          {},
          T::Always,
          D::Reads,
          runSerial},
-        {Command::Info,
+        {CliCommand::Info,
          "info",
          "  info [--json]             the analyzer's service information list, row by row\n",
          {"--json"},
          T::Always,
          D::Reads,
          runInfo},
-        {Command::Set,
+        {CliCommand::Set,
          "set",
          "  set serial N | reference MV | frequency HZ | clock [YYYY-MM-DDTHH:MM:SS]\n"
          "      | virtual on|off | clock-display on|off\n"
@@ -1141,7 +1141,7 @@ const QList<CommandEntry>& commandTable() {
          T::Always,
          D::WritesForSerial,
          runSet},
-        {Command::Check,
+        {CliCommand::Check,
          "check",
          "  check virtual | clock-display\n"
          "                            the state of a firmware switch\n",
@@ -1149,7 +1149,7 @@ const QList<CommandEntry>& commandTable() {
          T::Always,
          D::Reads,
          runCheck},
-        {Command::AccessCode,
+        {CliCommand::AccessCode,
          "access-code",
          "  access-code service|programming|extended\n"
          "                            a new access code for the service commands, for\n"
@@ -1160,7 +1160,7 @@ const QList<CommandEntry>& commandTable() {
          T::Never,
          D::Writes,
          runAccessCode},
-        {Command::Dump,
+        {CliCommand::Dump,
          "dump",
          "  dump [--decimal] [--image FILE]\n"
          "                            the memory dump's text as the window shows it, one\n"
@@ -1170,7 +1170,7 @@ const QList<CommandEntry>& commandTable() {
          T::WithoutImageFile,
          D::Reads,
          runDump},
-        {Command::Explain,
+        {CliCommand::Explain,
          "explain",
          "  explain ADDRESS... [--image FILE]\n"
          "                            per decimal address (0..32767) a line: the address,\n"
@@ -1179,7 +1179,7 @@ const QList<CommandEntry>& commandTable() {
          T::WithoutImageFile,
          D::Reads,
          runExplain},
-        {Command::Map,
+        {CliCommand::Map,
          "map",
          "  map [--json]              the memory map: 25 x 20 pages, '.' free, 'o' an\n"
          "                            intact indicator, 'X' element 1 corroded, each row\n"
@@ -1188,7 +1188,7 @@ const QList<CommandEntry>& commandTable() {
          T::Always,
          D::Reads,
          runMap},
-        {Command::Page,
+        {CliCommand::Page,
          "page",
          "  page N [--json]           page N (0..499) as the read/delete window shows it;\n"
          "                            element panels: text, a tab, red, green or none\n",
@@ -1196,7 +1196,7 @@ const QList<CommandEntry>& commandTable() {
          T::Always,
          D::Reads,
          runPage},
-        {Command::Find,
+        {CliCommand::Find,
          "find",
          "  find ID                   the page holding indicator ID, searched as the\n"
          "                            window's search does (the used pages at once with\n"
@@ -1205,14 +1205,14 @@ const QList<CommandEntry>& commandTable() {
          T::Always,
          D::Reads,
          runFind},
-        {Command::Delete,
+        {CliCommand::Delete,
          "delete",
          "  delete N --yes            clear page N (0..499) as the window's delete does\n",
          {"--yes"},
          T::Always,
          D::Reads,
          runDelete},
-        {Command::Servicing,
+        {CliCommand::Servicing,
          "servicing",
          "  servicing on|off|check|read [--json]|write --address A --speed S --format "
          "ASCII|RTU\n"
@@ -1225,7 +1225,7 @@ const QList<CommandEntry>& commandTable() {
          T::Always,
          D::Reads,
          runServicing},
-        {Command::Indicator,
+        {CliCommand::Indicator,
          "indicator",
          "  indicator check           whether an indicator is on the analyzer's cable, and\n"
          "                            its device text\n"

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     // --help and --version answer without the analyzer, whatever else the
     // line holds; after a command, --help is that command's usage.
     if (options.help) {
-        const QString text = options.command == cli::Command::None
+        const QString text = options.command == cli::CliCommand::None
                                  ? cli::usageText()
                                  : cli::commandUsageText(options.command);
         std::fputs(text.toUtf8().constData(), stdout);
