@@ -23,7 +23,7 @@ public:
     QColor colour(int i) const;
     void setColour(int i, const QColor& c);
     const std::array<QColor, 6>& stops() const { return stops_; }
-    // 2..6 stops; anything else paints plain Color1.
+    // 2..6 stops; anything else paints plain colour(1).
     int colours() const { return colours_; }
     void setColours(int n);
     // true: colours change from left to right.

@@ -11,12 +11,6 @@
 
 class KitParameters : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QColor Color1 READ color1 WRITE setColor1 NOTIFY changed)
-    Q_PROPERTY(QColor Color2 READ color2 WRITE setColor2 NOTIFY changed)
-    Q_PROPERTY(QColor Color3 READ color3 WRITE setColor3 NOTIFY changed)
-    Q_PROPERTY(QColor Color4 READ color4 WRITE setColor4 NOTIFY changed)
-    Q_PROPERTY(QColor Color5 READ color5 WRITE setColor5 NOTIFY changed)
-    Q_PROPERTY(QColor Color6 READ color6 WRITE setColor6 NOTIFY changed)
     Q_PROPERTY(int Colours READ colours WRITE setColours NOTIFY changed)
     Q_PROPERTY(Qt::CursorShape Cursor READ cursor WRITE setCursor NOTIFY changed)
     Q_PROPERTY(QColor BevelColour READ bevelColour WRITE setBevelColour NOTIFY changed)
@@ -34,21 +28,9 @@ public:
     // Stop i, 1..6 (other indexes: invalid colour / ignored).
     QColor colour(int i) const;
     void setColour(int i, const QColor& c);
-    QColor color1() const { return colour(1); }
-    QColor color2() const { return colour(2); }
-    QColor color3() const { return colour(3); }
-    QColor color4() const { return colour(4); }
-    QColor color5() const { return colour(5); }
-    QColor color6() const { return colour(6); }
-    void setColor1(const QColor& c) { setColour(1, c); }
-    void setColor2(const QColor& c) { setColour(2, c); }
-    void setColor3(const QColor& c) { setColour(3, c); }
-    void setColor4(const QColor& c) { setColour(4, c); }
-    void setColor5(const QColor& c) { setColour(5, c); }
-    void setColor6(const QColor& c) { setColour(6, c); }
     const std::array<QColor, 6>& stops() const { return stops_; }
 
-    // Number of stops used, 2..6; 1, 0 or more than 6 paints plain Color1.
+    // Number of stops used, 2..6; 1, 0 or more than 6 paints plain colour(1).
     int colours() const { return colours_; }
     void setColours(int n);
     Qt::CursorShape cursor() const { return cursor_; }
