@@ -23,7 +23,7 @@ struct ServicingName {
     ServicingAction value;
 };
 
-const ServicingName kServicingActions[] = {
+const ServicingName ServicingActions[] = {
     {"on", ServicingAction::On},       {"off", ServicingAction::Off},
     {"check", ServicingAction::Check}, {"read", ServicingAction::Read},
     {"write", ServicingAction::Write},
@@ -35,7 +35,7 @@ struct IndicatorActionName {
 };
 
 // The actions of `indicator`; each line adds one.
-const IndicatorActionName kIndicatorActions[] = {
+const IndicatorActionName IndicatorActions[] = {
     {"check", IndicatorAction::Check},
     {"read", IndicatorAction::Read},
     {"program", IndicatorAction::Program},
@@ -47,7 +47,7 @@ struct AccessCodeName {
     accesscode::Kind value;
 };
 
-const AccessCodeName kAccessCodes[] = {
+const AccessCodeName AccessCodes[] = {
     {"service", accesscode::Kind::Service},
     {"programming", accesscode::Kind::Programming},
     {"extended", accesscode::Kind::Extended},
@@ -59,7 +59,7 @@ struct ValueName {
     bool checkable; // `check` reads it too
 };
 
-const ValueName kValues[] = {
+const ValueName ValueNames[] = {
     {"serial", ServiceValue::Serial, false},
     {"reference", ServiceValue::Reference, false},
     {"frequency", ServiceValue::Frequency, false},
@@ -267,7 +267,7 @@ private:
 
 QString indicatorActionNames() {
     QStringList names;
-    for (const auto& c : kIndicatorActions)
+    for (const auto& c : IndicatorActions)
         names << QLatin1String(c.name);
     return names.join(QStringLiteral(", "));
 }
@@ -418,7 +418,7 @@ QString file(CliOptions& o, const QString& a) {
 }
 
 QString setTarget(CliOptions& o, const QString& a) {
-    for (const auto& v : kValues) {
+    for (const auto& v : ValueNames) {
         if (a == QLatin1String(v.name)) {
             o.target = v.value;
             return QString();
@@ -430,7 +430,7 @@ QString setTarget(CliOptions& o, const QString& a) {
 }
 
 QString checkTarget(CliOptions& o, const QString& a) {
-    for (const auto& v : kValues) {
+    for (const auto& v : ValueNames) {
         if (a == QLatin1String(v.name) && v.checkable) {
             o.target = v.value;
             return QString();
@@ -471,17 +471,17 @@ QString setValue(CliOptions& o, const QString& a) {
 }
 
 QString servicingAction(CliOptions& o, const QString& a) {
-    if (choose(kServicingActions, a, &o.servicing)) return QString();
+    if (choose(ServicingActions, a, &o.servicing)) return QString();
     return QStringLiteral("servicing takes on, off, check, read or write, not \"%1\"").arg(a);
 }
 
 QString accessCode(CliOptions& o, const QString& a) {
-    if (choose(kAccessCodes, a, &o.accessCode)) return QString();
+    if (choose(AccessCodes, a, &o.accessCode)) return QString();
     return QStringLiteral("access-code takes service, programming or extended, not \"%1\"").arg(a);
 }
 
 QString indicatorAction(CliOptions& o, const QString& a) {
-    if (choose(kIndicatorActions, a, &o.indicatorAction)) return QString();
+    if (choose(IndicatorActions, a, &o.indicatorAction)) return QString();
     return QStringLiteral("indicator takes %1, not \"%2\"").arg(indicatorActionNames(), a);
 }
 
@@ -514,7 +514,7 @@ QString usageLines(const CommandEntry& c) {
                                               chartKindNames().join(QLatin1Char('|')));
 }
 
-const char kProgramUsage[] =
+const char ProgramUsage[] =
     "usage: corrodat-cli [--data-dir DIR] [--demo] [--port PATH]... [--old-protocol]\n"
     "                    [--serial-log FILE] [--verbose] COMMAND [options]\n"
     "       corrodat-cli COMMAND --help | --help | --version\n";
@@ -522,7 +522,7 @@ const char kProgramUsage[] =
 } // namespace
 
 QString usageText() {
-    QString text = QString::fromUtf8(kProgramUsage) + QLatin1Char('\n');
+    QString text = QString::fromUtf8(ProgramUsage) + QLatin1Char('\n');
     for (const CommandEntry& c : commandTable())
         text += usageLines(c);
     return text +
@@ -560,16 +560,16 @@ QString bashCompletionText() {
     }
     const QStringList kinds = chartKindNames();
     QStringList actions;
-    for (const auto& a : kIndicatorActions)
+    for (const auto& a : IndicatorActions)
         actions << QLatin1String(a.name);
     QStringList servicing;
-    for (const auto& a : kServicingActions)
+    for (const auto& a : ServicingActions)
         servicing << QLatin1String(a.name);
     QStringList codes;
-    for (const auto& a : kAccessCodes)
+    for (const auto& a : AccessCodes)
         codes << QLatin1String(a.name);
     QStringList values, checkable;
-    for (const auto& v : kValues) {
+    for (const auto& v : ValueNames) {
         values << QLatin1String(v.name);
         if (v.checkable) checkable << QLatin1String(v.name);
     }

@@ -23,12 +23,12 @@
 
 namespace {
 
-UINT g_outputCodePage = 0;
-UINT g_inputCodePage = 0;
+UINT savedOutputCodePage = 0;
+UINT savedInputCodePage = 0;
 
 void restoreConsoleCodePages() {
-    if (g_outputCodePage) SetConsoleOutputCP(g_outputCodePage);
-    if (g_inputCodePage) SetConsoleCP(g_inputCodePage);
+    if (savedOutputCodePage) SetConsoleOutputCP(savedOutputCodePage);
+    if (savedInputCodePage) SetConsoleCP(savedInputCodePage);
 }
 
 struct ConsoleText {
@@ -37,15 +37,15 @@ struct ConsoleText {
         _setmode(_fileno(stderr), _O_BINARY);
         // Zero when the tool has no console (started with its output
         // redirected by a program that has none): nothing to set then.
-        g_outputCodePage = GetConsoleOutputCP();
-        g_inputCodePage = GetConsoleCP();
-        if (g_outputCodePage) SetConsoleOutputCP(CP_UTF8);
-        if (g_inputCodePage) SetConsoleCP(CP_UTF8); // an access code typed
+        savedOutputCodePage = GetConsoleOutputCP();
+        savedInputCodePage = GetConsoleCP();
+        if (savedOutputCodePage) SetConsoleOutputCP(CP_UTF8);
+        if (savedInputCodePage) SetConsoleCP(CP_UTF8); // an access code typed
         std::atexit(restoreConsoleCodePages);
     }
 };
 
-const ConsoleText g_consoleText;
+const ConsoleText consoleText;
 
 // The console behind `stream`, or null when it is a file, a pipe or a
 // device other than a console (NUL).

@@ -93,8 +93,8 @@ bool stdinIsTerminal() {
 
 // What the signal handler needs, set before it is installed: it may touch
 // nothing else.
-termios g_savedMode{};
-volatile std::sig_atomic_t g_restoreOnSignal = 0;
+termios savedMode{};
+volatile std::sig_atomic_t restoreOnSignal = 0;
 constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int EndingSignalCount = int(sizeof EndingSignals / sizeof EndingSignals[0]);
 // The prompt's line is ended first: the Return that would have ended it
@@ -103,7 +103,7 @@ constexpr char InterruptedLine[] = u8"\nПароль не изменён: вво
 
 // Only async-signal-safe calls here (tcsetattr, write, _exit, signal, raise).
 extern "C" void onSignalAtPrompt(int signalNumber) {
-    if (g_restoreOnSignal) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_savedMode);
+    if (restoreOnSignal) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
     if (signalNumber == SIGINT) {
         const ssize_t n = ::write(STDERR_FILENO, InterruptedLine, sizeof InterruptedLine - 1);
         (void)n;
@@ -124,8 +124,8 @@ public:
     EchoOff() {
         saved_ = ::tcgetattr(STDIN_FILENO, &mode_) == 0;
         if (!saved_) return;
-        g_savedMode = mode_;
-        g_restoreOnSignal = 1;
+        savedMode = mode_;
+        restoreOnSignal = 1;
         struct sigaction sa;
         std::memset(&sa, 0, sizeof sa);
         sa.sa_handler = onSignalAtPrompt;
@@ -148,7 +148,7 @@ public:
         ::tcsetattr(STDIN_FILENO, TCSANOW, &mode_);
         for (int i = 0; i < EndingSignalCount; ++i)
             if (installed_[i]) ::sigaction(EndingSignals[i], &previous_[i], nullptr);
-        g_restoreOnSignal = 0;
+        restoreOnSignal = 0;
     }
 
     SecretInput::Result readLine(QString*) { return SecretInput::Result::EndOfInput; }

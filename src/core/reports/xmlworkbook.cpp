@@ -9,10 +9,10 @@ namespace xmlss {
 
 namespace {
 
-const QString kSs = QStringLiteral("urn:schemas-microsoft-com:office:spreadsheet");
-const QString kO = QStringLiteral("urn:schemas-microsoft-com:office:office");
-const QString kX = QStringLiteral("urn:schemas-microsoft-com:office:excel");
-const QString kHtml = QStringLiteral("http://www.w3.org/TR/REC-html40");
+const QString SpreadsheetNamespace = QStringLiteral("urn:schemas-microsoft-com:office:spreadsheet");
+const QString OfficeNamespace = QStringLiteral("urn:schemas-microsoft-com:office:office");
+const QString ExcelNamespace = QStringLiteral("urn:schemas-microsoft-com:office:excel");
+const QString HtmlNamespace = QStringLiteral("http://www.w3.org/TR/REC-html40");
 
 bool xmlChar(char32_t c) {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
@@ -119,18 +119,18 @@ void writeStyle(QXmlStreamWriter& xml, const CellStyle& s, int index) {
     }
 
     const FontStyle& f = s.font;
-    if (!f.name.isEmpty() || f.size > 0 || f.color || f.bold) {
+    if (!f.name.isEmpty() || f.size > 0 || f.colour || f.bold) {
         xml.writeEmptyElement(QStringLiteral("Font"));
         if (!f.name.isEmpty())
             xml.writeAttribute(QStringLiteral("ss:FontName"), xmlSafeText(f.name));
         if (f.size > 0) xml.writeAttribute(QStringLiteral("ss:Size"), number(f.size));
-        if (f.color) xml.writeAttribute(QStringLiteral("ss:Color"), htmlColor(*f.color));
+        if (f.colour) xml.writeAttribute(QStringLiteral("ss:Color"), htmlColour(*f.colour));
         if (f.bold) xml.writeAttribute(QStringLiteral("ss:Bold"), QStringLiteral("1"));
     }
 
     if (s.fill) {
         xml.writeEmptyElement(QStringLiteral("Interior"));
-        xml.writeAttribute(QStringLiteral("ss:Color"), htmlColor(*s.fill));
+        xml.writeAttribute(QStringLiteral("ss:Color"), htmlColour(*s.fill));
         xml.writeAttribute(QStringLiteral("ss:Pattern"), QStringLiteral("Solid"));
     }
     xml.writeEndElement(); // Style
@@ -152,7 +152,7 @@ void writeCell(QXmlStreamWriter& xml, const Cell& c, int column, bool needIndex,
         if (c.commentVisible)
             xml.writeAttribute(QStringLiteral("ss:ShowAlways"), QStringLiteral("1"));
         xml.writeStartElement(QStringLiteral("ss:Data"));
-        xml.writeDefaultNamespace(kHtml);
+        xml.writeDefaultNamespace(HtmlNamespace);
         writeText(xml, c.comment);
         xml.writeEndElement();
         xml.writeEndElement();
@@ -201,7 +201,7 @@ void writeSheet(QXmlStreamWriter& xml, const Sheet& sheet, int styleCount) {
     xml.writeEndElement(); // Table
 
     xml.writeStartElement(QStringLiteral("WorksheetOptions"));
-    xml.writeDefaultNamespace(kX);
+    xml.writeDefaultNamespace(ExcelNamespace);
     xml.writeStartElement(QStringLiteral("PageSetup"));
     xml.writeEmptyElement(QStringLiteral("Layout"));
     xml.writeAttribute(QStringLiteral("x:Orientation"), sheet.orientation == Orientation::Landscape
@@ -245,7 +245,7 @@ double pixelsToPoints(int pixels) {
     return pixels * 0.75;
 }
 
-QString htmlColor(uint32_t bgr) {
+QString htmlColour(uint32_t bgr) {
     const uint32_t r = bgr & 0xFF;
     const uint32_t g = (bgr >> 8) & 0xFF;
     const uint32_t b = (bgr >> 16) & 0xFF;
@@ -306,11 +306,11 @@ bool Workbook::write(QXmlStreamWriter& xml) const {
     xml.writeProcessingInstruction(QStringLiteral("mso-application"),
                                    QStringLiteral("progid=\"Excel.Sheet\""));
     xml.writeStartElement(QStringLiteral("Workbook"));
-    xml.writeDefaultNamespace(kSs);
-    xml.writeNamespace(kO, QStringLiteral("o"));
-    xml.writeNamespace(kX, QStringLiteral("x"));
-    xml.writeNamespace(kSs, QStringLiteral("ss"));
-    xml.writeNamespace(kHtml, QStringLiteral("html"));
+    xml.writeDefaultNamespace(SpreadsheetNamespace);
+    xml.writeNamespace(OfficeNamespace, QStringLiteral("o"));
+    xml.writeNamespace(ExcelNamespace, QStringLiteral("x"));
+    xml.writeNamespace(SpreadsheetNamespace, QStringLiteral("ss"));
+    xml.writeNamespace(HtmlNamespace, QStringLiteral("html"));
 
     xml.writeStartElement(QStringLiteral("Styles"));
     for (int i = 0; i < int(styles.size()); ++i)

@@ -320,26 +320,26 @@ const std::vector<MainActionRow>& MainMenus::actionRows() {
                 w.update();
             }),
         Row{MAIN_ACTION(windowColour), QStringLiteral("&Окна программы"), M::Colours}.does(
-            colour(&Settings::formColor, false)),
+            colour(&Settings::formColour, false)),
         Row{MAIN_ACTION(tableBackgroundColour), QStringLiteral("&Фона таблицы"), M::Colours}
             .show(Shown::Never)
-            .does(colour(&Settings::gridColor, false)),
+            .does(colour(&Settings::gridColour, false)),
         Row{MAIN_ACTION(tableTextColour), QStringLiteral("&Текста таблицы"), M::Colours}.does(
-            colour(&Settings::fontColor, false)),
+            colour(&Settings::fontColour, false)),
         Row{MAIN_ACTION(newRowColour), QStringLiteral("Фон строки индикатора с &нулевым износом"),
             M::Colours}
-            .does(colour(&Settings::colorNew, true)),
+            .does(colour(&Settings::colourNew, true)),
         Row{MAIN_ACTION(wornOutRowColour),
             QStringLiteral("Фон строки индикатора с &полным износом"), M::Colours}
-            .does(colour(&Settings::colorAll, true)),
+            .does(colour(&Settings::colourAll, true)),
         Row{MAIN_ACTION(partlyWornRowColour),
             QStringLiteral("Фон строки индикатора с &частичным износом"), M::Colours}
-            .does(colour(&Settings::colorNorm, true)),
+            .does(colour(&Settings::colourNorm, true)),
         Row{MAIN_ACTION(faultyRowColour), QStringLiteral("Фон строки индикатора с о&шибками"),
             M::Colours}
-            .does(colour(&Settings::colorErr, true)),
+            .does(colour(&Settings::colourErr, true)),
         Row{MAIN_ACTION(emptyRowColour), QStringLiteral("Фон не&заполненной строки"), M::Colours}
-            .does(colour(&Settings::colorBack, true)),
+            .does(colour(&Settings::colourBack, true)),
         Row{MAIN_ACTION(coloursHelp), QStringLiteral("&Справка"), M::Colours}.opensHelp(
             W::ColoursHelpTopic),
         Row{MAIN_ACTION(portList), QStringLiteral("&Список СОМ портов"), M::Options}.idle().does(

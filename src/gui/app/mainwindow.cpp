@@ -155,10 +155,10 @@ void MainWindow::setupAnalyzer() {
         laterProblem_ = line;
         if (!exchange().busy()) QTimer::singleShot(0, this, &MainWindow::showLaterProblem);
     });
-    portPanel_ = std::make_unique<WidgetPortPanel>(portPanel);
+    widgetPortPanel_ = std::make_unique<WidgetPortPanel>(portPanel);
     Exchange& ex = analyzer_->exchange();
     ex.setSearchView(portSearchDialog);
-    ex.setPortPanel(portPanel_.get());
+    ex.setPortPanel(widgetPortPanel_.get());
     connect(&ex, &Exchange::busyChanged, this, &MainWindow::analyzerBusy);
 }
 
@@ -296,18 +296,18 @@ void MainWindow::layoutClientArea() {
 
 void MainWindow::applyColours() {
     QPalette p = client_->palette();
-    p.setColor(QPalette::Window, colorFromBgr(static_cast<quint32>(state_.settings.formColor)));
+    p.setColor(QPalette::Window, colourFromBgr(static_cast<quint32>(state_.settings.formColour)));
     client_->setPalette(p);
     QPalette g = recordTable->palette();
-    g.setColor(QPalette::Base, colorFromBgr(static_cast<quint32>(state_.settings.gridColor)));
-    g.setColor(QPalette::Text, colorFromBgr(static_cast<quint32>(state_.settings.fontColor)));
+    g.setColor(QPalette::Base, colourFromBgr(static_cast<quint32>(state_.settings.gridColour)));
+    g.setColor(QPalette::Text, colourFromBgr(static_cast<quint32>(state_.settings.fontColour)));
     recordTable->setPalette(g);
     recordTable->viewport()->update();
 }
 
 void MainWindow::chooseColour(int32_t& colour, bool repaintTable) {
     for (int i = 0; i < 20; ++i) {
-        const QColor c = colorFromBgr(CustomColours[i]);
+        const QColor c = colourFromBgr(CustomColours[i]);
         // The dialog holds 16 custom colours; the last four go to the end of
         // the basic colours so that all twenty are offered.
         if (i < QColorDialog::customCount())
@@ -315,9 +315,9 @@ void MainWindow::chooseColour(int32_t& colour, bool repaintTable) {
         else
             QColorDialog::setStandardColor(48 - 20 + i, c);
     }
-    const QColor chosen = QColorDialog::getColor(colorFromBgr(static_cast<quint32>(colour)), this);
+    const QColor chosen = QColorDialog::getColor(colourFromBgr(static_cast<quint32>(colour)), this);
     if (!chosen.isValid()) return;
-    colour = static_cast<int32_t>(bgrFromColor(chosen));
+    colour = static_cast<int32_t>(bgrFromColour(chosen));
     applyColours();
     if (repaintTable) recordTable->viewport()->update();
 }

@@ -198,7 +198,7 @@ private:
     // link's fault.
     bool windingDown_ = false;
     std::unique_ptr<AnalyzerConnection> analyzer_;
-    std::unique_ptr<WidgetPortPanel> portPanel_;
+    std::unique_ptr<WidgetPortPanel> widgetPortPanel_;
     IndicatorPageWindow* indicatorPageWindow_ = nullptr;
     MemoryMapWindow* memoryMapWindow_ = nullptr;
     ServicingDeviceDialog* servicingDeviceDialog_ = nullptr;
