@@ -2,6 +2,7 @@
 
 #include "kit/colorref.h"
 #include "kit/gradientbutton.h"
+#include "kit/screenfit.h"
 #include "operator.h"
 
 #include <QApplication>
@@ -322,18 +323,15 @@ void HelpWindow::selectShownTopic() {
 }
 
 void HelpWindow::placeForOpening() {
-    const auto areaAround = [](const QPoint& at) {
-        const QScreen* s = QGuiApplication::screenAt(at);
-        if (!s) s = QGuiApplication::primaryScreen();
-        return s ? s->availableGeometry() : QRect();
-    };
     // Where the user last put it, while its title bar is still on a screen.
     if (placedByUser_) {
-        const QRect area = areaAround(userPlace_.topLeft() + QPoint(userPlace_.width() / 2, 1));
+        const QRect area =
+            screenfit::areaAt(userPlace_.topLeft() + QPoint(userPlace_.width() / 2, 1));
         const QRect onScreen = area.intersected(userPlace_);
         if (area.contains(QPoint(onScreen.center().x(), userPlace_.top())) &&
             onScreen.width() >= qMin(userPlace_.width(), MinimumShownWidth)) {
-            placeAt(userPlace_.topLeft());
+            // Nudged wholly onto that screen, its buttons within reach.
+            placeAt(screenfit::keptWithin(userPlace_, area));
             return;
         }
         placedByUser_ = false;
@@ -343,17 +341,10 @@ void HelpWindow::placeForOpening() {
     const QWidget* asking = QApplication::activeWindow();
     if (!asking || asking == this || asking == strip_)
         asking = parentWidget() ? parentWidget()->window() : nullptr;
-    QRect frame = frameGeometry();
+    QRect frame(pos(), frameGeometry().size());
     const QPoint centre = asking ? asking->frameGeometry().center() : frame.center();
     frame.moveCenter(centre);
-    const QRect area = areaAround(centre);
-    if (!area.isNull()) {
-        frame.moveLeft(
-            qBound(area.left(), frame.left(), qMax(area.left(), area.right() + 1 - frame.width())));
-        frame.moveTop(
-            qBound(area.top(), frame.top(), qMax(area.top(), area.bottom() + 1 - frame.height())));
-    }
-    placeAt(frame.topLeft());
+    placeAt(screenfit::keptWithin(frame, screenfit::areaAt(centre)));
 }
 
 void HelpWindow::placeAt(const QPoint& at) {

@@ -533,6 +533,19 @@ void TestHelpWindow::reopensWhereTheUserPutIt() {
     QVERIFY(w.showTopic(4));
     QCOMPARE(w.pos(), put);
 
+    // Put partly below the screen's bottom: it opens there, moved up just
+    // enough to lie wholly on the screen.
+    const QPoint low(put.x(), area.bottom() - 100);
+    w.move(low);
+    QCoreApplication::processEvents();
+    w.hide();
+    asking.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&asking));
+    QVERIFY(w.showTopic(4));
+    QCOMPARE(w.pos().x(), put.x());
+    QVERIFY2(area.contains(w.frameGeometry()), qPrintable(QString::number(w.y())));
+    QVERIFY(w.frameGeometry().bottom() >= area.bottom() - 4);
+
     w.move(area.right() + 200, area.bottom() + 200);
     QCoreApplication::processEvents();
     w.hide();
