@@ -35,7 +35,9 @@ set(CORRODAT_DEB_QT_PACKAGES
     libqt6widgets6
     libqt6serialport6
     libqt6printsupport6
-    qt6-qpa-plugins)
+    qt6-qpa-plugins
+    # not Qt, but linked alike: the .xlsx export's writer
+    libxlsxwriter4)
 
 # Debian 13 and later renamed some of them with a "t64" suffix (64-bit
 # time_t); on such a system the name of the installed package is used.

@@ -44,7 +44,7 @@ depends=$(field Depends)
 echo "Depends: $depends"
 names=" $(echo "$depends" | tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/^ +//; s/ +$//' | tr '\n' ' ') "
 for want in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 \
-            libqt6printsupport6 qt6-qpa-plugins; do
+            libqt6printsupport6 qt6-qpa-plugins libxlsxwriter4; do
   echo "$names" | grep -Eq " ${want}(t64)? " || fail "Depends does not name $want"
 done
 
