@@ -1,6 +1,7 @@
 #include "cliargs.h"
 
 #include "analyzer/pages.h"
+#include "reports/tableexport.h"
 
 #include <QRegularExpression>
 #include <QtGlobal>
@@ -208,6 +209,8 @@ private:
                 fail(QStringLiteral("--image needs a file name"));
         } else if (a == QLatin1String("--yes") && takes("--yes")) {
             o_.yes = true;
+        } else if (o_.command == Command::Export && exportOption(a)) {
+            // taken by exportOption
         } else if (o_.command == Command::Servicing && servicingOption(a)) {
             // taken by servicingOption
         } else if (o_.command == Command::Indicator && programOption(a)) {
@@ -376,6 +379,27 @@ private:
     // --json, --address, --speed and --format of `servicing`; false when `a`
     // is none of them. The address and speed are taken as typed: the
     // command refuses them as the window does, before anything is sent.
+    // export --format xml|xlsx|csv and --separator C (one character, or tab).
+    bool exportOption(const QString& a) {
+        if (matches(a, "--format") && takes("--format")) {
+            o_.exportFormat = value(a, "--format");
+            if (o_.error.isEmpty() && !reports::exportFormatFromName(o_.exportFormat))
+                fail(QStringLiteral("--format takes xml, xlsx or csv, not \"%1\"")
+                         .arg(o_.exportFormat));
+        } else if (matches(a, "--separator") && takes("--separator")) {
+            const QString v = value(a, "--separator");
+            o_.separator = v == QLatin1String("tab") ? QStringLiteral("\t") : v;
+            if (o_.error.isEmpty() &&
+                (o_.separator.size() != 1 || !reports::usableCsvSeparator(o_.separator.at(0))))
+                fail(QStringLiteral("--separator takes one character other than a quote or a "
+                                    "line break, or tab, not \"%1\"")
+                         .arg(v));
+        } else {
+            return false;
+        }
+        return true;
+    }
+
     bool servicingOption(const QString& a) {
         if (a == QLatin1String("--json") && takes("--json")) {
             o_.json = true;
@@ -459,7 +483,12 @@ private:
                 fail(QStringLiteral("chart is printed as JSON only: give --json"));
             break;
         case Command::Export:
-            if (o_.file.isEmpty()) fail(QStringLiteral("export needs a file name"));
+            if (o_.file.isEmpty())
+                fail(QStringLiteral("export needs a file name"));
+            else if (!o_.separator.isEmpty() && o_.exportFormat != QLatin1String("csv") &&
+                     (!o_.exportFormat.isEmpty() ||
+                      reports::exportFormatForFile(o_.file) != reports::ExportFormat::Csv))
+                fail(QStringLiteral("--separator goes with CSV only (FILE.csv or --format csv)"));
             break;
         case Command::Image:
             if (o_.file.isEmpty()) fail(QStringLiteral("image needs --out FILE"));

@@ -24,7 +24,7 @@ namespace {
 
 constexpr int ConvertTimeoutMs = 300000; // a cold start on a busy machine is slow
 
-const QList<int> kWidthsPx = {40, 30,  70,  100, 100, 80,  100, 100, 120, 150, 150, 150,
+const QList<int> kWidthsPx = {70, 30,  70,  100, 100, 80,  100, 100, 120, 150, 150, 150,
                               80, 500, 100, 100, 100, 100, 100, 100, 100, 100, 100};
 
 QString sofficePath() {
