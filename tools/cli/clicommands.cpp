@@ -509,8 +509,8 @@ int exportToStandardOutput(Session& s, const reports::ExportOptions& options) {
     QString reason;
     if (!reports::buildTableDocument(s.state.db, reports::tableOrder(s.state.table), options,
                                      s.today(), s.op, &document, &reason)) {
-        s.op.error(CliOperator::lineText(
-            QStringLiteral("Не удалось сохранить таблицу.$Причина: ") + reason));
+        s.op.error(CliOperator::lineText(QStringLiteral("Не удалось сохранить таблицу.$Причина: ") +
+                                         reason));
         return 1;
     }
     writeOut(document);

@@ -286,7 +286,8 @@ std::vector<TableCell> rowTableCells(const IndicatorRecord& record, const RowFig
         cells[size_t(c)] = Columns[c].cell(record, figures);
     for (int k = 1; k <= elements; ++k) {
         const RecordDate d = record.dates(k);
-        cells[size_t(elementColumn(k))] = d.isEmpty() ? textCell(kIntact) : dateCell(dateText(d), d);
+        cells[size_t(elementColumn(k))] =
+            d.isEmpty() ? textCell(kIntact) : dateCell(dateText(d), d);
     }
     return cells;
 }

@@ -3,6 +3,12 @@
 // a private temporary folder (its scratch files too) and its bytes are
 // handed back; the caller writes them through the checked atomic writer, so
 // a full disk leaves the old file as it was.
+//
+// The library does not check its writes into its scratch files: on a full
+// disk a part of the package comes out cut short and the workbook is still
+// "closed" without an error. So the package is read back before it is
+// handed on: every member inflates to its recorded size and checksum, and
+// every XML member is well-formed to its end.
 
 #include "reports/tableexport.h"
 
@@ -11,13 +17,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <cmath>
 #include <map>
 
 #ifdef CORRODAT_HAVE_XLSX
 #include <xlsxwriter.h>
+#include <zlib.h>
 #endif
 
 namespace reports {
@@ -36,7 +45,7 @@ namespace {
 
 const QString kSheetTitle = QStringLiteral("База данных Corrodat");
 constexpr int A4Paper = 9;
-constexpr int MaxColumnChars = 80; // the note column's widest
+constexpr int MaxColumnChars = 80;     // the note column's widest
 constexpr double HeadingLinePt = 11.5; // Tahoma 9 pt
 
 // libxlsxwriter takes 0xRRGGBB; the styles hold Windows values 0x00BBGGRR.
@@ -107,6 +116,73 @@ QString numberFormat(const TableCell& cell) {
     if (cell.decimals > 0) f += QLatin1Char('.') + QString(cell.decimals, QLatin1Char('0'));
     if (!cell.suffix.isEmpty()) f += QLatin1Char('"') + cell.suffix + QLatin1Char('"');
     return f;
+}
+
+// Little-endian fields of the zip format.
+uint32_t le(const QByteArray& b, qsizetype at, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | uint8_t(b.at(at + i));
+    return v;
+}
+
+// A member's bytes inflated (deflate) or as stored; false when they do not
+// come out at `size` bytes.
+bool inflateMember(const QByteArray& data, uint32_t method, uint32_t size, QByteArray* out) {
+    if (method == 0) {
+        *out = data;
+        return uint32_t(data.size()) == size;
+    }
+    if (method != Z_DEFLATED) return false;
+    out->resize(qsizetype(size));
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out->data());
+    z.avail_out = uInt(size);
+    const int r = inflate(&z, Z_FINISH);
+    const bool whole = r == Z_STREAM_END && z.total_out == size;
+    inflateEnd(&z);
+    return whole;
+}
+
+// Whether the package holds whole members: the checks described above.
+bool wholePackage(const QByteArray& zip) {
+    constexpr int EndSize = 22;
+    if (zip.size() < EndSize) return false;
+    const qsizetype end = zip.lastIndexOf(QByteArray("PK\x05\x06"));
+    if (end < 0 || end + EndSize > zip.size()) return false;
+    const uint32_t members = le(zip, end + 10, 2);
+    qsizetype at = le(zip, end + 16, 4);
+    if (members == 0) return false;
+    for (uint32_t m = 0; m < members; ++m) {
+        if (at + 46 > zip.size() || le(zip, at, 4) != 0x02014b50) return false;
+        const uint32_t method = le(zip, at + 10, 2);
+        const uint32_t crc = le(zip, at + 16, 4);
+        const uint32_t packed = le(zip, at + 20, 4);
+        const uint32_t size = le(zip, at + 24, 4);
+        const uint32_t nameLength = le(zip, at + 28, 2);
+        const uint32_t extra = le(zip, at + 30, 2);
+        const uint32_t comment = le(zip, at + 32, 2);
+        const qsizetype local = le(zip, at + 42, 4);
+        const QByteArray name = zip.mid(at + 46, nameLength);
+        at += 46 + nameLength + extra + comment;
+        if (local + 30 > zip.size() || le(zip, local, 4) != 0x04034b50) return false;
+        const qsizetype data = local + 30 + le(zip, local + 26, 2) + le(zip, local + 28, 2);
+        if (data + packed > zip.size()) return false;
+        QByteArray bytes;
+        if (!inflateMember(zip.mid(data, packed), method, size, &bytes)) return false;
+        if (crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size())) != crc)
+            return false;
+        if (name.endsWith(".xml") || name.endsWith(".rels") || name.endsWith(".vml")) {
+            QXmlStreamReader xml(bytes);
+            while (!xml.atEnd())
+                xml.readNext();
+            if (xml.hasError()) return false;
+        }
+    }
+    return true;
 }
 
 class XlsxWriter {
@@ -201,10 +277,16 @@ bool buildXlsxTable(const IndicatorDb& db, const std::vector<int>& tableSlots, c
         if (reason) *reason = why;
         return false;
     };
-    QTemporaryDir scratch;
+    // QDir::tempPath() is empty when TMPDIR names no folder; a template of
+    // its own keeps QTemporaryDir from falling back to the root folder.
+    const QString tempRoot = QDir::tempPath();
+    if (tempRoot.isEmpty() || !QFileInfo(tempRoot).isDir())
+        return fail(QStringLiteral("не удалось создать временную папку (нет папки для временных "
+                                   "файлов)"));
+    QTemporaryDir scratch(QDir(tempRoot).filePath(QStringLiteral("corrodat-xlsx-XXXXXX")));
     if (!scratch.isValid())
-        return fail(QStringLiteral("не удалось создать временную папку (%1)")
-                        .arg(scratch.errorString()));
+        return fail(
+            QStringLiteral("не удалось создать временную папку (%1)").arg(scratch.errorString()));
     const QString path = scratch.filePath(QStringLiteral("table.xlsx"));
     const QByteArray fileName = libraryFileName(path);
     QByteArray tempDir = libraryFileName(scratch.path());
@@ -226,8 +308,8 @@ bool buildXlsxTable(const IndicatorDb& db, const std::vector<int>& tableSlots, c
     std::vector<int> chars(size_t(SheetColumns), 0);
     for (int c = 0; c < HeadingStyleColumns; ++c) {
         if (c < HeadingColumns) {
-            outcome = worksheet_write_string(sheet, 0, lxw_col_t(c), cellText(headingText(c)).constData(),
-                                             formats.heading());
+            outcome = worksheet_write_string(
+                sheet, 0, lxw_col_t(c), cellText(headingText(c)).constData(), formats.heading());
             outcome = worksheet_write_comment(sheet, 0, lxw_col_t(c),
                                               cellText(headingComment(c)).constData());
             chars[size_t(c)] = longestWord(headingText(c));
@@ -284,8 +366,11 @@ bool buildXlsxTable(const IndicatorDb& db, const std::vector<int>& tableSlots, c
                         .arg(made.readable() ? file.errorString() : made.problem));
     *document = file.readAll();
     if (document->size() != file.size())
-        return fail(QStringLiteral("не удалось прочитать временную книгу (%1)")
-                        .arg(file.errorString()));
+        return fail(
+            QStringLiteral("не удалось прочитать временную книгу (%1)").arg(file.errorString()));
+    if (!wholePackage(*document))
+        return fail(QStringLiteral("книга .xlsx записана во временную папку не полностью (нет "
+                                   "места на диске?)"));
     return true;
 }
 

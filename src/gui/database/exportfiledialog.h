@@ -21,7 +21,7 @@ void setupExcelFileDialog(QFileDialog& dialog);
 reports::ExportFormat exportFormatOfFilter(const QString& filter);
 
 struct ExportChoice {
-    QString fileName; // empty: the user cancelled
+    QString fileName;                                          // empty: the user cancelled
     reports::ExportFormat format = reports::ExportFormat::Xml; // the chosen filter's
 };
 
