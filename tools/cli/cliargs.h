@@ -75,13 +75,13 @@ struct CliOptions {
     bool completion = false;  // --bash-completion: the build makes the shell's completion with it
 
     Command command = Command::None;
-    bool json = false;        // table, figures, info, map, page: --json
-    bool virtualCalc = false; // figures: --virtual
-    QDate today;              // figures, export: --today (invalid: the system's date)
-    uint32_t id = 0;          // figures: ID
-    QString file;             // export: FILE; image: --out FILE
-    QString exportFormat;     // export: --format xml|xlsx|csv (empty: by FILE's extension)
-    QString separator;        // export: --separator C, the CSV fields' (empty: ";")
+    bool json = false;                  // table, figures, info, map, page: --json
+    bool virtualCalc = false;           // figures: --virtual
+    QDate today;                        // figures, export: --today (invalid: the system's date)
+    uint32_t id = 0;                    // figures: ID
+    QString file;                       // export: FILE; image: --out FILE
+    QString exportFormat; // export: --format xml|xlsx|csv (empty: by FILE's extension)
+    QString separator;    // export: --separator C, the CSV fields' (empty: ";")
     Outdated outdated = Outdated::Keep; // download: --outdated
 
     // chart: --kind (chart also takes ID, --virtual, --today and --json)

@@ -219,14 +219,15 @@ void MainWindow::analyzerBusy(bool busy) {
         a.readIndividualData, a.downloadFromLoadMenu, a.loadAndDownloadFromLoadMenu, a.oldProtocol,
         // the analyzer's memory, settings and service commands
         a.readServiceInformation, a.memoryDump, a.memoryMap, a.readDeletePage, a.firmwareVersion,
-        a.outputParameters, a.setDateTime, a.readSerialNumber, a.writeSerialNumber, a.readReference,
-        a.readCorrectionTime, a.setCorrectionTime, a.setReference, a.virtualModeSet,
-        a.virtualModeCancel, a.virtualModeCheck, a.clockModeSet, a.clockModeCancel,
-        a.clockModeCheck,
+        a.outputParameters, a.setDateTime, a.readSerialNumber, a.writeSerialNumber,
+        a.readReference, a.readCorrectionTime, a.setCorrectionTime, a.setReference,
+        a.virtualModeSet, a.virtualModeCancel, a.virtualModeCheck, a.clockModeSet,
+        a.clockModeCancel, a.clockModeCheck,
         // the servicing device behind the analyzer
         a.servicingDeviceConfiguration,
         // indicator servicing
-        a.resetIndicator, a.programIndicator,
+        a.resetIndicator,
+        a.programIndicator,
         // files and memory
         a.saveDatabase, a.openDatabase, a.saveArchive, a.restoreArchive, a.clearDatabaseFile,
         a.clearArchiveFile, a.clearWindow, a.recordClearWindow, a.loadDatabaseFromLoadMenu,
@@ -333,7 +334,8 @@ void MainWindow::showHelpTopic(int topic) {
     // could not be scrolled or closed until that window closes; asked for
     // from this window, it stays beside the others.
     QWidget* modal = QApplication::activeModalWidget();
-    const Qt::WindowModality wanted = modal && modal != help ? Qt::ApplicationModal : Qt::NonModal;
+    const Qt::WindowModality wanted =
+        modal && modal != help ? Qt::ApplicationModal : Qt::NonModal;
     if (help->windowModality() != wanted) {
         help->hide();
         help->setWindowModality(wanted);
@@ -677,9 +679,9 @@ void MainWindow::buildOptionsMenu(QMenuBar* bar) {
                QStringLiteral("Фон строки индикатора с ошибками"), &Settings::colorErr, true);
     colourItem(actions.emptyRowColour, "emptyRowColour", QStringLiteral("Фон незаполненной строки"),
                &Settings::colorBack, true);
-    connect(
-        addItem(colours, actions.coloursHelp, "coloursHelp", QStringLiteral("Справка"), {}, true),
-        &QAction::triggered, this, [this] { showHelpTopic(ColoursHelpTopic); });
+    connect(addItem(colours, actions.coloursHelp, "coloursHelp", QStringLiteral("Справка"), {},
+                    true),
+            &QAction::triggered, this, [this] { showHelpTopic(ColoursHelpTopic); });
     connect(
         addItem(opts, actions.portList, "portList", QStringLiteral("Список СОМ портов"), {}, true),
         &QAction::triggered, this, &MainWindow::showPortList);
@@ -695,8 +697,8 @@ void MainWindow::buildOptionsMenu(QMenuBar* bar) {
 void MainWindow::buildHelpMenu(QMenuBar* bar) {
     // Справка
     QMenu* help = bar->addMenu(QStringLiteral("Справка"));
-    connect(addItem(help, actions.help, "help", QStringLiteral("Справка"), QKeySequence(Qt::Key_F1),
-                    true),
+    connect(addItem(help, actions.help, "help", QStringLiteral("Справка"),
+                    QKeySequence(Qt::Key_F1), true),
             &QAction::triggered, this, [this] { showHelpTopic(MainHelpTopic); });
     connect(addItem(help, actions.about, "about", QStringLiteral("О программе"), {}, true),
             &QAction::triggered, this, &MainWindow::showAbout);
@@ -733,9 +735,9 @@ void MainWindow::buildRecordMenu() {
             &QAction::triggered, this, &MainWindow::writeRecordToAnalyzer);
     addItem(recordMenu, actions.readIndividualData, "readIndividualData",
             QStringLiteral("Считать индивидуальные данные"));
-    connect(
-        addItem(recordMenu, actions.recordHelp, "recordHelp", QStringLiteral("Справка"), {}, true),
-        &QAction::triggered, this, [this] { showHelpTopic(RecordHelpTopic); });
+    connect(addItem(recordMenu, actions.recordHelp, "recordHelp", QStringLiteral("Справка"), {},
+                    true),
+            &QAction::triggered, this, [this] { showHelpTopic(RecordHelpTopic); });
     connect(addItem(recordMenu, actions.recordClearWindow, "recordClearWindow",
                     QStringLiteral("Очистить окно"), {}, true),
             &QAction::triggered, this, [this] { dbfiles::clearMemory(state_); });
