@@ -5,6 +5,7 @@
 #include "cliargs.h"
 #include "clicommands.h"
 #include "clioperator.h"
+#include "consoletext.h"
 
 #include <QCoreApplication>
 
@@ -36,8 +37,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!options.error.isEmpty()) {
-        std::fputs(cli::usageErrorText(options.error, options.command).toUtf8().constData(),
-                   stderr);
+        // The error may quote an argument (a Cyrillic file name).
+        cli::writeText(stderr, cli::usageErrorText(options.error, options.command).toUtf8());
         return 2;
     }
     cli::CliOperator op(options.verbose);

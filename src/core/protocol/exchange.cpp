@@ -217,8 +217,7 @@ bool Exchange::discardCutReply() {
 
 bool Exchange::writeRequest(int sendTimeoutMs) {
     SerialLink& link = driver_.link();
-    if (!driver_.waitFor(qMax(sendTimeoutMs, 0),
-                         [this] { return driver_.outQueueCount() == 0; })) {
+    if (!driver_.waitFor(qMax(sendTimeoutMs, 0), [this] { return driver_.outQueueCount() == 0; })) {
         if (driver_.cancelled()) return failCancelled();
         lastError() = ErrorCode::NotReadyToSend;
         return false;

@@ -718,35 +718,60 @@ void TestExchange::replyLengthIsClampedToBuffer() {
     QCOMPARE(rig.ex.reply()[Exchange::RxBufSize - 1], uint8_t('y'));
 }
 
+// The settings file as each system reads and writes it back: PORT= is the
+// COM number everywhere; PORTPATH= is Linux's, and Windows, whose ports are
+// all COMn, neither uses nor drops it.
+#ifdef Q_OS_WIN
+constexpr bool PortPathUsed = false;
+#else
+constexpr bool PortPathUsed = true;
+#endif
+
 void TestExchange::lastPortInSettings_data() {
-    QTest::addColumn<int>("port");
-    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("lastPort");
-    QTest::newRow("nothing") << 0 << QString() << QString();
-    QTest::newRow("COM3") << 3 << QString() << QStringLiteral("COM3");
-    QTest::newRow("device path wins")
-        << 3 << QStringLiteral("/dev/ttyUSB0") << QStringLiteral("/dev/ttyUSB0");
+    QTest::addColumn<QString>("stored");     // the port found next
+    QTest::addColumn<QByteArray>("written"); // the PORT and PORTPATH lines written back
+    const QString path = QStringLiteral("/dev/ttyUSB0");
+    QTest::newRow("nothing") << QByteArray() << QString() << QStringLiteral("COM2")
+                             << QByteArray("PORT=2\r\n");
+    QTest::newRow("PORT=5 is COM5") << QByteArray("PORT=5\r\n") << QStringLiteral("COM5")
+                                    << QStringLiteral("COM5") << QByteArray("PORT=5\r\n");
+    QTest::newRow("PORT=5 found on COM12") << QByteArray("PORT=5\r\n") << QStringLiteral("COM5")
+                                           << QStringLiteral("COM12") << QByteArray("PORT=12\r\n");
+    QTest::newRow("low 8 bits") << QByteArray("PORT=259\r\n") << QStringLiteral("COM3")
+                                << QStringLiteral("COM3") << QByteArray("PORT=3\r\n");
+    QTest::newRow("device path and COM3")
+        << QByteArray("PORT=3\r\nPORTPATH=/dev/ttyUSB0\r\n")
+        << (PortPathUsed ? path : QStringLiteral("COM3")) << QStringLiteral("COM7")
+        << (PortPathUsed ? QByteArray("PORT=7\r\n")
+                         : QByteArray("PORT=7\r\nPORTPATH=/dev/ttyUSB0\r\n"));
+    QTest::newRow("a device path found")
+        << QByteArray("PORT=5\r\n") << QStringLiteral("COM5") << QStringLiteral("/dev/ttyACM0")
+        << (PortPathUsed ? QByteArray("PORT=5\r\nPORTPATH=/dev/ttyACM0\r\n")
+                         : QByteArray("PORT=5\r\n"));
 }
 
 void TestExchange::lastPortInSettings() {
-    QFETCH(int, port);
-    QFETCH(QString, path);
+    QFETCH(QByteArray, file);
     QFETCH(QString, lastPort);
+    QFETCH(QString, stored);
+    QFETCH(QByteArray, written);
     Settings s;
-    s.port = port;
-    s.portPath = path;
+    parseSettingsText(file, s);
     QCOMPARE(lastPortFromSettings(s), lastPort);
 
-    // Storing keeps the COM number for other readers of the file.
-    Settings t;
-    t.port = 5;
-    storeLastPort(t, QStringLiteral("/dev/ttyACM0"));
-    QCOMPARE(t.port, 5);
-    QCOMPARE(t.portPath, QStringLiteral("/dev/ttyACM0"));
-    storeLastPort(t, QStringLiteral("COM12"));
-    QCOMPARE(t.port, 12);
-    QVERIFY(t.portPath.isEmpty());
-    QCOMPARE(lastPortFromSettings(t), QStringLiteral("COM12"));
+    storeLastPort(s, stored);
+    const QByteArray text = settingsFileText(s);
+    QByteArray portLines;
+    for (const QByteArray& line : text.split('\n'))
+        if (line.startsWith("PORT=") || line.startsWith("PORTPATH=")) portLines += line + '\n';
+    QCOMPARE(portLines, written);
+    // Read back, the port is the one stored (where this system can use it).
+    Settings back;
+    parseSettingsText(text, back);
+    QCOMPARE(lastPortFromSettings(back),
+             PortPathUsed || stored.startsWith(QLatin1String("COM")) ? stored : lastPort);
 }
 
 QTEST_GUILESS_MAIN(TestExchange)
