@@ -27,6 +27,10 @@
 #ifdef CORRODAT_HAVE_XLSX
 #include <xlsxwriter.h>
 #include <zlib.h>
+#ifdef Q_OS_UNIX
+#include <clocale>
+#include <locale.h>
+#endif
 #endif
 
 namespace reports {
@@ -185,6 +189,30 @@ bool wholePackage(const QByteArray& zip) {
     return true;
 }
 
+// libxlsxwriter as Debian builds it writes numbers with snprintf("%.16G"),
+// in the C library's locale, which Qt sets from the environment: under a
+// Russian locale 0.249 would go into the file as "0,249", which no reader
+// takes for a number. The workbook is written in the "C" locale of this
+// thread. (The Windows build compiles the library with its own
+// locale-free number writer, and Qt leaves the C locale alone there.)
+class CNumbers {
+public:
+#ifdef Q_OS_UNIX
+    CNumbers() : c_(newlocale(LC_ALL_MASK, "C", locale_t(nullptr))) {
+        if (c_) old_ = uselocale(c_);
+    }
+    ~CNumbers() {
+        if (!c_) return;
+        uselocale(old_);
+        freelocale(c_);
+    }
+
+private:
+    locale_t c_;
+    locale_t old_ = nullptr;
+#endif
+};
+
 class XlsxWriter {
 public:
     explicit XlsxWriter(lxw_workbook* book) : book_(book) {
@@ -293,6 +321,7 @@ bool buildXlsxTable(const IndicatorDb& db, const std::vector<int>& tableSlots, c
     lxw_workbook_options options{};
     options.constant_memory = LXW_FALSE;
     options.tmpdir = tempDir.data();
+    const CNumbers numbers;
     lxw_workbook* book = workbook_new_opt(fileName.constData(), &options);
     if (!book) return fail(QStringLiteral("не удалось создать книгу .xlsx"));
 

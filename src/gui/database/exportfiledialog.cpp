@@ -22,6 +22,17 @@ const FormatFilter& filterOf(const QString& filter) {
     return kFilters[0];
 }
 
+// The dialog of chooseExcelFile: the chosen filter's extension is the
+// default one when the name is taken, however the filter was chosen.
+class ExportFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    void accept() override {
+        setDefaultSuffix(QString::fromLatin1(filterOf(selectedNameFilter()).suffix));
+        QFileDialog::accept();
+    }
+};
+
 } // namespace
 
 reports::ExportFormat exportFormatOfFilter(const QString& filter) {
@@ -47,7 +58,7 @@ void setupExcelFileDialog(QFileDialog& dialog) {
 }
 
 ExportChoice chooseExcelFile(QWidget* parent) {
-    QFileDialog dialog(parent);
+    ExportFileDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("ExcelFileDialog"));
     setupExcelFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted) return {};

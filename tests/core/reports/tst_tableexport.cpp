@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -19,6 +20,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <clocale>
+#include <cstdio>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -166,6 +170,7 @@ private slots:
     void csvReadsBack();
     void csvOfAFullTable();
     void xlsxSheet();
+    void xlsxNumbersUnderADecimalComma();
     void failures_data();
     void failures();
     void xlsxScratchFolderUnusable();
@@ -464,6 +469,57 @@ void TestTableExport::xlsxSheet() {
     const QString comments = doc[QStringLiteral("xl/comments1.xml")].toString();
     QVERIFY(comments.contains(QStringLiteral("Идентификационный номер ДЗМ")));
     QVERIFY(comments.contains(QStringLiteral("<comment ref=\"J2\"")));
+}
+
+void TestTableExport::xlsxNumbersUnderADecimalComma() {
+#ifdef Q_OS_UNIX
+    if (python().isEmpty()) QSKIP("python3 is not installed");
+    // A Russian locale of the test's own (the machine need not have one).
+    const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
+    if (localedef.isEmpty() || !QFileInfo::exists(QStringLiteral("/usr/share/i18n/locales/ru_RU")))
+        QSKIP("no localedef or no locale sources to make ru_RU.UTF-8 with");
+    QTemporaryDir locales;
+    QProcess make;
+    make.start(localedef, {"-i", "ru_RU", "-f", "UTF-8", locales.filePath("ru_RU.UTF-8")});
+    QVERIFY(make.waitForFinished(60000));
+    const QByteArray oldLocPath = qgetenv("LOCPATH");
+    qputenv("LOCPATH", QFile::encodeName(locales.path()));
+    const QByteArray oldNumeric = std::setlocale(LC_NUMERIC, nullptr);
+    const bool russian = std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") != nullptr;
+    char probe[16] = {};
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+    QByteArray sheet;
+    if (russian && QByteArray(probe) == "0,5") {
+        fill(*state_, {plateRecord(345678, 10, 250, {15, 7, 1})});
+        ScriptedOperator op;
+        const QString name = file(QStringLiteral("t.xlsx"));
+        const reports::ExportResult result =
+            reports::exportTableAs(*state_, tableOrder(1), name, {ExportFormat::Xlsx}, op, kToday);
+        std::setlocale(LC_NUMERIC, oldNumeric.constData());
+        QCOMPARE(result, reports::ExportResult::Saved);
+        QString error;
+        const QJsonDocument doc =
+            runPython(QStringLiteral("import json, sys, zipfile\n"
+                                     "print(json.dumps([zipfile.ZipFile(sys.argv[1]).read("
+                                     "'xl/worksheets/sheet1.xml').decode('utf-8')]))\n"),
+                      {name}, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        sheet = doc.array().at(0).toString().toUtf8();
+    }
+    std::setlocale(LC_NUMERIC, oldNumeric.constData());
+    if (oldLocPath.isNull())
+        qunsetenv("LOCPATH");
+    else
+        qputenv("LOCPATH", oldLocPath);
+    if (!russian || QByteArray(probe) != "0,5") QSKIP("the test's ru_RU locale did not take");
+    QVERIFY2(sheet.contains("<v>0.249</v>"), sheet.left(2000).constData());
+    QVERIFY2(!QRegularExpression(QStringLiteral("<v>-?[0-9]+,[0-9]+</v>"))
+                  .match(QString::fromUtf8(sheet))
+                  .hasMatch(),
+             sheet.left(2000).constData());
+#else
+    QSKIP("the C library's locales of a POSIX system");
+#endif
 }
 
 void TestTableExport::failures_data() {
