@@ -87,7 +87,7 @@ using F = const RowFigures&;
 // column is one entry here (and FirstElementColumn one more). Column 0 is
 // wide enough for an identification number of eight digits (16777215).
 constexpr Column Columns[FirstElementColumn] = {
-    {70, "Номер", "Идентификационный номер ДЗМ", StyleData,
+    {80, "Номер", "Идентификационный номер ДЗМ", StyleData,
      [](R r, F f) { return numberCell(f.real.idText, r.id(), 0); }},
     {30, "Тип", "Конструктивное исполнение ДЗМ", StyleData,
      [](R, F f) { return textCell(f.real.designText); }},

@@ -3,8 +3,8 @@
 // the heading cells, the column widths and the look of the two used styles
 // are compared with what was written. The .xlsx workbook likewise: every
 // cell as Calc shows it against the table's figures, the type and value of
-// every cell (numbers, dates, texts) and the notes, the frozen and filtered
-// heading row and the page. Skipped when LibreOffice is missing.
+// every cell (numbers, dates, texts) and the notes, the filtered heading
+// row and the page. Skipped when LibreOffice is missing.
 
 #include "reports/exceltable.h"
 #include "reports/tableexport.h"
@@ -29,7 +29,7 @@ namespace {
 
 constexpr int ConvertTimeoutMs = 300000; // a cold start on a busy machine is slow
 
-const QList<int> kWidthsPx = {70, 30,  70,  100, 100, 80,  100, 100, 120, 150, 150, 150,
+const QList<int> kWidthsPx = {80, 30,  70,  100, 100, 80,  100, 100, 120, 150, 150, 150,
                               80, 500, 100, 100, 100, 100, 100, 100, 100, 100, 100};
 
 QString sofficePath() {
@@ -426,8 +426,9 @@ void TestExcelCalc::xlsxOpensInCalc() {
     QCOMPARE(rows[5].value(13), QStringLiteral("=1+1"));
     QCOMPARE(rows[7].value(4), QStringLiteral("0.12"));
 
-    // Types and values, notes, the frozen heading row, the filter and the
-    // page, through the flat OpenDocument form.
+    // Types and values, notes, the filter and the page, through the flat
+    // OpenDocument form (a headless conversion keeps no view, so the frozen
+    // row is checked in the package itself, tst_tableexport).
     const QString odsDir = QDir(work_.path()).filePath(QStringLiteral("xlsx-fods"));
     QVERIFY(convert(xlsx, {QStringLiteral("--convert-to"), QStringLiteral("fods")}, odsDir));
     QFile fodsFile(QDir(odsDir).filePath(QStringLiteral("table.fods")));
@@ -469,10 +470,6 @@ void TestExcelCalc::xlsxOpensInCalc() {
     QVERIFY(cells.value({1, 9}).note.contains(QStringLiteral("0.249 мм/год")));
 
     QVERIFY(fods.contains("table:display-filter-buttons=\"true\""));
-    QVERIFY(fods.contains("<config:config-item config:name=\"VerticalSplitMode\" "
-                          "config:type=\"short\">2</config:config-item>"));
-    QVERIFY(fods.contains("<config:config-item config:name=\"VerticalSplitPosition\" "
-                          "config:type=\"int\">1</config:config-item>"));
     QVERIFY(fods.contains("style:print-orientation=\"landscape\""));
     static const QRegularExpression pageSize(
         QStringLiteral("fo:page-width=\"([^\"]+)\" fo:page-height=\"([^\"]+)\""));
