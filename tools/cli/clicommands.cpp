@@ -519,11 +519,6 @@ int exportToStandardOutput(Session& s, const reports::ExportOptions& options) {
 
 int runExport(Session& s) {
     const reports::ExportOptions options = exportOptions(s.o);
-    if (options.format == reports::ExportFormat::Xlsx && !reports::xlsxAvailable()) {
-        s.op.error(CliOperator::lineText(QStringLiteral("Не удалось сохранить таблицу.$Причина: ") +
-                                         reports::xlsxUnavailableReason()));
-        return 1;
-    }
     if (!s.loadDatabase()) return 1;
     if (isStandardOutput(s.o.file)) return exportToStandardOutput(s, options);
     return reports::exportTableAs(s.state, s.o.file, options, s.op, s.today()) ==

@@ -133,10 +133,6 @@ ExportResult exportTableAs(AppState& state, const std::vector<int>& tableSlots,
         return exportTable(state, tableSlots, fileName, op, today);
     if (!canExportTable(state.db, op)) return ExportResult::NotLoaded;
     if (refuseOwnFile(state, fileName, op)) return ExportResult::Failed;
-    if (options.format == ExportFormat::Xlsx && !xlsxAvailable()) {
-        reportSaveFailure(fileName, xlsxUnavailableReason(), op);
-        return ExportResult::Failed;
-    }
     QByteArray document;
     QString reason;
     if (!buildTableDocument(state.db, tableSlots, options, today, op, &document, &reason) ||

@@ -37,10 +37,6 @@ std::optional<ExportFormat> exportFormatFromName(const QString& name);
 // Excel 2003 XML workbook, as the export has always written.
 ExportFormat exportFormatForFile(const QString& fileName);
 
-// Whether this build writes .xlsx workbooks, and why not when it does not.
-bool xlsxAvailable();
-QString xlsxUnavailableReason();
-
 constexpr QChar DefaultCsvSeparator = QLatin1Char(';');
 // Whether `separator` can separate CSV fields: not a quote, a line break
 // or a NUL.

@@ -24,26 +24,14 @@
 #include <cmath>
 #include <map>
 
-#ifdef CORRODAT_HAVE_XLSX
 #include <xlsxwriter.h>
 #include <zlib.h>
 #ifdef Q_OS_UNIX
 #include <clocale>
 #include <locale.h>
 #endif
-#endif
 
 namespace reports {
-
-#ifdef CORRODAT_HAVE_XLSX
-
-bool xlsxAvailable() {
-    return true;
-}
-
-QString xlsxUnavailableReason() {
-    return QString();
-}
 
 namespace {
 
@@ -402,24 +390,5 @@ bool buildXlsxTable(const IndicatorDb& db, const std::vector<int>& tableSlots, c
                                    "места на диске?)"));
     return true;
 }
-
-#else // no libxlsxwriter in this build
-
-bool xlsxAvailable() {
-    return false;
-}
-
-QString xlsxUnavailableReason() {
-    return QStringLiteral("эта сборка программы не записывает книги .xlsx (собрана без "
-                          "библиотеки libxlsxwriter)");
-}
-
-bool buildXlsxTable(const IndicatorDb&, const std::vector<int>&, const QDate&, Operator&,
-                    QByteArray*, QString* reason, int*) {
-    if (reason) *reason = xlsxUnavailableReason();
-    return false;
-}
-
-#endif
 
 } // namespace reports

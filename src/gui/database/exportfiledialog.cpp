@@ -45,8 +45,7 @@ void setupExcelFileDialog(QFileDialog& dialog) {
     dialog.setFileMode(QFileDialog::AnyFile);
     QStringList filters;
     for (const FormatFilter& f : kFilters)
-        if (f.format != reports::ExportFormat::Xlsx || reports::xlsxAvailable())
-            filters << QString::fromUtf8(f.filter);
+        filters << QString::fromUtf8(f.filter);
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters.first());
     dialog.setDefaultSuffix(QStringLiteral("xml"));

@@ -11,8 +11,8 @@ class QFileDialog;
 class QWidget;
 
 // Sets up a dialog to choose the workbook's file: the filters
-// "Excel XML (*.xml)" (chosen), "Книга Excel (*.xlsx)" (in a build that
-// writes them) and "CSV, разделитель «;» (*.csv)", the chosen filter's
+// "Excel XML (*.xml)" (chosen), "Книга Excel (*.xlsx)" and
+// "CSV, разделитель «;» (*.csv)", the chosen filter's
 // extension added to a name typed without one, and a question before an
 // existing file is replaced.
 void setupExcelFileDialog(QFileDialog& dialog);
