@@ -1,16 +1,18 @@
 // The spreadsheet export of a table of 4999 records whose figures raise no
 // warning: both figure runs per record, the workbook and its atomic write.
 // Prints the median of the whole command (without its dialog) and of its two
-// halves, in milliseconds, and the size of the file.
+// halves, in milliseconds, and the size of the file; then the same command
+// for the .xlsx workbook and for CSV, each against the XML export's median.
 //
 //   bench_export [runs] [keep.xml]   (default 21 runs; keep.xml: copy of the last file)
 
-#include "state/appstate.h"
-#include "operator.h"
-#include "reports/exceltable.h"
 #include "benchstats.h"
+#include "operator.h"
 #include "recordbuilder.h"
+#include "reports/exceltable.h"
+#include "reports/tableexport.h"
 #include "scriptedoperator.h"
+#include "state/appstate.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -75,5 +77,28 @@ int main(int argc, char** argv) {
                 "XML write %.1f ms), file %lld bytes\n",
                 reports::LastTableRow, runs, median(whole), median(build), median(save),
                 QFileInfo(file).size());
+
+    const std::pair<reports::ExportFormat, const char*> others[] = {
+        {reports::ExportFormat::Xlsx, "xlsx"}, {reports::ExportFormat::Csv, "csv"}};
+    for (const auto& [format, name] : others) {
+        const QString other = QDir(dir.path()).filePath(QStringLiteral("table.") + name);
+        std::vector<double> times;
+        for (int i = 0; i < runs; ++i) {
+            ScriptedOperator op;
+            t.start();
+            const reports::ExportResult result =
+                reports::exportTableAs(state, order, other, {format}, op, today);
+            times.push_back(t.nsecsElapsed() / 1e6);
+            if (result != reports::ExportResult::Saved || op.messages.size() != 1) {
+                std::fprintf(stderr, "%s export failed: %s\n", name,
+                             qPrintable(op.texts().join(QLatin1Char('\n'))));
+                return 1;
+            }
+        }
+        std::printf("%s export of %d records, %d runs: median %.1f ms (%.2f x the XML export), "
+                    "file %lld bytes\n",
+                    name, reports::LastTableRow, runs, median(times), median(times) / median(whole),
+                    QFileInfo(other).size());
+    }
     return 0;
 }
