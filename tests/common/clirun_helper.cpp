@@ -14,8 +14,11 @@
 #include "scriptedoperator.h"
 #include "seriallog_helper.h"
 #include "state/appstate.h"
+#include "state/settings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 QString cliProgram() {
@@ -94,6 +97,30 @@ CliRun runCli(const QStringList& args, const CliSetup& setup, int timeoutMs) {
 
 CliRun runCli(const QStringList& args, int timeoutMs) {
     return runCli(args, CliSetup{}, timeoutMs);
+}
+
+SimRun onRememberedPort(const QString& dataDir, const QString& port, const QStringList& command) {
+    const QString ini = QDir(dataDir).filePath(QStringLiteral("Corrodat.ini"));
+    Settings settings;
+    if (QFileInfo::exists(ini) && !loadSettings(ini, settings))
+        QTest::qFail(qPrintable(QStringLiteral("settings not read: ") + ini), __FILE__, __LINE__);
+    storeLastPort(settings, port);
+    QString why;
+    if (!saveSettings(ini, settings, &why))
+        QTest::qFail(qPrintable(QStringLiteral("the port not remembered in %1: %2").arg(ini, why)),
+                     __FILE__, __LINE__);
+    SimRun run;
+    run.args = QStringList{QStringLiteral("--data-dir"), dataDir} + command;
+    run.setup.environment = systemPortsEnvironment({port});
+    return run;
+}
+
+CliRun runCli(const SimRun& run, int timeoutMs) {
+    return runCli(run.args, run.setup, timeoutMs);
+}
+
+void startCli(QProcess& p, const SimRun& run) {
+    startCli(p, run.args, run.setup);
 }
 
 QByteArray readFile(const QString& path) {

@@ -47,6 +47,23 @@ CliRun runCli(const QStringList& args, const CliSetup& setup, int timeoutMs = 12
 void startCli(QProcess& p, const QStringList& args, const CliSetup& setup = {});
 CliRun finishCli(QProcess& p, int timeoutMs = 120000);
 
+// A run on the simulator's terminal `port` as a user's next run makes it:
+// the data folder's Corrodat.ini names the terminal as the port of the last
+// contact (what else the file holds stays), and the run's system port list
+// is that terminal alone (CORRODAT_SERIAL_PORTS), so the tool opens it
+// first and finds the analyzer there without a search, and no other port
+// is ever listed or opened. There is no --port: a run with it searches
+// what it names and ignores the remembered port. For every test but those
+// of the search itself. A settings file that cannot be written fails the
+// test.
+struct SimRun {
+    QStringList args;
+    CliSetup setup;
+};
+SimRun onRememberedPort(const QString& dataDir, const QString& port, const QStringList& command);
+CliRun runCli(const SimRun& run, int timeoutMs = 120000);
+void startCli(QProcess& p, const SimRun& run);
+
 QByteArray readFile(const QString& path);
 // Writes `db` as dir/Corrodat.Fbd.
 bool writeDb(const QString& dir, const IndicatorDb& db);

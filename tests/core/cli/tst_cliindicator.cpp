@@ -1,6 +1,7 @@
 // The indicator commands of corrodat-cli (indicator check, read, program)
 // and access-code programming / extended, as a user runs them: the built
-// program against the simulator tool on a pseudo-terminal.
+// program against the simulator tool on a pseudo-terminal, found there as
+// the port remembered from the last contact.
 
 #include "clirun_helper.h"
 #include "programming/pageview.h"
@@ -75,8 +76,9 @@ class TestCliIndicator : public QObject {
 private:
     QTemporaryDir dir_;
 
-    QStringList onSim(const SimulatorProcess& sim, const QStringList& command) const {
-        return QStringList{"--data-dir", dir_.path(), "--port", sim.path()} + command;
+    // On the simulator's terminal as the port remembered in the data folder.
+    SimRun onSim(const SimulatorProcess& sim, const QStringList& command) const {
+        return onRememberedPort(dir_.path(), sim.path(), command);
     }
     QString writeFile(const QString& name, const QByteArray& bytes) const {
         const QString path = dir_.filePath(name);
@@ -203,15 +205,16 @@ private slots:
     }
 
     // Programmed, then read back with `indicator read` on the same analyzer.
+    // The plate stack is the programming run end to end at the line rate.
     void programThenRead_data() {
         QTest::addColumn<QStringList>("simArgs");
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("design");
-        QTest::newRow("plate stack")
+        QTest::newRow("plate stack, at the line rate")
             << QStringList{"--indicator"}
             << QStringList{"--id", "16777215", "--count", "16", "--thickness", "50"} << "plate";
         QTest::newRow("monolith, older transfer, modes enforced")
-            << QStringList{"--indicator", "--old-transfer", "--enforce-modes"}
+            << QStringList{"--indicator", "--old-transfer", "--enforce-modes", "--no-pacing"}
             << QStringList{"--id", "777", "--count", "2", "--thickness", "300", "--monolith", "120"}
             << "monolith";
     }
@@ -221,7 +224,7 @@ private slots:
         QFETCH(QString, design);
         SimulatorProcess sim;
         QString why;
-        QVERIFY2(sim.start(simArgs + QStringList{"--no-pacing"}, &why), qPrintable(why));
+        QVERIFY2(sim.start(simArgs, &why), qPrintable(why));
         const CliRun p = runCli(onSim(sim, QStringList{"indicator", "program"} + options));
         QVERIFY2(p.finished, qPrintable(p.err));
         QCOMPARE(p.exitCode, 0);
