@@ -13,12 +13,14 @@
 #include "recordbuilder.h"
 #include "scriptedoperator.h"
 #include "seriallog_helper.h"
+#include "simulator_helper.h"
 #include "state/appstate.h"
 #include "state/settings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 QString cliProgram() {
@@ -121,6 +123,65 @@ CliRun runCli(const SimRun& run, int timeoutMs) {
 
 void startCli(QProcess& p, const SimRun& run) {
     startCli(p, run.args, run.setup);
+}
+
+struct RunsAhead::Run {
+    QTemporaryDir dir;
+    SimulatorProcess sim;
+    QProcess process;
+    QString outFile;
+    QString errFile;
+    bool started = false;
+};
+
+RunsAhead::RunsAhead() = default;
+RunsAhead::~RunsAhead() = default;
+
+bool RunsAhead::start(const QString& name, const QStringList& simArgs, const MakeRun& make,
+                      QString* why) {
+    auto run = std::make_unique<Run>();
+    if (!run->dir.isValid()) {
+        *why = QStringLiteral("no temporary folder");
+        return false;
+    }
+    if (!run->sim.start(simArgs, why)) return false;
+    const QString data = run->dir.filePath(QStringLiteral("data"));
+    QDir().mkpath(data);
+    const SimRun r = make(run->sim, data);
+    CliSetup setup = r.setup;
+    run->outFile = run->dir.filePath(QStringLiteral("stdout"));
+    run->errFile = run->dir.filePath(QStringLiteral("stderr"));
+    if (setup.stdoutFile.isEmpty()) setup.stdoutFile = run->outFile;
+    run->process.setStandardErrorFile(run->errFile);
+    startCli(run->process, r.args, setup);
+    run->outFile = setup.stdoutFile;
+    run->started = true;
+    runs_[name] = std::move(run);
+    return true;
+}
+
+CliRun RunsAhead::finish(const QString& name, int timeoutMs) {
+    const auto it = runs_.find(name);
+    if (it == runs_.end() || !it->second->started) {
+        CliRun r;
+        r.err = QStringLiteral("no run ahead named ") + name;
+        return r;
+    }
+    Run& run = *it->second;
+    CliRun r = finishCli(run.process, timeoutMs);
+    r.out = readFile(run.outFile);
+    r.err = QString::fromUtf8(readFile(run.errFile));
+    return r;
+}
+
+SimulatorProcess* RunsAhead::simulator(const QString& name) {
+    const auto it = runs_.find(name);
+    return it == runs_.end() ? nullptr : &it->second->sim;
+}
+
+QString RunsAhead::dataDir(const QString& name) const {
+    const auto it = runs_.find(name);
+    return it == runs_.end() ? QString() : it->second->dir.filePath(QStringLiteral("data"));
 }
 
 QByteArray readFile(const QString& path) {

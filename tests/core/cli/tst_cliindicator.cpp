@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <vector>
 
 namespace {
 
@@ -68,6 +69,25 @@ QByteArray knownIndicator() {
     return b;
 }
 
+struct ProgramCase {
+    const char* name;
+    QStringList simArgs;
+    QStringList options;
+    QString design;
+};
+
+// The plate stack is the programming run end to end at the line rate.
+std::vector<ProgramCase> programCases() {
+    return {{"plate stack, at the line rate",
+             {"--indicator"},
+             {"--id", "16777215", "--count", "16", "--thickness", "50"},
+             "plate"},
+            {"monolith, older transfer, modes enforced",
+             {"--indicator", "--old-transfer", "--enforce-modes", "--no-pacing"},
+             {"--id", "777", "--count", "2", "--thickness", "300", "--monolith", "120"},
+             "monolith"}};
+}
+
 } // namespace
 
 class TestCliIndicator : public QObject {
@@ -75,6 +95,9 @@ class TestCliIndicator : public QObject {
 
 private:
     QTemporaryDir dir_;
+    // programThenRead's programming runs, some ten seconds of the analyzer's
+    // pauses each: they go on while the tests before it run.
+    RunsAhead programRuns_;
 
     // On the simulator's terminal as the port remembered in the data folder.
     SimRun onSim(const SimulatorProcess& sim, const QStringList& command) const {
@@ -91,6 +114,17 @@ private slots:
     void initTestCase() {
         QVERIFY2(QFileInfo::exists(cliProgram()), qPrintable(cliProgram()));
         QVERIFY(dir_.isValid());
+        for (const ProgramCase& c : programCases()) {
+            QString why;
+            const QStringList command = QStringList{"indicator", "program"} + c.options;
+            QVERIFY2(programRuns_.start(
+                         QString::fromLatin1(c.name), c.simArgs,
+                         [&command](const SimulatorProcess& sim, const QString& data) {
+                             return onRememberedPort(data, sim.path(), command);
+                         },
+                         &why),
+                     qPrintable(why));
+        }
     }
 
     void badUsage_data() {
@@ -206,26 +240,21 @@ private slots:
 
     // Programmed, then read back with `indicator read` on the same analyzer.
     // The plate stack is the programming run end to end at the line rate.
+    // The programming runs start with the test program (programRuns_).
     void programThenRead_data() {
-        QTest::addColumn<QStringList>("simArgs");
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("design");
-        QTest::newRow("plate stack, at the line rate")
-            << QStringList{"--indicator"}
-            << QStringList{"--id", "16777215", "--count", "16", "--thickness", "50"} << "plate";
-        QTest::newRow("monolith, older transfer, modes enforced")
-            << QStringList{"--indicator", "--old-transfer", "--enforce-modes", "--no-pacing"}
-            << QStringList{"--id", "777", "--count", "2", "--thickness", "300", "--monolith", "120"}
-            << "monolith";
+        for (const ProgramCase& c : programCases())
+            QTest::newRow(c.name) << c.options << c.design;
     }
     void programThenRead() {
-        QFETCH(QStringList, simArgs);
         QFETCH(QStringList, options);
         QFETCH(QString, design);
-        SimulatorProcess sim;
-        QString why;
-        QVERIFY2(sim.start(simArgs, &why), qPrintable(why));
-        const CliRun p = runCli(onSim(sim, QStringList{"indicator", "program"} + options));
+        const QString name = QString::fromLatin1(QTest::currentDataTag());
+        const CliRun p = programRuns_.finish(name);
+        SimulatorProcess* simulator = programRuns_.simulator(name);
+        QVERIFY(simulator);
+        const SimulatorProcess& sim = *simulator;
         QVERIFY2(p.finished, qPrintable(p.err));
         QCOMPARE(p.exitCode, 0);
         QCOMPARE(outLines(p.out), (QStringList{"AT2464", "Завершено успешно"}));
