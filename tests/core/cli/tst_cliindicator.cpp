@@ -88,6 +88,44 @@ std::vector<ProgramCase> programCases() {
              "monolith"}};
 }
 
+struct RefusedCase {
+    const char* name;
+    QStringList simArgs;
+    QStringList options;
+    QString err;
+};
+
+std::vector<RefusedCase> refusedCases() {
+    const QStringList ok{"--count", "10", "--thickness", "100"};
+    const QString badNumber = QStringLiteral("Не введен или неверный номер ДЗМ");
+    return {
+        {"not connected", {}, QStringList{"--id", "5"} + ok, NotConnected},
+        {"number 0", {"--indicator"}, QStringList{"--id", "0"} + ok, badNumber},
+        {"number 16777217", {"--indicator"}, QStringList{"--id", "16777217"} + ok, badNumber},
+        {"number -1", {"--indicator"}, QStringList{"--id", "-1"} + ok, badNumber},
+        {"count 17",
+         {"--indicator"},
+         {"--id", "5", "--count", "17", "--thickness", "100"},
+         QStringLiteral("Не введено или неверное количество ИЭ ДЗМ")},
+        {"thickness 301",
+         {"--indicator"},
+         {"--id", "5", "--count", "10", "--thickness", "301"},
+         QStringLiteral("Не введена или неверная толщина ИЭ ДЗМ")},
+        {"first 49",
+         {"--indicator"},
+         QStringList{"--id", "5", "--monolith", "49"} + ok,
+         QStringLiteral("Не введен или неверный шаг толщины ИЭ ДЗМ")},
+        {"a byte not kept",
+         {"--indicator", "--indicator-faulty-byte", "50"},
+         QStringList{"--id", "1"} + ok,
+         QStringLiteral("Обнаружена ошибка Адр. 50    01<>00")},
+    };
+}
+
+QString refusedRunName(const char* row) {
+    return QStringLiteral("refused: ") + QString::fromLatin1(row);
+}
+
 } // namespace
 
 class TestCliIndicator : public QObject {
@@ -95,8 +133,9 @@ class TestCliIndicator : public QObject {
 
 private:
     QTemporaryDir dir_;
-    // programThenRead's programming runs, some ten seconds of the analyzer's
-    // pauses each: they go on while the tests before it run.
+    // The programming runs of programThenRead and programRefused, up to ten
+    // seconds of the analyzer's pauses each: they go on while the tests
+    // before theirs run.
     RunsAhead programRuns_;
 
     // On the simulator's terminal as the port remembered in the data folder.
@@ -119,6 +158,17 @@ private slots:
             const QStringList command = QStringList{"indicator", "program"} + c.options;
             QVERIFY2(programRuns_.start(
                          QString::fromLatin1(c.name), c.simArgs,
+                         [&command](const SimulatorProcess& sim, const QString& data) {
+                             return onRememberedPort(data, sim.path(), command);
+                         },
+                         &why),
+                     qPrintable(why));
+        }
+        for (const RefusedCase& c : refusedCases()) {
+            QString why;
+            const QStringList command = QStringList{"indicator", "program"} + c.options;
+            QVERIFY2(programRuns_.start(
+                         refusedRunName(c.name), c.simArgs + QStringList{"--no-pacing"},
                          [&command](const SimulatorProcess& sim, const QString& data) {
                              return onRememberedPort(data, sim.path(), command);
                          },
@@ -286,41 +336,15 @@ private slots:
     }
 
     void programRefused_data() {
-        QTest::addColumn<QStringList>("simArgs");
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("err");
-        const QStringList ok{"--count", "10", "--thickness", "100"};
-        QTest::newRow("not connected")
-            << QStringList{} << (QStringList{"--id", "5"} + ok) << NotConnected;
-        QTest::newRow("number 0") << QStringList{"--indicator"} << (QStringList{"--id", "0"} + ok)
-                                  << "Не введен или неверный номер ДЗМ";
-        QTest::newRow("number 16777217")
-            << QStringList{"--indicator"} << (QStringList{"--id", "16777217"} + ok)
-            << "Не введен или неверный номер ДЗМ";
-        QTest::newRow("number -1") << QStringList{"--indicator"} << (QStringList{"--id", "-1"} + ok)
-                                   << "Не введен или неверный номер ДЗМ";
-        QTest::newRow("count 17") << QStringList{"--indicator"}
-                                  << QStringList{"--id", "5", "--count", "17", "--thickness", "100"}
-                                  << "Не введено или неверное количество ИЭ ДЗМ";
-        QTest::newRow("thickness 301")
-            << QStringList{"--indicator"}
-            << QStringList{"--id", "5", "--count", "10", "--thickness", "301"}
-            << "Не введена или неверная толщина ИЭ ДЗМ";
-        QTest::newRow("first 49") << QStringList{"--indicator"}
-                                  << (QStringList{"--id", "5", "--monolith", "49"} + ok)
-                                  << "Не введен или неверный шаг толщины ИЭ ДЗМ";
-        QTest::newRow("a byte not kept")
-            << QStringList{"--indicator", "--indicator-faulty-byte", "50"}
-            << (QStringList{"--id", "1"} + ok) << "Обнаружена ошибка Адр. 50    01<>00";
+        for (const RefusedCase& c : refusedCases())
+            QTest::newRow(c.name) << c.options << c.err;
     }
     void programRefused() {
-        QFETCH(QStringList, simArgs);
         QFETCH(QStringList, options);
         QFETCH(QString, err);
-        SimulatorProcess sim;
-        QString why;
-        QVERIFY2(sim.start(simArgs + QStringList{"--no-pacing"}, &why), qPrintable(why));
-        const CliRun r = runCli(onSim(sim, QStringList{"indicator", "program"} + options));
+        const CliRun r = programRuns_.finish(refusedRunName(QTest::currentDataTag()));
         QVERIFY2(r.finished, qPrintable(r.err));
         QCOMPARE(r.exitCode, 1);
         QVERIFY(!r.out.contains("Завершено успешно"));
