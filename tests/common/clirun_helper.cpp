@@ -67,19 +67,32 @@ void startCli(QProcess& p, const QStringList& args, const CliSetup& setup) {
     if (!setup.standardInput.isEmpty() && p.waitForStarted(10000)) p.write(setup.standardInput);
 }
 
-CliRun finishCli(QProcess& p, int timeoutMs) {
-    CliRun r;
+namespace {
+
+// Waits for the run to end (killed after `timeoutMs`); false when it did
+// not start.
+bool waitForRun(QProcess& p, int timeoutMs, CliRun& r) {
     if (p.state() == QProcess::NotRunning && p.error() == QProcess::FailedToStart) {
         r.err = p.errorString();
-        return r;
+        return false;
     }
     p.closeWriteChannel();
-    r.finished = p.waitForFinished(timeoutMs) && p.exitStatus() == QProcess::NormalExit;
+    // A run the event loop has seen end already is not waited for again.
+    const bool ended = p.state() == QProcess::NotRunning || p.waitForFinished(timeoutMs);
+    r.finished = ended && p.exitStatus() == QProcess::NormalExit;
     if (!r.finished) {
         p.kill();
         p.waitForFinished(5000);
     }
     r.exitCode = p.exitCode();
+    return true;
+}
+
+} // namespace
+
+CliRun finishCli(QProcess& p, int timeoutMs) {
+    CliRun r;
+    if (!waitForRun(p, timeoutMs, r)) return r;
     r.out = p.readAllStandardOutput();
     r.err = QString::fromUtf8(p.readAllStandardError());
     checkPortsOfRun(p, r);
@@ -154,6 +167,8 @@ bool RunsAhead::start(const QString& name, const QStringList& simArgs, const Mak
     if (setup.stdoutFile.isEmpty()) setup.stdoutFile = run->outFile;
     run->process.setStandardErrorFile(run->errFile);
     startCli(run->process, r.args, setup);
+    // As runCli does: what the run reads from standard input ends at once.
+    run->process.closeWriteChannel();
     run->outFile = setup.stdoutFile;
     run->started = true;
     runs_[name] = std::move(run);
@@ -168,9 +183,11 @@ CliRun RunsAhead::finish(const QString& name, int timeoutMs) {
         return r;
     }
     Run& run = *it->second;
-    CliRun r = finishCli(run.process, timeoutMs);
+    CliRun r;
+    if (!waitForRun(run.process, timeoutMs, r)) return r;
     r.out = readFile(run.outFile);
     r.err = QString::fromUtf8(readFile(run.errFile));
+    checkPortsOfRun(run.process, r);
     return r;
 }
 
