@@ -26,11 +26,11 @@
 #include "benchstats.h"
 #include "cputime.h"
 #include "emulator/analyzeremulator.h"
+#include "errors/errorcodes.h"
 #include "linetime.h"
 #include "operator.h"
 #include "programming/pageview.h"
 #include "protocol/commands.h"
-#include "protocol/errorcodes.h"
 #include "simulatorrun.h"
 #include "state/appstate.h"
 

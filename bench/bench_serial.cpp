@@ -16,8 +16,8 @@
 #include "benchpages.h"
 #include "cputime.h"
 #include "emulator/analyzeremulator.h"
+#include "errors/errorcodes.h"
 #include "linetime.h"
-#include "protocol/errorcodes.h"
 #include "quietoperator.h"
 #include "simulatorrun.h"
 

@@ -2,8 +2,8 @@
 // thickness, analyzer number and a note each. Prints the median of many runs.
 // Target: under 10 ms, so the table can be rebuilt after every change.
 
+#include "analysis/maintable.h"
 #include "database/indicatordb.h"
-#include "database/maintable.h"
 #include "recordbuilder.h"
 
 #include <QElapsedTimer>

@@ -5,10 +5,10 @@
 // program's link to it.
 
 #include "emulator/analyzeremulator.h"
+#include "errors/errorcodes.h"
 #include "operator.h"
-#include "protocol/analyzerconnection.h"
 #include "protocol/commands.h"
-#include "protocol/errorcodes.h"
+#include "session/analyzerconnection.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

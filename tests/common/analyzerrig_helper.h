@@ -12,9 +12,9 @@
 #include "link/emulatedlink.h"
 #include "link/portrouter.h"
 #include "link/serialdriver.h"
-#include "protocol/analyzerconnection.h"
 #include "protocol/exchange.h"
 #include "scriptedoperator.h"
+#include "session/analyzerconnection.h"
 #include "state/appstate.h"
 
 #include <QList>

@@ -4,7 +4,7 @@
 
 #include "app/mainwindow.h"
 #include "link/clock.h"
-#include "protocol/analyzerconnection.h"
+#include "session/analyzerconnection.h"
 #include "state/startup.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "link/portname.h"
 #include "link/qserialportlink.h"
-#include "protocol/analyzerconnection.h"
+#include "session/analyzerconnection.h"
 
 #include <QDir>
 #include <QRegularExpression>

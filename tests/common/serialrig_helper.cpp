@@ -1,6 +1,6 @@
 #include "serialrig_helper.h"
 
-#include "protocol/analyzerconnection.h"
+#include "session/analyzerconnection.h"
 
 QString colourName(PanelColour c) {
     switch (c) {

@@ -3,14 +3,14 @@
 // behind a router, one of them served by a device, a driver and an exchange,
 // and recording doubles of the search window and the port panel.
 
-#include "protocol/errorcodes.h"
+#include "errors/errorcodes.h"
 #include "fakeanalyzer_helper.h"
-#include "scriptedoperator.h"
 #include "link/clock.h"
 #include "link/emulatedlink.h"
-#include "protocol/exchange.h"
 #include "link/portrouter.h"
 #include "link/serialdriver.h"
+#include "protocol/exchange.h"
+#include "scriptedoperator.h"
 
 #include <QStringList>
 #include <memory>

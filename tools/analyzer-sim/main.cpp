@@ -297,6 +297,25 @@ bool parseVersion(const QString& text, std::array<uint8_t, 3>* out) {
     return true;
 }
 
+// "60-65, 67-69, 71, 72": command codes in order, a run of three or more as
+// a range; the options that leave out a command set name its codes so.
+QString codeList(const QList<uint8_t>& codes) {
+    QStringList parts;
+    for (qsizetype i = 0; i < codes.size();) {
+        qsizetype j = i;
+        while (j + 1 < codes.size() && codes[j + 1] == codes[j] + 1)
+            ++j;
+        if (j - i >= 2) {
+            parts << QStringLiteral("%1-%2").arg(codes[i]).arg(codes[j]);
+        } else {
+            for (qsizetype k = i; k <= j; ++k)
+                parts << QString::number(codes[k]);
+        }
+        i = j + 1;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
 // The simulator's command-line options.
 struct SimulatorOptions {
     QCommandLineOption seed{QStringLiteral("seed"),
@@ -310,7 +329,8 @@ struct SimulatorOptions {
                             QStringLiteral("PATH")};
     QCommandLineOption oldProtocol{
         QStringLiteral("old-protocol"),
-        QStringLiteral("Play an analyzer with the old command set (no 60-68, 71, 72, 75).")};
+        QStringLiteral("Play an analyzer with the old command set (no %1).")
+            .arg(codeList(AnalyzerEmulator::commandCodes(CommandSet::New)))};
     QCommandLineOption unrecognised{
         QStringLiteral("unrecognised"),
         QStringLiteral("Answer command CODE with 222, 222, 222 (not recognised); repeatable."),
@@ -381,7 +401,8 @@ struct SimulatorOptions {
         QStringLiteral("The two bytes answered to 70 (default 24.64)."), QStringLiteral("A.B")};
     QCommandLineOption oldTransfer{
         QStringLiteral("old-transfer"),
-        QStringLiteral("Play an analyzer with the older indicator transfer (no 48, 49, 54, 59).")};
+        QStringLiteral("Play an analyzer with the older indicator transfer (no %1).")
+            .arg(codeList(AnalyzerEmulator::commandCodes(CommandSet::NewTransfer)))};
     QCommandLineOption enforceModes{
         QStringLiteral("enforce-modes"),
         QStringLiteral("Refuse indicator commands outside programming mode and servicing-device "
@@ -511,7 +532,7 @@ bool applyServiceValues(const QCommandLineParser& parser, const SimulatorOptions
             return bad(QStringLiteral("--no-reply-to needs a command code from 0 to 255"));
         silent.insert(Command(v));
     }
-    emu.setSilentCommands(silent);
+    emu.faults().silentCommands = silent;
     return true;
 }
 
@@ -526,30 +547,30 @@ int applyIndicatorAndDevice(const QCommandLineParser& parser, const SimulatorOpt
     };
     if (parser.isSet(o.indicatorImage)) {
         QString error;
-        if (!emu.loadIndicatorImage(parser.value(o.indicatorImage), &error)) {
+        if (!emu.indicator().loadImage(parser.value(o.indicatorImage), &error)) {
             complain(error);
             return 1;
         }
     }
-    emu.setIndicatorConnected(parser.isSet(o.indicator) || parser.isSet(o.indicatorImage));
+    emu.indicator().setConnected(parser.isSet(o.indicator) || parser.isSet(o.indicatorImage));
     if (parser.isSet(o.indicatorChip)) {
         const QStringList parts = parser.value(o.indicatorChip).split(QLatin1Char('.'));
         qint64 a = 0;
         if (parts.size() != 2 || !parseInt(parts[0], 0, 255, &a) || !parseInt(parts[1], 0, 255, &v))
             return bad(QStringLiteral("--indicator-chip needs two numbers 0..255 like 24.64"));
-        emu.setIndicatorChip(static_cast<uint8_t>(a), static_cast<uint8_t>(v));
+        emu.indicator().setChip(static_cast<uint8_t>(a), static_cast<uint8_t>(v));
     }
     emu.setOldTransferSet(parser.isSet(o.oldTransfer));
     emu.setModesEnforced(parser.isSet(o.enforceModes));
     if (parser.isSet(o.faultyByte)) {
         if (!parseInt(parser.value(o.faultyByte), 0, AnalyzerEmulator::IndicatorSize - 1, &v))
             return bad(QStringLiteral("--indicator-faulty-byte needs an index from 0 to 63"));
-        emu.setIndicatorFaultyByte(static_cast<int>(v));
+        emu.indicator().setFaultyByte(static_cast<int>(v));
     }
     if (parser.isSet(o.unplugAfter)) {
         if (!parseInt(parser.value(o.unplugAfter), 0, 1 << 20, &v))
             return bad(QStringLiteral("--indicator-unplug-after needs a number, 0 or more"));
-        emu.setIndicatorUnplugAfter(static_cast<int>(v));
+        emu.indicator().setUnplugAfter(static_cast<int>(v));
     }
     // Parameters first: a version given on its own wins over parameters 10..12.
     for (const QString& pair : parser.values(o.deviceParameter)) {
@@ -558,24 +579,24 @@ int applyIndicatorAndDevice(const QCommandLineParser& parser, const SimulatorOpt
         if (parts.size() != 2 || !parseInt(parts[0], 0, ServicingDevice::ParameterCount - 1, &n) ||
             !parseInt(parts[1], 0, 255, &v))
             return bad(QStringLiteral("--device-parameter needs N=V with N 0..13 and V 0..255"));
-        emu.setServicingDeviceParameter(static_cast<int>(n), static_cast<uint8_t>(v));
+        emu.servicingDevice().setParameter(static_cast<int>(n), static_cast<uint8_t>(v));
     }
     if (parser.isSet(o.deviceVersion)) {
         if (!parseInt(parser.value(o.deviceVersion), 0, 999999, &v))
             return bad(QStringLiteral("--device-version needs a number from 0 to 999999"));
-        emu.setServicingDeviceVersion(static_cast<uint32_t>(v));
+        emu.servicingDevice().setVersion(static_cast<uint32_t>(v));
     }
     if (parser.isSet(o.deviceType)) {
         if (!parseInt(parser.value(o.deviceType), 0, 255, &v))
             return bad(QStringLiteral("--device-type needs a number from 0 to 255"));
-        emu.setServicingDeviceType(static_cast<uint8_t>(v));
+        emu.servicingDevice().setType(static_cast<uint8_t>(v));
     }
     if (parser.isSet(o.deviceError)) {
         if (!parseInt(parser.value(o.deviceError), 1, 255, &v))
             return bad(QStringLiteral("--device-error needs an error number from 1 to 255"));
-        emu.setServicingDeviceError(static_cast<uint8_t>(v));
+        emu.servicingDevice().setError(static_cast<uint8_t>(v));
     }
-    emu.setAdapterConnected(!parser.isSet(o.noAdapter));
+    emu.servicingDevice().setAdapterConnected(!parser.isSet(o.noAdapter));
     return -1;
 }
 
@@ -611,21 +632,21 @@ int configureEmulator(const QCommandLineParser& parser, const SimulatorOptions& 
     if (!applyServiceValues(parser, o, emu)) return 2;
     if (const int rc = applyIndicatorAndDevice(parser, o, emu); rc >= 0) return rc;
     emu.setOldCommandSet(parser.isSet(o.oldProtocol));
-    emu.setNoReply(parser.isSet(o.noReply));
-    emu.setWrongIdentification(parser.isSet(o.wrongId));
+    emu.faults().noReply = parser.isSet(o.noReply);
+    emu.faults().wrongIdentification = parser.isSet(o.wrongId);
     if (parser.isSet(o.cutAfter)) {
         if (!parseInt(parser.value(o.cutAfter), 0, 1 << 20, &v)) {
             complain(QStringLiteral("--cut-after needs a number of bytes, 0 or more"));
             return 2;
         }
-        emu.setCutAfter(static_cast<int>(v));
+        emu.faults().cutAfter = static_cast<int>(v);
     }
     if (parser.isSet(o.stuckPage)) {
         if (!parseInt(parser.value(o.stuckPage), 0, DeviceMemory::PageCount - 1, &v)) {
             complain(QStringLiteral("--stuck-page needs a page number from 0 to 499"));
             return 2;
         }
-        emu.setStuckPage(static_cast<int>(v));
+        emu.faults().stuckPage = static_cast<int>(v);
     }
     return -1;
 }

@@ -27,26 +27,31 @@ std::atomic<HANDLE> g_wake{nullptr};
 constexpr DWORD CloseGraceMs = 4500;
 
 BOOL WINAPI onConsoleEvent(DWORD event) {
+    return InterruptWatch::handleConsoleEvent(event, [] { Sleep(CloseGraceMs); }) ? TRUE : FALSE;
+}
+
+} // namespace
+
+bool InterruptWatch::handleConsoleEvent(unsigned long event,
+                                        const std::function<void()>& waitForEnd) {
     switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-        if (g_interrupted.exchange(true)) return FALSE; // the second one
+        if (g_interrupted.exchange(true)) return false; // the second one
         if (HANDLE h = g_wake.load()) SetEvent(h);
-        return TRUE;
+        return true;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
         g_interrupted = true;
         if (HANDLE h = g_wake.load()) SetEvent(h);
         // The main thread ends the process (with ExitCode) meanwhile.
-        Sleep(CloseGraceMs);
-        return TRUE;
+        waitForEnd();
+        return true;
     default:
-        return FALSE;
+        return false;
     }
 }
-
-} // namespace
 
 struct InterruptWatch::Platform {
     HANDLE wake = nullptr;

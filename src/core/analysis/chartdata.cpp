@@ -73,7 +73,14 @@ void fillNoData(ChartData& chart, const QString& idText) {
     chart.leadY = 1;
 }
 
-void fillSpeed(ChartData& chart, const RecordFigures& f, const QString& titleEnd) {
+// The elements and pipe charts have a point per day of the record, up to
+// `count`: they do not fit when the last date is before the initialisation
+// date or too far after it.
+bool daysFit(const RecordFigures& f, int64_t count) {
+    return f.chartDays[size_t(f.lastDated)] >= 0 && count <= ChartSeries::MaxCount;
+}
+
+bool fillSpeed(ChartData& chart, const RecordFigures& f, double, const QString& titleEnd) {
     chart.background = gradient3(chartcolour::Red, chartcolour::Black, chartcolour::Green);
     setCommon(chart);
     chart.firstSeries = false;
@@ -107,6 +114,7 @@ void fillSpeed(ChartData& chart, const RecordFigures& f, const QString& titleEnd
     for (int i = 0; i <= last; ++i)
         mean.setPoint(i, i + 1, f.meanRate);
     mean.count = last;
+    return true;
 }
 
 // The step function of the elements and pipe charts: after the date of
@@ -137,7 +145,9 @@ void fillDays(ChartSeries& s, const RecordFigures& f, int count, Value value) {
     }
 }
 
-void fillElements(ChartData& chart, const RecordFigures& f, const QString& titleEnd) {
+bool fillElements(ChartData& chart, const RecordFigures& f, double, const QString& titleEnd) {
+    const int64_t lastDay = f.chartDays[size_t(f.lastDated)];
+    if (!daysFit(f, lastDay)) return false;
     chart.background = gradient3(chartcolour::Green, chartcolour::Black, chartcolour::Red);
     setCommon(chart);
     chart.firstSeries = false;
@@ -156,10 +166,13 @@ void fillElements(ChartData& chart, const RecordFigures& f, const QString& title
     s.count = count;
     const int n = f.elementCount;
     fillDays(s, f, count, [n](int k) { return double(n - 1 - k); });
+    return true;
 }
 
-void fillPipe(ChartData& chart, const RecordFigures& f, double wallThickness,
+bool fillPipe(ChartData& chart, const RecordFigures& f, double wallThickness,
               const QString& titleEnd) {
+    const int64_t lastDay = f.chartDays[size_t(f.lastDated)];
+    if (!daysFit(f, lastDay + 1)) return false;
     ChartSeries& s = chart.series[0];
     s.enabled = true;
     s.kind = SeriesKind::Bars;
@@ -182,9 +195,58 @@ void fillPipe(ChartData& chart, const RecordFigures& f, double wallThickness,
     fillDays(s, f, count, [&f, wallThickness](int k) {
         return std::max(0.0, wallThickness - f.depth[size_t(k)]);
     });
+    return true;
 }
 
+// The kinds, in the order of the enumeration. A new kind is one entry here
+// (with its enumerator and ChartKindCount one more).
+constexpr std::array<ChartKindEntry, ChartKindCount> Kinds = {{
+    // kind, name, picture suffix, caption, button width and place,
+    // needs a wall thickness, fill
+    {ChartKind::Speed, "speed", "_Speed", "Скорость", 90, 2, false, fillSpeed},
+    {ChartKind::Elements, "elements", "_Cells", "Элементы индикации", 150, 0, false, fillElements},
+    {ChartKind::Pipe, "pipe", "_Tube", "Труба", 90, 1, true, fillPipe},
+}};
+
+constexpr bool filled(const char* text) {
+    return text != nullptr && text[0] != '\0';
+}
+
+constexpr bool sameText(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+// Every entry is complete and in its place: its kind, a name no other kind
+// has, a suffix, a caption, a button of its own place and a fill function.
+constexpr bool complete() {
+    for (size_t i = 0; i < Kinds.size(); ++i) {
+        const ChartKindEntry& k = Kinds[i];
+        if (k.kind != ChartKind(i) || !filled(k.name) || !filled(k.pictureSuffix) ||
+            !filled(k.caption) || k.buttonWidth <= 0 || k.fill == nullptr)
+            return false;
+        if (k.buttonPlace < 0 || k.buttonPlace >= ChartKindCount) return false;
+        for (size_t j = 0; j < i; ++j)
+            if (sameText(Kinds[j].name, k.name) || Kinds[j].buttonPlace == k.buttonPlace)
+                return false;
+    }
+    return true;
+}
+static_assert(complete(), "an entry of the chart kinds is incomplete or out of place");
+
 } // namespace
+
+const std::array<ChartKindEntry, ChartKindCount>& chartKinds() {
+    return Kinds;
+}
+
+const ChartKindEntry& chartKindEntry(ChartKind kind) {
+    const size_t i = size_t(kind);
+    return Kinds[i < Kinds.size() ? i : 0];
+}
 
 double ChartSeries::x(int i) const {
     return i >= 0 && i < heldPoints() ? xs_[size_t(i)] : 0.0;
@@ -246,8 +308,9 @@ const ChartSeries& ChartData::seriesNo(int number) const {
 }
 
 ChartKind openingChartKind(ChartKind current, double wallThickness) {
-    return current == ChartKind::Pipe && !isWallThickness(wallThickness) ? ChartKind::Speed
-                                                                         : current;
+    return chartKindEntry(current).needsWallThickness && !isWallThickness(wallThickness)
+               ? ChartKind::Speed
+               : current;
 }
 
 QString chartTitleDate(const QDate& today) {
@@ -270,53 +333,35 @@ ChartFill fillChart(ChartData& chart, const FiguresSession& session, double wall
         result.noData = true;
         return result;
     }
-    if (kind == ChartKind::Pipe && !isWallThickness(wallThickness)) return result;
+    const ChartKindEntry& entry = chartKindEntry(kind);
+    if (entry.needsWallThickness && !isWallThickness(wallThickness)) return result;
 
-    // The elements and pipe charts have a point per day up to count + 1.
-    if (kind != ChartKind::Speed) {
-        const int64_t lastDay = f.chartDays[size_t(f.lastDated)];
-        const int64_t count = kind == ChartKind::Pipe ? lastDay + 1 : lastDay;
-        if (lastDay < 0 || count > ChartSeries::MaxCount) {
-            fillNoData(chart, id);
-            result.shown = true;
-            result.noData = true;
-            result.warning = kOutOfRange.arg(id);
-            return result;
-        }
-    }
-
-    const QString titleEnd = id + chartTitleDate(today);
-    switch (kind) {
-    case ChartKind::Speed:
-        fillSpeed(chart, f, titleEnd);
-        break;
-    case ChartKind::Elements:
-        fillElements(chart, f, titleEnd);
-        break;
-    case ChartKind::Pipe:
-        fillPipe(chart, f, wallThickness, titleEnd);
-        break;
+    if (!entry.fill(chart, f, wallThickness, id + chartTitleDate(today))) {
+        fillNoData(chart, id);
+        result.shown = true;
+        result.noData = true;
+        result.warning = kOutOfRange.arg(id);
+        return result;
     }
     result.shown = true;
     return result;
 }
 
 QString chartKindName(ChartKind kind) {
-    switch (kind) {
-    case ChartKind::Speed:
-        return QStringLiteral("speed");
-    case ChartKind::Elements:
-        return QStringLiteral("elements");
-    case ChartKind::Pipe:
-        return QStringLiteral("pipe");
-    }
-    return QString();
+    return QLatin1String(chartKindEntry(kind).name);
 }
 
 std::optional<ChartKind> chartKindFromName(const QString& name) {
-    for (ChartKind kind : {ChartKind::Speed, ChartKind::Elements, ChartKind::Pipe})
-        if (name == chartKindName(kind)) return kind;
+    for (const ChartKindEntry& k : Kinds)
+        if (name == QLatin1String(k.name)) return k.kind;
     return std::nullopt;
+}
+
+QStringList chartKindNames() {
+    QStringList names;
+    for (const ChartKindEntry& k : Kinds)
+        names << QLatin1String(k.name);
+    return names;
 }
 
 QString seriesKindName(SeriesKind kind) {
@@ -381,8 +426,8 @@ QJsonObject chartJson(const ChartData& chart) {
 }
 
 QString chartPictureName(uint32_t id, ChartKind kind) {
-    static const char* const suffixes[] = {"_Speed", "_Cells", "_Tube"};
-    return QString::number(id) + QLatin1String(suffixes[int(kind)]) + QStringLiteral(".jpg");
+    return QString::number(id) + QLatin1String(chartKindEntry(kind).pictureSuffix) +
+           QStringLiteral(".jpg");
 }
 
 ChartColour pictureColour(ChartColour rgb) {

@@ -129,7 +129,11 @@ private:
     QStringList labels_;
 };
 
+// The charts of the graph window. Each kind is described once, by its entry
+// in chartKinds() (chartdata.cpp); ChartKindCount is the number of entries,
+// and the compiler holds the table to it.
 enum class ChartKind { Speed = 0, Elements = 1, Pipe = 2 };
+constexpr int ChartKindCount = 3;
 
 struct ChartData {
     static constexpr int SeriesCount = 6;
@@ -165,6 +169,25 @@ struct ChartData {
     const ChartSeries& leadYSeries() const { return seriesNo(leadY); }
 };
 
+// One chart kind.
+struct ChartKindEntry {
+    ChartKind kind;            // the entries are in the order of the enumeration
+    const char* name;          // corrodat-cli's --kind value
+    const char* pictureSuffix; // after the Id in the proposed picture name
+    const char* caption;       // UTF-8, the graph window's button
+    int buttonWidth;           // pixels
+    int buttonPlace;           // 0, 1, ...: left to right among the kind buttons
+    bool needsWallThickness;   // not drawn for a record without wall thickness
+    // Fills `chart` with the record's figures; false, the chart untouched,
+    // when the record's days do not fit the chart's series.
+    bool (*fill)(ChartData& chart, const RecordFigures& f, double wallThickness,
+                 const QString& titleEnd);
+};
+
+// Every kind, in the order of the enumeration, and the entry of one.
+const std::array<ChartKindEntry, ChartKindCount>& chartKinds();
+const ChartKindEntry& chartKindEntry(ChartKind kind);
+
 // The result of a fill.
 struct ChartFill {
     bool shown = false;                // false: nothing was filled and the window stays closed
@@ -173,9 +196,9 @@ struct ChartFill {
     QString warning;                   // a warning to show before the window, or empty
 };
 
-// The kind a window opened from the record table uses: the pipe chart falls
-// back to the speed chart for a record without wall thickness (one that
-// isWallThickness does not accept).
+// The kind a window opened from the record table uses: a chart that needs a
+// wall thickness (the pipe chart) falls back to the speed chart for a record
+// without one (one that isWallThickness does not accept).
 ChartKind openingChartKind(ChartKind current, double wallThickness);
 
 // "  [" today as dd.MM.yyyy "]": the end of every chart title after the Id.
@@ -186,8 +209,8 @@ QString chartTitleDate(const QDate& today);
 //   nothing changes, shown false;
 // - no chart data (nothing corroded yet, corrosion on the initialisation
 //   day, a bad element count): the no-data chart;
-// - the pipe chart of a record without wall thickness (isWallThickness):
-//   nothing changes, shown false;
+// - a chart that needs a wall thickness (the pipe chart), for a record
+//   without one (isWallThickness): nothing changes, shown false;
 // - an elements or pipe chart whose days do not fit the series (dates years
 //   apart, or the last date before the initialisation date): the no-data
 //   chart and a warning naming the record;
@@ -203,6 +226,8 @@ QString seriesKindName(SeriesKind kind);
 // "speed", "elements", "pipe"; and back (nullopt for any other name).
 QString chartKindName(ChartKind kind);
 std::optional<ChartKind> chartKindFromName(const QString& name);
+// The names of every kind, in the order of chartKinds().
+QStringList chartKindNames();
 QString axisModeName(AxisMode mode);
 
 // The chart as the command line prints it: title, left_title, bottom_title,
@@ -212,8 +237,9 @@ QString axisModeName(AxisMode mode);
 // 0..count-1 for bars, whatever else the series holds).
 QJsonObject chartJson(const ChartData& chart);
 
-// The proposed name of a saved chart picture: the Id, "_Speed", "_Cells" or
-// "_Tube", ".jpg" (1234 on the pipe chart: "1234_Tube.jpg").
+// The proposed name of a saved chart picture: the Id, the kind's suffix
+// ("_Speed", "_Cells" or "_Tube"), ".jpg" (1234 on the pipe chart:
+// "1234_Tube.jpg").
 QString chartPictureName(uint32_t id, ChartKind kind);
 
 // A pixel of the saved picture: (r, g, b) becomes (255 - b, 255 - g, 255 - r).

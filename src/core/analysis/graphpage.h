@@ -19,7 +19,9 @@ struct GraphPage {
     QString wearText; // wear text followed by " %"
     QString rateText; // " >44" for corrosion on the initialisation day, else the rate text
 
-    bool pipeAvailable = false; // the pipe chart button is enabled
+    // The buttons of the charts that need a wall thickness (the pipe chart)
+    // are enabled.
+    bool pipeAvailable = false;
 
     // Shown only while a virtual element exists.
     bool virtualShown = false;

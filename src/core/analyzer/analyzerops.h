@@ -3,8 +3,8 @@
 // the exchange: the request itself, the pauses between stages, and keeping
 // the exchange's progress mode from outliving the operation that set it.
 
+#include "errors/errorcodes.h"
 #include "operator.h"
-#include "protocol/errorcodes.h"
 #include "protocol/exchange.h"
 
 namespace analyzerops {
@@ -12,16 +12,6 @@ namespace analyzerops {
 // The exchange's error code.
 inline int& lastError(Exchange& ex) {
     return ex.driver().errors().lastError;
-}
-
-// One request; true when it was answered. A request that failed without
-// leaving a code (it was already shown by the driver) still counts as failed
-// and leaves code 6, so no caller takes it for answered.
-inline bool send(Exchange& ex, const Request& request) {
-    const bool ok = ex.send(request);
-    if (ok && lastError(ex) == 0) return true;
-    if (lastError(ex) == 0) lastError(ex) = 6;
-    return false;
 }
 
 // False when the analyzer did not recognise the last command; the operator

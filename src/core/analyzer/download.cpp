@@ -4,7 +4,6 @@
 #include "analyzer/pagereads.h"
 #include "analyzer/pages.h"
 #include "analyzer/writeback.h"
-#include "database/dbfiles.h"
 #include "database/indicatordb.h"
 #include "operator.h"
 #include "protocol/exchange.h"
@@ -118,7 +117,7 @@ DownloadReport downloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
     Exchange::BusyGuard busy(ex);
     ProgressModeReset progressMode(ex);
 
-    if (!send(ex, Request::serialNumber())) {
+    if (!ex.send(Request::serialNumber())) {
         if (ex.cancelled()) return stopCancelled(ex, op, report);
         op.status(errorStatus(lastError(ex)));
         return report;
@@ -130,8 +129,7 @@ DownloadReport downloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
     const bool useNew = useNewProtocol(ex, op);
     const bool read = useNew ? readUsedPages(ex, op) : readWholeImage(ex);
     if (ex.cancelled()) return stopCancelled(ex, op, report);
-    if (!read || lastError(ex) != 0) {
-        if (lastError(ex) == 0) lastError(ex) = 6;
+    if (!read) {
         op.status(errorStatus(lastError(ex)));
         return report;
     }
@@ -200,9 +198,4 @@ void menuDownload(AppState& state, Exchange& ex, Operator& op) {
         return;
     }
     state.db.dbModified = true;
-}
-
-void menuLoadAndDownload(AppState& state, Exchange& ex, Operator& op) {
-    if (ex.busy()) return;
-    dbfiles::menuLoadAndDownload(state, op, [&] { menuDownload(state, ex, op); });
 }

@@ -73,5 +73,3 @@ DownloadReport downloadAndMerge(AppState& state, Exchange& ex, Operator& op);
 // then a pending code is shown; without one dbModified is set. Refused while
 // another analyzer operation runs.
 void menuDownload(AppState& state, Exchange& ex, Operator& op);
-// "Загрузить базу данных и считать данные из анализатора": the database file, then menuDownload.
-void menuLoadAndDownload(AppState& state, Exchange& ex, Operator& op);

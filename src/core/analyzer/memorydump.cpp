@@ -264,7 +264,6 @@ std::optional<QByteArray> readMemoryImage(Exchange& ex, Operator& op) {
     analyzerops::ProgressModeReset modeReset(ex);
     op.status(QStringLiteral("Загрузка содержимого памяти"));
     if (!readWholeImage(ex)) {
-        if (analyzerops::lastError(ex) == 0) analyzerops::lastError(ex) = 6;
         if (!ex.cancelled())
             op.status(QStringLiteral("Ошибка  [%1]").arg(analyzerops::lastError(ex)));
         ex.setProgress(0, ImageSize - 1);

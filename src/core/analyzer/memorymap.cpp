@@ -54,19 +54,17 @@ QByteArray placePages(const QByteArray& flags, const QByteArray& packed, int cou
 
 namespace {
 
-// Shows why the load stopped; a request that failed without a code counts
-// as a lost link.
+// Shows why the load stopped: the code the failed request left.
 void showFailure(Exchange& ex, Operator& op) {
-    if (analyzerops::lastError(ex) == 0) analyzerops::lastError(ex) = 6;
     ex.driver().errors().showLastError(op);
 }
 
 std::optional<QByteArray> readPlacedPages(Exchange& ex, Operator& op) {
-    if (!analyzerops::send(ex, Request::usedPageCount())) return std::nullopt;
+    if (!ex.send(Request::usedPageCount())) return std::nullopt;
     const int count = ex.reply()[2] * 256 + ex.reply()[3];
-    if (!analyzerops::send(ex, Request::occupancyTable())) return std::nullopt;
+    if (!ex.send(Request::occupancyTable())) return std::nullopt;
     const QByteArray flags(reinterpret_cast<const char*>(ex.reply()), PageCount);
-    if (!readUsedPages(ex, op) || analyzerops::lastError(ex) != 0) return std::nullopt;
+    if (!readUsedPages(ex, op)) return std::nullopt;
     const QByteArray packed(reinterpret_cast<const char*>(ex.reply()),
                             qMin(count, PageCount) * PageSize);
     return placePages(flags, packed, count);

@@ -3,8 +3,8 @@
 #include "analyzer/analyzerops.h"
 #include "analyzer/memorymap.h"
 #include "analyzer/pages.h"
+#include "errors/errorcodes.h"
 #include "operator.h"
-#include "protocol/errorcodes.h"
 #include "protocol/exchange.h"
 
 #include <QScopeGuard>
@@ -50,9 +50,7 @@ bool readUsedPages(Exchange& ex, Operator& op) {
 bool readWholeImage(Exchange& ex) {
     ex.setProgress(0, DeviceMemory::ImageSize - 1);
     ex.setProgressMode(1);
-    // A request that failed after its code was already shown is no image.
-    const bool answered = ex.send(Request::wholeImage());
-    return answered && lastError(ex) == 0;
+    return ex.send(Request::wholeImage());
 }
 
 std::optional<int> findPageById(Exchange& ex, uint32_t id, int first, int last,
@@ -68,7 +66,7 @@ std::optional<int> findPageById(Exchange& ex, uint32_t id, int first, int last,
 }
 
 PageIdReader::Result PageIdReader::readNow(int page, uint32_t& id) {
-    if (!analyzerops::send(ex_, Request::pageId(page))) return Result::Failed;
+    if (!ex_.send(Request::pageId(page))) return Result::Failed;
     if (!ex_.commandKnown()) return Result::NotRecognised;
     id = ex_.replyValue24();
     return Result::Read;
@@ -96,7 +94,7 @@ bool PageIdReader::readUsedPageIds() {
     ex_.setProgressMode(0);
     const auto restoreMode = qScopeGuard([&] { ex_.setProgressMode(progressMode); });
 
-    if (!analyzerops::send(ex_, Request::usedPageCount())) return false;
+    if (!ex_.send(Request::usedPageCount())) return false;
     const int count = ex_.reply()[2] * 256 + ex_.reply()[3];
     // Without the count, or with more used pages than there are, the used
     // pages cannot be placed: the pages are asked one by one instead.
@@ -104,11 +102,11 @@ bool PageIdReader::readUsedPageIds() {
         source_ = PageNumbers::PageByPage;
         return true;
     }
-    if (!analyzerops::send(ex_, Request::occupancyTable())) return false;
+    if (!ex_.send(Request::occupancyTable())) return false;
     const QByteArray flags(reinterpret_cast<const char*>(ex_.reply()), PageCount);
     QByteArray packed;
     if (count > 0) {
-        if (!analyzerops::send(ex_, Request::usedPages(count))) return false;
+        if (!ex_.send(Request::usedPages(count))) return false;
         packed = QByteArray(reinterpret_cast<const char*>(ex_.reply()), count * PageSize);
     }
     const QByteArray placed = memorymap::placePages(flags, packed, count);

@@ -112,7 +112,7 @@ bool readSwitches(Exchange& ex, Operator& op, ServiceList& list, bool newCommand
     list.addLine(QStringLiteral("Задержка записи в ПЗУ"),
                  delayed ? QStringLiteral("Есть") : QStringLiteral("Нет"), delayed ? Green : Red);
     // An analyzer that cannot measure its battery leaves the line out.
-    if (!send(ex, Request::batteryVoltage())) {
+    if (!ex.send(Request::batteryVoltage())) {
         reportFailure(ex, op, false);
         return false;
     }
@@ -234,7 +234,7 @@ std::optional<ServiceList> readServiceInformation(Exchange& ex, Operator& op) {
 
     // The version decides which list this analyzer gets; not knowing it is
     // no error here.
-    if (!send(ex, Request::version())) {
+    if (!ex.send(Request::version())) {
         reportFailure(ex, op, false);
         return std::nullopt;
     }

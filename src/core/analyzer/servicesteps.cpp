@@ -3,9 +3,9 @@
 #include "analysis/numfmt.h"
 #include "analyzer/analyzerops.h"
 #include "analyzer/settingscommands.h"
+#include "errors/errorcodes.h"
 #include "operator.h"
 #include "protocol/commands.h"
-#include "protocol/errorcodes.h"
 #include "protocol/exchange.h"
 
 #include <cmath>
@@ -31,7 +31,7 @@ void reportFailure(Exchange& ex, Operator& op, bool clearStatus) {
 }
 
 bool request(Exchange& ex, Operator& op, const Request& r, bool clearStatusOnError) {
-    if (!send(ex, r)) {
+    if (!ex.send(r)) {
         reportFailure(ex, op, clearStatusOnError);
         return false;
     }
@@ -40,7 +40,7 @@ bool request(Exchange& ex, Operator& op, const Request& r, bool clearStatusOnErr
 
 bool modeOnRequest(Exchange& ex, Operator& op, const Request& r, bool* unanswered) {
     *unanswered = false;
-    if (!send(ex, r)) {
+    if (!ex.send(r)) {
         *unanswered = ex.requestWritten();
         reportFailure(ex, op, false);
         return false;
@@ -51,7 +51,7 @@ bool modeOnRequest(Exchange& ex, Operator& op, const Request& r, bool* unanswere
 
 void switchOffQuietly(Exchange& ex, const Request& off) {
     if (ex.busy()) return;
-    send(ex, off);
+    ex.send(off);
     lastError(ex) = 0;
 }
 

@@ -3,9 +3,9 @@
 #include "analysis/numfmt.h"
 #include "analyzer/analyzerops.h"
 #include "analyzer/servicesteps.h"
+#include "errors/errorcodes.h"
 #include "operator.h"
 #include "protocol/commands.h"
-#include "protocol/errorcodes.h"
 #include "protocol/exchange.h"
 #include "state/accesscode.h"
 #include "state/settings.h"
@@ -59,7 +59,7 @@ void readSerialNumber(Exchange& ex, Operator& op) {
 
     QString date;
     bool dateFailed = false;
-    if (send(ex, Request::manufactureDate())) {
+    if (ex.send(Request::manufactureDate())) {
         if (!commandKnown(ex, op)) return;
         date = QStringLiteral(" | ") + manufactureDateText(ex);
     } else {

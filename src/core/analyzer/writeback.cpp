@@ -4,8 +4,8 @@
 #include "analyzer/pagereads.h"
 #include "analyzer/pages.h"
 #include "database/indicatordb.h"
+#include "errors/errorcodes.h"
 #include "operator.h"
-#include "protocol/errorcodes.h"
 #include "protocol/exchange.h"
 #include "state/appstate.h"
 
@@ -61,14 +61,14 @@ WriteBackResult storePage(Exchange& ex, Operator& op, const AnalyzerPage& bytes,
     pause(ex, StagePauseMs);
     ex.setProgress(0, AnalyzerPage::Size - 1);
     for (int i = 0; i < AnalyzerPage::Size; ++i) {
-        if (!send(ex, Request::pageBufferByte(i, bytes.bytes()[size_t(i)])))
+        if (!ex.send(Request::pageBufferByte(i, bytes.bytes()[size_t(i)])))
             return WriteBackResult::Failed;
         // An analyzer that does not know the command has stored nothing.
         if (!commandKnown(ex, op)) return WriteBackResult::NotRecognised;
         ex.setProgress(i, AnalyzerPage::Size - 1);
     }
     ex.setProgress(0, AnalyzerPage::Size - 1);
-    if (!send(ex, Request::storePageBuffer(page))) return WriteBackResult::Failed;
+    if (!ex.send(Request::storePageBuffer(page))) return WriteBackResult::Failed;
     if (!commandKnown(ex, op)) return WriteBackResult::NotRecognised;
     return WriteBackResult::Written;
 }
@@ -122,8 +122,8 @@ WriteBackResult writeRecordToDevice(const IndicatorDb& db, int slot, Exchange& e
 
     if (newCommands && !update) {
         // The page now holds an indicator: mark it used in the occupancy table.
-        if (!send(ex, Request::beforeMarkUsed())) return WriteBackResult::Failed;
-        if (!send(ex, Request::markPage(page, true))) return WriteBackResult::Failed;
+        if (!ex.send(Request::beforeMarkUsed())) return WriteBackResult::Failed;
+        if (!ex.send(Request::markPage(page, true))) return WriteBackResult::Failed;
     }
     op.status(QStringLiteral("Завершено"));
     return WriteBackResult::Written;
@@ -169,7 +169,7 @@ bool updateDevicePage(const IndicatorDb& db, int slot, Exchange& ex, Operator& o
     for (int k = 0; k < AnalyzerPage::DateCount - 1; ++k) {
         const RecordDate d = record.dates(k);
         for (const uint8_t b : {d.year, d.month, d.day}) {
-            if (!send(ex, Request::writeByte(address, b))) return false;
+            if (!ex.send(Request::writeByte(address, b))) return false;
             // Not a write the analyzer knows: the page is as it was.
             if (!ex.commandKnown()) {
                 lastError(ex) = ErrorCode::Unknown;
@@ -208,7 +208,7 @@ ClearResult clearDeviceMemory(Exchange& ex, Operator& op) {
         return ClearResult::Declined;
 
     op.status(QStringLiteral("Очистка памяти."));
-    if (!send(ex, Request::clearPage(0))) {
+    if (!ex.send(Request::clearPage(0))) {
         errors.showLastError(op);
         // A cancel has said so itself and is no error.
         if (!ex.cancelled()) op.status(QStringLiteral("Ошибка!"));
@@ -220,7 +220,7 @@ ClearResult clearDeviceMemory(Exchange& ex, Operator& op) {
     ex.setProgress(0, LastPage);
     ex.setProgressMode(3);
     for (int page = 1; page <= LastPage; ++page) {
-        if (!send(ex, Request::clearPage(page))) {
+        if (!ex.send(Request::clearPage(page))) {
             errors.showLastError(op);
             if (!ex.cancelled()) op.status(QStringLiteral(" "));
             return ClearResult::Failed;
@@ -233,7 +233,7 @@ ClearResult clearDeviceMemory(Exchange& ex, Operator& op) {
 
     op.status(QStringLiteral("Очистка памяти завершена."));
     ClearResult result = ClearResult::Cleared;
-    if (supportsNewCommands(ex, op) && !send(ex, Request::pagesCleared())) {
+    if (supportsNewCommands(ex, op) && !ex.send(Request::pagesCleared())) {
         errors.showLastError(op);
         result = ClearResult::Failed;
     }

@@ -1,7 +1,5 @@
 #include "database/dbimage.h"
 
-#include "state/paths.h"
-
 #include "database/indicatordb.h"
 #include "files/atomicfile.h"
 #include "files/pathcheck.h"
@@ -18,7 +16,7 @@ ImageReadResult readDatabaseImage(const QString& fileName) {
     if (path.kind == files::PathKind::Missing) {
         // "Not found" only when the folder could be looked into; otherwise
         // what is wrong with the folder is the reason.
-        const QString problem = Paths::folderProblem(QFileInfo(fileName).absolutePath());
+        const QString problem = files::dataFolderProblem(QFileInfo(fileName).absolutePath());
         r.status = problem.isEmpty() ? ImageRead::Missing : ImageRead::Unreadable;
         r.reason = problem;
         return r;

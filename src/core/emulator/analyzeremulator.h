@@ -4,36 +4,9 @@
 // the tests and the demo port, and on a pseudo-terminal by the simulator tool
 // (which paces the answer at the line rate).
 //
-// Requests are 4 bytes (command, parameter 1..3). Commands it knows:
-//   255 identification (32 bytes of text)
-//     5 whole memory image (32768)        14 clear a page (4)
-//    15 read a page (64)                  20 read a memory byte (4)
-//    21 write a memory byte (4)           22 byte into the page buffer (4)
-//    24 page buffer into a page (4)       29 identification number of a page (4)
-//    33 / 34 write / read the serial number
-//    46 / 47 set / read the manufacture date
-//    25 / 26 set / read the ADC reference voltage
-//    13 / 12 set / read the clock oscillator's frequency
-//     8 / 11 set / read the clock correction coefficient
-//    10 / 19 set / read the clock's date, 9 / 18 its time
-//    42 / 43 and 44 / 45 set / read the two firmware switches
-//   the indicator on the cable (all 4):
-//    38 / 39 programming mode on / off    40 connection test (byte 3 = 255)
-//    70 its memory chip (bytes 2, 3)      37 page buffer into the indicator
-//    41 the indicator into the read buffer, 23 byte of the read buffer
-//   and, unless it plays an analyzer with the older transfer:
-//    48 byte into the page buffer         49 byte of the page buffer (the probe)
-//    54 page buffer into the indicator    59 byte of the indicator itself
-//   and, unless it plays an analyzer with the old command set:
-//    60 version (4)   61 / 62 before marking a page free / used (4)
-//    63 after all pages were cleared (4)  64 number of used pages (4)
-//    65 mark a page used or free (4)      67 the used pages (64 each)
-//    68 occupancy table (500)             71 write delay of the memory chip (4)
-//    72 memory chip type (4)              75 battery voltage (4)
-//    69 the servicing device (4), by its function in byte 1:
-//       1 / 2 configuration mode on / off  7 adapter test (byte 3 = 0)
-//       33 software version (bytes 1..3)   36 type (byte 3)
-//       3 read a parameter (byte 3)        6 write a parameter
+// Requests are 4 bytes (command, parameter 1..3). The commands it knows,
+// the length of each reply, which analyzers know them and their handlers
+// are one table, commands() (emulatorcommands.cpp).
 // Anything else, and a page, address or offset out of range, is answered
 // 0, 222, 222, 222 (command not recognised); so are a clock date or time that
 // do not exist, which leave the clock as it was. The commands that set a value
@@ -55,23 +28,23 @@
 // touch them (the PC marks the page afterwards with 65); 65 sets or clears a
 // flag and the counter follows the number of set flags; 63 empties the table.
 //
-// The indicator: 64 bytes of memory behind the cable, connected or not. The
-// analyzer has one 64-byte buffer that 22 and 48 fill and 49 reads back; 37
-// and 54 copy it into the indicator. 41 copies the indicator into a read
-// buffer of its own, which 23 reads; 59 reads the indicator directly. Without
-// an indicator 37, 41, 54 and 59 are not recognised and change nothing, 40
+// The indicator on the cable (IndicatorEmulator, indicator()): the analyzer
+// has one 64-byte buffer that 22 and 48 fill and 49 reads back; 37 and 54
+// copy it into the indicator. 41 copies the indicator into a read buffer of
+// its own, which 23 reads; 59 reads the indicator directly. Without an
+// indicator 37, 41, 54 and 59 are not recognised and change nothing, 40
 // answers 0 in byte 3 and 70 zeros. Programming mode (38 / 39) is kept and
 // required only when the modes are enforced (setModesEnforced).
 //
-// The servicing device sits behind the analyzer's RS485 adapter; 69 reaches
-// it. Its fourteen one-byte parameters are named 0..13, or "A".."N" by a
-// device whose software version is below 120411; a code it does not take
-// is answered as a device error 13 (register address not allowed). Device
-// errors come back as 69, 128 + function, 0, error number. The version is
-// kept in parameters 10..12 (two decimal digits each), so writing them
-// changes the version. Without the adapter, 7 answers 255 in byte 3, 33 a
-// version of 0 and the other functions device error 21 (no answer).
+// The servicing device behind the RS485 adapter (ServicingDeviceEmulator,
+// servicingDevice()) is reached by 69; the analyzer keeps the configuration
+// mode that functions 1 and 2 switch.
 #include "analyzer/pages.h"
+#include "emulator/analyzerclock.h"
+#include "emulator/emulatorcommands.h"
+#include "emulator/emulatorfaults.h"
+#include "emulator/indicatoremulator.h"
+#include "emulator/servicingdeviceemulator.h"
 #include "protocol/commands.h"
 
 class Clock;
@@ -79,7 +52,6 @@ class Clock;
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -93,11 +65,21 @@ public:
     // 57600 baud, 8N1: ten bit times a byte.
     static constexpr int LineBytesPerSecond = 5760;
     static constexpr uint8_t NotRecognised = 222;
+    static constexpr int IndicatorSize = IndicatorEmulator::Size;
 
-    using Request = std::array<uint8_t, RequestSize>;
+    using Request = EmulatorRequest;
 
     // The 32 bytes a healthy analyzer answers to the identification request.
     static QByteArray identificationReply();
+
+    // Every command the emulator answers, in code order, one entry each.
+    static const QList<EmulatedCommand>& commands();
+    // The entry of `code`; nullptr when no analyzer knows it.
+    static const EmulatedCommand* command(uint8_t code);
+    // The codes of the commands of `set`, in code order.
+    static QList<uint8_t> commandCodes(CommandSet set);
+    // A command of the new command set (CommandSet::New).
+    static bool isNewCommand(uint8_t code);
 
     AnalyzerEmulator();
 
@@ -146,7 +128,7 @@ public:
     // Fills the memory with a deterministic, realistic set of indicators for
     // this seed: plate and monolithic ones, intact, partly and fully corroded,
     // valid ordered dates, flags and counter matching the pages, and the
-    // service values of a working analyzer.
+    // service values of a working analyzer (analyzerseed.cpp).
     void seed(quint32 seed);
 
     // --- analyzer values ---
@@ -179,123 +161,69 @@ public:
     void setBatteryVoltage(uint16_t millivolts) { battery_ = millivolts; }
     std::array<uint8_t, 3> version() const { return version_; }
     void setVersion(uint8_t year, uint8_t month, uint8_t day) { version_ = {year, month, day}; }
+    // Replaces the 32 identification bytes (cut or padded with spaces to 32);
+    // an empty text restores the healthy one.
+    void setIdentificationText(const QByteArray& text);
 
-    // --- the clock ---
+    // --- the clock (AnalyzerClock) ---
     // Where the clock's elapsed time comes from; the clock must outlive the
     // emulator. Without one (nullptr) the emulator counts wall time itself.
     // The reading stays where it was when the source changes. A new
     // emulator's clock reads 30.10.2012 12:00:00.
-    void setClock(const Clock* clock);
+    void setClock(const Clock* clock) { clock_.setSource(clock); }
     // What the analyzer's clock reads now (seconds; no time zone).
-    QDateTime clockDateTime() const;
+    QDateTime clockDateTime() const { return clock_.reading(); }
     // Puts the clock to `dateTime` without recording a setting (as if it had
     // been running since it was set). Refused (false) for an invalid time or
     // a year outside 2000..2255.
-    bool setClockDateTime(const QDateTime& dateTime);
+    bool setClockDateTime(const QDateTime& dateTime) { return clock_.set(dateTime); }
     // The date of the last setting, at 32246..32248; invalid when never set.
     QDate clockSetDate() const;
     bool setClockSetDate(const QDate& date); // refused outside 2000..2255
 
-    // An analyzer with the old command set: 60..69, 71, 72 and 75 are not
-    // recognised.
+    // --- which commands it knows, and its modes ---
+    // An analyzer with the old command set: the commands of CommandSet::New
+    // are not recognised.
     void setOldCommandSet(bool on) { oldCommandSet_ = on; }
     bool oldCommandSet() const { return oldCommandSet_; }
-    static bool isNewCommand(uint8_t code);
+    // An analyzer with the older transfer: the commands of
+    // CommandSet::NewTransfer are not recognised.
+    void setOldTransferSet(bool on) { oldTransferSet_ = on; }
+    bool oldTransferSet() const { return oldTransferSet_; }
     // Commands answered as not recognised in addition to the unknown ones.
     void setForgottenCommands(const QSet<Command>& commands) { forgotten_ = commands; }
     QSet<Command> forgottenCommands() const { return forgotten_; }
-
-    // --- the indicator on the cable ---
-    static constexpr int IndicatorSize = 64;
-    // A new emulator has no indicator on its cable; one plugged in with
-    // setIndicatorConnected alone is blank (64 zero bytes).
-    void setIndicatorConnected(bool on) { indicatorConnected_ = on; }
-    bool indicatorConnected() const { return indicatorConnected_; }
-    QByteArray indicatorMemory() const;
-    // Refused (false, nothing changed) unless exactly 64 bytes.
-    bool setIndicatorMemory(const QByteArray& bytes);
-    // A file of exactly 64 bytes; a failure leaves the memory as it was and
-    // says why in *error.
-    bool loadIndicatorImage(const QString& path, QString* error = nullptr);
-    // The two bytes 70 answers (reply bytes 2 and 3).
-    void setIndicatorChip(uint8_t first, uint8_t second) { indicatorChip_ = {first, second}; }
-    std::array<uint8_t, 2> indicatorChip() const { return indicatorChip_; }
-    QByteArray transferBuffer() const { return pageBuffer_.toByteArray(); }
-    QByteArray readBuffer() const;
-    bool programmingMode() const { return programmingMode_; }
-    // An analyzer with the older transfer: 48, 49, 54 and 59 are not recognised.
-    void setOldTransferSet(bool on) { oldTransferSet_ = on; }
-    bool oldTransferSet() const { return oldTransferSet_; }
-    // With the modes enforced the analyzer refuses (not recognised) 23, 37,
-    // 40, 41, 48, 49, 54, 59 and 70 outside programming mode, the servicing
-    // device's functions other than 1 and 2 outside configuration mode,
-    // 38 in configuration mode and 69 function 1 in programming mode.
+    // With the modes enforced the analyzer refuses (not recognised) the
+    // commands that need programming mode (CommandTrait::NeedsProgrammingMode)
+    // outside it, the servicing device's functions other than 1 and 2
+    // outside configuration mode, 38 in configuration mode and 69 function 1
+    // in programming mode.
     void setModesEnforced(bool on) { modesEnforced_ = on; }
     bool modesEnforced() const { return modesEnforced_; }
-
-    // --- the servicing device behind the RS485 adapter ---
-    void setAdapterConnected(bool on) { adapterConnected_ = on; }
-    bool adapterConnected() const { return adapterConnected_; }
+    bool programmingMode() const { return programmingMode_; }
     bool configurationMode() const { return configurationMode_; }
-    // Parameters 10..12 read as one decimal number (120411 for 12, 4, 11).
-    uint32_t servicingDeviceVersion() const;
-    // Refused (false) above 999999.
-    bool setServicingDeviceVersion(uint32_t version);
-    uint8_t servicingDeviceType() const { return deviceType_; }
-    void setServicingDeviceType(uint8_t type) { deviceType_ = type; }
-    // The type request (36) reports device error `number` instead of the
-    // type; 0: no error.
-    void setServicingDeviceError(uint8_t number) { deviceError_ = number; }
-    uint8_t servicingDeviceError() const { return deviceError_; }
-    using DeviceParameters = std::array<uint8_t, 14>;
-    DeviceParameters servicingDeviceParameters() const { return deviceParameters_; }
-    // Parameter 0..13 (by number); others are ignored.
-    void setServicingDeviceParameter(int number, uint8_t value);
+    // The page buffer as the indicator transfer sees it, and what 41 read.
+    QByteArray transferBuffer() const { return pageBuffer_.toByteArray(); }
+    QByteArray readBuffer() const;
+
+    // --- what is connected to it ---
+    IndicatorEmulator& indicator() { return indicator_; }
+    const IndicatorEmulator& indicator() const { return indicator_; }
+    ServicingDeviceEmulator& servicingDevice() { return servicingDevice_; }
+    const ServicingDeviceEmulator& servicingDevice() const { return servicingDevice_; }
 
     // --- faults ---
-    // The indicator keeps byte `index` of what is written into it with its
-    // lowest bit flipped; -1: off.
-    void setIndicatorFaultyByte(int index) { faultyIndicatorByte_ = index; }
-    int indicatorFaultyByte() const { return faultyIndicatorByte_; }
-    // The indicator is unplugged once `requests` more requests of the
-    // indicator commands (22, 23, 37..41, 48, 49, 54, 59, 70) have been
-    // answered; -1: off.
-    void setIndicatorUnplugAfter(int requests) { unplugAfter_ = requests; }
-    int indicatorUnplugAfter() const { return unplugAfter_; }
-    // A silent analyzer: requests are logged but neither carried out nor answered.
-    void setNoReply(bool on) { noReply_ = on; }
-    bool noReply() const { return noReply_; }
-    // Requests of these commands are logged but neither carried out nor
-    // answered; the others are answered as usual.
-    void setSilentCommands(const QSet<Command>& commands) { silent_ = commands; }
-    QSet<Command> silentCommands() const { return silent_; }
-    // Every reply is cut after k bytes (k < 0: off). The command is carried out.
-    void setCutAfter(int k) { cutAfter_ = k; }
-    int cutAfter() const { return cutAfter_; }
-    // The identification is answered with a text that is not ours.
-    void setWrongIdentification(bool on) { wrongIdentification_ = on; }
-    bool wrongIdentification() const { return wrongIdentification_; }
-    // Replaces the 32 identification bytes (cut or padded with spaces to 32);
-    // an empty text restores the healthy one.
-    void setIdentificationText(const QByteArray& text);
-    // Clearing this page (command 14) fails: the page stays and the reply
-    // carries 255, 255 in bytes 2 and 3. -1: none.
-    void setStuckPage(int page) { stuckPage_ = page; }
-    int stuckPage() const { return stuckPage_; }
+    EmulatorFaults& faults() { return faults_; }
+    const EmulatorFaults& faults() const { return faults_; }
 
 private:
+    // `text` cut or padded with spaces to the 32 bytes of an identification.
+    static QByteArray paddedIdentification(const QByteArray& text);
     QByteArray answer(const Request& rq);
-    QByteArray answerNewCommand(const Request& rq);
-    QByteArray answerClock(const Request& rq);
-    QByteArray answerIndicator(const Request& rq);
-    QByteArray answerServicingDevice(const Request& rq);
-    static bool isIndicatorCommand(uint8_t code);
-    void writeIndicator();
-    qint64 clockNow() const;
+    // 10 and 9: the clock is put to `set`, and the setting recorded.
+    QByteArray clockWasSet(uint8_t code, const QDateTime& set);
     QDate dateAt(int yearAddress, int monthAddress, int dayAddress) const;
     void putDate(const QDate& date, int yearAddress, int monthAddress, int dayAddress);
-    static QByteArray reply4(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3);
-    static QByteArray notRecognised();
     void setUsedPageCounter(int n);
     void recount();
     uint16_t get16(int address) const;
@@ -303,41 +231,24 @@ private:
 
     std::array<uint8_t, DeviceMemory::ImageSize> mem_{};
     AnalyzerPage pageBuffer_;
+    std::array<uint8_t, IndicatorSize> readBuffer_{};
     Request pending_{};
     int pendingCount_ = 0;
     QList<Request> requests_;
 
     std::array<uint8_t, 3> version_{12, 10, 30};
     uint16_t battery_ = 3600;
-    const Clock* clock_ = nullptr;
-    QElapsedTimer wallTime_; // the clock source when no Clock is given
-    QDateTime clockBase_;    // the clock's reading at clockBaseAt_ (UTC: no zone, no DST)
-    qint64 clockBaseAt_ = 0; // of the clock source, in ms
-    bool oldCommandSet_ = false;
-    QSet<Command> forgotten_;
+    AnalyzerClock clock_;
     QByteArray identification_;
 
-    bool noReply_ = false;
-    QSet<Command> silent_;
-    int cutAfter_ = -1;
-    bool wrongIdentification_ = false;
-    int stuckPage_ = -1;
-
-    std::array<uint8_t, IndicatorSize> indicator_{};
-    std::array<uint8_t, IndicatorSize> readBuffer_{};
-    std::array<uint8_t, 2> indicatorChip_{24, 64};
-    bool indicatorConnected_ = false;
-    bool programmingMode_ = false;
+    bool oldCommandSet_ = false;
     bool oldTransferSet_ = false;
+    QSet<Command> forgotten_;
     bool modesEnforced_ = false;
-    int faultyIndicatorByte_ = -1;
-    int unplugAfter_ = -1;
-
-    bool adapterConnected_ = true;
+    bool programmingMode_ = false;
     bool configurationMode_ = false;
-    uint8_t deviceType_ = 1;
-    uint8_t deviceError_ = 0;
-    // Address 1, 9600 baud, serial number 1001, made 20.05.13, version
-    // 13.05.20, ASCII.
-    DeviceParameters deviceParameters_{1, 0x25, 0x80, 0, 0, 0x03, 0xE9, 13, 5, 20, 13, 5, 20, 0};
+
+    IndicatorEmulator indicator_;
+    ServicingDeviceEmulator servicingDevice_;
+    EmulatorFaults faults_;
 };

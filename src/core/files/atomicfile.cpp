@@ -6,6 +6,10 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace files {
 
 namespace {
@@ -17,6 +21,30 @@ QString reasonOf(const QFileDevice& f) {
         return QStringLiteral("ошибка записи");
     return text;
 }
+
+// ---- Windows: a file another program holds open --------------------------
+// Windows replaces a file only when every program that has it open lets it
+// go (shares it for deletion), and a spreadsheet program, for one, does not:
+// the rename fails and the old file stays. The system's reason ("Access is
+// denied") does not tell the user what to do, so the program says who is in
+// the way when the file cannot be opened for deletion for that reason.
+bool heldOpenElsewhere(const QString& fileName) {
+#ifdef Q_OS_WIN
+    const QString native = QDir::toNativeSeparators(fileName);
+    HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(native.utf16()), DELETE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+#else
+    Q_UNUSED(fileName);
+    return false; // a POSIX rename does not care who has the file open
+#endif
+}
+// ---------------------------------------------------------------------------
 
 } // namespace
 
@@ -55,7 +83,13 @@ bool writeFileAtomically(const QString& fileName, const QByteArray& data, QStrin
     if (f.size() != data.size())
         return fail(QStringLiteral("записано %1 байт из %2").arg(f.size()).arg(data.size()));
     if (!f.commit()) {
-        if (reason) *reason = reasonOf(f);
+        if (reason) {
+            *reason = reasonOf(f);
+            if (heldOpenElsewhere(path.target))
+                *reason = QStringLiteral("файл открыт в другой программе, которая не даёт его "
+                                         "заменить (%1); закройте его там и повторите")
+                              .arg(*reason);
+        }
         return false;
     }
     return true;

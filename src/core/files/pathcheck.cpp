@@ -1,5 +1,6 @@
 #include "files/pathcheck.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
@@ -82,6 +83,25 @@ PathCheck checkPath(const QString& fileName) {
     c.kind = PathKind::Special;
     c.problem = specialText(fileName);
     return c;
+}
+
+QString dataFolderProblem(const QString& dir) {
+    const QFileInfo info(QDir::cleanPath(dir));
+    const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
+    if (!info.exists()) {
+        if (info.isSymLink())
+            return QStringLiteral("Папка данных ") + shown +
+                   QStringLiteral(" недоступна: символьная ссылка никуда не ведёт или образует "
+                                  "цикл.");
+        return QStringLiteral("Папка данных ") + shown + QStringLiteral(" не найдена.");
+    }
+    if (!info.isDir())
+        return QStringLiteral("Папка данных ") + shown + QStringLiteral(" - это файл, а не папка.");
+    // Listing it is what every later step needs: entering it and reading it.
+    QDir d(info.absoluteFilePath());
+    if (!info.isExecutable() || !info.isReadable() || !d.isReadable())
+        return QStringLiteral("Папка данных ") + shown + QStringLiteral(" недоступна: нет прав.");
+    return QString();
 }
 
 } // namespace files

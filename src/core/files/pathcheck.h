@@ -35,4 +35,8 @@ struct PathCheck {
 // Looks at the name without opening it.
 PathCheck checkPath(const QString& fileName);
 
+// Why the files in the data folder `dir` cannot be reached: missing, a file
+// in its place, a broken or looping link, no rights. Empty when they can.
+QString dataFolderProblem(const QString& dir);
+
 } // namespace files

@@ -1,6 +1,6 @@
 #include "link/serialdriver.h"
 
-#include "protocol/errorcodes.h"
+#include "errors/errorcodes.h"
 
 #include <QByteArray>
 

@@ -2,9 +2,9 @@
 
 #include "analyzer/analyzerops.h"
 #include "analyzer/servicesteps.h"
+#include "errors/errorcodes.h"
 #include "operator.h"
 #include "protocol/commands.h"
-#include "protocol/errorcodes.h"
 #include "protocol/exchange.h"
 #include "state/accesscode.h"
 #include "state/settings.h"

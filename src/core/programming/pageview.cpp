@@ -4,9 +4,9 @@
 #include "analyzer/analyzerops.h"
 #include "analyzer/pagereads.h"
 #include "analyzer/writeback.h"
+#include "errors/errorcodes.h"
 #include "operator.h"
 #include "protocol/commands.h"
-#include "protocol/errorcodes.h"
 #include "protocol/exchange.h"
 
 using namespace analyzerops;
@@ -36,7 +36,7 @@ void showError(Exchange& ex, Operator& op, int code) {
 
 // A request that must be answered; a failure is shown.
 bool ask(Exchange& ex, Operator& op, const Request& r) {
-    if (send(ex, r)) return true;
+    if (ex.send(r)) return true;
     ex.driver().errors().showLastError(op);
     return false;
 }

@@ -2,9 +2,9 @@
 
 #include "analyzer/analyzerops.h"
 #include "analyzer/servicesteps.h"
+#include "errors/errorcodes.h"
 #include "operator.h"
 #include "protocol/commands.h"
-#include "protocol/errorcodes.h"
 #include "protocol/exchange.h"
 
 using namespace analyzerops;
@@ -267,7 +267,7 @@ StepResult resetIndicator(Exchange& ex, Operator& op, WizardView& view, Image* r
     if (!clearDates(ex, op, view, image)) return StepResult::Failed;
 
     // The probe: an analyzer with the older transfer does not know 49.
-    if (!send(ex, Request::transferProbe())) {
+    if (!ex.send(Request::transferProbe())) {
         servicesteps::reportFailure(ex, op, false);
         return StepResult::Failed;
     }

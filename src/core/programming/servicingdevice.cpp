@@ -2,8 +2,8 @@
 
 #include "analyzer/analyzerops.h"
 #include "analyzer/servicesteps.h"
+#include "errors/errorcodes.h"
 #include "operator.h"
-#include "protocol/errorcodes.h"
 #include "protocol/exchange.h"
 
 #include <algorithm>

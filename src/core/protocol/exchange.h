@@ -17,7 +17,6 @@
 #include <memory>
 
 class QFile;
-struct Settings;
 
 class Exchange : public QObject {
     Q_OBJECT
@@ -44,6 +43,11 @@ public:
     // unless turned off.
     void setSearchWindowPauses(bool on) { searchWindowPauses_ = on; }
     bool searchWindowPauses() const { return searchWindowPauses_; }
+    // The search tests a port (opens it and closes it again) before it
+    // opens it to try it. Without the test (the command-line tool) it opens
+    // the port once: that open tells what the test would, and the try uses
+    // it. On unless turned off.
+    void setPortTestsFirst(bool on) { portTestsFirst_ = on; }
     void setPortPanel(PortPanel* panel) { panel_ = panel; }
     SerialDriver& driver() { return driver_; }
 
@@ -71,7 +75,9 @@ public:
     int progressPosition() const { return progressPosition_; }
     int progressMaximum() const { return progressMaximum_; }
 
-    // One request and its reply. Returns lastError == 0.
+    // One request and its reply. True when the reply is in; false leaves the
+    // code it failed with in lastError, never 0, so that no caller can take a
+    // failure for an answer.
     bool send(const Request& request);
     // Whether the request of the last send() (or identify()) went out on the line, whatever
     // became of its reply: one that failed after this (its reply lost or
@@ -215,6 +221,10 @@ private:
     // port the exchange opens, tries to open or writes is named in the log
     // (one that does not exist is not).
     void logPort(const QString& name);
+    // The search's test of `name`, or its open where ports are not
+    // tested first; the driver's portTestResult and portTestFailure say how
+    // it went either way.
+    void testPortForSearch(const QString& name);
     void logBytes(char direction, const QByteArray& bytes, const QString& note = QString());
 
     SerialDriver& driver_;
@@ -229,6 +239,7 @@ private:
     int progressMaximum_ = 0;
     SearchView* search_ = nullptr;
     bool searchWindowPauses_ = true;
+    bool portTestsFirst_ = true;
     PortPanel* panel_ = nullptr;
     int busyDepth_ = 0;
     bool active_ = false;
@@ -243,10 +254,3 @@ private:
     QString loggedPort_;
     QList<PortTrial> tried_;
 };
-
-// The last port as the settings keep it: a device path in portPath, else
-// COM number port ("COMn"); empty when neither is set.
-QString lastPortFromSettings(const Settings& s);
-// Stores the last port: a COMn name as port (portPath emptied), any other
-// name as portPath (port left as it was, for other readers of the file).
-void storeLastPort(Settings& s, const QString& port);

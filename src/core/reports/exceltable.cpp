@@ -1,9 +1,9 @@
 #include "reports/exceltable.h"
 
 #include "analysis/dates.h"
+#include "analysis/maintable.h"
 #include "analysis/numfmt.h"
 #include "database/indicatordb.h"
-#include "database/maintable.h"
 #include "operator.h"
 #include "state/appstate.h"
 
@@ -18,38 +18,86 @@ const QString kLess = QStringLiteral("Меньше ");
 const QString kNoWall = QStringLiteral("Не определена");
 const QString kIntact = QStringLiteral("---");
 
+enum Style : int { StyleHeading = 0, StyleData = 1, StyleDataBold = 2, StyleTitle = 3 };
+
+// One fixed column of the sheet.
 struct Column {
-    int width;
+    int width;           // pixels
     const char* heading; // UTF-8
-    const char* comment; // UTF-8
+    const char* comment; // UTF-8, the note on the heading cell
+    Style style;         // of the data cells
+    QString (*text)(const IndicatorRecord& record, const RowFigures& figures);
 };
 
-// Columns 0..13; the element columns follow a pattern.
-const Column kColumns[14] = {
-    {40, "Номер", "Идентификационный номер ДЗМ"},
-    {30, "Тип", "Конструктивное исполнение ДЗМ"},
-    {70, "Кол. ЭИ", "Общее и рабочее количество ЭИ ДЗМ"},
-    {100, "Толщина ЭИ, мкм", "Толщина ЭИ ДЗМ и шаг изменения толшины для М"},
-    {100, "Толщина пакета, мм", "Общая или суммарная толщина всех ЭИ ДЗМ"},
-    {80, "Дата иниц.", "Дата инициализации ДЗМ"},
-    {100, "Кол. скорр. ЭИ", "Количество скорродировавших ЭИ ДЗМ"},
-    {100, "Корр. износ, мм", "Суммарный коррозионный износ (глубина коррозии) ДЗМ"},
-    {120, "Степень корр. износа,%", "Относительный коррозионный износ"},
-    {150, "Скорость корр., мм/год", "Средняя скорость коррозии"},
+using R = const IndicatorRecord&;
+using F = const RowFigures&;
+
+// The fixed columns, left to right; the element columns follow them. A new
+// column is one entry here (and FirstElementColumn one more).
+constexpr Column Columns[FirstElementColumn] = {
+    {40, "Номер", "Идентификационный номер ДЗМ", StyleData, [](R, F f) { return f.real.idText; }},
+    {30, "Тип", "Конструктивное исполнение ДЗМ", StyleData,
+     [](R, F f) { return f.real.designText; }},
+    {70, "Кол. ЭИ", "Общее и рабочее количество ЭИ ДЗМ", StyleData,
+     [](R, F f) { return f.real.countText; }},
+    {100, "Толщина ЭИ, мкм", "Толщина ЭИ ДЗМ и шаг изменения толшины для М", StyleData,
+     [](R, F f) { return f.real.thicknessText; }},
+    {100, "Толщина пакета, мм", "Общая или суммарная толщина всех ЭИ ДЗМ", StyleData,
+     [](R, F f) { return f.real.packageText; }},
+    {80, "Дата иниц.", "Дата инициализации ДЗМ", StyleData,
+     [](R, F f) { return f.real.initDateText; }},
+    {100, "Кол. скорр. ЭИ", "Количество скорродировавших ЭИ ДЗМ", StyleData,
+     [](R, F f) { return f.real.corrodedText; }},
+    {100, "Корр. износ, мм", "Суммарный коррозионный износ (глубина коррозии) ДЗМ", StyleData,
+     [](R, F f) { return f.real.depthText; }},
+    {120, "Степень корр. износа,%", "Относительный коррозионный износ", StyleData,
+     [](R, F f) { return f.real.wearText; }},
+    {150, "Скорость корр., мм/год", "Средняя скорость коррозии", StyleData,
+     [](R, F f) {
+         const QString& rate = f.real.rateText;
+         return rate.startsWith(QLatin1Char('<')) ? kLess + rate.mid(1) : rate;
+     }},
     {150, "Скорость корр. вирт., мм/год",
-     "Средняя скорость коррозии, рассчитанная с использованием виртуализации"},
-    {150, "Толщина трубы, мм", "Толщина стенки трубы"},
-    {80, "Номер АДЗМ", "Серийный номер Анализатора ДЗМ, с которого считаны данные об ДЗМ"},
-    {500, "Примечание", "Дополнительная текстовая информация об ДЗМ"},
+     "Средняя скорость коррозии, рассчитанная с использованием виртуализации", StyleData,
+     [](R, F f) { return f.virtualRate; }},
+    {150, "Толщина трубы, мм", "Толщина стенки трубы", StyleData,
+     [](R r, F) { return r.hasWallThickness() ? formatWD(r.wallThickness(), 5, 2) : kNoWall; }},
+    {80, "Номер АДЗМ", "Серийный номер Анализатора ДЗМ, с которого считаны данные об ДЗМ",
+     StyleData, [](R r, F) { return QString::number(r.sourceSerialNo()); }},
+    {500, "Примечание", "Дополнительная текстовая информация об ДЗМ", StyleData,
+     [](R r, F) { return r.note(); }},
 };
+
+constexpr bool filled(const char* text) {
+    return text != nullptr && text[0] != '\0';
+}
+
+// Every entry has its width, heading, note and text.
+constexpr bool complete() {
+    for (const Column& c : Columns)
+        if (c.width <= 0 || !filled(c.heading) || !filled(c.comment) || !c.text) return false;
+    return true;
+}
+static_assert(complete(), "an entry of the export's columns is incomplete");
+
+// The element columns: "ЭИ k", the date its corrosion was found, or "---".
 constexpr int kElementWidth = 100;
+constexpr Style ElementStyle = StyleData;
 
 // Element dates are entries 1..15 of the record; entry 16 holds the page's
 // identification bytes. An element count above 16 (a damaged record) must
 // neither read that entry nor write past the sheet's 30 columns.
 constexpr int kLastElement = 15;
+static_assert(FirstElementColumn - 1 + kLastElement < SheetColumns,
+              "the element columns of a damaged record must stay inside the sheet");
 
-enum Style : int { StyleHeading = 0, StyleData = 1, StyleDataBold = 2, StyleTitle = 3 };
+// The column of element k (1..15), and back.
+constexpr int elementColumn(int k) {
+    return FirstElementColumn - 1 + k;
+}
+constexpr int elementOfColumn(int column) {
+    return column - FirstElementColumn + 1;
+}
 
 FigureTexts noFigures(const IndicatorRecord& record) {
     FigureTexts t;
@@ -61,26 +109,37 @@ FigureTexts noFigures(const IndicatorRecord& record) {
 
 QString headingText(int column) {
     if (column >= 0 && column < FirstElementColumn)
-        return QString::fromUtf8(kColumns[column].heading);
+        return QString::fromUtf8(Columns[column].heading);
     if (column >= FirstElementColumn && column < HeadingColumns)
-        return QStringLiteral("ЭИ %1").arg(column - 13);
+        return QStringLiteral("ЭИ %1").arg(elementOfColumn(column));
     return QString();
 }
 
 QString headingComment(int column) {
     if (column >= 0 && column < FirstElementColumn)
-        return QString::fromUtf8(kColumns[column].comment);
+        return QString::fromUtf8(Columns[column].comment);
     if (column >= FirstElementColumn && column < HeadingColumns)
         return QStringLiteral("Дата обнаружения состояния сквозной коррозии ЭИ %1")
-            .arg(column - 13);
+            .arg(elementOfColumn(column));
     return QString();
 }
 
 int columnWidthPx(int column) {
-    if (column >= 0 && column < FirstElementColumn) return kColumns[column].width;
+    if (column >= 0 && column < FirstElementColumn) return Columns[column].width;
     if (column >= FirstElementColumn && column < HeadingColumns) return kElementWidth;
     return 0;
 }
+
+namespace {
+
+// The style of a data cell: columns with a heading only.
+int dataStyle(int column) {
+    if (column >= 0 && column < FirstElementColumn) return Columns[column].style;
+    if (column >= FirstElementColumn && column < HeadingColumns) return ElementStyle;
+    return -1;
+}
+
+} // namespace
 
 std::vector<xmlss::CellStyle> tableStyles() {
     using namespace xmlss;
@@ -133,26 +192,13 @@ RowFigures computeRowFigures(const IndicatorDb& db, int slot, const QDate& today
 }
 
 std::vector<QString> rowCells(const IndicatorRecord& record, const RowFigures& figures) {
-    const FigureTexts& t = figures.real;
     const int elements = std::min(int(record.elementCount()) - 1, kLastElement);
-    std::vector<QString> cells(size_t(13 + std::max(elements, 0) + 1));
-    cells[0] = t.idText;
-    cells[1] = t.designText;
-    cells[2] = t.countText;
-    cells[3] = t.thicknessText;
-    cells[4] = t.packageText;
-    cells[5] = t.initDateText;
-    cells[6] = t.corrodedText;
-    cells[7] = t.depthText;
-    cells[8] = t.wearText;
-    cells[9] = t.rateText.startsWith(QLatin1Char('<')) ? kLess + t.rateText.mid(1) : t.rateText;
-    cells[10] = figures.virtualRate;
-    cells[11] = record.hasWallThickness() ? formatWD(record.wallThickness(), 5, 2) : kNoWall;
-    cells[12] = QString::number(record.sourceSerialNo());
-    cells[13] = record.note();
+    std::vector<QString> cells(size_t(elementColumn(std::max(elements, 0) + 1)));
+    for (int c = 0; c < FirstElementColumn; ++c)
+        cells[size_t(c)] = Columns[c].text(record, figures);
     for (int k = 1; k <= elements; ++k) {
         const RecordDate d = record.dates(k);
-        cells[size_t(13 + k)] = d.isEmpty() ? kIntact : dateText(d);
+        cells[size_t(elementColumn(k))] = d.isEmpty() ? kIntact : dateText(d);
     }
     return cells;
 }
@@ -182,7 +228,7 @@ xmlss::Workbook buildTableWorkbook(const IndicatorDb& db, const std::vector<int>
         const RowFigures figures = computeRowFigures(db, slot, today, op);
         const std::vector<QString> cells = rowCells(db.slot(slot), figures);
         for (int c = 0; c < HeadingColumns; ++c)
-            sheet.setStyle(r, c, StyleData);
+            sheet.setStyle(r, c, dataStyle(c));
         for (int c = 0; c < int(cells.size()); ++c)
             if (!cells[size_t(c)].isEmpty()) sheet.setText(r, c, cells[size_t(c)]);
         row = r;
@@ -196,9 +242,9 @@ xmlss::Workbook buildTableWorkbook(const IndicatorDb& db, const std::vector<int>
 
 std::vector<int> tableOrder(const MainTable& table) {
     std::vector<int> order;
+    // Only a row without a record has a blank identification number.
     for (int r = 1; r <= LastTableRow; ++r) {
-        const bool blank = table.cell(r, 1).trimmed().isEmpty();
-        order.push_back(blank ? 0 : table.rowIndex(r));
+        order.push_back(table.rowIndex(r));
         if (order.back() == 0) break;
     }
     return order;

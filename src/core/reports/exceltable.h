@@ -26,18 +26,22 @@ namespace reports {
 constexpr int SheetRows = 5000;
 constexpr int SheetColumns = 30;
 constexpr int LastTableRow = 4999; // the heading takes the sheet's first row
-constexpr int HeadingColumns = 23; // columns with a heading and a note
-constexpr int HeadingStyleColumns = 26;
-constexpr int FirstElementColumn = 14; // element k goes to column 13 + k
+// The fixed columns: the entries of the column table (exceltable.cpp), which
+// the compiler holds to this count. Element k goes to column
+// FirstElementColumn - 1 + k.
+constexpr int FirstElementColumn = 14;
+constexpr int HeadedElements = 9; // elements 1..9 have a heading column
+constexpr int HeadingColumns = FirstElementColumn + HeadedElements; // with a heading and a note
+constexpr int HeadingStyleColumns = HeadingColumns + 3; // the heading row's style reaches further
 
-// Heading text and note of columns 0..22.
+// Heading text and note of columns 0..HeadingColumns-1.
 QString headingText(int column);
 QString headingComment(int column);
-// Width of columns 0..22 in pixels.
+// Width of columns 0..HeadingColumns-1 in pixels.
 int columnWidthPx(int column);
 
-// The export's texts of one record: columns 0..9 from the figures with the
-// virtual calculation off, column 10 from the run with it on.
+// The export's texts of one record: most columns from the figures with the
+// virtual calculation off, the virtual rate from the run with it on.
 struct RowFigures {
     FigureTexts real;    // figure texts of the run without virtual element
     QString virtualRate; // rateText of the run with the virtual element
@@ -48,7 +52,7 @@ struct RowFigures {
 // texts; the row then carries the identification number only.
 RowFigures computeRowFigures(const IndicatorDb& db, int slot, const QDate& today, Operator& op);
 
-// The cells of a data row, columns 0..28: texts only.
+// The cells of a data row, the fixed columns and then the elements: texts only.
 std::vector<QString> rowCells(const IndicatorRecord& record, const RowFigures& figures);
 
 // The workbook for the table rows 1, 2, ... given by their slots in table

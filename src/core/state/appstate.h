@@ -3,11 +3,11 @@
 // paths, the database and its flags, the last error and its texts, the
 // settings, and the hooks by which core operations refresh the table.
 
+#include "analysis/maintable.h"
 #include "database/datalock.h"
 #include "database/dbimage.h"
 #include "database/indicatordb.h"
-#include "database/maintable.h"
-#include "protocol/errorcodes.h"
+#include "errors/errorcodes.h"
 #include "state/paths.h"
 #include "state/settings.h"
 

@@ -1,5 +1,7 @@
 #include "state/paths.h"
 
+#include "files/pathcheck.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
@@ -79,20 +81,5 @@ Paths Paths::forProgram(const QString& commandLineDir, bool create) {
 }
 
 QString Paths::folderProblem(const QString& dir) {
-    const QFileInfo info(QDir::cleanPath(dir));
-    const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
-    if (!info.exists()) {
-        if (info.isSymLink())
-            return QStringLiteral("Папка данных ") + shown +
-                   QStringLiteral(" недоступна: символьная ссылка никуда не ведёт или образует "
-                                  "цикл.");
-        return QStringLiteral("Папка данных ") + shown + QStringLiteral(" не найдена.");
-    }
-    if (!info.isDir())
-        return QStringLiteral("Папка данных ") + shown + QStringLiteral(" - это файл, а не папка.");
-    // Listing it is what every later step needs: entering it and reading it.
-    QDir d(info.absoluteFilePath());
-    if (!info.isExecutable() || !info.isReadable() || !d.isReadable())
-        return QStringLiteral("Папка данных ") + shown + QStringLiteral(" недоступна: нет прав.");
-    return QString();
+    return files::dataFolderProblem(dir);
 }

@@ -39,6 +39,7 @@ struct Paths {
     static Paths forProgram(const QString& commandLineDir, bool create);
 
     // Why the files in `dir` cannot be reached: missing, a file in its
-    // place, a broken or looping link, no rights. Empty when they can.
+    // place, a broken or looping link, no rights. Empty when they can
+    // (files::dataFolderProblem, which the database file's reader asks too).
     static QString folderProblem(const QString& dir);
 };

@@ -3,6 +3,7 @@
 #include "files/atomicfile.h"
 #include "files/pathcheck.h"
 #include "link/portname.h"
+#include "link/serialdriver.h"
 #include "state/accesscode.h"
 
 #include <QDir>
@@ -298,3 +299,32 @@ int windowStateCode(bool maximized, bool normal) {
     if (maximized) return 1;
     return normal ? 0 : 2;
 }
+
+// ---- the last port: COM numbers and Linux device paths ---------------------
+// The settings file keeps the COM number as PORT=n, as the program always
+// has; PORTPATH= is the Linux extra for a port without one. Windows names
+// its ports COMn only: there PORTPATH is neither used (a path from a Linux
+// copy of the file names no port here) nor changed (so that the Linux copy
+// keeps it), and a name that is no COM port is not stored.
+QString lastPortFromSettings(const Settings& s) {
+#ifndef Q_OS_WIN
+    if (!s.portPath.isEmpty()) return s.portPath;
+#endif
+    const int n = s.port & 0xFF;
+    return n > 0 ? QStringLiteral("COM") + QString::number(n) : QString();
+}
+
+void storeLastPort(Settings& s, const QString& port) {
+    const int n = SerialDriver::portNumber(port);
+    if (port.startsWith(QLatin1String("COM")) && n > 0 && n <= 255) {
+        s.port = n;
+#ifndef Q_OS_WIN
+        s.portPath.clear();
+#endif
+    } else {
+#ifndef Q_OS_WIN
+        s.portPath = port;
+#endif
+    }
+}
+// ---------------------------------------------------------------------------

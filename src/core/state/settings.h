@@ -79,6 +79,15 @@ bool portPathStorable(const QString& path);
 // non-regular file in its place is never written over.
 bool saveSettings(const QString& fileName, const Settings& s, QString* error = nullptr);
 
+// The last port as the settings keep it: a device path in portPath, else
+// COM number port ("COMn"); empty when neither is set. On Windows portPath
+// is not used: only the COM number.
+QString lastPortFromSettings(const Settings& s);
+// Stores the last port: a COMn name as port (portPath emptied), any other
+// name as portPath (port left as it was, for other readers of the file).
+// On Windows only a COMn name is stored, and portPath stays as it was.
+void storeLastPort(Settings& s, const QString& port);
+
 // Where the main window goes at start, from the settings and the screen size.
 struct WindowPlacement {
     enum State { Normal, Maximized, Minimized } state = Normal;

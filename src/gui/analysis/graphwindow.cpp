@@ -21,13 +21,13 @@
 #include <QHeaderView>
 #include <QImageWriter>
 #include <QLabel>
+#include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QMenu>
 #include <QScreen>
-#include <QShortcut>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -275,27 +275,28 @@ QWidget* GraphWindow::buildChartArea() {
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(6);
-    const struct {
-        GradientButton** button;
-        const char* name;
-        QString text;
-        int width;
-    } list[] = {
-        {&closeButton, "closeButton", QStringLiteral("Закрыть"), 90},
-        {&elementsButton, "elementsButton", QStringLiteral("Элементы индикации"), 150},
-        {&pipeButton, "pipeButton", QStringLiteral("Труба"), 90},
-        {&speedButton, "speedButton", QStringLiteral("Скорость"), 90},
-        {&helpButton, "helpButton", QStringLiteral("Справка"), 90},
-        {&saveButton, "saveButton", QStringLiteral("Сохранить изображение в файле"), 220},
-    };
-    for (const auto& b : list) {
+    auto addButton = [&](const QString& name, const QString& text, int width) {
         auto* button = new GradientButton(area);
-        button->setObjectName(QLatin1String(b.name));
-        button->setText(b.text);
-        button->setFixedSize(b.width, 27);
+        button->setObjectName(name);
+        button->setText(text);
+        button->setFixedSize(width, 27);
         buttons->addWidget(button);
-        *b.button = button;
-    }
+        return button;
+    };
+    closeButton = addButton(QStringLiteral("closeButton"), QStringLiteral("Закрыть"), 90);
+    // A button for each chart kind, in its place.
+    for (int place = 0; place < ChartKindCount; ++place)
+        for (const ChartKindEntry& k : chartKinds()) {
+            if (k.buttonPlace != place) continue;
+            GradientButton* button = addButton(QLatin1String(k.name) + QStringLiteral("Button"),
+                                               QString::fromUtf8(k.caption), k.buttonWidth);
+            connect(button, &GradientButton::clicked, this,
+                    [this, kind = k.kind] { showChartKind(kind); });
+            kindButtons[size_t(k.kind)] = button;
+        }
+    helpButton = addButton(QStringLiteral("helpButton"), QStringLiteral("Справка"), 90);
+    saveButton = addButton(QStringLiteral("saveButton"),
+                           QStringLiteral("Сохранить изображение в файле"), 220);
     buttons->addStretch(1);
     grid->addLayout(buttons, 3, 0, 1, 2);
     grid->setRowStretch(0, 1);
@@ -305,11 +306,6 @@ QWidget* GraphWindow::buildChartArea() {
     // Escape closes it, as it closes the program's other windows.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
-    connect(speedButton, &GradientButton::clicked, this,
-            [this] { showChartKind(ChartKind::Speed); });
-    connect(elementsButton, &GradientButton::clicked, this,
-            [this] { showChartKind(ChartKind::Elements); });
-    connect(pipeButton, &GradientButton::clicked, this, [this] { showChartKind(ChartKind::Pipe); });
     connect(saveButton, &GradientButton::clicked, this, &GraphWindow::savePicture);
     helpLink = new HelpLink(this, helpButton, HelpTopic);
     return area;
@@ -440,7 +436,8 @@ bool GraphWindow::showRecordGraph(bool showing) {
 
 void GraphWindow::showPage() {
     const GraphPage& p = page_;
-    pipeButton->setEnabled(p.pipeAvailable);
+    for (const ChartKindEntry& k : chartKinds())
+        kindButton(k.kind)->setEnabled(!k.needsWallThickness || p.pipeAvailable);
     virtualOnPanel->setVisible(p.virtualShown);
     virtualElementPanel->setVisible(p.virtualShown);
     virtualElementPanel->setCaption(p.virtualText);

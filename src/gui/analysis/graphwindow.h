@@ -1,8 +1,9 @@
 #pragma once
 // GraphWindow ("Графика"): one indicator record's figures in a column of
 // panels, the dates of its working elements in a small grid, and one of the
-// three charts (rate per element, intact elements over time, remaining pipe
-// wall over time) with its zoom controls, status bar and picture save. The
+// charts (analysis/chartdata.h's kinds: rate per element, intact elements
+// over time, remaining pipe wall over time) with its zoom controls, status
+// bar and picture save. The
 // window only shows what the core computed (analysis/figures.h,
 // analysis/graphpage.h, analysis/chartdata.h); closing only hides it.
 //
@@ -120,9 +121,9 @@ public:
     QToolButton* zoomResetButton = nullptr;
     QToolButton* closeToolButton = nullptr;
     GradientButton* closeButton = nullptr;
-    GradientButton* elementsButton = nullptr;
-    GradientButton* pipeButton = nullptr;
-    GradientButton* speedButton = nullptr;
+    // The chart kinds' buttons, by kind ("speedButton", ...).
+    std::array<GradientButton*, ChartKindCount> kindButtons{};
+    GradientButton* kindButton(ChartKind kind) const { return kindButtons[size_t(kind)]; }
     GradientButton* helpButton = nullptr;
     // The button and F1 open help topic 3 once the main window gives
     // the help handler.

@@ -4,7 +4,7 @@
 // 103; the warning above the field then blinks; saving cuts the note to 103
 // bytes at a character boundary.
 
-#include "database/recordops.h"
+#include "session/recordops.h"
 
 #include <QDialog>
 

@@ -85,7 +85,7 @@ void RecordTableModel::refresh() {
                      {Qt::DisplayRole});
 }
 
-void RecordTableModel::setTitles(const std::array<QString, 7>& titles) {
+void RecordTableModel::setTitles(const std::array<QString, MainTable::ColumnCount>& titles) {
     if (titles == titles_) return;
     titles_ = titles;
     emit headerDataChanged(Qt::Horizontal, 0, MainTable::ColumnCount - 1);
@@ -102,7 +102,7 @@ void RecordTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const int column = index.column();
     QColor brush;
     QColor pen = option.palette.color(QPalette::Text);
-    if (column == 0) {
+    if (MainTable::isFixedColumn(column)) {
         brush = RecordTableView::fixedBrush(); // the fixed column keeps its own look
     } else if (option.state & QStyle::State_Selected) {
         brush = colorFromBgr(bgr::Blue);
@@ -207,7 +207,7 @@ void RecordTableView::tableFilled() {
 
 void RecordTableView::layoutColumns() {
     const QFontMetrics fm(view_->font());
-    std::array<int, 7> widths{};
+    std::array<int, MainTable::ColumnCount> widths{};
     for (int c = 0; c < MainTable::ColumnCount; ++c)
         widths[size_t(c)] = fm.horizontalAdvance(MainTable::columnTitle(c));
     const ColumnLayout l =

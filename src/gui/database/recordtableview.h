@@ -15,7 +15,7 @@ class Operator;
 class QMenu;
 class QTableView;
 
-// The 5000 x 7 cells of the table.
+// The 5000 rows of the table's cells, MainTable::ColumnCount columns.
 class RecordTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -30,11 +30,11 @@ public:
     // Repaints every cell after the core table was built again.
     void refresh();
     // Title texts (already centred with spaces).
-    void setTitles(const std::array<QString, 7>& titles);
+    void setTitles(const std::array<QString, MainTable::ColumnCount>& titles);
 
 private:
     AppState& state_;
-    std::array<QString, 7> titles_;
+    std::array<QString, MainTable::ColumnCount> titles_;
 };
 
 // Paints one cell: the fixed column sky blue, the selected row blue with

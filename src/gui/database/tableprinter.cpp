@@ -162,7 +162,8 @@ void TablePrinter::paintPage(QPainter& painter, const PageLayout& l, int page, i
             RecordTableView::rowBrush(state_.settings, state_.table.rowColour(state_.db, row));
         for (int c = 0; c < columns; ++c) {
             const QRectF cell = cellRect(l, onPage, c);
-            painter.fillRect(cell, columns_[size_t(c)].column == 0 ? fixed : brush);
+            painter.fillRect(cell,
+                             MainTable::isFixedColumn(columns_[size_t(c)].column) ? fixed : brush);
             // Straight at the baseline: no text layout per cell.
             painter.drawText(QPointF(cell.left() + inset, cell.top() + baseline),
                              fitted(state_.table.cell(row, columns_[size_t(c)].column),

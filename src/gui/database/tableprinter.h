@@ -54,7 +54,7 @@ public:
 
     explicit TablePrinter(AppState& state);
 
-    // All seven columns with their bare titles and equal shares.
+    // All the columns of the core table with their bare titles and equal shares.
     void setDefaultColumns();
     // The columns the grid shows (not hidden, wider than nothing), in their
     // on-screen order, with the titles and widths of the grid.

@@ -7,8 +7,8 @@
 
 #include "analyzer/download.h"
 #include "analyzer/writeback.h"
-#include "database/dbfiles.h"
 #include "database/dbimage.h"
+#include "session/dbfiles.h"
 
 #include <QtTest>
 
@@ -437,7 +437,7 @@ void TestDownload::failures() {
     rig.emu.seed(8);
     rig.state.db.slot(1) = fromPage(indicatorPage(3, 5, 1), 1);
     rig.state.db.dbModified = modifiedBefore;
-    if (fault == "silent") rig.emu.setNoReply(true);
+    if (fault == "silent") rig.emu.faults().noReply = true;
     if (fault == "cut5") rig.ex.setOldProtocol(true);
     if (fault.startsWith("cut")) {
         const Command bulk = fault == "cut5" ? Command::WholeImage : Command::UsedPages;

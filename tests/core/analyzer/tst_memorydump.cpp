@@ -258,14 +258,15 @@ void TestMemoryDump::failedReadShowsNothing() {
     QVERIFY(readMemoryImage(rig.ex, rig.op));
     rig.op.statuses.clear();
     if (cutAfter < 0)
-        rig.emu.setNoReply(true);
+        rig.emu.faults().noReply = true;
     else
-        rig.emu.setCutAfter(cutAfter);
+        rig.emu.faults().cutAfter = cutAfter;
     QVERIFY(!readMemoryImage(rig.ex, rig.op));
     QCOMPARE(rig.op.messages.size(), 1);
     QCOMPARE(rig.op.messages[0].kind, int(msg::Error));
-    QVERIFY2(rig.op.lastStatus().startsWith(QStringLiteral("Ошибка  [")),
-             qPrintable(rig.op.lastStatus()));
+    // The lost link's code, in the status line and the dialog's caption.
+    QCOMPARE(rig.op.lastStatus(), QStringLiteral("Ошибка  [6]"));
+    QCOMPARE(rig.op.messages[0].suffix, QStringLiteral("6"));
     QCOMPARE(rig.state.errors.lastError, 0);
     QVERIFY(!rig.ex.busy());
 }

@@ -154,16 +154,18 @@ void TestMemoryMap::noRecords() {
 void TestMemoryMap::failedLoadKeepsPages_data() {
     QTest::addColumn<int>("command");
     QTest::addColumn<bool>("cut"); // the reply cut short instead of missing
-    QTest::newRow("64 silent") << int(Command::UsedPageCount) << false;
-    QTest::newRow("68 silent") << int(Command::OccupancyTable) << false;
-    QTest::newRow("67 silent") << int(Command::UsedPages) << false;
-    QTest::newRow("67 cut") << int(Command::UsedPages) << true;
-    QTest::newRow("60 silent") << int(Command::Version) << false;
+    QTest::addColumn<int>("shownCode"); // the code the error dialog shows
+    QTest::newRow("64 silent") << int(Command::UsedPageCount) << false << 6;
+    QTest::newRow("68 silent") << int(Command::OccupancyTable) << false << 6;
+    QTest::newRow("67 silent") << int(Command::UsedPages) << false << 6;
+    QTest::newRow("67 cut") << int(Command::UsedPages) << true << 6;
+    QTest::newRow("60 silent") << int(Command::Version) << false << 6;
 }
 
 void TestMemoryMap::failedLoadKeepsPages() {
     QFETCH(int, command);
     QFETCH(bool, cut);
+    QFETCH(int, shownCode);
     AnalyzerRig rig;
     storeThree(rig);
     MemoryMap map;
@@ -178,7 +180,7 @@ void TestMemoryMap::failedLoadKeepsPages() {
     if (cut) // the reply to 67, after the second count of the load
         rig.drop = [&rig, &counts](const AnalyzerEmulator::Request& r) {
             if (r[0] == commandCode(Command::UsedPageCount) && ++counts == 2)
-                rig.emu.setCutAfter(100);
+                rig.emu.faults().cutAfter = 100;
             return false;
         };
     else
@@ -189,6 +191,7 @@ void TestMemoryMap::failedLoadKeepsPages() {
     if (cut) QCOMPARE(rig.sent(Command::UsedPages).size(), 2);
     QCOMPARE(rig.op.messages.size(), 1);
     QCOMPARE(rig.op.messages[0].kind, int(msg::Error));
+    QCOMPARE(rig.op.messages[0].suffix, QString::number(shownCode));
     QVERIFY(map.listPages().isEmpty());
     QCOMPARE(map.id(5), 205u);
     QCOMPARE(map.id(7), 0u);

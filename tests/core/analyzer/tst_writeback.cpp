@@ -396,7 +396,7 @@ void TestWriteBack::clearingStopsAtStuckPage() {
     AnalyzerRig rig;
     for (int p = 0; p < 500; p += 1)
         rig.store(p, indicatorPage(1 + uint32_t(p), 6, 1));
-    rig.emu.setStuckPage(stuck);
+    rig.emu.faults().stuckPage = stuck;
     QCOMPARE(clearDeviceMemory(rig.ex, rig.op), ClearResult::Failed);
     QCOMPARE(rig.op.texts(), QStringList({ClearQuestion1, ClearQuestion2, text}));
     QCOMPARE(rig.op.messages.last().kind, int(msg::Error));

@@ -4,11 +4,11 @@
 // the same data in this process.
 
 #include "analysis/figures.h"
+#include "analysis/maintable.h"
 #include "analyzer/download.h"
 #include "analyzer/pages.h"
 #include "clirun_helper.h"
 #include "database/dbimage.h"
-#include "database/maintable.h"
 #include "emulator/analyzeremulator.h"
 #include "link/clock.h"
 #include "link/emulatedlink.h"

@@ -1,8 +1,10 @@
 // corrodat-cli's conventions as a script relies on them: --version, the
 // usage of the whole tool and of one command, the short usage error, "--"
 // and "-" for standard output, numbers refused before anything is sent, and
-// the README's list of commands equal to the tool's own.
+// the README's list of commands equal to the tool's own, and the chart kinds
+// the documents list equal to the core's.
 
+#include "analysis/chartdata.h"
 #include "clirun_helper.h"
 #include "database/indicatordb.h"
 
@@ -272,6 +274,25 @@ private slots:
         const QStringList listed = commandLines(block.join(QLatin1Char('\n')));
         for (const Usage& u : kUsages)
             QVERIFY2(listed.join(QLatin1Char('\n')).contains(QLatin1String(u.line)), u.command);
+    }
+
+    // Every "--kind a|b|c" of the README and of the help page lists the kinds
+    // of the core's table, in its order.
+    void documentsListTheChartKinds_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("README") << QStringLiteral(CORRODAT_SOURCE_DIR "/README.md");
+        QTest::newRow("help") << QStringLiteral(CORRODAT_SOURCE_DIR "/help/cli.md");
+    }
+    void documentsListTheChartKinds() {
+        QFETCH(QString, file);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        static const QRegularExpression lists(QStringLiteral("--kind ([a-z]+(?:\\|[a-z]+)+)"));
+        int found = 0;
+        for (auto it = lists.globalMatch(text); it.hasNext(); ++found)
+            QCOMPARE(it.next().captured(1), chartKindNames().join(QLatin1Char('|')));
+        QVERIFY2(found > 0, "no list of chart kinds");
     }
 };
 

@@ -415,12 +415,12 @@ void TestEmulator::usedPagesFollowFlagsAndCounter() {
 
 void TestEmulator::faultNoReply() {
     AnalyzerEmulator e;
-    e.setNoReply(true);
+    e.faults().noReply = true;
     QCOMPARE(send(e, Command::Identification, 0, 0, 255), QByteArray());
     QCOMPARE(send(e, Command::WriteByte, 0, 0, 9), QByteArray());
     QCOMPARE(e.byte(0), uint8_t(0)); // a silent analyzer does nothing
     QCOMPARE(e.requests().size(), 2);
-    e.setNoReply(false);
+    e.faults().noReply = false;
     QCOMPARE(send(e, Command::SerialNumber).size(), 4);
 }
 
@@ -442,22 +442,22 @@ void TestEmulator::faultCutAfter() {
     healthy.seed(4);
     AnalyzerEmulator e;
     e.seed(4);
-    e.setCutAfter(k);
+    e.faults().cutAfter = k;
     const QByteArray full = healthy.feed(rq);
     QCOMPARE(e.feed(rq), full.left(k));
     // The command still ran: a cut write is a write.
-    e.setCutAfter(1);
+    e.faults().cutAfter = 1;
     QCOMPARE(send(e, Command::WriteByte, 0, 5, 77).size(), 1);
     QCOMPARE(e.byte(5), uint8_t(77));
 }
 
 void TestEmulator::faultWrongIdentification() {
     AnalyzerEmulator e;
-    e.setWrongIdentification(true);
+    e.faults().wrongIdentification = true;
     const QByteArray r = send(e, Command::Identification, 0, 0, 255);
     QCOMPARE(r.size(), 32);
     QVERIFY(r.trimmed() != kIdText);
-    e.setWrongIdentification(false);
+    e.faults().wrongIdentification = false;
     QCOMPARE(send(e, Command::Identification, 0, 0, 255).trimmed(), kIdText);
     // A text of our own: padded with spaces to 32 bytes, zero bytes kept.
     e.setIdentificationText(kIdText + QByteArray(6, '\0'));
@@ -473,7 +473,7 @@ void TestEmulator::faultStuckPage() {
     AnalyzerEmulator e;
     e.seed(9);
     e.storeIndicator(137, indicator(1370));
-    e.setStuckPage(137);
+    e.faults().stuckPage = 137;
     // Clearing page by page, as the PC does, stops at the first 255, 255.
     int stoppedAt = -1;
     for (int p = 0; p < 500; ++p) {
@@ -609,18 +609,24 @@ void TestEmulator::imageSaveLoad() {
 void TestEmulator::imageWrongSizeRefused_data() {
     QTest::addColumn<int>("size");
     QTest::addColumn<bool>("exists");
-    QTest::newRow("empty") << 0 << true;
-    QTest::newRow("one byte short") << 32767 << true;
-    QTest::newRow("one byte long") << 32769 << true;
-    QTest::newRow("a database file") << 960000 << true;
-    QTest::newRow("missing") << 0 << false;
+    QTest::addColumn<QString>("name");
+    const QString bad = QStringLiteral("bad.img");
+    QTest::newRow("empty") << 0 << true << bad;
+    QTest::newRow("one byte short") << 32767 << true << bad;
+    QTest::newRow("one byte long") << 32769 << true << bad;
+    QTest::newRow("a database file") << 960000 << true << bad;
+    QTest::newRow("missing") << 0 << false << bad;
+    // The message names the file as it is called, whatever its name holds.
+    QTest::newRow("name with %2") << 10 << true << QStringLiteral("bad%2.img");
+    QTest::newRow("name with %1%3, missing") << 0 << false << QStringLiteral("%1%3.img");
 }
 
 void TestEmulator::imageWrongSizeRefused() {
     QFETCH(int, size);
     QFETCH(bool, exists);
+    QFETCH(QString, name);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bad.img"));
+    const QString path = dir.filePath(name);
     if (exists) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -631,11 +637,16 @@ void TestEmulator::imageWrongSizeRefused() {
     const QByteArray before = e.memory();
     QString error;
     QVERIFY(!e.loadImage(path, &error));
-    QVERIFY(error.contains(path));
+    QVERIFY2(error.contains(path), qPrintable(error));
     if (exists) QVERIFY2(error.contains(QStringLiteral("32768")), qPrintable(error));
     QCOMPARE(e.memory(), before);
     QVERIFY(!e.setMemory(QByteArray(size, '\1')));
     QCOMPARE(e.memory(), before);
+    // An indicator image is read the same way.
+    const QByteArray indicatorBefore = e.indicator().memory();
+    QVERIFY(!e.indicator().loadImage(path, &error));
+    QVERIFY2(error.contains(path), qPrintable(error));
+    QCOMPARE(e.indicator().memory(), indicatorBefore);
 }
 
 // ---- the simulator tool on a pseudo-terminal ----

@@ -186,11 +186,11 @@ void TestIndicatorEmulator::indicatorReplies() {
     QFETCH(QByteArray, rq);
     QFETCH(QByteArray, expected);
     AnalyzerEmulator e;
-    QVERIFY(!e.indicatorConnected()); // nothing on the cable unless plugged in
-    QVERIFY(e.setIndicatorMemory(pattern()));
-    e.setIndicatorConnected(connected);
+    QVERIFY(!e.indicator().connected()); // nothing on the cable unless plugged in
+    QVERIFY(e.indicator().setMemory(pattern()));
+    e.indicator().setConnected(connected);
     QCOMPARE(e.feed(rq).toHex(), expected.toHex());
-    QCOMPARE(e.indicatorMemory(), pattern()); // none of these writes the indicator
+    QCOMPARE(e.indicator().memory(), pattern()); // none of these writes the indicator
 }
 
 void TestIndicatorEmulator::programmingModeFollows38And39() {
@@ -206,22 +206,22 @@ void TestIndicatorEmulator::programmingModeFollows38And39() {
 
 void TestIndicatorEmulator::olderTransferProgramsIndicator() {
     AnalyzerEmulator e;
-    e.setIndicatorConnected(true);
-    QCOMPARE(e.indicatorMemory(), QByteArray(64, '\0')); // blank when plugged in
+    e.indicator().setConnected(true);
+    QCOMPARE(e.indicator().memory(), QByteArray(64, '\0')); // blank when plugged in
     const QByteArray image = pattern(0x10);
     QCOMPARE(programOld(e, image).toHex(), image.toHex());
-    QCOMPARE(e.indicatorMemory().toHex(), image.toHex());
+    QCOMPARE(e.indicator().memory().toHex(), image.toHex());
     QCOMPARE(e.transferBuffer(), image);
 }
 
 void TestIndicatorEmulator::newerTransferProgramsIndicator() {
     AnalyzerEmulator e;
-    e.setIndicatorConnected(true);
+    e.indicator().setConnected(true);
     const QByteArray image = pattern(0x40);
     QByteArray readBack;
     QCOMPARE(programNew(e, image, &readBack).toHex(), image.toHex());
     QCOMPARE(readBack.toHex(), image.toHex());
-    QCOMPARE(e.indicatorMemory().toHex(), image.toHex());
+    QCOMPARE(e.indicator().memory().toHex(), image.toHex());
 }
 
 void TestIndicatorEmulator::transferSet_data() {
@@ -233,7 +233,7 @@ void TestIndicatorEmulator::transferSet_data() {
 void TestIndicatorEmulator::transferSet() {
     QFETCH(bool, old);
     AnalyzerEmulator e;
-    e.setIndicatorConnected(true);
+    e.indicator().setConnected(true);
     e.setOldTransferSet(old);
     QCOMPARE(e.oldTransferSet(), old);
     const QByteArray probe = e.feed(Request::transferProbe().toByteArray());
@@ -244,28 +244,28 @@ void TestIndicatorEmulator::transferSet() {
     const QByteArray read = programNew(e, image, &readBack);
     if (old) {
         QCOMPARE(readBack, QByteArray(64, char(222)));
-        QCOMPARE(e.indicatorMemory(), QByteArray(64, '\0'));
+        QCOMPARE(e.indicator().memory(), QByteArray(64, '\0'));
         QCOMPARE(e.transferBuffer(), QByteArray(64, '\0'));
         // The older commands still work.
         QCOMPARE(programOld(e, image).toHex(), image.toHex());
     } else {
         QCOMPARE(read.toHex(), image.toHex());
     }
-    QCOMPARE(e.indicatorMemory().toHex(), image.toHex());
+    QCOMPARE(e.indicator().memory().toHex(), image.toHex());
 }
 
 void TestIndicatorEmulator::readBufferKeepsWhat41Read() {
     AnalyzerEmulator e;
-    e.setIndicatorConnected(true);
-    QVERIFY(e.setIndicatorMemory(pattern(0x30)));
+    e.indicator().setConnected(true);
+    QVERIFY(e.indicator().setMemory(pattern(0x30)));
     send(e, Command::ReadIndicator);
-    QVERIFY(e.setIndicatorMemory(pattern(0x80))); // another indicator plugged in
+    QVERIFY(e.indicator().setMemory(pattern(0x80))); // another indicator plugged in
     send(e, Command::PageBufferByte, 0, 7, 0x55); // the buffer is not the read buffer
     QCOMPARE(send(e, Command::IndicatorReadByte, 0, 7).toHex(), QByteArray("17000737"));
     QCOMPARE(send(e, Command::IndicatorByte, 0, 7).toHex(), QByteArray("3b000787"));
     QCOMPARE(e.readBuffer(), pattern(0x30));
-    QVERIFY(!e.setIndicatorMemory(QByteArray(63, '\0')));
-    QCOMPARE(e.indicatorMemory(), pattern(0x80));
+    QVERIFY(!e.indicator().setMemory(QByteArray(63, '\0')));
+    QCOMPARE(e.indicator().memory(), pattern(0x80));
 }
 
 void TestIndicatorEmulator::modesEnforced_data() {
@@ -318,7 +318,7 @@ void TestIndicatorEmulator::modesEnforced() {
     QFETCH(QByteArray, rq);
     QFETCH(bool, answered);
     AnalyzerEmulator e;
-    e.setIndicatorConnected(true);
+    e.indicator().setConnected(true);
     e.setModesEnforced(enforced);
     for (const QByteArray& b : before)
         QVERIFY(e.feed(b).mid(1) != kNotRecognised.mid(1));
@@ -329,7 +329,7 @@ void TestIndicatorEmulator::modesEnforced() {
 
 void TestIndicatorEmulator::oldCommandSetHasNoServicingDevice() {
     AnalyzerEmulator e;
-    e.setIndicatorConnected(true);
+    e.indicator().setConnected(true);
     e.setOldCommandSet(true);
     QCOMPARE(e.feed(device(1, 0, 1)).toHex(), kNotRecognised.toHex());
     QVERIFY(!e.configurationMode());
@@ -375,10 +375,10 @@ void TestIndicatorEmulator::servicingReplies() {
     QFETCH(QByteArray, rq);
     QFETCH(QByteArray, expected);
     AnalyzerEmulator e;
-    QVERIFY(e.setServicingDeviceVersion(120411));
-    e.setServicingDeviceType(2);
-    e.setServicingDeviceError(uint8_t(error));
-    e.setAdapterConnected(adapter);
+    QVERIFY(e.servicingDevice().setVersion(120411));
+    e.servicingDevice().setType(2);
+    e.servicingDevice().setError(uint8_t(error));
+    e.servicingDevice().setAdapterConnected(adapter);
     QCOMPARE(e.feed(rq).toHex(), expected.toHex());
 }
 
@@ -418,18 +418,18 @@ void TestIndicatorEmulator::parameterNaming() {
     QFETCH(int, code);
     QFETCH(QByteArray, expected);
     AnalyzerEmulator e;
-    QVERIFY(e.setServicingDeviceVersion(uint32_t(version)));
-    e.setServicingDeviceParameter(0, 17);
-    e.setServicingDeviceParameter(13, 1);
-    const AnalyzerEmulator::DeviceParameters before = e.servicingDeviceParameters();
+    QVERIFY(e.servicingDevice().setVersion(uint32_t(version)));
+    e.servicingDevice().setParameter(0, 17);
+    e.servicingDevice().setParameter(13, 1);
+    const ServicingDeviceEmulator::Parameters before = e.servicingDevice().parameters();
     QCOMPARE(e.feed(Request::readDeviceParameter(uint8_t(code)).toByteArray()).toHex(),
              expected.toHex());
     // A write by the same name lands where the read came from, or nowhere.
     e.feed(Request::writeDeviceParameter(uint8_t(code), 99).toByteArray());
-    AnalyzerEmulator::DeviceParameters after = before;
+    ServicingDeviceEmulator::Parameters after = before;
     if (expected == QByteArray::fromHex("45000011")) after[0] = 99;
     if (expected == QByteArray::fromHex("45000001")) after[13] = 99;
-    QCOMPARE(e.servicingDeviceParameters(), after);
+    QCOMPARE(e.servicingDevice().parameters(), after);
 }
 
 void TestIndicatorEmulator::parameterWriteReadBack_data() {
@@ -441,7 +441,7 @@ void TestIndicatorEmulator::parameterWriteReadBack_data() {
 void TestIndicatorEmulator::parameterWriteReadBack() {
     QFETCH(int, version);
     AnalyzerEmulator e;
-    QVERIFY(e.setServicingDeviceVersion(uint32_t(version)));
+    QVERIFY(e.servicingDevice().setVersion(uint32_t(version)));
     const uint32_t v = uint32_t(version);
     using ServicingDevice::parameterCode;
     // What the configuration window writes: address 44, 57600 baud, RTU.
@@ -457,7 +457,7 @@ void TestIndicatorEmulator::parameterWriteReadBack() {
         QCOMPARE(int(uint8_t(r[3])), value);
     }
     // Every parameter reads as kept, in order.
-    const AnalyzerEmulator::DeviceParameters kept = e.servicingDeviceParameters();
+    const ServicingDeviceEmulator::Parameters kept = e.servicingDevice().parameters();
     QCOMPARE(kept[1] * 256 + kept[2], 57600);
     for (int n = 0; n < ServicingDevice::ParameterCount; ++n) {
         const QByteArray r =
@@ -465,24 +465,24 @@ void TestIndicatorEmulator::parameterWriteReadBack() {
         QCOMPARE(uint8_t(r[1]), uint8_t(0));
         QCOMPARE(uint8_t(r[3]), kept[size_t(n)]);
     }
-    QCOMPARE(e.servicingDeviceVersion(), v);
+    QCOMPARE(e.servicingDevice().version(), v);
 }
 
 void TestIndicatorEmulator::versionLivesInParameters() {
     AnalyzerEmulator e;
-    QVERIFY(e.setServicingDeviceVersion(120410));
-    const AnalyzerEmulator::DeviceParameters p = e.servicingDeviceParameters();
+    QVERIFY(e.servicingDevice().setVersion(120410));
+    const ServicingDeviceEmulator::Parameters p = e.servicingDevice().parameters();
     QCOMPARE(int(p[10]), 12);
     QCOMPARE(int(p[11]), 4);
     QCOMPARE(int(p[12]), 10);
     QCOMPARE(e.feed(device(33)).toHex(), QByteArray("4501d65a"));
     // Writing the third number by its letter makes a device that takes numbers.
     e.feed(device(6, 'M', 11));
-    QCOMPARE(e.servicingDeviceVersion(), 120411u);
+    QCOMPARE(e.servicingDevice().version(), 120411u);
     QCOMPARE(e.feed(device(3, 'M')).toHex(), QByteArray("4583000d"));
     QCOMPARE(e.feed(device(3, 12)).toHex(), QByteArray("4500000b"));
-    QVERIFY(!e.setServicingDeviceVersion(1000000));
-    QCOMPARE(e.servicingDeviceVersion(), 120411u);
+    QVERIFY(!e.servicingDevice().setVersion(1000000));
+    QCOMPARE(e.servicingDevice().version(), 120411u);
 }
 
 // ---- faults ----
@@ -496,8 +496,8 @@ void TestIndicatorEmulator::faultyIndicatorByte_data() {
 void TestIndicatorEmulator::faultyIndicatorByte() {
     QFETCH(bool, old);
     AnalyzerEmulator e;
-    e.setIndicatorConnected(true);
-    e.setIndicatorFaultyByte(5);
+    e.indicator().setConnected(true);
+    e.indicator().setFaultyByte(5);
     QByteArray image(64, '\0');
     image[5] = 0x0A;
     image[48] = 0x12;
@@ -507,29 +507,29 @@ void TestIndicatorEmulator::faultyIndicatorByte() {
     QByteArray expected = image;
     expected[5] = 0x0B;
     QCOMPARE(read.toHex(), expected.toHex());
-    QCOMPARE(e.indicatorMemory().toHex(), expected.toHex());
+    QCOMPARE(e.indicator().memory().toHex(), expected.toHex());
 }
 
 void TestIndicatorEmulator::unplugHalfway() {
     AnalyzerEmulator e;
-    e.setIndicatorConnected(true);
-    QVERIFY(e.setIndicatorMemory(pattern(0x01)));
+    e.indicator().setConnected(true);
+    QVERIFY(e.indicator().setMemory(pattern(0x01)));
     // The programming run: 40, 70, then half of the 64 bytes.
-    e.setIndicatorUnplugAfter(2 + 32);
+    e.indicator().setUnplugAfter(2 + 32);
     QCOMPARE(send(e, Command::IndicatorPresent).toHex(), QByteArray("280000ff"));
     QCOMPARE(send(e, Command::IndicatorChip).toHex(), QByteArray("46001840"));
     for (int i = 0; i < 32; ++i) {
         send(e, Command::PageBufferByte, 0, i, 0x77);
         send(e, Command::SerialNumber); // other commands do not count
     }
-    QVERIFY(e.indicatorConnected());
+    QVERIFY(e.indicator().connected());
     send(e, Command::PageBufferByte, 0, 32, 0x77); // the buffer still takes it
-    QVERIFY(!e.indicatorConnected());
-    QCOMPARE(e.indicatorUnplugAfter(), -1);
+    QVERIFY(!e.indicator().connected());
+    QCOMPARE(e.indicator().unplugAfter(), -1);
     QCOMPARE(send(e, Command::WriteIndicator).toHex(), kNotRecognised.toHex());
     QCOMPARE(send(e, Command::ReadIndicator).toHex(), kNotRecognised.toHex());
     QCOMPARE(send(e, Command::IndicatorPresent).toHex(), QByteArray("28000000"));
-    QCOMPARE(e.indicatorMemory(), pattern(0x01)); // nothing was written
+    QCOMPARE(e.indicator().memory(), pattern(0x01)); // nothing was written
     QCOMPARE(uint8_t(e.transferBuffer()[32]), uint8_t(0x77));
 }
 

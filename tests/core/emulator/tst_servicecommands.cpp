@@ -4,11 +4,11 @@
 // is not recognised; and the simulator tool set up from its command line,
 // read through the program's own exchange on a pseudo-terminal.
 #include "emulator/analyzeremulator.h"
+#include "errors/errorcodes.h"
 #include "link/clock.h"
-#include "protocol/analyzerconnection.h"
-#include "protocol/errorcodes.h"
 #include "scriptedoperator.h"
 #include "servicerequest_helper.h"
+#include "session/analyzerconnection.h"
 #include "simulator_helper.h"
 
 #include <QProcess>

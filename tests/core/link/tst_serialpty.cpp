@@ -4,13 +4,13 @@
 #include "fakeanalyzer_helper.h"
 #include "link/portaccess.h"
 #include "link/qserialportlink.h"
-#include "protocol/analyzerconnection.h"
 #include "protocol/exchange.h"
 #include "pty_helper.h"
 #include "scriptedoperator.h"
 #include "serialrig_helper.h"
+#include "session/analyzerconnection.h"
 
-#include "protocol/errorcodes.h"
+#include "errors/errorcodes.h"
 
 #include <QSerialPort>
 #include <QtTest>

@@ -6,8 +6,8 @@
 // connection test, the plain read and the access codes of the window.
 #include "analyzerrig_helper.h"
 
+#include "errors/errorcodes.h"
 #include "programming/indicatorprogramming.h"
-#include "protocol/errorcodes.h"
 #include "state/accesscode.h"
 #include "state/settings.h"
 
@@ -372,12 +372,12 @@ void TestIndicatorProgramming::programsTheIndicator() {
     QFETCH(bool, oldTransfer);
     QFETCH(bool, enforced);
     AnalyzerRig rig;
-    rig.emu.setIndicatorConnected(true);
-    rig.emu.setIndicatorChip(24, 64);
+    rig.emu.indicator().setConnected(true);
+    rig.emu.indicator().setChip(24, 64);
     rig.emu.setOldTransferSet(oldTransfer);
     rig.emu.setModesEnforced(enforced);
     QByteArray old(ImageSize, char(0x5A)); // something to overwrite
-    QVERIFY(rig.emu.setIndicatorMemory(old));
+    QVERIFY(rig.emu.indicator().setMemory(old));
     const ProgrammingFields fields =
         fieldsOf(QStringLiteral("12"), QStringLiteral("150"), QStringLiteral("654321"));
     const ElementDates dates = distinctDates();
@@ -392,7 +392,7 @@ void TestIndicatorProgramming::programsTheIndicator() {
     ScriptedOperator quiet;
     const std::optional<Image> image = buildImage(errors, quiet, fields, elements, Today);
     QVERIFY(image.has_value());
-    QCOMPARE(rig.emu.indicatorMemory().toHex(' '), bytesOf(*image).toHex(' '));
+    QCOMPARE(rig.emu.indicator().memory().toHex(' '), bytesOf(*image).toHex(' '));
 
     // 40, 70, the image byte by byte, write, read, verify byte by byte.
     const QList<AnalyzerRig::Request> puts = rig.sent(Command::PageBufferByte);
@@ -436,8 +436,8 @@ void TestIndicatorProgramming::programsTheIndicator() {
 
 void TestIndicatorProgramming::mismatchGoesOn() {
     AnalyzerRig rig;
-    rig.emu.setIndicatorConnected(true);
-    rig.emu.setIndicatorFaultyByte(5); // keeps byte 5 with its lowest bit flipped
+    rig.emu.indicator().setConnected(true);
+    rig.emu.indicator().setFaultyByte(5); // keeps byte 5 with its lowest bit flipped
     ElementDates dates = distinctDates();
     dates.dates[1].day = QStringLiteral("10"); // byte 5: 0x0A
     RecordedView view;
@@ -462,7 +462,7 @@ void TestIndicatorProgramming::mismatchGoesOn() {
 
 void TestIndicatorProgramming::notConnectedStopsAfterTest() {
     AnalyzerRig rig;
-    rig.emu.setIndicatorConnected(false);
+    rig.emu.indicator().setConnected(false);
     RecordedView view;
     QCOMPARE(program(rig.ex, rig.op, view,
                      fieldsOf(QStringLiteral("10"), QStringLiteral("100"), QStringLiteral("9")),
@@ -477,7 +477,7 @@ void TestIndicatorProgramming::notConnectedStopsAfterTest() {
 
 void TestIndicatorProgramming::refusedFieldSendsNothing() {
     AnalyzerRig rig;
-    rig.emu.setIndicatorConnected(true);
+    rig.emu.indicator().setConnected(true);
     RecordedView view;
     QCOMPARE(
         program(rig.ex, rig.op, view,
@@ -486,14 +486,14 @@ void TestIndicatorProgramming::refusedFieldSendsNothing() {
         RunResult::Failed);
     QCOMPARE(commandsOf(rig), (QList<Command>{Command::IndicatorPresent, Command::IndicatorChip}));
     QCOMPARE(rig.op.texts(), QStringList{numberWarning()});
-    QCOMPARE(rig.emu.indicatorMemory(), QByteArray(ImageSize, '\0'));
+    QCOMPARE(rig.emu.indicator().memory(), QByteArray(ImageSize, '\0'));
     QCOMPARE(view.stage, QStringLiteral("Формирование массива"));
 }
 
 void TestIndicatorProgramming::unpluggedHalfwayStops() {
     AnalyzerRig rig;
-    rig.emu.setIndicatorConnected(true);
-    rig.emu.setIndicatorUnplugAfter(2 + 64); // gone before the write
+    rig.emu.indicator().setConnected(true);
+    rig.emu.indicator().setUnplugAfter(2 + 64); // gone before the write
     RecordedView view;
     QCOMPARE(program(rig.ex, rig.op, view,
                      fieldsOf(QStringLiteral("10"), QStringLiteral("100"), QStringLiteral("9")),
@@ -550,8 +550,8 @@ void TestIndicatorProgramming::connectionTest() {
     QFETCH(int, second);
     QFETCH(QString, device);
     AnalyzerRig rig;
-    rig.emu.setIndicatorConnected(connected);
-    rig.emu.setIndicatorChip(uint8_t(first), uint8_t(second));
+    rig.emu.indicator().setConnected(connected);
+    rig.emu.indicator().setChip(uint8_t(first), uint8_t(second));
     RecordedView view;
     const std::optional<bool> answer = checkConnection(rig.ex, rig.op, view);
     QVERIFY(answer.has_value());
@@ -564,11 +564,11 @@ void TestIndicatorProgramming::connectionTest() {
 
 void TestIndicatorProgramming::readsTheIndicator() {
     AnalyzerRig rig;
-    rig.emu.setIndicatorConnected(true);
+    rig.emu.indicator().setConnected(true);
     QByteArray memory(ImageSize, '\0');
     for (int i = 0; i < ImageSize; ++i)
         memory[i] = char(i * 7 + 3);
-    QVERIFY(rig.emu.setIndicatorMemory(memory));
+    QVERIFY(rig.emu.indicator().setMemory(memory));
     const std::optional<Image> image = readIndicator(rig.ex, rig.op);
     QVERIFY(image.has_value());
     QCOMPARE(bytesOf(*image).toHex(' '), memory.toHex(' '));
@@ -737,7 +737,7 @@ void TestIndicatorProgramming::stoppedRunSaysTheIndicatorMayBeWritten() {
     QFETCH(int, delay);
     QFETCH(bool, warned);
     AnalyzerRig rig;
-    rig.emu.setIndicatorConnected(true);
+    rig.emu.indicator().setConnected(true);
     const ElementDates dates = distinctDates();
     rig.cancelAfter(command, nth, delay);
     RecordedView view;

@@ -215,7 +215,7 @@ void TestPageView::displayFailures() {
     QCOMPARE(display(rig.ex, rig.op, shown, v), DisplayResult::Shown);
     const PageView before = v;
     if (fault == 1) rig.emu.setForgottenCommands({Command::SerialNumber});
-    if (fault == 2) rig.emu.setCutAfter(20);
+    if (fault == 2) rig.emu.faults().cutAfter = 20;
     QCOMPARE(display(rig.ex, rig.op, field, v), result);
     QCOMPARE(rig.sent(Command::ReadPage).size(), 1 + pageReads);
     QCOMPARE(rig.op.messages.size(), 1);
@@ -385,7 +385,7 @@ void TestPageView::deleteNotDone() {
     AnalyzerRig rig;
     rig.emu.setOldCommandSet(oldSet);
     if (stuck)
-        rig.emu.setStuckPage(page);
+        rig.emu.faults().stuckPage = page;
     else
         rig.emu.setForgottenCommands({Command::ClearPage});
     rig.store(page, pageWith(4242, 6, 2));

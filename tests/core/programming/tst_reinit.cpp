@@ -71,8 +71,8 @@ void openPort(AnalyzerRig& rig) {
 // chosen, its port open.
 void plugIn(AnalyzerRig& rig, const QByteArray& memory, bool olderTransfer) {
     openPort(rig);
-    rig.emu.setIndicatorConnected(true);
-    QVERIFY(rig.emu.setIndicatorMemory(memory));
+    rig.emu.indicator().setConnected(true);
+    QVERIFY(rig.emu.indicator().setMemory(memory));
     rig.emu.setOldTransferSet(olderTransfer);
 }
 
@@ -285,7 +285,7 @@ void TestReinit::readsTheNumber() {
     QFETCH(QList<Command>, commands);
     AnalyzerRig rig;
     plugIn(rig, indicatorMemory(true), false);
-    rig.emu.setIndicatorConnected(connected);
+    rig.emu.indicator().setConnected(connected);
     RecordingView view;
     uint32_t id = 0;
     QCOMPARE(readIdentification(rig.ex, rig.op, view, &id), result);
@@ -327,7 +327,7 @@ void TestReinit::resetClearsTheInitialisation() {
     // Only the initialisation date (bytes 0..2) changes; a fresh indicator
     // is written back as it was read.
     const QByteArray expected = withDatesCleared(before);
-    QCOMPARE(rig.emu.indicatorMemory(), expected);
+    QCOMPARE(rig.emu.indicator().memory(), expected);
     QCOMPARE(bytesOf(written), expected);
     QCOMPARE(bytesOf(written) == bytesOf(read), !initialised);
     QCOMPARE(expected.mid(3), before.mid(3));
@@ -442,10 +442,10 @@ void TestReinit::corrodedIndicatorIsRefused() {
     QCOMPARE(rig.op.messages[0].kind, int(msg::Error));
     QCOMPARE(writeRequests(rig), 0);
     QCOMPARE(rig.sent(Command::TransferReadBack).size(), 0); // not even probed
-    QCOMPARE(rig.emu.indicatorMemory(), before);
+    QCOMPARE(rig.emu.indicator().memory(), before);
     QCOMPARE(view.heading(), QStringLiteral("Чтение данных ДЗМ"));
     // The next "Ok" clears the request first.
-    rig.emu.setIndicatorMemory(indicatorMemory(true));
+    rig.emu.indicator().setMemory(indicatorMemory(true));
     QCOMPARE(w.ok(rig.ex, rig.op, view), StepResult::Done);
     QVERIFY(!w.closeRequested());
 }
@@ -468,7 +468,7 @@ void TestReinit::byteThatDoesNotReadBack() {
     QFETCH(QString, message);
     AnalyzerRig rig;
     plugIn(rig, indicatorMemory(true), olderTransfer);
-    rig.emu.setIndicatorFaultyByte(faultyByte);
+    rig.emu.indicator().setFaultyByte(faultyByte);
     RecordingView view;
     QCOMPARE(resetIndicator(rig.ex, rig.op, view), StepResult::Difference);
     QCOMPARE(rig.op.texts(), QStringList{message});
@@ -508,16 +508,16 @@ void TestReinit::failedRequestEndsTheStep() {
     AnalyzerRig rig;
     const QByteArray before = indicatorMemory(true);
     plugIn(rig, before, olderTransfer);
-    if (fault == 0) rig.emu.setIndicatorConnected(false);
-    if (fault == 1) rig.emu.setIndicatorUnplugAfter(1 + 64 + 1 + 64);
-    if (fault == 2) rig.emu.setSilentCommands({Command::TransferByte});
-    if (fault == 3) rig.emu.setSilentCommands({Command::TransferReadBack});
+    if (fault == 0) rig.emu.indicator().setConnected(false);
+    if (fault == 1) rig.emu.indicator().setUnplugAfter(1 + 64 + 1 + 64);
+    if (fault == 2) rig.emu.faults().silentCommands = {Command::TransferByte};
+    if (fault == 3) rig.emu.faults().silentCommands = {Command::TransferReadBack};
     RecordingView view;
     QCOMPARE(resetIndicator(rig.ex, rig.op, view), StepResult::Failed);
     QCOMPARE(rig.op.texts().size(), 1);
     QVERIFY2(rig.op.texts()[0].contains(message), qPrintable(rig.op.texts()[0]));
     QCOMPARE(rig.requests.last().command(), lastCommand);
-    QCOMPARE(rig.emu.indicatorMemory(), before);
+    QCOMPARE(rig.emu.indicator().memory(), before);
     QVERIFY(!view.headings.contains(QStringLiteral("Завершено")));
     QCOMPARE(rig.state.errors.lastError, 0); // shown, not left pending
     QVERIFY(!rig.ex.busy());
@@ -538,9 +538,9 @@ void TestReinit::resetReadsTheIndicatorOnTheCable() {
     QCOMPARE(readIdentification(rig.ex, rig.op, view), StepResult::Done);
     QCOMPARE(view.heading(), QStringLiteral("ИН ДЗМ = 777"));
     const QByteArray b = indicatorMemory(true);
-    QVERIFY(rig.emu.setIndicatorMemory(b));
+    QVERIFY(rig.emu.indicator().setMemory(b));
     QCOMPARE(resetIndicator(rig.ex, rig.op, view), StepResult::Done);
-    QCOMPARE(rig.emu.indicatorMemory(), withDatesCleared(b));
+    QCOMPARE(rig.emu.indicator().memory(), withDatesCleared(b));
     QVERIFY(rig.op.messages.isEmpty());
 }
 
@@ -561,7 +561,7 @@ void TestReinit::checksTheIndicatorWasUnplugged() {
     QFETCH(QStringList, messages);
     AnalyzerRig rig;
     openPort(rig);
-    rig.emu.setIndicatorConnected(connected);
+    rig.emu.indicator().setConnected(connected);
     RecordingView view;
     QCOMPARE(runStep(4, rig.ex, rig.op, view), result);
     QCOMPARE(view.headings, QStringList{heading});
@@ -590,14 +590,14 @@ void TestReinit::wholeWizardWithModesEnforced() {
     QList<StepResult> results;
     for (int step = 1; step <= 5; ++step) {
         QCOMPARE(w.step(), step);
-        if (step == 4) rig.emu.setIndicatorConnected(false);
+        if (step == 4) rig.emu.indicator().setConnected(false);
         results << w.ok(rig.ex, rig.op, view);
         QCOMPARE(rig.emu.programmingMode(), step < 5);
         w.forward();
     }
     QCOMPARE(results, expected);
     QVERIFY2(rig.op.messages.isEmpty(), qPrintable(rig.op.texts().join('|')));
-    QCOMPARE(rig.emu.indicatorMemory(), withDatesCleared(before));
+    QCOMPARE(rig.emu.indicator().memory(), withDatesCleared(before));
     QVERIFY(view.headings.contains(QStringLiteral("ИН ДЗМ = 10597059")));
     QVERIFY(view.headings.contains(QStringLiteral("Завершено")));
     QCOMPARE(view.heading(), QStringLiteral("Отключен"));

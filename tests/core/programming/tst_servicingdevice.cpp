@@ -238,7 +238,7 @@ void TestServicingDevice::adapterTest() {
     QFETCH(QString, said);
     QFETCH(int, kind);
     AnalyzerRig rig;
-    rig.emu.setAdapterConnected(adapter);
+    rig.emu.servicingDevice().setAdapterConnected(adapter);
     ServicingDeviceConfig config;
     QVERIFY(enabled(config, rig));
     QCOMPARE(press(config, rig, button), adapter);
@@ -274,7 +274,7 @@ void TestServicingDevice::versionCheck() {
     QFETCH(bool, passes);
     QFETCH(QStringList, said);
     AnalyzerRig rig;
-    QVERIFY(rig.emu.setServicingDeviceVersion(uint32_t(version)));
+    QVERIFY(rig.emu.servicingDevice().setVersion(uint32_t(version)));
     ServicingDeviceConfig config;
     QVERIFY(enabled(config, rig));
     QCOMPARE(press(config, rig, button), passes);
@@ -308,7 +308,7 @@ void TestServicingDevice::parameterCodes() {
     QFETCH(QList<int>, reads);
     QFETCH(QList<int>, writes);
     AnalyzerRig rig;
-    QVERIFY(rig.emu.setServicingDeviceVersion(uint32_t(version)));
+    QVERIFY(rig.emu.servicingDevice().setVersion(uint32_t(version)));
     ServicingDeviceConfig config;
     QVERIFY(enabled(config, rig));
     // The emulated device answers a code it does not take with a device
@@ -349,10 +349,10 @@ void TestServicingDevice::readFillsMemo() {
     QFETCH(QList<int>, parameters);
     QFETCH(QStringList, memo);
     AnalyzerRig rig;
-    rig.emu.setServicingDeviceType(uint8_t(type));
+    rig.emu.servicingDevice().setType(uint8_t(type));
     Parameters expected{};
     for (int n = 0; n < parameters.size(); ++n) {
-        rig.emu.setServicingDeviceParameter(n, uint8_t(parameters[n]));
+        rig.emu.servicingDevice().setParameter(n, uint8_t(parameters[n]));
         expected[size_t(n)] = uint8_t(parameters[n]);
     }
     ServicingDeviceConfig config;
@@ -396,7 +396,7 @@ void TestServicingDevice::typeDeviceError() {
     QFETCH(QString, text);
     for (const Button button : {Button::Read, Button::Write}) {
         AnalyzerRig rig;
-        rig.emu.setServicingDeviceError(uint8_t(deviceError));
+        rig.emu.servicingDevice().setError(uint8_t(deviceError));
         ServicingDeviceConfig config;
         QVERIFY(enabled(config, rig));
         QVERIFY(!press(config, rig, button));
@@ -463,7 +463,7 @@ void TestServicingDevice::writes() {
     QFETCH(QString, format);
     QFETCH(QList<int>, written);
     AnalyzerRig rig;
-    rig.emu.setServicingDeviceParameter(13, 1); // RTU
+    rig.emu.servicingDevice().setParameter(13, 1); // RTU
     ServicingDeviceConfig config;
     QVERIFY(enabled(config, rig));
     QList<QPair<int, int>> progress;
@@ -475,7 +475,7 @@ void TestServicingDevice::writes() {
     QCOMPARE(rig.op.texts(), QStringList{writeSucceededText()});
     QCOMPARE(rig.op.messages[0].kind, int(msg::Information));
 
-    const auto device = rig.emu.servicingDeviceParameters();
+    const auto device = rig.emu.servicingDevice().parameters();
     QCOMPARE((QList<int>{device[0], device[1], device[2], device[13]}), written);
     // Four writes, then the four read back, in that order.
     QList<Bytes> expected;
@@ -539,7 +539,7 @@ void TestServicingDevice::writeRefusesFields() {
     QFETCH(QString, speed);
     QFETCH(QString, said);
     AnalyzerRig rig;
-    const auto before = rig.emu.servicingDeviceParameters();
+    const auto before = rig.emu.servicingDevice().parameters();
     ServicingDeviceConfig config;
     QVERIFY(enabled(config, rig));
     QVERIFY(!config.write(rig.ex, rig.op, {address, speed, QStringLiteral("ASCII")}));
@@ -547,7 +547,7 @@ void TestServicingDevice::writeRefusesFields() {
     QCOMPARE(rig.op.messages[0].kind, int(msg::Warning));
     // Refused before anything was sent: not even the adapter test.
     QVERIFY(rig.requests.isEmpty());
-    QVERIFY(rig.emu.servicingDeviceParameters() == before);
+    QVERIFY(rig.emu.servicingDevice().parameters() == before);
     QCOMPARE(rig.state.errors.lastError, 0);
 }
 

@@ -8,8 +8,8 @@
 #include "analyzer/download.h"
 #include "analyzer/pages.h"
 #include "emulator/analyzeremulator.h"
-#include "protocol/analyzerconnection.h"
 #include "scriptedoperator.h"
+#include "session/analyzerconnection.h"
 #include "state/appstate.h"
 
 #include <QtTest>

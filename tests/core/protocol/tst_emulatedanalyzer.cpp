@@ -3,13 +3,13 @@
 #include "analyzer/analyzerops.h"
 #include "analyzer/pagereads.h"
 #include "emulator/analyzeremulator.h"
+#include "errors/errorcodes.h"
 #include "fakeanalyzer_helper.h"
 #include "link/emulatedlink.h"
 #include "link/portrouter.h"
-#include "protocol/analyzerconnection.h"
-#include "protocol/errorcodes.h"
 #include "protocol/exchange.h"
 #include "scriptedoperator.h"
+#include "session/analyzerconnection.h"
 
 #include <QtTest>
 
@@ -132,7 +132,7 @@ void TestEmulatedAnalyzer::usedPagesMatchMemory() {
 void TestEmulatedAnalyzer::cutReplyGivesCode6() {
     EmuRig rig;
     QVERIFY(rig.ex.send(Request::serialNumber()));
-    rig.emu.setCutAfter(1000);
+    rig.emu.faults().cutAfter = 1000;
     QVERIFY(!readWholeImage(rig.ex));
     QCOMPARE(rig.errors.lastError, 6);
     QVERIFY(!rig.driver.portOpen);

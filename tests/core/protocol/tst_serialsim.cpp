@@ -5,9 +5,9 @@
 
 #include "analyzer/pagereads.h"
 #include "emulator/analyzeremulator.h"
-#include "protocol/analyzerconnection.h"
-#include "protocol/errorcodes.h"
+#include "errors/errorcodes.h"
 #include "scriptedoperator.h"
+#include "session/analyzerconnection.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

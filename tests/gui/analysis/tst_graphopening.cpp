@@ -126,7 +126,7 @@ void TestGraphOpening::menuItemsSetTheVirtualOption() {
     QVERIFY(w_->actions.realChart->isEnabled());
     QVERIFY(w_->actions.virtualChart->isEnabled());
     QCOMPARE(w_->actions.virtualChart->text(),
-             QStringLiteral("Показать график с виртуальным расчетом"));
+             QStringLiteral("Показать &график с виртуальным расчетом"));
     w_->actions.virtualChart->trigger();
     GraphWindow* g = w_->graphWindow();
     QVERIFY(g->isVisible());
@@ -147,7 +147,7 @@ void TestGraphOpening::pipeFallsBackToSpeed() {
     state_->table.currentRecord = 3;
     w_->actions.realChart->trigger();
     GraphWindow* g = w_->graphWindow();
-    emit g->pipeButton->clicked();
+    emit g->kindButton(ChartKind::Pipe)->clicked();
     QVERIFY(g->isVisible());
     QCOMPARE(g->chartKind(), ChartKind::Pipe);
     QCOMPARE(g->proposedPictureName(), QStringLiteral("555_Tube.jpg"));
@@ -156,7 +156,7 @@ void TestGraphOpening::pipeFallsBackToSpeed() {
     doubleClick(rowPoint(777));
     QVERIFY(g->isVisible());
     QCOMPARE(g->chartKind(), ChartKind::Speed);
-    QVERIFY(!g->pipeButton->isEnabled());
+    QVERIFY(!g->kindButton(ChartKind::Pipe)->isEnabled());
     QCOMPARE(g->proposedPictureName(), QStringLiteral("777_Speed.jpg"));
 }
 

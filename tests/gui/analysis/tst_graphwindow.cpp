@@ -270,7 +270,7 @@ void TestGraphWindow::leftColumnAndBlink() {
 
 void TestGraphWindow::pipeOffWithoutWallThickness() {
     GraphWindow* w = open(ChartKind::Pipe);
-    QVERIFY(w->pipeButton->isEnabled());
+    QVERIFY(w->kindButton(ChartKind::Pipe)->isEnabled());
     QCOMPARE(w->chart->data().series[0].kind, SeriesKind::Bars);
 
     // Opened from the table for a record without wall thickness: speed.
@@ -278,7 +278,7 @@ void TestGraphWindow::pipeOffWithoutWallThickness() {
     w->openRecord();
     QVERIFY(w->isVisible());
     QCOMPARE(w->chartKind(), ChartKind::Speed);
-    QVERIFY(!w->pipeButton->isEnabled());
+    QVERIFY(!w->kindButton(ChartKind::Pipe)->isEnabled());
     QCOMPARE(w->chart->data().series[0].kind, SeriesKind::Steps);
     QVERIFY(w->chart->data().title.startsWith(QStringLiteral("График скорости коррозии.")));
 

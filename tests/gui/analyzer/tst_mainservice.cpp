@@ -12,9 +12,9 @@
 #include "dialoganswers.h"
 #include "emulator/analyzeremulator.h"
 #include "kit/gradientlabel.h"
-#include "protocol/analyzerconnection.h"
 #include "protocol/commands.h"
 #include "protocol/exchange.h"
+#include "session/analyzerconnection.h"
 #include "tempstate_helper.h"
 
 #include <QAction>

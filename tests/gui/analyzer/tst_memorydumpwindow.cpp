@@ -11,7 +11,7 @@
 #include "dialoganswers.h"
 #include "emulator/analyzeremulator.h"
 #include "kit/gradientlabel.h"
-#include "protocol/analyzerconnection.h"
+#include "session/analyzerconnection.h"
 #include "tempstate_helper.h"
 
 #include <QAction>
@@ -401,7 +401,7 @@ void TestMemoryDumpWindow::menuShowsTheAnalyzersMemory() {
 void TestMemoryDumpWindow::silentAnalyzerOpensNothing() {
     MainWindow w(*state_, demoCommandLine());
     QVERIFY(showOnDemoPort(w));
-    w.analyzer().demoAnalyzer()->setNoReply(true);
+    w.analyzer().demoAnalyzer()->faults().noReply = true;
     DialogAnswers answers;
     answers.buttons = {0};
     answers.start();

@@ -191,7 +191,7 @@ void TestMemoryMapWindow::failedLoadLeavesCellsAqua() {
     b.rig.op.onMessage = [&](const QString&) {
         loadOffWhileBusy = b.rig.ex.busy() && !b.map.loadButton->isEnabled();
     };
-    b.rig.emu.setNoReply(true);
+    b.rig.emu.faults().noReply = true;
     b.map.load();
     QCOMPARE(b.rig.op.messages.size(), 1);
     QVERIFY(loadOffWhileBusy);

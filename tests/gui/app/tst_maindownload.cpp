@@ -14,8 +14,8 @@
 #include "kit/gradientbutton.h"
 #include "kit/gradientlabel.h"
 #include "kit/gradientprogressbar.h"
-#include "protocol/analyzerconnection.h"
 #include "recordbuilder.h"
+#include "session/analyzerconnection.h"
 #include "tempstate_helper.h"
 
 #include <QAction>

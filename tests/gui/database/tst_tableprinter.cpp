@@ -287,14 +287,14 @@ void TestTablePrinter::mainWindowCommands() {
     QAction* print = w.actions.printTable;
     QAction* preview = w.actions.printPreview;
     QVERIFY(print && preview);
-    QCOMPARE(print->text(), QStringLiteral("Печать..."));
-    QCOMPARE(preview->text(), QStringLiteral("Предварительный просмотр..."));
+    QCOMPARE(print->text(), QStringLiteral("&Печать..."));
+    QCOMPARE(preview->text(), QStringLiteral("Предварительный прос&мотр..."));
     QCOMPARE(print->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
     QVERIFY(print->isEnabled() && preview->isEnabled());
     // Both are in the Файл menu.
     QMenu* file = w.menuBar()->actions().first()->menu();
     QVERIFY(file);
-    QCOMPARE(w.menuBar()->actions().first()->text(), QStringLiteral("Файл"));
+    QCOMPARE(w.menuBar()->actions().first()->text(), QStringLiteral("&Файл"));
     QVERIFY(file->actions().contains(print));
     QVERIFY(file->actions().contains(preview));
     // No shortcut is taken twice in the window.

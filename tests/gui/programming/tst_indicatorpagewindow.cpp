@@ -202,7 +202,7 @@ void TestIndicatorPageWindow::deleteAsksAndClears() {
     QFETCH(bool, cleared);
     QFETCH(QString, error);
     AnalyzerRig rig;
-    if (stuck) rig.emu.setStuckPage(5);
+    if (stuck) rig.emu.faults().stuckPage = 5;
     rig.store(5, indicatorPage(4242, 6, 2));
     IndicatorPageWindow w(rig.ex, rig.op);
     w.setPageField(QStringLiteral("5"));

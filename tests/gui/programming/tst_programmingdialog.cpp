@@ -196,7 +196,7 @@ void TestProgrammingDialog::runThroughTheWindow_data() {
 void TestProgrammingDialog::runThroughTheWindow() {
     QFETCH(bool, elementMode);
     AnalyzerRig rig;
-    rig.emu.setIndicatorConnected(true);
+    rig.emu.indicator().setConnected(true);
     ProgrammingDialog d(rig.ex, rig.op);
     const QDate today(2026, 3, 4);
     d.setToday(today);
@@ -231,9 +231,9 @@ void TestProgrammingDialog::runThroughTheWindow() {
     const std::optional<ip::Image> image =
         ip::buildImage(errors, quiet, d.fields(), elementMode ? &dates : nullptr, today);
     QVERIFY(image.has_value());
-    QCOMPARE(rig.emu.indicatorMemory(),
+    QCOMPARE(rig.emu.indicator().memory(),
              QByteArray(reinterpret_cast<const char*>(image->data()), ip::ImageSize));
-    QCOMPARE(int(uint8_t(rig.emu.indicatorMemory().at(3))), elementMode ? 19 : 0);
+    QCOMPARE(int(uint8_t(rig.emu.indicator().memory().at(3))), elementMode ? 19 : 0);
     QCOMPARE(d.stageLabel->text(), QStringLiteral("Завершено"));
     QCOMPARE(textColour(d.stageLabel), Green);
     QCOMPARE(d.deviceLabel->text(), QStringLiteral("AT2464"));
@@ -246,8 +246,8 @@ void TestProgrammingDialog::runThroughTheWindow() {
 
 void TestProgrammingDialog::mismatchTurnsRed() {
     AnalyzerRig rig;
-    rig.emu.setIndicatorConnected(true);
-    rig.emu.setIndicatorFaultyByte(51);
+    rig.emu.indicator().setConnected(true);
+    rig.emu.indicator().setFaultyByte(51);
     ProgrammingDialog d(rig.ex, rig.op);
     d.prepare(false);
     d.numberEdit->setText(QStringLiteral("5"));
@@ -381,7 +381,7 @@ void TestProgrammingDialog::escapeDuringTheRun() {
     QFETCH(int, nth);
     QFETCH(bool, warned);
     AnalyzerRig rig;
-    rig.emu.setIndicatorConnected(true);
+    rig.emu.indicator().setConnected(true);
     ProgrammingDialog d(rig.ex, rig.op);
     d.prepare(true);
     d.show();

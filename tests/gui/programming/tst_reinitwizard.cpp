@@ -166,8 +166,8 @@ void TestReinitWizard::resetsTheIndicator() {
     QFETCH(bool, olderTransfer);
     AnalyzerRig rig;
     const QByteArray before = initialisedIndicator();
-    rig.emu.setIndicatorConnected(true);
-    QVERIFY(rig.emu.setIndicatorMemory(before));
+    rig.emu.indicator().setConnected(true);
+    QVERIFY(rig.emu.indicator().setMemory(before));
     rig.emu.setOldTransferSet(olderTransfer);
     ReinitWizard w(rig.ex, rig.op);
     w.show();
@@ -191,7 +191,7 @@ void TestReinitWizard::resetsTheIndicator() {
     QVERIFY(w.isVisible());
     QByteArray expected = before;
     expected[0] = expected[1] = expected[2] = 0;
-    QCOMPARE(rig.emu.indicatorMemory(), expected);
+    QCOMPARE(rig.emu.indicator().memory(), expected);
 
     const QString out = QStringLiteral(CORRODAT_TEST_OUT);
     QDir().mkpath(out);
@@ -202,8 +202,8 @@ void TestReinitWizard::resetsTheIndicator() {
 void TestReinitWizard::corrodedIndicatorClosesTheWizard() {
     AnalyzerRig rig;
     AnalyzerPage p = indicatorPage(4242, 10, 1); // element 1 corroded
-    rig.emu.setIndicatorConnected(true);
-    QVERIFY(rig.emu.setIndicatorMemory(p.toByteArray()));
+    rig.emu.indicator().setConnected(true);
+    QVERIFY(rig.emu.indicator().setMemory(p.toByteArray()));
     ReinitWizard w(rig.ex, rig.op);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -214,13 +214,13 @@ void TestReinitWizard::corrodedIndicatorClosesTheWizard() {
         QStringLiteral("ДЗМ имеет скорродировавшие элементы индикации.")));
     QVERIFY(!w.isVisible());
     QCOMPARE(w.result(), int(QDialog::Rejected));
-    QCOMPARE(rig.emu.indicatorMemory(), p.toByteArray());
+    QCOMPARE(rig.emu.indicator().memory(), p.toByteArray());
     QVERIFY(rig.sent(Command::TransferByte).isEmpty());
 }
 
 void TestReinitWizard::stepFourWithTheIndicatorConnected() {
     AnalyzerRig rig;
-    rig.emu.setIndicatorConnected(true);
+    rig.emu.indicator().setConnected(true);
     ReinitWizard w(rig.ex, rig.op);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -231,7 +231,7 @@ void TestReinitWizard::stepFourWithTheIndicatorConnected() {
     QCOMPARE(rig.op.messages[0].kind, int(msg::Error));
     QVERIFY(w.isVisible()); // only a corroded indicator closes it
     rig.op.messages.clear();
-    rig.emu.setIndicatorConnected(false);
+    rig.emu.indicator().setConnected(false);
     w.runStep();
     QCOMPARE(w.headingPanel->text(), QStringLiteral("Отключен"));
     QVERIFY(rig.op.messages.isEmpty());
@@ -239,12 +239,12 @@ void TestReinitWizard::stepFourWithTheIndicatorConnected() {
 
 void TestReinitWizard::buttonsRestWhileAStepRuns() {
     AnalyzerRig rig;
-    rig.emu.setIndicatorConnected(true);
+    rig.emu.indicator().setConnected(true);
     ReinitWizard w(rig.ex, rig.op);
     w.show();
     goToStep(w, 2);
     // Seen when the indicator is found missing, halfway through the step.
-    rig.emu.setIndicatorConnected(false);
+    rig.emu.indicator().setConnected(false);
     ButtonStates during{true, true, true};
     rig.op.onMessage = [&](const QString&) { during = states(w); };
     w.runStep();
@@ -330,8 +330,8 @@ void TestReinitWizard::mainWindowOpensIt() {
 // written in part.
 void TestReinitWizard::escapeAfterTheWriteWarns() {
     AnalyzerRig rig;
-    rig.emu.setIndicatorConnected(true);
-    QVERIFY(rig.emu.setIndicatorMemory(initialisedIndicator()));
+    rig.emu.indicator().setConnected(true);
+    QVERIFY(rig.emu.indicator().setMemory(initialisedIndicator()));
     ReinitWizard w(rig.ex, rig.op);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));

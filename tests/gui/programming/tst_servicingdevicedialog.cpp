@@ -124,8 +124,8 @@ void TestServicingDeviceDialog::modeColours() {
 
 void TestServicingDeviceDialog::readShowsMemoAndProgress() {
     AnalyzerRig rig;
-    rig.emu.setServicingDeviceType(3);
-    rig.emu.setServicingDeviceParameter(7, 5);
+    rig.emu.servicingDevice().setType(3);
+    rig.emu.servicingDevice().setParameter(7, 5);
     ServicingDeviceDialog w(rig.ex, rig.op);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -192,7 +192,7 @@ void TestServicingDeviceDialog::writeTakesTheFields() {
     w.formatBox->setCurrentText(format);
     w.writeDevice();
     QCOMPARE(rig.op.texts(), QStringList{said});
-    const auto p = rig.emu.servicingDeviceParameters();
+    const auto p = rig.emu.servicingDevice().parameters();
     QCOMPARE((QList<int>{p[0], p[1], p[2], p[13]}), device);
 }
 
@@ -232,7 +232,7 @@ void TestServicingDeviceDialog::mainWindowKeepsTheDialog() {
     QVERIFY(showOnDemoPort(w));
     QAction* item = w.actions.servicingDeviceConfiguration;
     QVERIFY(item->isEnabled());
-    QCOMPARE(item->text(), QStringLiteral("Режим конфигурирования ОРЛИМ"));
+    QCOMPARE(item->text(), QStringLiteral("Р&ежим конфигурирования ОРЛИМ"));
     DialogAnswers answers;
     answers.start();
 

@@ -1,8 +1,8 @@
-#include "database/recordops.h"
+#include "session/recordops.h"
 
 #include "analysis/numfmt.h"
+#include "errors/errorcodes.h"
 #include "operator.h"
-#include "protocol/errorcodes.h"
 #include "state/appstate.h"
 
 #include <QLocale>

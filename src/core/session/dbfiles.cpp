@@ -1,9 +1,11 @@
-#include "database/dbfiles.h"
+#include "session/dbfiles.h"
 
+#include "analyzer/download.h"
 #include "database/dbimage.h"
+#include "errors/errorcodes.h"
 #include "files/pathcheck.h"
 #include "operator.h"
-#include "protocol/errorcodes.h"
+#include "protocol/exchange.h"
 #include "state/appstate.h"
 
 #include <QDir>
@@ -363,3 +365,8 @@ void menuLoadAndDownload(AppState& state, Operator& op, const std::function<void
 }
 
 } // namespace dbfiles
+
+void menuLoadAndDownload(AppState& state, Exchange& ex, Operator& op) {
+    if (ex.busy()) return;
+    dbfiles::menuLoadAndDownload(state, op, [&] { menuDownload(state, ex, op); });
+}

@@ -1,7 +1,10 @@
 #pragma once
 // The main table of the database: 5000 rows sorted by identification number,
-// the texts of the seven columns, the colour class of each row, the selected
+// the texts of its columns, the colour class of each row, the selected
 // record and the column layout. The grid window only paints what this holds.
+// Each column is described once, by its entry in the column table
+// (MainTable::columns(), maintable.cpp): the grid, its hints, the printed
+// table and corrodat-cli's table are made from it.
 
 #include <QString>
 #include <array>
@@ -29,16 +32,46 @@ enum class TablePopup {
     Load,   // the load menu: load and read commands
 };
 
-// Column widths and the (space-centred) title texts for a grid width.
-struct ColumnLayout {
-    std::array<int, 7> widths{};
-    std::array<QString, 7> titles;
+// How a column of the grid gets its width (MainTable::layoutColumns).
+enum class ColumnWidth {
+    Fixed,     // `width` pixels
+    Title,     // the title's text width plus `width` pixels
+    Remainder, // what the other columns leave of the grid, less the scroll bar's room
 };
+
+// What a column's cells are painted with.
+enum class ColumnColour {
+    Fixed, // sky blue, like the title row: the column of row numbers
+    Row,   // the colour of the row's class (RowColour)
+};
+
+// Where corrodat-cli's text table puts a column's texts.
+enum class ColumnAlign { Left, Right };
+
+// One column of the main table.
+struct TableColumn {
+    const char* title; // UTF-8, the bare title
+    const char* hint;  // UTF-8, what "Колонка n - " says of it
+    ColumnWidth widthRule;
+    int width; // pixels, as widthRule says
+    ColumnColour colour;
+    ColumnAlign align;
+    // Typed by the user: corrodat-cli prints it last and as typed.
+    bool freeText;
+    // corrodat-cli --json: the key of the cell's text; null for none.
+    const char* jsonTextKey;
+    // The cell of a record; null for the column of row numbers (the first).
+    QString (*text)(const IndicatorRecord& r);
+};
+
+struct ColumnLayout;
 
 class MainTable {
 public:
     static constexpr int RowCount = 5000;
+    // The entries of columns(); the compiler holds the two to each other.
     static constexpr int ColumnCount = 7;
+    static const std::array<TableColumn, ColumnCount>& columns();
     // Date entries 1..15 are element dates; entry 16 holds the page's
     // identification bytes and is never a date.
     static constexpr int LastDateEntry = 15;
@@ -47,7 +80,7 @@ public:
     // they change only here).
     void fillTable(const IndicatorDb& db);
 
-    // Text of a cell: data rows 1..5000, columns 0..6; empty elsewhere.
+    // Text of a cell: data rows 1..5000, columns 0..ColumnCount-1; empty elsewhere.
     // Until the first fillTable every cell is empty, row numbers included.
     QString cell(int row, int column) const;
     // Slot shown in a row; 0 for a row without a record and for the title row 0.
@@ -89,14 +122,17 @@ public:
     static QString columnHint(int column);
     // Bare column titles.
     static QString columnTitle(int column);
+    // The column is painted sky blue like the title row (ColumnColour::Fixed).
+    static bool isFixedColumn(int column);
     // Column widths and centred titles for a grid width, given the text
     // widths of the bare titles and of one space in the grid's font.
-    static ColumnLayout layoutColumns(int gridWidth, const std::array<int, 7>& titleWidths,
-                                      int spaceWidth);
+    static ColumnLayout
+    layoutColumns(int gridWidth, const std::array<int, ColumnCount>& titleWidths, int spaceWidth);
 
-    // The texts of one filled row (columns 1..6), as fillTable makes them.
-    static std::array<QString, 6> RowTexts(const IndicatorRecord& r);
-    // The percentage column 3 shows: the share of working elements with a
+    // The texts of one filled row (columns 1..ColumnCount-1), as fillTable
+    // makes them.
+    static std::array<QString, ColumnCount - 1> RowTexts(const IndicatorRecord& r);
+    // The percentage the process column shows: the share of working elements with a
     // date, halves to even; nullopt where the cell shows none (fewer than
     // two elements).
     static std::optional<int> processPercent(const IndicatorRecord& r);
@@ -108,8 +144,14 @@ private:
     struct Row {
         uint16_t slot = 0;
         uint32_t id = 0;
-        std::array<QString, 6> text; // columns 1..6
+        std::array<QString, ColumnCount - 1> text; // columns 1..ColumnCount-1
     };
     std::vector<Row> rows_; // rows 1..n in order
     bool numbered_ = false; // fillTable has run
+};
+
+// Column widths and the (space-centred) title texts for a grid width.
+struct ColumnLayout {
+    std::array<int, MainTable::ColumnCount> widths{};
+    std::array<QString, MainTable::ColumnCount> titles;
 };

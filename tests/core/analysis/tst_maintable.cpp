@@ -1,6 +1,6 @@
 #include "analysis/dates.h"
+#include "analysis/maintable.h"
 #include "database/indicatordb.h"
-#include "database/maintable.h"
 #include "scriptedoperator.h"
 
 #include "recordbuilder.h"

@@ -8,6 +8,7 @@
 #include <functional>
 
 struct AppState;
+class Exchange;
 class Operator;
 
 namespace dbfiles {
@@ -52,3 +53,7 @@ void menuClearArchiveFile(AppState& state, Operator& op);
 void menuLoadAndDownload(AppState& state, Operator& op, const std::function<void()>& download);
 
 } // namespace dbfiles
+
+// "Загрузить базу данных и считать данные из анализатора": the database file,
+// then menuDownload (analyzer/download). Refused while the analyzer is busy.
+void menuLoadAndDownload(AppState& state, Exchange& ex, Operator& op);

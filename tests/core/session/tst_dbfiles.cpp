@@ -1,8 +1,8 @@
 #include "countingtableobserver.h"
-#include "database/dbfiles.h"
 #include "filesizelimit.h"
 #include "pathshape_helper.h"
 #include "scriptedoperator.h"
+#include "session/dbfiles.h"
 #include "state/appstate.h"
 
 #include <QDir>

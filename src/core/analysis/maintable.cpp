@@ -1,4 +1,4 @@
-#include "database/maintable.h"
+#include "analysis/maintable.h"
 
 #include "analysis/dates.h"
 #include "analysis/numfmt.h"
@@ -11,31 +11,7 @@
 
 namespace {
 
-const std::array<QString, MainTable::ColumnCount> Titles = {
-    QStringLiteral("ПП"),
-    QStringLiteral("Идент. номер"),
-    QStringLiteral("Дата иниц."),
-    QStringLiteral("Процесс"),
-    QStringLiteral("Толщина трубы"),
-    QStringLiteral("№ АДЗМ"),
-    QStringLiteral("Дополнительная информация"),
-};
-
-const std::array<QString, MainTable::ColumnCount> Hints = {
-    QStringLiteral("Порядковый номер"),
-    QStringLiteral("Идентификационный номер индикатора"),
-    QStringLiteral("Дата инициализации индикатора"),
-    QStringLiteral("Степень износа индикатора"),
-    QStringLiteral("Толщина стенки защищаемой трубы"),
-    QStringLiteral("Номер анализатора"),
-    QStringLiteral("Текстовая информация об индикаторе"),
-};
-
-// Extra width added to the title's text width, columns 1..5.
-constexpr std::array<int, 6> ExtraWidth = {0, 25, 25, 20, 25, 11};
-constexpr int FirstColumnWidth = 50;
 constexpr int ScrollBarRoom = 22;
-
 // Highest date entry that may hold an element date for N elements. Entry 16
 // carries the identification bytes of the analyzer's page, so it is left out
 // even for N = 16 (an Id of 65536 or more would count as a corroded element).
@@ -135,7 +111,104 @@ QString wearText(bool monolithic, int64_t p) {
            QStringLiteral(" %");
 }
 
+// The cells of the columns.
+
+QString idColumn(const IndicatorRecord& r) {
+    return idText(r.id());
+}
+
+QString initDateColumn(const IndicatorRecord& r) {
+    return cellDateText(r.initDate());
+}
+
+// One element means no working element and no percentage; the row shows
+// the error colour (see checkRecord).
+QString processColumn(const IndicatorRecord& r) {
+    if (const std::optional<int> percent = MainTable::processPercent(r))
+        return wearText(r.monolithic() != 0, *percent);
+    return QString();
+}
+
+QString wallColumn(const IndicatorRecord& r) {
+    return r.hasWallThickness() ? QLatin1Char(' ') % formatWD(r.wallThickness(), 4, 2)
+                                : QStringLiteral(" Не определена");
+}
+
+QString analyzerColumn(const IndicatorRecord& r) {
+    const int32_t serial = r.sourceSerialNo();
+    return serial != 0 ? QStringLiteral("  ") % QString::number(serial) : QStringLiteral("   -");
+}
+
+using W = ColumnWidth;
+using C = ColumnColour;
+using A = ColumnAlign;
+
+// The columns, left to right. A new column is one entry here (and
+// ColumnCount one more).
+constexpr std::array<TableColumn, MainTable::ColumnCount> Columns = {{
+    // title, hint,
+    // width rule, width, colour, corrodat-cli: alignment, free text, JSON key; cell text
+    {"ПП", "Порядковый номер", //
+     W::Fixed, 50, C::Fixed, A::Right, false, nullptr, nullptr},
+    {"Идент. номер", "Идентификационный номер индикатора", //
+     W::Title, 25, C::Row, A::Right, false, nullptr, idColumn},
+    {"Дата иниц.", "Дата инициализации индикатора", //
+     W::Title, 25, C::Row, A::Left, false, "init_date_text", initDateColumn},
+    {"Процесс", "Степень износа индикатора", //
+     W::Title, 20, C::Row, A::Left, false, "process_text", processColumn},
+    {"Толщина трубы", "Толщина стенки защищаемой трубы", //
+     W::Title, 25, C::Row, A::Right, false, "wall_text", wallColumn},
+    {"№ АДЗМ", "Номер анализатора", //
+     W::Title, 11, C::Row, A::Right, false, "analyzer_text", analyzerColumn},
+    {"Дополнительная информация", "Текстовая информация об индикаторе", //
+     W::Remainder, 0, C::Row, A::Left, true, "note_text", noteText},
+}};
+
+constexpr bool filled(const char* text) {
+    return text != nullptr && text[0] != '\0';
+}
+
+// Every entry is complete: a title and a hint; the first column numbers
+// the rows and every other has its text; one column takes what the others
+// leave (the grid's width is shared out once).
+constexpr bool complete(const std::array<TableColumn, MainTable::ColumnCount>& columns) {
+    int remainders = 0;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const TableColumn& column = columns[c];
+        if (!filled(column.title) || !filled(column.hint)) return false;
+        if ((column.text == nullptr) != (c == 0)) return false;
+        if (column.widthRule == ColumnWidth::Remainder) ++remainders;
+    }
+    return remainders == 1;
+}
+static_assert(complete(Columns), "an entry of the main table's columns is incomplete");
+
+// The titles and hints as texts, made once.
+const std::array<QString, MainTable::ColumnCount>& titles() {
+    static const auto texts = [] {
+        std::array<QString, MainTable::ColumnCount> t;
+        for (size_t c = 0; c < t.size(); ++c)
+            t[c] = QString::fromUtf8(Columns[c].title);
+        return t;
+    }();
+    return texts;
+}
+
+const std::array<QString, MainTable::ColumnCount>& hints() {
+    static const auto texts = [] {
+        std::array<QString, MainTable::ColumnCount> t;
+        for (size_t c = 0; c < t.size(); ++c)
+            t[c] = QString::fromUtf8(Columns[c].hint);
+        return t;
+    }();
+    return texts;
+}
+
 } // namespace
+
+const std::array<TableColumn, MainTable::ColumnCount>& MainTable::columns() {
+    return Columns;
+}
 
 // The rows are ordered by the text keys "Id right-aligned to 6 - slot",
 // compared character by character (space < "-" < digits). sortKey maps a key
@@ -170,19 +243,10 @@ uint64_t MainTable::sortKey(uint32_t id, int slot) {
     return (primary << 17) | secondary;
 }
 
-std::array<QString, 6> MainTable::RowTexts(const IndicatorRecord& r) {
-    std::array<QString, 6> t;
-    // Column 3. One element means no working element and no percentage; the
-    // row shows the error colour (see checkRecord).
-    if (const std::optional<int> percent = processPercent(r))
-        t[2] = wearText(r.monolithic() != 0, *percent);
-    t[0] = idText(r.id());
-    t[1] = cellDateText(r.initDate());
-    t[3] = r.hasWallThickness() ? QLatin1Char(' ') % formatWD(r.wallThickness(), 4, 2)
-                                : QStringLiteral(" Не определена");
-    const int32_t serial = r.sourceSerialNo();
-    t[4] = serial != 0 ? QStringLiteral("  ") % QString::number(serial) : QStringLiteral("   -");
-    t[5] = noteText(r);
+std::array<QString, MainTable::ColumnCount - 1> MainTable::RowTexts(const IndicatorRecord& r) {
+    std::array<QString, ColumnCount - 1> t;
+    for (size_t c = 1; c < Columns.size(); ++c)
+        t[c - 1] = Columns[c].text(r);
     return t;
 }
 
@@ -216,7 +280,8 @@ void MainTable::fillTable(const IndicatorDb& db) {
 
 QString MainTable::cell(int row, int column) const {
     if (row < 1 || row > RowCount || column < 0 || column >= ColumnCount) return QString();
-    if (column == 0) return numbered_ ? QLatin1Char(' ') % QString::number(row) : QString();
+    if (!Columns[size_t(column)].text)
+        return numbered_ ? QLatin1Char(' ') % QString::number(row) : QString();
     if (row > filledRows()) return QString();
     return rows_[size_t(row - 1)].text[size_t(column - 1)];
 }
@@ -324,34 +389,47 @@ void MainTable::selectRow(const IndicatorDb& db, int row, Operator& op) {
 
 QString MainTable::columnTitle(int column) {
     if (column < 0 || column >= ColumnCount) return QString();
-    return Titles[size_t(column)];
+    return titles()[size_t(column)];
+}
+
+bool MainTable::isFixedColumn(int column) {
+    return column >= 0 && column < ColumnCount &&
+           Columns[size_t(column)].colour == ColumnColour::Fixed;
 }
 
 QString MainTable::columnHint(int column) {
-    const QString hint = (column >= 0 && column < ColumnCount) ? Hints[size_t(column)] : QString();
+    const QString hint =
+        (column >= 0 && column < ColumnCount) ? hints()[size_t(column)] : QString();
     return QStringLiteral("Колонка ") % QString::number(column + 1) % QStringLiteral(" - ") % hint;
 }
 
-ColumnLayout MainTable::layoutColumns(int gridWidth, const std::array<int, 7>& titleWidths,
+ColumnLayout MainTable::layoutColumns(int gridWidth,
+                                      const std::array<int, ColumnCount>& titleWidths,
                                       int spaceWidth) {
     ColumnLayout l;
+    int taken = 0;
+    for (size_t c = 0; c < Columns.size(); ++c) {
+        switch (Columns[c].widthRule) {
+        case ColumnWidth::Fixed:
+            l.widths[c] = Columns[c].width;
+            break;
+        case ColumnWidth::Title:
+            l.widths[c] = titleWidths[c] + Columns[c].width;
+            break;
+        case ColumnWidth::Remainder:
+            continue;
+        }
+        taken += l.widths[c];
+    }
+    for (size_t c = 0; c < Columns.size(); ++c)
+        if (Columns[c].widthRule == ColumnWidth::Remainder)
+            l.widths[c] = gridWidth - taken - ScrollBarRoom;
     // n spaces before the title centre it: pad = half the free room,
     // n = pad / space width - 1 (none when n <= 0).
-    auto centred = [&](int column) {
-        const int pad = (l.widths[size_t(column)] - titleWidths[size_t(column)]) / 2;
+    for (size_t c = 0; c < Columns.size(); ++c) {
+        const int pad = (l.widths[c] - titleWidths[c]) / 2;
         const int n = spaceWidth > 0 ? pad / spaceWidth - 1 : 0;
-        return n > 0 ? QString(n, QLatin1Char(' ')) + Titles[size_t(column)]
-                     : Titles[size_t(column)];
-    };
-    l.widths[0] = FirstColumnWidth;
-    int total = FirstColumnWidth;
-    for (int c = 1; c <= 5; ++c) {
-        l.widths[size_t(c)] = titleWidths[size_t(c)] + ExtraWidth[size_t(c)];
-        l.titles[size_t(c)] = centred(c);
-        total += l.widths[size_t(c)];
+        l.titles[c] = n > 0 ? QString(n, QLatin1Char(' ')) + titles()[c] : titles()[c];
     }
-    l.widths[6] = gridWidth - total - ScrollBarRoom;
-    l.titles[6] = centred(6);
-    l.titles[0] = centred(0);
     return l;
 }

@@ -1,5 +1,5 @@
-#include "database/recordops.h"
 #include "scriptedoperator.h"
+#include "session/recordops.h"
 #include "state/appstate.h"
 
 #include "countingtableobserver.h"

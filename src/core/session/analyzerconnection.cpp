@@ -1,8 +1,8 @@
-#include "protocol/analyzerconnection.h"
+#include "session/analyzerconnection.h"
 
+#include "errors/errorcodes.h"
 #include "link/portname.h"
 #include "operator.h"
-#include "protocol/errorcodes.h"
 #include "state/settings.h"
 
 #include <QDateTime>
@@ -44,7 +44,7 @@ AnalyzerConnection::AnalyzerConnection(ErrorState& errors, Operator& op, const O
         demo_->setClock(&clock_);
         demo_->setClockDateTime(QDateTime::currentDateTime());
         // A blank indicator waits on its cable for programming.
-        demo_->setIndicatorConnected(true);
+        demo_->indicator().setConnected(true);
         AnalyzerEmulator* emu = demo_.get();
         demoLink_ = std::make_unique<EmulatedLink>(
             QString::fromLatin1(DemoPortName), clock_,
@@ -74,6 +74,7 @@ AnalyzerConnection::AnalyzerConnection(ErrorState& errors, Operator& op, const O
     }
     exchange_->setLastPort(options.namedPortsOnly ? QString() : options.lastPort);
     exchange_->setSearchWindowPauses(options.searchWindow);
+    exchange_->setPortTestsFirst(options.testPortsFirst);
     exchange_->setOldProtocol(options.oldProtocol);
 }
 

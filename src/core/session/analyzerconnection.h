@@ -51,6 +51,9 @@ public:
         // A search window shows the search, and the search pauses for it
         // (Exchange::setSearchWindowPauses); off where there is none.
         bool searchWindow = true;
+        // The search tests each port before it tries it
+        // (Exchange::setPortTestsFirst); off in the command-line tool.
+        bool testPortsFirst = true;
         // The clock the exchange and the demo port run on; null: the real
         // clock. Tests give a virtual one, so that the demo analyzer's line
         // time and the prescribed pauses cost no wall time.

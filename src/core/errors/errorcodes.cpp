@@ -1,4 +1,4 @@
-#include "protocol/errorcodes.h"
+#include "errors/errorcodes.h"
 
 #include "operator.h"
 
