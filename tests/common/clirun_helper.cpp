@@ -13,9 +13,14 @@
 #include "scriptedoperator.h"
 #include "seriallog_helper.h"
 #include "session/analyzerconnection.h"
+#include "simulator_helper.h"
 #include "state/appstate.h"
+#include "state/settings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 QString cliProgram() {
@@ -62,19 +67,32 @@ void startCli(QProcess& p, const QStringList& args, const CliSetup& setup) {
     if (!setup.standardInput.isEmpty() && p.waitForStarted(10000)) p.write(setup.standardInput);
 }
 
-CliRun finishCli(QProcess& p, int timeoutMs) {
-    CliRun r;
+namespace {
+
+// Waits for the run to end (killed after `timeoutMs`); false when it did
+// not start.
+bool waitForRun(QProcess& p, int timeoutMs, CliRun& r) {
     if (p.state() == QProcess::NotRunning && p.error() == QProcess::FailedToStart) {
         r.err = p.errorString();
-        return r;
+        return false;
     }
     p.closeWriteChannel();
-    r.finished = p.waitForFinished(timeoutMs) && p.exitStatus() == QProcess::NormalExit;
+    // A run the event loop has seen end already is not waited for again.
+    const bool ended = p.state() == QProcess::NotRunning || p.waitForFinished(timeoutMs);
+    r.finished = ended && p.exitStatus() == QProcess::NormalExit;
     if (!r.finished) {
         p.kill();
         p.waitForFinished(5000);
     }
     r.exitCode = p.exitCode();
+    return true;
+}
+
+} // namespace
+
+CliRun finishCli(QProcess& p, int timeoutMs) {
+    CliRun r;
+    if (!waitForRun(p, timeoutMs, r)) return r;
     r.out = p.readAllStandardOutput();
     r.err = QString::fromUtf8(p.readAllStandardError());
     checkPortsOfRun(p, r);
@@ -94,6 +112,93 @@ CliRun runCli(const QStringList& args, const CliSetup& setup, int timeoutMs) {
 
 CliRun runCli(const QStringList& args, int timeoutMs) {
     return runCli(args, CliSetup{}, timeoutMs);
+}
+
+SimRun onRememberedPort(const QString& dataDir, const QString& port, const QStringList& command) {
+    const QString ini = QDir(dataDir).filePath(QStringLiteral("Corrodat.ini"));
+    Settings settings;
+    if (QFileInfo::exists(ini) && !loadSettings(ini, settings))
+        QTest::qFail(qPrintable(QStringLiteral("settings not read: ") + ini), __FILE__, __LINE__);
+    storeLastPort(settings, port);
+    QString why;
+    if (!saveSettings(ini, settings, &why))
+        QTest::qFail(qPrintable(QStringLiteral("the port not remembered in %1: %2").arg(ini, why)),
+                     __FILE__, __LINE__);
+    SimRun run;
+    run.args = QStringList{QStringLiteral("--data-dir"), dataDir} + command;
+    run.setup.environment = systemPortsEnvironment({port});
+    return run;
+}
+
+CliRun runCli(const SimRun& run, int timeoutMs) {
+    return runCli(run.args, run.setup, timeoutMs);
+}
+
+void startCli(QProcess& p, const SimRun& run) {
+    startCli(p, run.args, run.setup);
+}
+
+struct RunsAhead::Run {
+    QTemporaryDir dir;
+    SimulatorProcess sim;
+    QProcess process;
+    QString outFile;
+    QString errFile;
+    bool started = false;
+};
+
+RunsAhead::RunsAhead() = default;
+RunsAhead::~RunsAhead() = default;
+
+bool RunsAhead::start(const QString& name, const QStringList& simArgs, const MakeRun& make,
+                      QString* why) {
+    auto run = std::make_unique<Run>();
+    if (!run->dir.isValid()) {
+        *why = QStringLiteral("no temporary folder");
+        return false;
+    }
+    if (!run->sim.start(simArgs, why)) return false;
+    const QString data = run->dir.filePath(QStringLiteral("data"));
+    QDir().mkpath(data);
+    const SimRun r = make(run->sim, data);
+    CliSetup setup = r.setup;
+    run->outFile = run->dir.filePath(QStringLiteral("stdout"));
+    run->errFile = run->dir.filePath(QStringLiteral("stderr"));
+    if (setup.stdoutFile.isEmpty()) setup.stdoutFile = run->outFile;
+    run->process.setStandardErrorFile(run->errFile);
+    startCli(run->process, r.args, setup);
+    // As runCli does: what the run reads from standard input ends at once.
+    run->process.closeWriteChannel();
+    run->outFile = setup.stdoutFile;
+    run->started = true;
+    runs_[name] = std::move(run);
+    return true;
+}
+
+CliRun RunsAhead::finish(const QString& name, int timeoutMs) {
+    const auto it = runs_.find(name);
+    if (it == runs_.end() || !it->second->started) {
+        CliRun r;
+        r.err = QStringLiteral("no run ahead named ") + name;
+        return r;
+    }
+    Run& run = *it->second;
+    CliRun r;
+    if (!waitForRun(run.process, timeoutMs, r)) return r;
+    r.out = readFile(run.outFile);
+    r.err = QString::fromUtf8(readFile(run.errFile));
+    checkPortsOfRun(run.process, r);
+    return r;
+}
+
+SimulatorProcess* RunsAhead::simulator(const QString& name) {
+    const auto it = runs_.find(name);
+    return it == runs_.end() ? nullptr : &it->second->sim;
+}
+
+QString RunsAhead::dataDir(const QString& name) const {
+    const auto it = runs_.find(name);
+    return it == runs_.end() ? QString() : it->second->dir.filePath(QStringLiteral("data"));
 }
 
 QByteArray readFile(const QString& path) {

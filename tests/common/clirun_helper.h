@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
+#include <memory>
 
 #include "recordbuilder.h"
 
@@ -46,6 +48,50 @@ CliRun runCli(const QStringList& args, int timeoutMs = 120000);
 CliRun runCli(const QStringList& args, const CliSetup& setup, int timeoutMs = 120000);
 void startCli(QProcess& p, const QStringList& args, const CliSetup& setup = {});
 CliRun finishCli(QProcess& p, int timeoutMs = 120000);
+
+// A run on the simulator's terminal `port` as a user's next run makes it:
+// the data folder's Corrodat.ini names the terminal as the port of the last
+// contact (what else the file holds stays), and the run's system port list
+// is that terminal alone (CORRODAT_SERIAL_PORTS), so the tool opens it
+// first and finds the analyzer there without a search, and no other port
+// is ever listed or opened. There is no --port: a run with it searches
+// what it names and ignores the remembered port. For every test but those
+// of the search itself. A settings file that cannot be written fails the
+// test.
+struct SimRun {
+    QStringList args;
+    CliSetup setup;
+};
+SimRun onRememberedPort(const QString& dataDir, const QString& port, const QStringList& command);
+CliRun runCli(const SimRun& run, int timeoutMs = 120000);
+void startCli(QProcess& p, const SimRun& run);
+
+class SimulatorProcess;
+
+// Long runs of the tool started with the test program, so that they go on
+// while the tests before theirs run (they wait on the analyzer's pauses,
+// not on the processor); the test that checks one takes it by its name
+// and waits for it there. Each has a simulator and a data folder of its
+// own; what it prints goes to files, so that no pipe fills while nobody
+// reads it.
+class RunsAhead {
+public:
+    using MakeRun = std::function<SimRun(const SimulatorProcess& sim, const QString& dataDir)>;
+    RunsAhead();
+    ~RunsAhead();
+    // Starts the simulator with `simArgs` and the run `make` gives for it;
+    // false (with the reason) when the simulator does not start.
+    bool start(const QString& name, const QStringList& simArgs, const MakeRun& make, QString* why);
+    // The run of that name, waited for (a failed run when none was started).
+    CliRun finish(const QString& name, int timeoutMs = 120000);
+    // Its simulator, still running for the rest of the test; null when none.
+    SimulatorProcess* simulator(const QString& name);
+    QString dataDir(const QString& name) const;
+
+private:
+    struct Run;
+    std::map<QString, std::unique_ptr<Run>> runs_;
+};
 
 QByteArray readFile(const QString& path);
 // Writes `db` as dir/Corrodat.Fbd.

@@ -1,6 +1,6 @@
 #pragma once
 // Running corrodat-cli's service commands against the simulator tool with
-// an empty data folder, and reading what they print: the rows of
+// a data folder of nothing but the remembered port, and reading what they print: the rows of
 // `info --json` and single output lines. Header only.
 
 #include "clirun_helper.h"
@@ -19,7 +19,8 @@
 
 namespace cliservice {
 
-// A data folder without files for the tool's runs.
+// A data folder for the tool's runs: no database, and a settings file that
+// holds only the port remembered by onSim.
 class EmptyDataDir {
 public:
     QString path() const { return dir_.path(); }
@@ -28,10 +29,11 @@ public:
         QVERIFY2(QFileInfo::exists(cliProgram()), qPrintable(cliProgram()));
         QVERIFY(dir_.isValid());
     }
-    // The tool's arguments for `command` against the simulator `sim`, with
-    // this folder as its data folder.
-    QStringList onSim(const SimulatorProcess& sim, const QStringList& command) const {
-        return QStringList{"--data-dir", dir_.path(), "--port", sim.path()} + command;
+    // The tool's run of `command` against the simulator `sim`, with this
+    // folder as its data folder and the simulator's terminal as the port
+    // remembered there (onRememberedPort).
+    SimRun onSim(const SimulatorProcess& sim, const QStringList& command) const {
+        return onRememberedPort(dir_.path(), sim.path(), command);
     }
 
 private:

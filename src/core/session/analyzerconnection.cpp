@@ -21,7 +21,8 @@ void attachOperator(Exchange& ex, Operator& op) {
                      [&op](const QString& message) { op.standardBox(message, 0); });
 }
 
-AnalyzerConnection::AnalyzerConnection(ErrorState& errors, Operator& op, const Options& options) {
+AnalyzerConnection::AnalyzerConnection(ErrorState& errors, Operator& op, const Options& options)
+    : clock_(options.clock ? *options.clock : realClock_) {
     for (const QString& p : options.ports) {
         const QString problem = portNameProblem(p);
         if (!problem.isEmpty()) {

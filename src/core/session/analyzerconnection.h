@@ -54,6 +54,10 @@ public:
         // The search tests each port before it tries it
         // (Exchange::setPortTestsFirst); off in the command-line tool.
         bool testPortsFirst = true;
+        // The clock the exchange and the demo port run on; null: the real
+        // clock. Tests give a virtual one, so that the demo analyzer's line
+        // time and the prescribed pauses cost no wall time.
+        Clock* clock = nullptr;
     };
 
     // The options of a run: the command line's ports, demo port and traffic
@@ -66,7 +70,7 @@ public:
 
     Exchange& exchange() { return *exchange_; }
     SerialDriver& driver() { return *driver_; }
-    RealClock& clock() { return clock_; }
+    Clock& clock() { return clock_; }
     // The built-in analyzer behind the demo port; null without --demo.
     AnalyzerEmulator* demoAnalyzer() { return demo_.get(); }
     // Everything the user should be told about the set-up (the traffic log
@@ -80,7 +84,8 @@ public:
     }
 
 private:
-    RealClock clock_;
+    RealClock realClock_;
+    Clock& clock_;
     QSerialPortLink systemPorts_;
     std::unique_ptr<AnalyzerEmulator> demo_;
     std::unique_ptr<EmulatedLink> demoLink_;

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <memory>
 
+class Clock;
+
 struct CommandLine {
     QString dataDir;      // --data-dir DIR
     QStringList ports;    // --port PATH (repeatable)
@@ -14,6 +16,9 @@ struct CommandLine {
     bool help = false;    // --help, -h: print programUsage() and end
     bool version = false; // --version, -V: print programVersion() and end
     QString error;        // non-empty: the options could not be parsed
+    // Not an option: the clock the analyzer link runs on (null: the real
+    // clock). Tests run the demo port on virtual time with it.
+    Clock* clock = nullptr;
 };
 
 // Parses the program's own options; unknown options are an error.

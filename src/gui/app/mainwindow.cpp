@@ -142,6 +142,7 @@ void MainWindow::setupAnalyzer() {
     // Reading the system's ports is a good part of the start-up: the window
     // is painted first and the list read right after (listPortsOnce()).
     options.listPortsNow = false;
+    options.clock = options_.clock;
     analyzer_ = std::make_unique<AnalyzerConnection>(state_.errors, *this, options);
     QTimer::singleShot(0, this, [this] {
         if (!isVisible()) listPortsOnce(); // nothing to paint first

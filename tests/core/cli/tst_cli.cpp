@@ -115,6 +115,43 @@ bool pageWithIntactElement(quint32 seed, int* page, int* lastDated) {
     return false;
 }
 
+// The analyzer of seed 11 and a database that knows one corroded element
+// more than the analyzer on `page`, and the note and wall thickness only a
+// database has. `page` is -1 when the seed has no such page.
+struct OutdatedFixture {
+    static constexpr quint32 Seed = 11;
+    int page = -1;
+    int last = 0;
+    IndicatorRecord known;
+    RecordDate newer;
+    IndicatorDb db;
+};
+
+OutdatedFixture outdatedFixture() {
+    OutdatedFixture f;
+    if (!pageWithIntactElement(OutdatedFixture::Seed, &f.page, &f.last)) {
+        f.page = -1;
+        return f;
+    }
+    AnalyzerEmulator emu;
+    emu.seed(OutdatedFixture::Seed);
+    f.known = pageToRecord(emu.page(f.page));
+    f.newer = RecordDate{uint8_t(qMax<int>(f.known.dates(f.last).year, 13) + 1), 2, 3};
+    f.known.setDates(f.last + 1, f.newer);
+    f.known.setNote(QStringLiteral("колодец 4"));
+    f.known.setWallThickness(9.5);
+    f.db = fixtureDb();
+    f.db.slot(2) = f.known;
+    return f;
+}
+
+// The answers of downloadOutdatedQuestion's rows (empty: the default).
+QList<QPair<const char*, QString>> outdatedAnswers() {
+    return {{"default keeps", QString()},
+            {"keep", QStringLiteral("keep")},
+            {"write", QStringLiteral("write")}};
+}
+
 } // namespace
 
 class TestCli : public QObject {
@@ -123,6 +160,9 @@ class TestCli : public QObject {
 private:
     QTemporaryDir dir_; // holds the fixture database
     QString dbDir_;
+    // downloadOutdatedQuestion's downloads, some seconds of the analyzer's
+    // pauses each: they go on while the tests before it run.
+    RunsAhead outdatedRuns_;
 
     QStringList withDb(QStringList args) const {
         return QStringList{QStringLiteral("--data-dir"), dbDir_} + args;
@@ -135,6 +175,25 @@ private slots:
         dbDir_ = dir_.filePath(QStringLiteral("data"));
         QVERIFY(QDir().mkpath(dbDir_));
         QVERIFY(writeDb(dbDir_, fixtureDb()));
+        const OutdatedFixture f = outdatedFixture();
+        QVERIFY(f.page >= 0);
+        for (const auto& [name, outdated] : outdatedAnswers()) {
+            QString why;
+            const QString answer = outdated;
+            QVERIFY2(outdatedRuns_.start(
+                         QString::fromLatin1(name),
+                         {"--seed", QString::number(OutdatedFixture::Seed), "--no-pacing"},
+                         [&f, answer](const SimulatorProcess& sim, const QString& data) {
+                             SimRun run;
+                             if (!writeDb(data, f.db)) return run; // no arguments: the run fails
+                             run.args =
+                                 QStringList{"--data-dir", data, "--port", sim.path(), "download"};
+                             if (!answer.isEmpty()) run.args << "--outdated" << answer;
+                             return run;
+                         },
+                         &why),
+                     qPrintable(why));
+        }
     }
 
     void badUsage_data() {
@@ -825,39 +884,27 @@ private slots:
 #endif
     }
 
+    // The downloads of downloadOutdatedQuestion start with the test program
+    // (outdatedRuns_); here they are checked.
     void downloadOutdatedQuestion_data() {
         QTest::addColumn<QString>("outdated"); // empty: the default
-        QTest::newRow("default keeps") << QString();
-        QTest::newRow("keep") << QStringLiteral("keep");
-        QTest::newRow("write") << QStringLiteral("write");
+        for (const auto& [name, outdated] : outdatedAnswers())
+            QTest::newRow(name) << outdated;
     }
     void downloadOutdatedQuestion() {
         QFETCH(QString, outdated);
-        constexpr quint32 seed = 11;
-        int page = -1;
-        int last = 0;
-        QVERIFY(pageWithIntactElement(seed, &page, &last));
-        AnalyzerEmulator emu;
-        emu.seed(seed);
-        // The database knows one corroded element more than the analyzer,
-        // and the note and wall thickness only a database has.
-        IndicatorRecord known = pageToRecord(emu.page(page));
-        const RecordDate newer{uint8_t(qMax<int>(known.dates(last).year, 13) + 1), 2, 3};
-        known.setDates(last + 1, newer);
-        known.setNote(QStringLiteral("колодец 4"));
-        known.setWallThickness(9.5);
-        IndicatorDb db = fixtureDb();
-        db.slot(2) = known;
-
-        SimulatorProcess sim;
-        QString why;
-        QVERIFY2(sim.start({"--seed", QString::number(seed), "--no-pacing"}, &why),
-                 qPrintable(why));
-        QTemporaryDir tmp;
-        QVERIFY(writeDb(tmp.path(), db));
-        QStringList args{"--data-dir", tmp.path(), "--port", sim.path(), "download"};
-        if (!outdated.isEmpty()) args << "--outdated" << outdated;
-        const CliRun r = runCli(args);
+        const OutdatedFixture f = outdatedFixture();
+        QVERIFY(f.page >= 0);
+        const int last = f.last;
+        const IndicatorRecord& known = f.known;
+        const RecordDate& newer = f.newer;
+        const IndicatorDb& db = f.db;
+        const QString name = QString::fromLatin1(QTest::currentDataTag());
+        const CliRun r = outdatedRuns_.finish(name);
+        SimulatorProcess* simulator = outdatedRuns_.simulator(name);
+        QVERIFY(simulator);
+        const SimulatorProcess& sim = *simulator;
+        const QDir tmp(outdatedRuns_.dataDir(name));
         QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
         QCOMPARE(r.errLines(),
                  QStringList{QStringLiteral("В анализаторе по индикатору %1 содержатся устаревшие "
@@ -869,7 +916,7 @@ private slots:
         // record kept whole, the fixture's records untouched, the rest added.
         const bool write = outdated == QLatin1String("write");
         const IndicatorDb expected =
-            coreDownload(seed, false, db, write ? msg::ResYes : msg::ResNo);
+            coreDownload(OutdatedFixture::Seed, false, db, write ? msg::ResYes : msg::ResNo);
         const QByteArray saved = readFile(tmp.filePath(QStringLiteral("Corrodat.Fbd")));
         QVERIFY(saved == expected.toFileImage());
         IndicatorDb back;
@@ -883,7 +930,7 @@ private slots:
             runCli({"--data-dir", tmp.path(), "--port", sim.path(), "image", "--out", imageFile});
         QVERIFY2(img.finished && img.exitCode == 0, qPrintable(img.err));
         const AnalyzerPage after =
-            AnalyzerPage::fromBytes(readFile(imageFile), page * DeviceMemory::PageSize);
+            AnalyzerPage::fromBytes(readFile(imageFile), f.page * DeviceMemory::PageSize);
         QCOMPARE(after.id(), known.id());
         QCOMPARE(after.dates(last + 1) == newer, write);
     }

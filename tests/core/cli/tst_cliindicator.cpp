@@ -1,6 +1,7 @@
 // The indicator commands of corrodat-cli (indicator check, read, program)
 // and access-code programming / extended, as a user runs them: the built
-// program against the simulator tool on a pseudo-terminal.
+// program against the simulator tool on a pseudo-terminal, found there as
+// the port remembered from the last contact.
 
 #include "clirun_helper.h"
 #include "programming/pageview.h"
@@ -19,6 +20,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <vector>
 
 namespace {
 
@@ -67,6 +69,63 @@ QByteArray knownIndicator() {
     return b;
 }
 
+struct ProgramCase {
+    const char* name;
+    QStringList simArgs;
+    QStringList options;
+    QString design;
+};
+
+// The plate stack is the programming run end to end at the line rate.
+std::vector<ProgramCase> programCases() {
+    return {{"plate stack, at the line rate",
+             {"--indicator"},
+             {"--id", "16777215", "--count", "16", "--thickness", "50"},
+             "plate"},
+            {"monolith, older transfer, modes enforced",
+             {"--indicator", "--old-transfer", "--enforce-modes", "--no-pacing"},
+             {"--id", "777", "--count", "2", "--thickness", "300", "--monolith", "120"},
+             "monolith"}};
+}
+
+struct RefusedCase {
+    const char* name;
+    QStringList simArgs;
+    QStringList options;
+    QString err;
+};
+
+std::vector<RefusedCase> refusedCases() {
+    const QStringList ok{"--count", "10", "--thickness", "100"};
+    const QString badNumber = QStringLiteral("Не введен или неверный номер ДЗМ");
+    return {
+        {"not connected", {}, QStringList{"--id", "5"} + ok, NotConnected},
+        {"number 0", {"--indicator"}, QStringList{"--id", "0"} + ok, badNumber},
+        {"number 16777217", {"--indicator"}, QStringList{"--id", "16777217"} + ok, badNumber},
+        {"number -1", {"--indicator"}, QStringList{"--id", "-1"} + ok, badNumber},
+        {"count 17",
+         {"--indicator"},
+         {"--id", "5", "--count", "17", "--thickness", "100"},
+         QStringLiteral("Не введено или неверное количество ИЭ ДЗМ")},
+        {"thickness 301",
+         {"--indicator"},
+         {"--id", "5", "--count", "10", "--thickness", "301"},
+         QStringLiteral("Не введена или неверная толщина ИЭ ДЗМ")},
+        {"first 49",
+         {"--indicator"},
+         QStringList{"--id", "5", "--monolith", "49"} + ok,
+         QStringLiteral("Не введен или неверный шаг толщины ИЭ ДЗМ")},
+        {"a byte not kept",
+         {"--indicator", "--indicator-faulty-byte", "50"},
+         QStringList{"--id", "1"} + ok,
+         QStringLiteral("Обнаружена ошибка Адр. 50    01<>00")},
+    };
+}
+
+QString refusedRunName(const char* row) {
+    return QStringLiteral("refused: ") + QString::fromLatin1(row);
+}
+
 } // namespace
 
 class TestCliIndicator : public QObject {
@@ -74,9 +133,14 @@ class TestCliIndicator : public QObject {
 
 private:
     QTemporaryDir dir_;
+    // The programming runs of programThenRead and programRefused, up to ten
+    // seconds of the analyzer's pauses each: they go on while the tests
+    // before theirs run.
+    RunsAhead programRuns_;
 
-    QStringList onSim(const SimulatorProcess& sim, const QStringList& command) const {
-        return QStringList{"--data-dir", dir_.path(), "--port", sim.path()} + command;
+    // On the simulator's terminal as the port remembered in the data folder.
+    SimRun onSim(const SimulatorProcess& sim, const QStringList& command) const {
+        return onRememberedPort(dir_.path(), sim.path(), command);
     }
     QString writeFile(const QString& name, const QByteArray& bytes) const {
         const QString path = dir_.filePath(name);
@@ -89,6 +153,28 @@ private slots:
     void initTestCase() {
         QVERIFY2(QFileInfo::exists(cliProgram()), qPrintable(cliProgram()));
         QVERIFY(dir_.isValid());
+        for (const ProgramCase& c : programCases()) {
+            QString why;
+            const QStringList command = QStringList{"indicator", "program"} + c.options;
+            QVERIFY2(programRuns_.start(
+                         QString::fromLatin1(c.name), c.simArgs,
+                         [&command](const SimulatorProcess& sim, const QString& data) {
+                             return onRememberedPort(data, sim.path(), command);
+                         },
+                         &why),
+                     qPrintable(why));
+        }
+        for (const RefusedCase& c : refusedCases()) {
+            QString why;
+            const QStringList command = QStringList{"indicator", "program"} + c.options;
+            QVERIFY2(programRuns_.start(
+                         refusedRunName(c.name), c.simArgs + QStringList{"--no-pacing"},
+                         [&command](const SimulatorProcess& sim, const QString& data) {
+                             return onRememberedPort(data, sim.path(), command);
+                         },
+                         &why),
+                     qPrintable(why));
+        }
     }
 
     void badUsage_data() {
@@ -203,26 +289,22 @@ private slots:
     }
 
     // Programmed, then read back with `indicator read` on the same analyzer.
+    // The plate stack is the programming run end to end at the line rate.
+    // The programming runs start with the test program (programRuns_).
     void programThenRead_data() {
-        QTest::addColumn<QStringList>("simArgs");
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("design");
-        QTest::newRow("plate stack")
-            << QStringList{"--indicator"}
-            << QStringList{"--id", "16777215", "--count", "16", "--thickness", "50"} << "plate";
-        QTest::newRow("monolith, older transfer, modes enforced")
-            << QStringList{"--indicator", "--old-transfer", "--enforce-modes"}
-            << QStringList{"--id", "777", "--count", "2", "--thickness", "300", "--monolith", "120"}
-            << "monolith";
+        for (const ProgramCase& c : programCases())
+            QTest::newRow(c.name) << c.options << c.design;
     }
     void programThenRead() {
-        QFETCH(QStringList, simArgs);
         QFETCH(QStringList, options);
         QFETCH(QString, design);
-        SimulatorProcess sim;
-        QString why;
-        QVERIFY2(sim.start(simArgs + QStringList{"--no-pacing"}, &why), qPrintable(why));
-        const CliRun p = runCli(onSim(sim, QStringList{"indicator", "program"} + options));
+        const QString name = QString::fromLatin1(QTest::currentDataTag());
+        const CliRun p = programRuns_.finish(name);
+        SimulatorProcess* simulator = programRuns_.simulator(name);
+        QVERIFY(simulator);
+        const SimulatorProcess& sim = *simulator;
         QVERIFY2(p.finished, qPrintable(p.err));
         QCOMPARE(p.exitCode, 0);
         QCOMPARE(outLines(p.out), (QStringList{"AT2464", "Завершено успешно"}));
@@ -254,41 +336,15 @@ private slots:
     }
 
     void programRefused_data() {
-        QTest::addColumn<QStringList>("simArgs");
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("err");
-        const QStringList ok{"--count", "10", "--thickness", "100"};
-        QTest::newRow("not connected")
-            << QStringList{} << (QStringList{"--id", "5"} + ok) << NotConnected;
-        QTest::newRow("number 0") << QStringList{"--indicator"} << (QStringList{"--id", "0"} + ok)
-                                  << "Не введен или неверный номер ДЗМ";
-        QTest::newRow("number 16777217")
-            << QStringList{"--indicator"} << (QStringList{"--id", "16777217"} + ok)
-            << "Не введен или неверный номер ДЗМ";
-        QTest::newRow("number -1") << QStringList{"--indicator"} << (QStringList{"--id", "-1"} + ok)
-                                   << "Не введен или неверный номер ДЗМ";
-        QTest::newRow("count 17") << QStringList{"--indicator"}
-                                  << QStringList{"--id", "5", "--count", "17", "--thickness", "100"}
-                                  << "Не введено или неверное количество ИЭ ДЗМ";
-        QTest::newRow("thickness 301")
-            << QStringList{"--indicator"}
-            << QStringList{"--id", "5", "--count", "10", "--thickness", "301"}
-            << "Не введена или неверная толщина ИЭ ДЗМ";
-        QTest::newRow("first 49") << QStringList{"--indicator"}
-                                  << (QStringList{"--id", "5", "--monolith", "49"} + ok)
-                                  << "Не введен или неверный шаг толщины ИЭ ДЗМ";
-        QTest::newRow("a byte not kept")
-            << QStringList{"--indicator", "--indicator-faulty-byte", "50"}
-            << (QStringList{"--id", "1"} + ok) << "Обнаружена ошибка Адр. 50    01<>00";
+        for (const RefusedCase& c : refusedCases())
+            QTest::newRow(c.name) << c.options << c.err;
     }
     void programRefused() {
-        QFETCH(QStringList, simArgs);
         QFETCH(QStringList, options);
         QFETCH(QString, err);
-        SimulatorProcess sim;
-        QString why;
-        QVERIFY2(sim.start(simArgs + QStringList{"--no-pacing"}, &why), qPrintable(why));
-        const CliRun r = runCli(onSim(sim, QStringList{"indicator", "program"} + options));
+        const CliRun r = programRuns_.finish(refusedRunName(QTest::currentDataTag()));
         QVERIFY2(r.finished, qPrintable(r.err));
         QCOMPARE(r.exitCode, 1);
         QVERIFY(!r.out.contains("Завершено успешно"));

@@ -129,13 +129,14 @@ class TestCliMemory : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir_;    // the data folder (no files) and the fixture image
+    QTemporaryDir dir_;    // the data folder (no database) and the fixture image
     QString imageFile_;    // the fixture image
     QByteArray image_;     // its bytes
     SimulatorProcess sim_; // serves the fixture for the tests that only read
 
-    QStringList onSim(const SimulatorProcess& sim, const QStringList& command) const {
-        return QStringList{"--data-dir", dir_.path(), "--port", sim.path()} + command;
+    // On the simulator's terminal as the port remembered in the data folder.
+    SimRun onSim(const SimulatorProcess& sim, const QStringList& command) const {
+        return onRememberedPort(dir_.path(), sim.path(), command);
     }
 
     QString writeFile(const QString& name, const QByteArray& bytes) const {

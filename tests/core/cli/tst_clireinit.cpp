@@ -99,17 +99,74 @@ struct Case {
     QStringList err;
 };
 
+const std::vector<Case>& reinitCases() {
+    static const std::vector<Case> cases = {
+        {"newer transfer", {}, OnCable::Initialised, 0, "ИН ДЗМ = 4242\nЗавершено\n", {}},
+        {"older transfer",
+         {"--old-transfer"},
+         OnCable::Initialised,
+         0,
+         "ИН ДЗМ = 4242\nЗавершено\n",
+         {}},
+        {"element 1 corroded", {}, OnCable::Corroded, 1, "ИН ДЗМ = 4242\n", {CorrodedRefusal}},
+        // The indicator keeps byte 50 (0x92) with its lowest bit flipped.
+        {"byte 50 does not read back",
+         {"--indicator-faulty-byte", "50"},
+         OnCable::Initialised,
+         1,
+         "ИН ДЗМ = 4242\n",
+         {"Обнаружена ошибка. 146  147"}},
+        {"no indicator", {}, OnCable::Nothing, 1, "", {"Индикатор не подключен."}},
+        {"mode on refused",
+         {"--unrecognised", "38"},
+         OnCable::Initialised,
+         1,
+         "",
+         {"Команда анализатором не опознана!"}},
+    };
+    return cases;
+}
+
 } // namespace
 
 class TestCliReinit : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir dir_;
+    std::vector<std::unique_ptr<SimulatorProcess>> sims_;
+    std::vector<std::unique_ptr<QProcess>> runs_;
 
 private slots:
+    // The reinitialisations of reinitAgainstTheSimulator start here, each on
+    // a simulator of its own: they wait some twenty seconds on the
+    // analyzer's pauses, while the tests before theirs run.
     void initTestCase() {
         QVERIFY2(QFileInfo::exists(cliProgram()), qPrintable(cliProgram()));
         QVERIFY(dir_.isValid());
+        QFile plain(dir_.filePath("plain.bin"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.write(indicatorMemory(false));
+        plain.close();
+        QFile corroded(dir_.filePath("corroded.bin"));
+        QVERIFY(corroded.open(QIODevice::WriteOnly));
+        corroded.write(indicatorMemory(true));
+        corroded.close();
+
+        // All side by side, and beside the tests before theirs.
+        for (size_t i = 0; i < reinitCases().size(); ++i) {
+            const Case& c = reinitCases()[i];
+            QStringList options = QStringList{"--no-pacing"} + c.simulator;
+            if (c.indicator != OnCable::Nothing)
+                options << "--indicator-image"
+                        << (c.indicator == OnCable::Corroded ? corroded : plain).fileName();
+            sims_.push_back(std::make_unique<SimulatorProcess>());
+            QString why;
+            QVERIFY2(sims_.back()->start(options, &why), qPrintable(why));
+            runs_.push_back(std::make_unique<QProcess>());
+            startCli(*runs_.back(),
+                     {"--data-dir", dir_.path(), "--port", sims_.back()->path(), "--serial-log",
+                      dir_.filePath(QStringLiteral("run%1.log").arg(i)), "indicator", "reinit"});
+        }
     }
 
     void badUsage_data() {
@@ -133,92 +190,6 @@ private slots:
         QVERIFY(r.err.contains(QStringLiteral("\"corrodat-cli indicator --help\"")));
     }
 
-    void reinitAgainstTheSimulator() {
-        const std::vector<Case> cases = {
-            {"newer transfer", {}, OnCable::Initialised, 0, "ИН ДЗМ = 4242\nЗавершено\n", {}},
-            {"older transfer",
-             {"--old-transfer"},
-             OnCable::Initialised,
-             0,
-             "ИН ДЗМ = 4242\nЗавершено\n",
-             {}},
-            {"element 1 corroded", {}, OnCable::Corroded, 1, "ИН ДЗМ = 4242\n", {CorrodedRefusal}},
-            // The indicator keeps byte 50 (0x92) with its lowest bit flipped.
-            {"byte 50 does not read back",
-             {"--indicator-faulty-byte", "50"},
-             OnCable::Initialised,
-             1,
-             "ИН ДЗМ = 4242\n",
-             {"Обнаружена ошибка. 146  147"}},
-            {"no indicator", {}, OnCable::Nothing, 1, "", {"Индикатор не подключен."}},
-            {"mode on refused",
-             {"--unrecognised", "38"},
-             OnCable::Initialised,
-             1,
-             "",
-             {"Команда анализатором не опознана!"}},
-        };
-        QFile plain(dir_.filePath("plain.bin"));
-        QVERIFY(plain.open(QIODevice::WriteOnly));
-        plain.write(indicatorMemory(false));
-        plain.close();
-        QFile corroded(dir_.filePath("corroded.bin"));
-        QVERIFY(corroded.open(QIODevice::WriteOnly));
-        corroded.write(indicatorMemory(true));
-        corroded.close();
-
-        // All side by side.
-        std::vector<std::unique_ptr<SimulatorProcess>> sims;
-        std::vector<std::unique_ptr<QProcess>> runs;
-        for (size_t i = 0; i < cases.size(); ++i) {
-            const Case& c = cases[i];
-            QStringList options = QStringList{"--no-pacing"} + c.simulator;
-            if (c.indicator != OnCable::Nothing)
-                options << "--indicator-image"
-                        << (c.indicator == OnCable::Corroded ? corroded : plain).fileName();
-            sims.push_back(std::make_unique<SimulatorProcess>());
-            QString why;
-            QVERIFY2(sims.back()->start(options, &why), qPrintable(why));
-            runs.push_back(std::make_unique<QProcess>());
-            startCli(*runs.back(),
-                     {"--data-dir", dir_.path(), "--port", sims.back()->path(), "--serial-log",
-                      dir_.filePath(QStringLiteral("run%1.log").arg(i)), "indicator", "reinit"});
-        }
-        for (size_t i = 0; i < cases.size(); ++i) {
-            const Case& c = cases[i];
-            const CliRun r = finishCli(*runs[i]);
-            const QString log = dir_.filePath(QStringLiteral("run%1.log").arg(i));
-            const QList<Exchanged> sent = traffic(log);
-            const QList<int> commands = commandsOf(sent);
-            const QByteArray what = QByteArray(c.name) + ": " + r.err.toUtf8();
-            QVERIFY2(r.finished, what.constData());
-            QVERIFY2(r.exitCode == c.exitCode, what.constData());
-            QVERIFY2(QString::fromUtf8(r.out) == c.out, (what + " / " + r.out).constData());
-            QVERIFY2(r.errLines() == c.err, what.constData());
-            QVERIFY2(commands.contains(38), what.constData());
-            // Mode off last, whenever mode on was answered.
-            const bool modeOn = c.exitCode == 0 || !c.simulator.contains("38");
-            QVERIFY2((commands.last() == 39) == modeOn, what.constData());
-            const int writes =
-                commands.count(22) + commands.count(48) + commands.count(37) + commands.count(54);
-            if (c.exitCode == 0) {
-                // Only the initialisation date changed.
-                QByteArray expected = indicatorMemory(false);
-                expected[0] = expected[1] = expected[2] = 0;
-                QVERIFY2(indicatorAfterWrite(sent) == expected, what.constData());
-                QVERIFY2(commands.contains(37) == c.simulator.contains("--old-transfer"),
-                         what.constData());
-                // No check that the indicator was unplugged: 40 once, in step 2.
-                QVERIFY2(commands.count(40) == 1, what.constData());
-            } else if (c.err.first() != QStringLiteral("Обнаружена ошибка. 146  147")) {
-                QVERIFY2(writes == 0, what.constData()); // refused before anything was written
-            }
-        }
-    }
-
-    // Ctrl+C while the bytes go into the analyzer's buffer: nothing is
-    // written into the indicator, programming mode is switched off, and the
-    // command says it was stopped.
     void stopsOnInterrupt() {
 #ifndef Q_OS_UNIX
         QSKIP("needs POSIX signals");
@@ -256,6 +227,45 @@ private slots:
         QVERIFY(commands.count(48) < 64);
 #endif
     }
+
+    void reinitAgainstTheSimulator() {
+        const std::vector<Case>& cases = reinitCases();
+        QCOMPARE(runs_.size(), cases.size());
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const Case& c = cases[i];
+            const CliRun r = finishCli(*runs_[i]);
+            const QString log = dir_.filePath(QStringLiteral("run%1.log").arg(i));
+            const QList<Exchanged> sent = traffic(log);
+            const QList<int> commands = commandsOf(sent);
+            const QByteArray what = QByteArray(c.name) + ": " + r.err.toUtf8();
+            QVERIFY2(r.finished, what.constData());
+            QVERIFY2(r.exitCode == c.exitCode, what.constData());
+            QVERIFY2(QString::fromUtf8(r.out) == c.out, (what + " / " + r.out).constData());
+            QVERIFY2(r.errLines() == c.err, what.constData());
+            QVERIFY2(commands.contains(38), what.constData());
+            // Mode off last, whenever mode on was answered.
+            const bool modeOn = c.exitCode == 0 || !c.simulator.contains("38");
+            QVERIFY2((commands.last() == 39) == modeOn, what.constData());
+            const int writes =
+                commands.count(22) + commands.count(48) + commands.count(37) + commands.count(54);
+            if (c.exitCode == 0) {
+                // Only the initialisation date changed.
+                QByteArray expected = indicatorMemory(false);
+                expected[0] = expected[1] = expected[2] = 0;
+                QVERIFY2(indicatorAfterWrite(sent) == expected, what.constData());
+                QVERIFY2(commands.contains(37) == c.simulator.contains("--old-transfer"),
+                         what.constData());
+                // No check that the indicator was unplugged: 40 once, in step 2.
+                QVERIFY2(commands.count(40) == 1, what.constData());
+            } else if (c.err.first() != QStringLiteral("Обнаружена ошибка. 146  147")) {
+                QVERIFY2(writes == 0, what.constData()); // refused before anything was written
+            }
+        }
+    }
+
+    // Ctrl+C while the bytes go into the analyzer's buffer: nothing is
+    // written into the indicator, programming mode is switched off, and the
+    // command says it was stopped.
 };
 
 QTEST_GUILESS_MAIN(TestCliReinit)

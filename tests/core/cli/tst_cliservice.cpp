@@ -55,14 +55,37 @@ const QStringList ServiceValues{"--seed",          "3",
 
 } // namespace
 
+namespace {
+QString infoRunName(bool oldSet) {
+    return oldSet ? QStringLiteral("old command set") : QStringLiteral("new command set");
+}
+} // namespace
+
 class TestCliService : public QObject {
     Q_OBJECT
 
 private:
-    EmptyDataDir dir_; // a data folder without files: nothing read, nothing written
+    EmptyDataDir dir_; // a data folder without a database; the tool writes nothing there
+    // `info --json` on both command sets, started first: the old set's 500
+    // page requests take half a minute of the analyzer's pauses.
+    RunsAhead infoRuns_;
 
 private slots:
-    void initTestCase() { dir_.verifyReady(); }
+    void initTestCase() {
+        dir_.verifyReady();
+        for (const bool oldSet : {false, true}) {
+            QStringList simArgs = ServiceValues;
+            if (oldSet) simArgs << "--old-protocol";
+            QString why;
+            QVERIFY2(infoRuns_.start(
+                         infoRunName(oldSet), simArgs,
+                         [](const SimulatorProcess& sim, const QString& data) {
+                             return onRememberedPort(data, sim.path(), {"info", "--json"});
+                         },
+                         &why),
+                     qPrintable(why));
+        }
+    }
 
     void badUsage_data() {
         QTest::addColumn<QStringList>("args");
@@ -185,12 +208,8 @@ private slots:
     }
     void infoJson() {
         QFETCH(bool, oldSet);
-        SimulatorProcess sim;
         QString why;
-        QStringList simArgs = ServiceValues;
-        if (oldSet) simArgs << "--old-protocol";
-        QVERIFY2(sim.start(simArgs, &why), qPrintable(why));
-        const CliRun r = runCli(dir_.onSim(sim, {"info", "--json"}));
+        const CliRun r = infoRuns_.finish(infoRunName(oldSet));
         QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
         QCOMPARE(r.err, QString());
         const QList<Row> rows = rowsOf(r.out, &why);

@@ -20,10 +20,28 @@ class TestCliSettings : public QObject {
     Q_OBJECT
 
 private:
-    EmptyDataDir dir_; // a data folder without files
+    EmptyDataDir dir_; // a data folder without a database
+    // refusedValues reads the info of a fresh simulator before each row (a
+    // second of the analyzer's pauses): these runs start with the test
+    // program, one for each row, and each row takes the next one.
+    static constexpr int FreshInfoRuns = 12;
+    RunsAhead freshInfo_;
+    int freshInfoTaken_ = 0;
 
 private slots:
-    void initTestCase() { dir_.verifyReady(); }
+    void initTestCase() {
+        dir_.verifyReady();
+        for (int i = 0; i < FreshInfoRuns; ++i) {
+            QString why;
+            QVERIFY2(freshInfo_.start(
+                         QString::number(i), {"--no-pacing"},
+                         [](const SimulatorProcess& sim, const QString& data) {
+                             return onRememberedPort(data, sim.path(), {"info", "--json"});
+                         },
+                         &why),
+                     qPrintable(why));
+        }
+    }
 
     void setThenRead_data() {
         QTest::addColumn<QStringList>("simArgs");
@@ -184,20 +202,32 @@ private slots:
         QFETCH(QStringList, set);
         QFETCH(QString, warning);
         QFETCH(QString, row);
-        SimulatorProcess sim;
-        QString why;
-        QVERIFY2(sim.start({"--no-pacing"}, &why), qPrintable(why));
-        const CliRun before = runCli(dir_.onSim(sim, {"info", "--json"}));
+        // A fresh simulator and its info: one started ahead while there is
+        // one left, else started now.
+        SimulatorProcess ownSim;
+        SimulatorProcess* sim = &ownSim;
+        CliRun before;
+        if (freshInfoTaken_ < FreshInfoRuns) {
+            const QString name = QString::number(freshInfoTaken_++);
+            before = freshInfo_.finish(name);
+            sim = freshInfo_.simulator(name);
+            QVERIFY(sim);
+        } else {
+            QString why;
+            QVERIFY2(ownSim.start({"--no-pacing"}, &why), qPrintable(why));
+            before = runCli(dir_.onSim(ownSim, {"info", "--json"}));
+        }
         QVERIFY2(before.finished && before.exitCode == 0, qPrintable(before.err));
 
         QTemporaryDir data;
-        const CliRun r = runCli(QStringList{"--data-dir", data.path(), "--port", sim.path()} + set);
+        const CliRun r =
+            runCli(QStringList{"--data-dir", data.path(), "--port", sim->path()} + set);
         QVERIFY2(r.finished, qPrintable(r.err));
         QCOMPARE(r.exitCode, 1);
         QVERIFY(r.out.isEmpty());
         QCOMPARE(r.errLines(), QStringList{warning});
         // Nothing was written: neither the analyzer nor the settings file.
-        const CliRun after = runCli(dir_.onSim(sim, {"info", "--json"}));
+        const CliRun after = runCli(dir_.onSim(*sim, {"info", "--json"}));
         QVERIFY2(after.finished && after.exitCode == 0, qPrintable(after.err));
         QCOMPARE(rowValue(after.out, row), rowValue(before.out, row));
         QVERIFY(!rowValue(after.out, row).isEmpty());

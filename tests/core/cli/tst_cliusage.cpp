@@ -205,7 +205,9 @@ private slots:
         QVERIFY(readFile(work.filePath(QStringLiteral("-x.xml"))).startsWith("<?xml"));
     }
 
-    // "-" as the output file: standard output, no file named "-".
+    // "-" as the output file: standard output, no file named "-". The image
+    // is the whole-image read end to end at the line rate in real time (the
+    // tool's demo port runs on the real clock).
     void dashIsStandardOutput_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QByteArray>("starts");

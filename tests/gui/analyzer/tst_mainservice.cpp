@@ -1,5 +1,5 @@
 // The analyzer's service commands from the main window's menu, against the
-// demo analyzer (the built-in one at the line rate, real time): the service
+// demo analyzer (the built-in one, on virtual time): the service
 // information list in its window, the firmware version, and the factory
 // set-up end to end with its progress window and the memory-chip question.
 
@@ -207,13 +207,16 @@ void TestMainService::failedReadShowsNoList() {
     // the list stops after its first requests.
     w.analyzer().demoAnalyzer()->setForgottenCommands({Command::UsedPageCount});
     bool shown = false;
-    QTimer probe;
-    probe.setInterval(10);
-    connect(&probe, &QTimer::timeout, this, [&] {
+    const auto look = [&] {
         if (!w.serviceInfoDialog->isVisible()) return;
         shown = true;
         w.serviceInfoDialog->close();
-    });
+    };
+    // In a dialog's own loop, and at every wait of the exchange.
+    QTimer probe;
+    probe.setInterval(10);
+    connect(&probe, &QTimer::timeout, this, look);
+    const WaitProbe atWaits(look);
     probe.start();
     DialogAnswers answers;
     answers.start();
@@ -260,9 +263,7 @@ void TestMainService::factorySetupFromTheMenu() {
     QList<int> tickCounts;
     bool commandsOn = false, sawBusy = false;
     QRect progressFrame;
-    QTimer probe;
-    probe.setInterval(15);
-    connect(&probe, &QTimer::timeout, this, [&] {
+    const auto look = [&] {
         if (!w.exchange().busy()) return;
         sawBusy = true;
         for (QAction* a : {w.actions.readServiceInformation, w.actions.firmwareVersion,
@@ -275,7 +276,12 @@ void TestMainService::factorySetupFromTheMenu() {
         for (QCheckBox* box : p->stepBoxes)
             n += box->isChecked() ? 1 : 0;
         if (tickCounts.isEmpty() || tickCounts.last() != n) tickCounts << n;
-    });
+    };
+    // In the questions' own loops, and at every wait of the exchange.
+    QTimer probe;
+    probe.setInterval(15);
+    connect(&probe, &QTimer::timeout, this, look);
+    const WaitProbe atWaits(look);
     probe.start();
     setup.start();
     DialogAnswers answers;

@@ -1,8 +1,9 @@
 // The memory dump window: the text of an image in both modes, the status
 // panels, the explanation of the byte under the text cursor, the hint over
 // the byte columns; and the main window's "Дамп памяти анализатора" against
-// the demo analyzer, on success and on a silent analyzer. Saves pictures of
-// the window in both modes under the build folder.
+// the demo analyzer (on virtual time), on success and on a silent
+// analyzer. Saves pictures of the window in both modes under the build
+// folder.
 
 #include "analyzer/memorydumpwindow.h"
 #include "app/mainwindow.h"
@@ -24,6 +25,7 @@
 #include <QTextBlock>
 #include <QtTest>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -387,14 +389,17 @@ void TestMemoryDumpWindow::menuShowsTheAnalyzersMemory() {
 
     // While the image comes in, the analyzer commands are off.
     bool sawBusy = false, sawEnabledWhileBusy = false;
-    QTimer probe;
-    probe.setInterval(25);
-    connect(&probe, &QTimer::timeout, this, [&] {
+    const auto look = [&] {
         if (!w.exchange().busy()) return;
         sawBusy = true;
         for (QAction* a : {w.actions.memoryDump, w.actions.download, w.actions.setDateTime})
             sawEnabledWhileBusy |= a->isEnabled();
-    });
+    };
+    // In the dump window's own loop, and at every wait of the exchange.
+    QTimer probe;
+    probe.setInterval(25);
+    connect(&probe, &QTimer::timeout, this, look);
+    std::optional<WaitProbe> atWaits(std::in_place, look);
     probe.start();
     MemoryDumpWindow* first = nullptr;
     const bool opened = whileDumpOpen(w, [&](MemoryDumpWindow& dump) {
@@ -413,6 +418,7 @@ void TestMemoryDumpWindow::menuShowsTheAnalyzersMemory() {
         QCOMPARE(dump.mode(), memorydump::Mode::Decimal);
     });
     probe.stop();
+    atWaits.reset();
     QVERIFY(opened);
     QVERIFY(sawBusy);
     QVERIFY(!sawEnabledWhileBusy);

@@ -26,6 +26,8 @@
 #include <QMenu>
 #include <QtTest>
 
+#include <optional>
+
 namespace {
 
 const QColor Aqua(0, 255, 255);
@@ -311,16 +313,19 @@ void TestMemoryMapWindow::mainWindowKeepsTheMap() {
     // While the map loads: the main window's analyzer commands and the
     // map's own "Загрузить" are off.
     bool sawBusy = false, sawEnabledWhileBusy = false;
-    QTimer probe;
-    probe.setInterval(10);
-    connect(&probe, &QTimer::timeout, this, [&] {
+    const auto look = [&] {
         if (!w.exchange().busy()) return;
         sawBusy = true;
         for (QAction* a : {w.actions.memoryMap, w.actions.readDeletePage, w.actions.download,
                            w.actions.clearAnalyzerMemory})
             sawEnabledWhileBusy |= a->isEnabled();
         sawEnabledWhileBusy |= w.memoryMapWindow()->loadButton->isEnabled();
-    });
+    };
+    // In a dialog's own loop, and at every wait of the exchange.
+    QTimer probe;
+    probe.setInterval(10);
+    connect(&probe, &QTimer::timeout, this, look);
+    std::optional<WaitProbe> atWaits;
 
     QStringList firstList;
     QImage firstImage;
@@ -329,7 +334,9 @@ void TestMemoryMapWindow::mainWindowKeepsTheMap() {
         MemoryMapWindow* map = w.memoryMapWindow();
         shown = QApplication::activeModalWidget();
         probe.start();
+        atWaits.emplace(look);
         map->load();
+        atWaits.reset();
         probe.stop();
         firstList = listTexts(map->numberList);
         firstImage = map->mapImage();
@@ -379,22 +386,20 @@ void TestMemoryMapWindow::closingDuringALoadStopsIt() {
 
     // The close comes once the pages are on their way in.
     bool closedWhileBusy = false, stayedOpen = false;
-    QTimer probe;
-    probe.setInterval(10);
-    connect(&probe, &QTimer::timeout, this, [&] {
+    const auto closeWhileLoading = [&] {
         if (closedWhileBusy || !w.exchange().busy() || w.progressBar->position() == 0) return;
         closedWhileBusy = true;
         w.memoryMapWindow()->close();
         stayedOpen = w.memoryMapWindow()->isVisible();
-    });
+    };
+    // At a wait of the exchange, as a timer would.
+    const WaitProbe closer(closeWhileLoading);
     bool busyAfter = true;
     int listed = -1;
     QColor cell;
     QTimer::singleShot(0, this, [&] {
         MemoryMapWindow* map = w.memoryMapWindow();
-        probe.start();
         map->load();
-        probe.stop();
         busyAfter = w.exchange().busy();
         listed = map->numberList->count();
         cell = cellColour(*map, 0);

@@ -1,9 +1,10 @@
 // The analyzer commands of the main window on the demo port (the built-in
-// analyzer at the line rate, real time): reading it into the table, writing a
-// record back through the real message dialogs, the clearing questions, the
-// commands being off while the analyzer is busy, stopping a download,
-// ending the program during one, and a traffic log whose disk is full.
-// Saves a picture of the window after the download under the build folder.
+// analyzer, on virtual time; the first download end to end at the line rate
+// in real time): reading it into the table, writing a record back through
+// the real message dialogs, the clearing questions, the commands being off
+// while the analyzer is busy, stopping a download, ending the program
+// during one, and a traffic log whose disk is full. Saves a picture of the
+// window after the download under the build folder.
 
 #include "analyzer/pages.h"
 #include "app/mainwindow.h"
@@ -147,8 +148,10 @@ void TestMainDownload::download(MainWindow& w) {
     w.actions.download->trigger();
 }
 
+// End to end in real time: the demo analyzer at the line rate, as the
+// program runs it.
 void TestMainDownload::downloadFillsTheTable() {
-    MainWindow w(*state_, demoCommandLine());
+    MainWindow w(*state_, lineRateDemoCommandLine());
     w.resize(1005, 640);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -277,9 +280,7 @@ void TestMainDownload::exitDuringADownload() {
     const int pages = usedPages(*w.analyzer().demoAnalyzer());
 
     bool askedWhileReading = false;
-    QTimer closer;
-    closer.setInterval(50);
-    connect(&closer, &QTimer::timeout, this, [&] {
+    const auto close = [&] {
         if (askedWhileReading || !readingPages(w, pages)) return;
         askedWhileReading = true;
         switch (ExitWay(way)) {
@@ -293,13 +294,13 @@ void TestMainDownload::exitDuringADownload() {
             w.windowHandle()->close();
             break;
         }
-    });
+    };
+    // While the pages come in: at a wait of the exchange, as a timer would.
+    const WaitProbe closer(close);
     DialogAnswers answers;
     answers.buttons = {interrupt ? 1 : 2, 3}; // Yes or No, then Cancel to the exit question
     answers.start();
-    closer.start();
     download(w);
-    closer.stop();
     if (interrupt) QTRY_COMPARE_WITH_TIMEOUT(answers.texts.size(), 2, 10000);
     answers.stop();
 
@@ -360,9 +361,8 @@ void TestMainDownload::cancelStopsADownload() {
 
     bool cancelled = false;
     bool entryOnWhileReading = false;
-    QTimer canceller;
-    canceller.setInterval(50);
-    connect(&canceller, &QTimer::timeout, this, [&] {
+    // While the pages come in: at a wait of the exchange, as a timer would.
+    const WaitProbe canceller([&] {
         if (cancelled || !readingPages(w, pages)) return;
         entryOnWhileReading = w.actions.cancelOperation->isEnabled();
         cancelled = true;
@@ -373,9 +373,7 @@ void TestMainDownload::cancelStopsADownload() {
     });
     DialogAnswers answers; // closes any message, so that a failure cannot hang
     answers.start();
-    canceller.start();
     download(w);
-    canceller.stop();
     answers.stop();
 
     QVERIFY(cancelled);
