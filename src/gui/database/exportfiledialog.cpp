@@ -10,16 +10,16 @@ struct FormatFilter {
     const char* suffix;
 };
 
-const FormatFilter kFilters[] = {
+const FormatFilter FormatFilters[] = {
     {reports::ExportFormat::Xml, "Excel XML (*.xml)", "xml"},
     {reports::ExportFormat::Xlsx, "Книга Excel (*.xlsx)", "xlsx"},
     {reports::ExportFormat::Csv, "CSV, разделитель «;» (*.csv)", "csv"},
 };
 
 const FormatFilter& filterOf(const QString& filter) {
-    for (const FormatFilter& f : kFilters)
+    for (const FormatFilter& f : FormatFilters)
         if (filter == QString::fromUtf8(f.filter)) return f;
-    return kFilters[0];
+    return FormatFilters[0];
 }
 
 // The dialog of chooseExcelFile: the chosen filter's extension is the
@@ -44,7 +44,7 @@ void setupExcelFileDialog(QFileDialog& dialog) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     QStringList filters;
-    for (const FormatFilter& f : kFilters)
+    for (const FormatFilter& f : FormatFilters)
         filters << QString::fromUtf8(f.filter);
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters.first());
