@@ -5,9 +5,9 @@
 //
 //   bench_database [runs]   (default 51)
 
+#include "benchstats.h"
 #include "database/dbimage.h"
 #include "database/indicatordb.h"
-#include "benchstats.h"
 #include "recordbuilder.h"
 
 #include <QCoreApplication>

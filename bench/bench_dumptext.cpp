@@ -5,8 +5,8 @@
 //   bench_dumptext [runs] [seed]   (default 41 runs, seed 7)
 
 #include "analyzer/memorydump.h"
-#include "emulator/analyzeremulator.h"
 #include "benchstats.h"
+#include "emulator/analyzeremulator.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

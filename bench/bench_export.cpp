@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
         const reports::ExportResult result = reports::exportTable(state, order, file, op, today);
         whole.push_back(t.nsecsElapsed() / 1e6);
         if (result != reports::ExportResult::Saved || op.messages.size() != 1) {
-            std::fprintf(stderr, "export failed or warned (%d messages): %s\n", int(op.messages.size()),
-                         qPrintable(op.texts().join(QLatin1Char('\n'))));
+            std::fprintf(stderr, "export failed or warned (%d messages): %s\n",
+                         int(op.messages.size()), qPrintable(op.texts().join(QLatin1Char('\n'))));
             return 1;
         }
 

@@ -101,8 +101,8 @@ int run(const QString& simulator, int runs) {
     const double pauses = StagePauses * double(ip::StagePauseMs);
     const double withWrites = traffic.expectedMs + pauses;
     std::printf("simulator on %s, %d runs\n", qPrintable(link.path()), runs);
-    std::printf("programming run: wall median %.1f ms (min %.1f, max %.1f)\n", m,
-                sum.minMs, sum.maxMs);
+    std::printf("programming run: wall median %.1f ms (min %.1f, max %.1f)\n", m, sum.minMs,
+                sum.maxMs);
     std::printf("  %d requests, %d bytes: line time %.1f ms\n", traffic.requests, traffic.bytes(),
                 line);
     std::printf("  prescribed pauses %d x %d ms = %.0f ms\n", StagePauses, ip::StagePauseMs,

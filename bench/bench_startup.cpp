@@ -15,8 +15,8 @@
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QString program = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                     : QStringLiteral(CORRODAT_APP);
+    const QString program =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(CORRODAT_APP);
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
 
     std::vector<double> shownWall, shownCpu, settledCpu;

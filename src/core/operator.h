@@ -44,5 +44,8 @@ public:
     virtual void progress(int position, int maximum) = 0;
     // The platform's standard message box (used where the program's own dialog
     // is not available, e.g. the serial driver's error report). level 0: error.
-    virtual void standardBox(const QString& text, int level) { message(QString(), text, msg::Error, msg::Ok); (void)level; }
+    virtual void standardBox(const QString& text, int level) {
+        message(QString(), text, msg::Error, msg::Ok);
+        (void)level;
+    }
 };

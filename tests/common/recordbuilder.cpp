@@ -5,7 +5,8 @@
 #include <QRandomGenerator>
 #include <QString>
 
-IndicatorRecord plate(uint32_t id, int n, uint16_t t, RecordDate init, const QList<RecordDate>& dates) {
+IndicatorRecord plate(uint32_t id, int n, uint16_t t, RecordDate init,
+                      const QList<RecordDate>& dates) {
     IndicatorRecord r;
     r.setId(id);
     r.setMadeYear(11);

@@ -29,8 +29,7 @@ public:
 
     int message(const QString& suffix, const QString& text, int kind, int buttons) override {
         messages.append({suffix, text, kind, buttons});
-        if (answers.empty())
-            return defaultAnswer;
+        if (answers.empty()) return defaultAnswer;
         const int a = answers.front();
         answers.pop_front();
         return a;
@@ -39,13 +38,11 @@ public:
                                  bool) override {
         messages.append({QString(), prompt, -1, 0});
         presets.append(preset);
-        if (inputs.empty())
-            return std::nullopt;
+        if (inputs.empty()) return std::nullopt;
         const bool given = inputs.front().has_value();
         const QString text = given ? *inputs.front() : QString();
         inputs.pop_front();
-        if (!given)
-            return std::nullopt;
+        if (!given) return std::nullopt;
         return text;
     }
     void status(const QString& text) override { statuses.append(text); }

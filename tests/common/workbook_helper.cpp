@@ -6,7 +6,7 @@
 namespace wbtest {
 
 IndicatorRecord plateRecord(uint32_t id, int n, int thicknessUm, RecordDate init,
-                             std::initializer_list<RecordDate> elementDates) {
+                            std::initializer_list<RecordDate> elementDates) {
     IndicatorRecord r;
     r.setId(id);
     r.setMadeYear(init.year ? init.year : 12);

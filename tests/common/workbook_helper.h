@@ -16,7 +16,7 @@ namespace wbtest {
 // initialisation date (also Dates[0]) and the element dates 1.. (an empty
 // RecordDate for an intact element).
 IndicatorRecord plateRecord(uint32_t id, int n, int thicknessUm, RecordDate init,
-                             std::initializer_list<RecordDate> elementDates = {});
+                            std::initializer_list<RecordDate> elementDates = {});
 
 struct Cell {
     QString text;

@@ -2,7 +2,6 @@
 
 #include "analyzer/pages.h"
 #include "reports/tableexport.h"
-#include "reports/tableexport.h"
 
 #include <QRegularExpression>
 #include <QtGlobal>
@@ -361,12 +360,12 @@ const Option format{"--format", true, [](CliOptions& o, const QString& v) {
                     }};
 
 // export --format xml|xlsx|csv and --separator C (one character, or tab).
-const Option exportFormat{"--format", true, [](CliOptions& o, const QString& v) {
-                              o.exportFormat = v;
-                              if (reports::exportFormatFromName(v)) return QString();
-                              return QStringLiteral("--format takes xml, xlsx or csv, not \"%1\"")
-                                  .arg(v);
-                          }};
+const Option exportFormat{
+    "--format", true, [](CliOptions& o, const QString& v) {
+        o.exportFormat = v;
+        if (reports::exportFormatFromName(v)) return QString();
+        return QStringLiteral("--format takes xml, xlsx or csv, not \"%1\"").arg(v);
+    }};
 
 const Option separator{
     "--separator", true, [](CliOptions& o, const QString& v) {

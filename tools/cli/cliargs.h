@@ -63,7 +63,7 @@ struct CliOptions {
     QString file;                          // export: FILE; image: --out FILE
     QString exportFormat; // export: --format xml|xlsx|csv (empty: by FILE's extension)
     QString separator;    // export: --separator C, the CSV fields' (empty: ";")
-    Outdated outdated = Outdated::Keep;    // download: --outdated
+    Outdated outdated = Outdated::Keep; // download: --outdated
 
     // chart: --kind (chart also takes ID, --virtual, --today and --json)
     std::optional<ChartKind> chartKind;

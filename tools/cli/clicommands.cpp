@@ -1098,7 +1098,8 @@ const QList<CommandEntry>& commandTable() {
          {{argument::recordId, "chart needs an ID"}},
          PlainArguments,
          [](const CliOptions& o) {
-             if (!o.chartKind) return QStringLiteral("chart needs --kind %1").arg(chartKindChoices());
+             if (!o.chartKind)
+                 return QStringLiteral("chart needs --kind %1").arg(chartKindChoices());
              if (!o.json) return QStringLiteral("chart is printed as JSON only: give --json");
              return QString();
          },

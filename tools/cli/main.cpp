@@ -22,9 +22,8 @@ int main(int argc, char** argv) {
     // --help and --version answer without the analyzer, whatever else the
     // line holds; after a command, --help is that command's usage.
     if (options.help) {
-        const QString text = !options.command
-                                 ? cli::usageText()
-                                 : cli::commandUsageText(*options.command);
+        const QString text =
+            !options.command ? cli::usageText() : cli::commandUsageText(*options.command);
         std::fputs(text.toUtf8().constData(), stdout);
         return 0;
     }

@@ -106,7 +106,7 @@ struct RecordFigures {
     std::array<double, MaxElements> chartTimes{};
     std::array<int32_t, MaxElements> chartDays{};
 
-    RecordDate today;       // the run's today as (year - 2000, month, day)
+    RecordDate today;   // the run's today as (year - 2000, month, day)
     QString todayTitle; // "  [" today in the system short date format "]"
 
     // The graph window's rate: " >44" when unbounded, rateText otherwise.

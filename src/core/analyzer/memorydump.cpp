@@ -1,8 +1,8 @@
 #include "analyzer/memorydump.h"
 
 #include "analyzer/analyzerops.h"
-#include "analyzer/pages.h"
 #include "analyzer/pagereads.h"
+#include "analyzer/pages.h"
 #include "operator.h"
 #include "protocol/exchange.h"
 
@@ -140,8 +140,8 @@ QString pageMeaning(int address) {
         return QString::fromUtf8(init[size_t(o)]) + page;
     }
     if (o <= 47) {
-        static const std::array<const char*, 3> element = {
-            "Год активации ЭИ", "Месяц активации ЭИ", "День активации ЭИ"};
+        static const std::array<const char*, 3> element = {"Год активации ЭИ", "Месяц активации ЭИ",
+                                                           "День активации ЭИ"};
         return QString::fromUtf8(element[size_t(o % 3)]) +
                QStringLiteral(" [%1:%2]").arg(r).arg(o / 3);
     }
@@ -173,13 +173,13 @@ namespace {
 
 // Calls `dataLine(a)` for every line of data and `blank()` for each blank
 // line, in order.
-template <typename DataLine, typename Blank>
-void forEachLine(DataLine dataLine, Blank blank) {
+template <typename DataLine, typename Blank> void forEachLine(DataLine dataLine, Blank blank) {
     int counter = 0;
     for (int a = 0; a < ImageSize; a += BytesPerLine) {
         dataLine(a);
         ++counter;
-        const int perBlock = a + BytesPerLine < ServiceBlocksFrom ? LinesPerPage : LinesPerServiceBlock;
+        const int perBlock =
+            a + BytesPerLine < ServiceBlocksFrom ? LinesPerPage : LinesPerServiceBlock;
         if (counter == perBlock) {
             blank();
             counter = 0;
@@ -218,9 +218,8 @@ Explanation explainAddress(const QByteArray& image, int address) {
     if (address < 0 || address >= ImageSize) return {};
     if (address >= PagesEnd && address < UnnamedEnd) return {};
     Explanation e;
-    e.address = QStringLiteral("%1 [%2]")
-                    .arg(address)
-                    .arg(QStringLiteral("%1").arg(address, 4, 16, QLatin1Char('0')).toUpper());
+    e.address = QStringLiteral("%1 [%2]").arg(address).arg(
+        QStringLiteral("%1").arg(address, 4, 16, QLatin1Char('0')).toUpper());
     if (address < PagesEnd) {
         e.meaning = pageMeaning(address);
         return e;

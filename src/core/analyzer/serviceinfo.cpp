@@ -63,7 +63,8 @@ const QString& pagesTitle() {
 }
 
 void addPageLine(ServiceList& list, int page, bool used) {
-    list.addLine(QString::number(page), used ? QStringLiteral("  Занята") : QStringLiteral("  Свободна"),
+    list.addLine(QString::number(page),
+                 used ? QStringLiteral("  Занята") : QStringLiteral("  Свободна"),
                  used ? Red : Green);
 }
 

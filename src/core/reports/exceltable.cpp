@@ -103,7 +103,8 @@ constexpr Column Columns[FirstElementColumn] = {
          if (r.monolithic() == 0)
              return numberCell(f.real.thicknessText, r.elementThickness() / 1000.0, 3);
          return numberCell(f.real.thicknessText, r.firstElementThickness() / 1000.0, 3,
-                           QLatin1Char('/') + formatWidthDecimals(r.thicknessStep() / 1000.0, 5, 3));
+                           QLatin1Char('/') +
+                               formatWidthDecimals(r.thicknessStep() / 1000.0, 5, 3));
      }},
     {100, "Толщина пакета, мм", "Общая или суммарная толщина всех ЭИ ДЗМ", StyleData,
      [](R, F f) {

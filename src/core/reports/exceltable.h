@@ -56,8 +56,8 @@ struct FigureValues {
 // The export's texts of one record: most columns from the figures with the
 // virtual calculation off, the virtual rate from the run with it on.
 struct RowFigures {
-    FigureTexts real;    // figure texts of the run without virtual element
-    QString virtualRate; // rateText of the run with the virtual element
+    FigureTexts real;           // figure texts of the run without virtual element
+    QString virtualRate;        // rateText of the run with the virtual element
     FigureValues realValues;    // behind `real` (defaults when it computed nothing)
     FigureValues virtualValues; // behind `virtualRate`
 };

@@ -30,8 +30,8 @@ struct Border {
 };
 
 struct FontStyle {
-    QString name;                  // empty: the program's default font
-    double size = 0;               // points; 0: default
+    QString name;                   // empty: the program's default font
+    double size = 0;                // points; 0: default
     std::optional<uint32_t> colour; // Windows colour value 0x00BBGGRR
     bool bold = false;
 };

@@ -27,10 +27,15 @@ struct FileKind {
     int updateButtons;
 };
 
-const FileKind Database{&Paths::dbFileName, true, "Файл базы данных не найден!",
+const FileKind Database{&Paths::dbFileName,
+                        true,
+                        "Файл базы данных не найден!",
                         "Вы хотите обновить базу данных?",
-                        "Вы хотите удалить содержимое базы данных?", msg::YesNoCancel};
-const FileKind Archive{&Paths::archiveFileName, false, "Файл архивной базы данных не найден!",
+                        "Вы хотите удалить содержимое базы данных?",
+                        msg::YesNoCancel};
+const FileKind Archive{&Paths::archiveFileName,
+                       false,
+                       "Файл архивной базы данных не найден!",
                        "Вы хотите обновить архивную базу данных?",
                        "Вы хотите удалить содержимое архивной базы данных?",
                        msg::YesNoCancel | msg::FocusOnNo};

@@ -87,9 +87,8 @@ QPixmap MessageDialog::iconPicture(int set, int kind) const {
     static const std::array<const char*, msgdlg::KindCount> themed{
         "dialog-information", "dialog-question", "dialog-warning", "dialog-error"};
     const QIcon fallback = style()->standardIcon(standard[size_t(kind)], nullptr, this);
-    const QIcon icon = set == 0
-                           ? fallback
-                           : QIcon::fromTheme(QString::fromLatin1(themed[size_t(kind)]), fallback);
+    const QIcon icon =
+        set == 0 ? fallback : QIcon::fromTheme(QString::fromLatin1(themed[size_t(kind)]), fallback);
     return icon.pixmap(msgdlg::IconSize, msgdlg::IconSize);
 }
 

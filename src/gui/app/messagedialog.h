@@ -30,8 +30,8 @@ public:
     // in dialogResult(). kind 0..3 (Information, Confirmation, Warning, Error);
     // suffix is used by Error only ("Error [suffix]"); buttons is a bit set
     // (msg::Button), plus msg::FocusOnNo to start the keyboard focus on "No"
-    // (else "Cancel") instead of the first button. Called while the dialog is already open (a timer's
-    // message over a question), the message gets a window of its own.
+    // (else "Cancel") instead of the first button. Called while the dialog is already open (a
+    // timer's message over a question), the message gets a window of its own.
     int showMessage(const QString& suffix, const QString& text, int kind, int buttons);
 
     // Everything showMessage does before showing: lines, sizes, caption,

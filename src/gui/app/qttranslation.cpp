@@ -6,9 +6,9 @@
 #include <QTranslator>
 
 bool installQtTranslation(QCoreApplication& app) {
-    const QStringList folders{
-        QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
-        QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+    const QStringList folders{QCoreApplication::applicationDirPath() +
+                                  QStringLiteral("/translations"),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
     auto* translator = new QTranslator(&app);
     for (const QString& folder : folders) {
         if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),

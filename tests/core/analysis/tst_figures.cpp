@@ -368,7 +368,8 @@ void TestFigures::figureTexts() {
     QCOMPARE(session.figures.wearWindowText(), texts[7] + QStringLiteral(" %"));
     QCOMPARE(session.figures.rateWindowText(), texts[8]);
     QVERIFY(op.messages.isEmpty());
-    if (virtualElement > 0) QCOMPARE(session.figures.dates[size_t(virtualElement)], (RecordDate{16, 1, 1}));
+    if (virtualElement > 0)
+        QCOMPARE(session.figures.dates[size_t(virtualElement)], (RecordDate{16, 1, 1}));
     QVERIFY(session.figures.todayTitle.startsWith(QStringLiteral("  [")));
     QVERIFY(session.figures.todayTitle.endsWith(QLatin1Char(']')));
     QVERIFY(session.figures.todayTitle.size() > 4);

@@ -53,7 +53,9 @@ struct Setup {
     void answer(const QString& serial, const QString& reference, const QString& frequency) {
         rig.op.inputs = {serial, reference, frequency};
     }
-    bool run() { return factorysetup::run(rig.ex, rig.op, view, nextSerial, [] { return Now; }); }
+    bool run() {
+        return factorysetup::run(rig.ex, rig.op, view, nextSerial, [] { return Now; });
+    }
     // The zero-terminated text at 32000.
     QByteArray signatureInMemory() const {
         const QByteArray mem = rig.emu.memory();
@@ -124,8 +126,8 @@ void TestFactorySetup::wholeSequence() {
     for (int i = 1; i < StepCount; ++i)
         QVERIFY(s.view.tickTimes[i] - s.view.tickTimes[i - 1] >= 1000);
     QCOMPARE(s.rig.op.lastStatus(), QStringLiteral("Тип ПЗУ анализатора установлен."));
-    QVERIFY(s.rig.op.statuses.contains(
-        QStringLiteral("Время коррекции установлено 5273 мс  3277000")));
+    QVERIFY(
+        s.rig.op.statuses.contains(QStringLiteral("Время коррекции установлено 5273 мс  3277000")));
     QVERIFY(s.rig.op.statuses.contains(QStringLiteral("Опорное установлено 5012 мВ")));
     // The chip type is set to the EEPROM's before the signature is written.
     const auto chips = s.rig.sent(Command::SetMemoryChip);
@@ -161,9 +163,9 @@ void TestFactorySetup::endsEarly_data() {
     QTest::newRow("serial not a number")
         << text("12x") << text("5000") << 0 << QStringLiteral("Ошибка цифрового символа.") << 0;
     QTest::newRow("reference cancelled") << text("5") << none << 2 << QString() << 0;
-    QTest::newRow("reference too low") << text("5") << text("4499.5") << 2
-                                       << QStringLiteral("Неверное значение опорного!  4499.50")
-                                       << 0;
+    QTest::newRow("reference too low")
+        << text("5") << text("4499.5") << 2
+        << QStringLiteral("Неверное значение опорного!  4499.50") << 0;
     QTest::newRow("reference not a number")
         << text("5") << text("5 V") << 2 << QStringLiteral("Ошибка цифрового символа.") << 0;
     QTest::newRow("date not recognised")
@@ -240,10 +242,18 @@ void TestFactorySetup::readBackDiffers() {
     s.rig.drop = [&emu, value](const AnalyzerEmulator::Request& r) {
         if (r[0] != commandCode(Command::SetClockTime)) return false;
         switch (value) {
-        case 0: emu.setSerialNumber(1235); break;
-        case 1: emu.setReferenceVoltage(4999); break;
-        case 2: emu.setClockFrequency(3277001); break;
-        default: emu.setClockCorrection(5272); break;
+        case 0:
+            emu.setSerialNumber(1235);
+            break;
+        case 1:
+            emu.setReferenceVoltage(4999);
+            break;
+        case 2:
+            emu.setClockFrequency(3277001);
+            break;
+        default:
+            emu.setClockCorrection(5272);
+            break;
         }
         return false;
     };

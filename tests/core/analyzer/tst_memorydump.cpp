@@ -74,8 +74,8 @@ void TestMemoryDump::lineCountAndSeparators() {
     // area in blocks of 256 bytes, the last blank ending the text.
     const int lastPageBlank = 500 * 5 - 1; // 2499
     QVERIFY(l[lastPageBlank].isEmpty());
-    const QString hex32000 = Mode(mode) == Mode::Hexadecimal ? QStringLiteral("07D00")
-                                                            : QStringLiteral("32000");
+    const QString hex32000 =
+        Mode(mode) == Mode::Hexadecimal ? QStringLiteral("07D00") : QStringLiteral("32000");
     QVERIFY(l[lastPageBlank + 1].startsWith(hex32000));
     for (int i = 1; i <= 16; ++i)
         QVERIFY2(!l[lastPageBlank + i].isEmpty(), qPrintable(QString::number(i)));
@@ -131,7 +131,8 @@ void TestMemoryDump::textIsTheLines_data() {
     QTest::newRow("all 255, decimal")
         << full << int(Mode::Decimal)
         << QStringLiteral("32752  255 255 255 255 255 255 255 255  255 255 255 255 255 255 255 "
-                          "255     ") + ff;
+                          "255     ") +
+               ff;
     QTest::newRow("short image, hexadecimal")
         << QByteArray(100, char(0xAB)) << int(Mode::Hexadecimal)
         << QStringLiteral("07FF0  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00     "
@@ -152,36 +153,62 @@ void TestMemoryDump::explainAddress_data() {
     QTest::addColumn<int>("address");
     QTest::addColumn<QString>("addressText");
     QTest::addColumn<QString>("meaning");
-    QTest::newRow("page 0 offset 0") << 0 << "0 [0000]" << "Год инициализации ДЗМ [0]";
-    QTest::newRow("offset 2") << 66 << "66 [0042]" << "День инициализации ДЗМ [1]";
-    QTest::newRow("offset 3") << 67 << "67 [0043]" << "Год активации ЭИ [1:1]";
-    QTest::newRow("offset 4") << 68 << "68 [0044]" << "Месяц активации ЭИ [1:1]";
-    QTest::newRow("offset 5") << 69 << "69 [0045]" << "День активации ЭИ [1:1]";
-    QTest::newRow("offset 47") << 64 * 499 + 47 << "31983 [7CEF]" << "День активации ЭИ [499:15]";
-    QTest::newRow("offset 48") << 48 << "48 [0030]" << "ИНН индикатора [0]";
-    QTest::newRow("offset 50") << 50 << "50 [0032]" << "ИНН индикатора [0]";
-    QTest::newRow("offset 51") << 51 << "51 [0033]" << "Количество ЭИ [0]";
-    QTest::newRow("offset 52") << 52 << "52 [0034]" << "Толщина ЭИ [0]";
-    QTest::newRow("offset 54") << 54 << "54 [0036]" << "Год выпуска ДЗМ [0]";
-    QTest::newRow("offset 56") << 56 << "56 [0038]" << "День выпуска ДЗМ [0]";
-    QTest::newRow("offset 57") << 57 << "57 [0039]" << "Толщина первого ЭИ монолита [0]";
-    QTest::newRow("offset 59") << 59 << "59 [003B]" << "Шаг изменения толщины ЭИ монолита [0]";
-    QTest::newRow("offset 61") << 61 << "61 [003D]" << "";
-    QTest::newRow("offset 62") << 62 << "62 [003E]" << "";
-    QTest::newRow("offset 63") << 63 << "63 [003F]" << "Признак неисправности ДЗМ [0]";
-    QTest::newRow("unnamed 32000") << 32000 << "" << "";
-    QTest::newRow("unnamed 32245") << 32245 << "" << "";
-    QTest::newRow("clock set day") << 32246 << "32246 [7DF6]" << "День установки даты = 17";
-    QTest::newRow("write delay") << 32249 << "32249 [7DF9]" << "Признак задержки для ПЗУ = False";
-    QTest::newRow("flags") << 32250 << "32250 [7DFA]" << "Массив признаков активности записи";
-    QTest::newRow("flags end") << 32749 << "32749 [7FED]" << "Массив признаков активности записи";
-    QTest::newRow("counter") << 32750 << "32750 [7FEE]" << "Счетчик активных записей = 258";
-    QTest::newRow("counter low") << 32751 << "32751 [7FEF]" << "Счетчик активных записей = 258";
+    QTest::newRow("page 0 offset 0") << 0 << "0 [0000]"
+                                     << "Год инициализации ДЗМ [0]";
+    QTest::newRow("offset 2") << 66 << "66 [0042]"
+                              << "День инициализации ДЗМ [1]";
+    QTest::newRow("offset 3") << 67 << "67 [0043]"
+                              << "Год активации ЭИ [1:1]";
+    QTest::newRow("offset 4") << 68 << "68 [0044]"
+                              << "Месяц активации ЭИ [1:1]";
+    QTest::newRow("offset 5") << 69 << "69 [0045]"
+                              << "День активации ЭИ [1:1]";
+    QTest::newRow("offset 47") << 64 * 499 + 47 << "31983 [7CEF]"
+                               << "День активации ЭИ [499:15]";
+    QTest::newRow("offset 48") << 48 << "48 [0030]"
+                               << "ИНН индикатора [0]";
+    QTest::newRow("offset 50") << 50 << "50 [0032]"
+                               << "ИНН индикатора [0]";
+    QTest::newRow("offset 51") << 51 << "51 [0033]"
+                               << "Количество ЭИ [0]";
+    QTest::newRow("offset 52") << 52 << "52 [0034]"
+                               << "Толщина ЭИ [0]";
+    QTest::newRow("offset 54") << 54 << "54 [0036]"
+                               << "Год выпуска ДЗМ [0]";
+    QTest::newRow("offset 56") << 56 << "56 [0038]"
+                               << "День выпуска ДЗМ [0]";
+    QTest::newRow("offset 57") << 57 << "57 [0039]"
+                               << "Толщина первого ЭИ монолита [0]";
+    QTest::newRow("offset 59") << 59 << "59 [003B]"
+                               << "Шаг изменения толщины ЭИ монолита [0]";
+    QTest::newRow("offset 61") << 61 << "61 [003D]"
+                               << "";
+    QTest::newRow("offset 62") << 62 << "62 [003E]"
+                               << "";
+    QTest::newRow("offset 63") << 63 << "63 [003F]"
+                               << "Признак неисправности ДЗМ [0]";
+    QTest::newRow("unnamed 32000") << 32000 << ""
+                                   << "";
+    QTest::newRow("unnamed 32245") << 32245 << ""
+                                   << "";
+    QTest::newRow("clock set day") << 32246 << "32246 [7DF6]"
+                                   << "День установки даты = 17";
+    QTest::newRow("write delay") << 32249 << "32249 [7DF9]"
+                                 << "Признак задержки для ПЗУ = False";
+    QTest::newRow("flags") << 32250 << "32250 [7DFA]"
+                           << "Массив признаков активности записи";
+    QTest::newRow("flags end") << 32749 << "32749 [7FED]"
+                               << "Массив признаков активности записи";
+    QTest::newRow("counter") << 32750 << "32750 [7FEE]"
+                             << "Счетчик активных записей = 258";
+    QTest::newRow("counter low") << 32751 << "32751 [7FEF]"
+                                 << "Счетчик активных записей = 258";
     QTest::newRow("clock display") << 32755 << "32755 [7FF3]"
                                    << "Флаг индикации параметров часовой микросхемы = False";
     QTest::newRow("virtual rate") << 32756 << "32756 [7FF4]"
                                   << "Флаг виртуализации скорости коррозии = True";
-    QTest::newRow("serial middle") << 32758 << "32758 [7FF6]" << "Серийный номер анализатора = 65538";
+    QTest::newRow("serial middle") << 32758 << "32758 [7FF6]"
+                                   << "Серийный номер анализатора = 65538";
     QTest::newRow("correction") << 32766 << "32766 [7FFE]"
                                 << "Корректирующий временной коэффициент = -2";
     QTest::newRow("correction low") << 32767 << "32767 [7FFF]"
@@ -236,9 +263,8 @@ void TestMemoryDump::readsImage() {
     const std::optional<QByteArray> image = readMemoryImage(rig.ex, rig.op);
     QVERIFY(image);
     QCOMPARE(*image, rig.emu.memory());
-    QCOMPARE(rig.op.statuses,
-             QStringList({QStringLiteral("Загрузка содержимого памяти"),
-                          QStringLiteral("Формирование дампа")}));
+    QCOMPARE(rig.op.statuses, QStringList({QStringLiteral("Загрузка содержимого памяти"),
+                                           QStringLiteral("Формирование дампа")}));
     QVERIFY(rig.op.progressSteps.contains(qMakePair(0, 32767)));
     QCOMPARE(rig.op.progressSteps.last(), qMakePair(0, 32767));
     QCOMPARE(rig.ex.progressMode(), 0);

@@ -104,10 +104,9 @@ void TestMemoryMap::loadsNewCommandSet() {
     QCOMPARE(map.state(5), PageState::Corroded);
     QCOMPARE(map.state(499), PageState::Intact);
     // The exchange finds the analyzer first.
-    QCOMPARE(rig.commands(), (QList<Command>{Command::Identification, Command::Version,
-                                             Command::UsedPageCount,
-                                             Command::OccupancyTable, Command::UsedPageCount,
-                                             Command::UsedPages}));
+    QCOMPARE(rig.commands(),
+             (QList<Command>{Command::Identification, Command::Version, Command::UsedPageCount,
+                             Command::OccupancyTable, Command::UsedPageCount, Command::UsedPages}));
     QVERIFY(rig.op.messages.isEmpty());
     QCOMPARE(rig.ex.progressMode(), 0);
     QCOMPARE(rig.op.progressSteps.last().first, 0);
@@ -153,7 +152,7 @@ void TestMemoryMap::noRecords() {
 
 void TestMemoryMap::failedLoadKeepsPages_data() {
     QTest::addColumn<int>("command");
-    QTest::addColumn<bool>("cut"); // the reply cut short instead of missing
+    QTest::addColumn<bool>("cut");      // the reply cut short instead of missing
     QTest::addColumn<int>("shownCode"); // the code the error dialog shows
     QTest::newRow("64 silent") << int(Command::UsedPageCount) << false << 6;
     QTest::newRow("68 silent") << int(Command::OccupancyTable) << false << 6;

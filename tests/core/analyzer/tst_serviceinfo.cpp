@@ -123,26 +123,29 @@ void TestServiceInfo::newAnalyzerList() {
     QVERIFY(list);
     QVERIFY(rig.op.messages.isEmpty());
     QCOMPARE(rig.op.lastStatus(), Reading);
-    compareRows(*list, {
-        {QStringLiteral("Общие данные"), QString(), Black, Blue},
-        {QStringLiteral("Номер версии ПО анализатора"), QStringLiteral("12.10.30")},
-        {QStringLiteral("Количество активных записей"), QStringLiteral("3")},
-        {QStringLiteral("Серийный номер анализатора"), QStringLiteral("512")},
-        {QStringLiteral("Дата выпуска"), QStringLiteral("5/03/2012")},
-        {QStringLiteral("Опорное напряжение АЦП, мВ"), QStringLiteral("5012")},
-        {QStringLiteral("Частота генератора часовой микросхемы, Гц"), QStringLiteral("32768.5")},
-        {QStringLiteral("Корректирующий коэффициент, сек/сутки"), QStringLiteral("0.200")},
-        {QStringLiteral("Расчет виртуальной скорости коррозии в анализаторе"),
-         QStringLiteral("Установлен"), Green},
-        {QStringLiteral("Индикация параметров часовой микросхемы в анализаторе"),
-         QStringLiteral("Отменена"), Red},
-        {QStringLiteral("Задержка записи в ПЗУ"), QStringLiteral("Есть"), Green},
-        {QStringLiteral("Напряжение батареи питания, В"), QStringLiteral("3.10")},
-        {QStringLiteral("Текущая дата"), QStringLiteral("30/10/2012")},
-        {QStringLiteral("Текущее время"), QStringLiteral("3:07")},
-        {QStringLiteral("Последняя дата установки времени"), QStringLiteral("1/10/2012")},
-        {QStringLiteral("Сведения о записях ДЗМ"), QString(), Black, Blue},
-    });
+    compareRows(
+        *list,
+        {
+            {QStringLiteral("Общие данные"), QString(), Black, Blue},
+            {QStringLiteral("Номер версии ПО анализатора"), QStringLiteral("12.10.30")},
+            {QStringLiteral("Количество активных записей"), QStringLiteral("3")},
+            {QStringLiteral("Серийный номер анализатора"), QStringLiteral("512")},
+            {QStringLiteral("Дата выпуска"), QStringLiteral("5/03/2012")},
+            {QStringLiteral("Опорное напряжение АЦП, мВ"), QStringLiteral("5012")},
+            {QStringLiteral("Частота генератора часовой микросхемы, Гц"),
+             QStringLiteral("32768.5")},
+            {QStringLiteral("Корректирующий коэффициент, сек/сутки"), QStringLiteral("0.200")},
+            {QStringLiteral("Расчет виртуальной скорости коррозии в анализаторе"),
+             QStringLiteral("Установлен"), Green},
+            {QStringLiteral("Индикация параметров часовой микросхемы в анализаторе"),
+             QStringLiteral("Отменена"), Red},
+            {QStringLiteral("Задержка записи в ПЗУ"), QStringLiteral("Есть"), Green},
+            {QStringLiteral("Напряжение батареи питания, В"), QStringLiteral("3.10")},
+            {QStringLiteral("Текущая дата"), QStringLiteral("30/10/2012")},
+            {QStringLiteral("Текущее время"), QStringLiteral("3:07")},
+            {QStringLiteral("Последняя дата установки времени"), QStringLiteral("1/10/2012")},
+            {QStringLiteral("Сведения о записях ДЗМ"), QString(), Black, Blue},
+        });
     comparePages(*list, 16, {0, 7, 499});
     QCOMPARE(list->filledRows(), 516);
     // One reply carries the whole table; the bar ends at 0.
@@ -161,23 +164,26 @@ void TestServiceInfo::oldAnalyzerList() {
     QVERIFY(list);
     QVERIFY(rig.op.messages.isEmpty());
     compareRows(*list, {
-        {QStringLiteral("Общие данные"), QString(), Black, Blue},
-        {QStringLiteral("Номер версии ПО анализатора"), QStringLiteral("Устаревшая: <12.07.23"), Red},
-        {QStringLiteral("Серийный номер анализатора"), QStringLiteral("512")},
-        {QStringLiteral("Дата выпуска"), QStringLiteral("5/03/2012")},
-        {QStringLiteral("Опорное напряжение АЦП, мВ"), QStringLiteral("5012")},
-        {QStringLiteral("Частота генератора часовой микросхемы, Гц"), QStringLiteral("32768.5")},
-        {QStringLiteral("Корректирующий коэффициент, сек/сутки"), QStringLiteral("0.200")},
-        {QStringLiteral("Расчет виртуальной скорости коррозии в анализаторе"),
-         QStringLiteral("Установлен"), Green},
-        {QStringLiteral("Индикация параметров часовой микросхемы в анализаторе"),
-         QStringLiteral("Отменена"), Red},
-        {QStringLiteral("Текущая дата"), QStringLiteral("30/10/2012")},
-        {QStringLiteral("Текущее время"), QStringLiteral("3:07")},
-        // The count, known only after the pages, just above their title.
-        {QStringLiteral("Количество активных записей"), QStringLiteral("3")},
-        {QStringLiteral("Сведения о записях ДЗМ"), QString(), Black, Blue},
-    });
+                           {QStringLiteral("Общие данные"), QString(), Black, Blue},
+                           {QStringLiteral("Номер версии ПО анализатора"),
+                            QStringLiteral("Устаревшая: <12.07.23"), Red},
+                           {QStringLiteral("Серийный номер анализатора"), QStringLiteral("512")},
+                           {QStringLiteral("Дата выпуска"), QStringLiteral("5/03/2012")},
+                           {QStringLiteral("Опорное напряжение АЦП, мВ"), QStringLiteral("5012")},
+                           {QStringLiteral("Частота генератора часовой микросхемы, Гц"),
+                            QStringLiteral("32768.5")},
+                           {QStringLiteral("Корректирующий коэффициент, сек/сутки"),
+                            QStringLiteral("0.200")},
+                           {QStringLiteral("Расчет виртуальной скорости коррозии в анализаторе"),
+                            QStringLiteral("Установлен"), Green},
+                           {QStringLiteral("Индикация параметров часовой микросхемы в анализаторе"),
+                            QStringLiteral("Отменена"), Red},
+                           {QStringLiteral("Текущая дата"), QStringLiteral("30/10/2012")},
+                           {QStringLiteral("Текущее время"), QStringLiteral("3:07")},
+                           // The count, known only after the pages, just above their title.
+                           {QStringLiteral("Количество активных записей"), QStringLiteral("3")},
+                           {QStringLiteral("Сведения о записях ДЗМ"), QString(), Black, Blue},
+                       });
     comparePages(*list, 13, {0, 7, 499});
     QCOMPARE(list->filledRows(), 513);
     // The first byte of every page, one request each; no new commands.
@@ -282,7 +288,8 @@ void TestServiceInfo::firmwareVersion_data() {
     QTest::addColumn<int>("day");
     QTest::addColumn<QString>("text");
     QTest::newRow("12.10.30") << 12 << 10 << 30 << QStringLiteral("Версия ПО анализатора 12.10.30");
-    QTest::newRow("leading zeros") << 9 << 1 << 5 << QStringLiteral("Версия ПО анализатора 09.01.05");
+    QTest::newRow("leading zeros")
+        << 9 << 1 << 5 << QStringLiteral("Версия ПО анализатора 09.01.05");
     QTest::newRow("three digits") << 255 << 0 << 100
                                   << QStringLiteral("Версия ПО анализатора 255.00.100");
 }

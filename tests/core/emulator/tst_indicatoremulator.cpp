@@ -260,7 +260,7 @@ void TestIndicatorEmulator::readBufferKeepsWhat41Read() {
     QVERIFY(e.indicator().setMemory(pattern(0x30)));
     send(e, Command::ReadIndicator);
     QVERIFY(e.indicator().setMemory(pattern(0x80))); // another indicator plugged in
-    send(e, Command::PageBufferByte, 0, 7, 0x55); // the buffer is not the read buffer
+    send(e, Command::PageBufferByte, 0, 7, 0x55);    // the buffer is not the read buffer
     QCOMPARE(send(e, Command::IndicatorReadByte, 0, 7).toHex(), QByteArray("17000737"));
     QCOMPARE(send(e, Command::IndicatorByte, 0, 7).toHex(), QByteArray("3b000787"));
     QCOMPARE(e.readBuffer(), pattern(0x30));

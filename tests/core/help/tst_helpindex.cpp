@@ -324,8 +324,7 @@ void TestHelpIndex::markdownText_data() {
     QTest::newRow("2001 lines") << times("a\n", 2001) << lines;
     QTest::newRow("2001 empty lines") << times("\n", 2001) << lines;
     QTest::newRow("2001 lines ending without a newline") << times("a\n", 2000) + "a" << lines;
-    QTest::newRow("2000 lines of a table")
-        << "a|b\n-|-\n" + times("c|d\n", 1998) << QString();
+    QTest::newRow("2000 lines of a table") << "a|b\n-|-\n" + times("c|d\n", 1998) << QString();
     QTest::newRow("2001 lines of a table") << "a|b\n-|-\n" + times("c|d\n", 1999) << lines;
 
     const QString bars =

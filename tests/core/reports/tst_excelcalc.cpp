@@ -30,7 +30,7 @@ namespace {
 constexpr int ConvertTimeoutMs = 300000; // a cold start on a busy machine is slow
 
 const QList<int> WidthsPx = {80, 30,  70,  100, 100, 80,  100, 100, 120, 150, 150, 150,
-                              80, 500, 100, 100, 100, 100, 100, 100, 100, 100, 100};
+                             80, 500, 100, 100, 100, 100, 100, 100, 100, 100, 100};
 
 QString sofficePath() {
     for (const char* name : {"soffice", "libreoffice"}) {

@@ -433,8 +433,9 @@ void TestTableExport::xlsxSheet() {
     fill(*state_, {a, plate10(700)});
     ScriptedOperator op;
     const QString name = file(QStringLiteral("t.xlsx"));
-    QCOMPARE(reports::exportTableAs(*state_, tableOrder(2), name, {ExportFormat::Xlsx}, op, TodayDate),
-             reports::ExportResult::Saved);
+    QCOMPARE(
+        reports::exportTableAs(*state_, tableOrder(2), name, {ExportFormat::Xlsx}, op, TodayDate),
+        reports::ExportResult::Saved);
     QVERIFY(complete(ExportFormat::Xlsx, readAll(name)));
 
     // The package's parts, as a zip reader sees them.
@@ -493,8 +494,8 @@ void TestTableExport::xlsxNumbersUnderADecimalComma() {
         fill(*state_, {plateRecord(345678, 10, 250, {15, 7, 1})});
         ScriptedOperator op;
         const QString name = file(QStringLiteral("t.xlsx"));
-        const reports::ExportResult result =
-            reports::exportTableAs(*state_, tableOrder(1), name, {ExportFormat::Xlsx}, op, TodayDate);
+        const reports::ExportResult result = reports::exportTableAs(
+            *state_, tableOrder(1), name, {ExportFormat::Xlsx}, op, TodayDate);
         std::setlocale(LC_NUMERIC, oldNumeric.constData());
         QCOMPARE(result, reports::ExportResult::Saved);
         QString error;
@@ -633,8 +634,9 @@ void TestTableExport::xlsxScratchFolderUnusable() {
     }
     qputenv("TMPDIR", QFile::encodeName(file(QStringLiteral("no/such/folder"))));
     ScriptedOperator op;
-    QCOMPARE(reports::exportTableAs(*state_, tableOrder(1), name, {ExportFormat::Xlsx}, op, TodayDate),
-             reports::ExportResult::Failed);
+    QCOMPARE(
+        reports::exportTableAs(*state_, tableOrder(1), name, {ExportFormat::Xlsx}, op, TodayDate),
+        reports::ExportResult::Failed);
     QCOMPARE(readAll(name), QByteArray("previous file"));
     QCOMPARE(entries(dir_->path()), QStringList{QStringLiteral("old.xlsx")});
     QCOMPARE(op.messages.size(), 1);

@@ -35,8 +35,7 @@ void TestPaths::dataDirChoice_data() {
         << QStringLiteral("Corrodat") << QStringLiteral("Corrodat");
     QTest::newRow("portable folder named bin: still beside the program")
         << QStringList{QStringLiteral("tools/bin"), QStringLiteral("tools/share/other")}
-        << QStringList() << QString() << QStringLiteral("tools/bin")
-        << QStringLiteral("tools/bin");
+        << QStringList() << QString() << QStringLiteral("tools/bin") << QStringLiteral("tools/bin");
     QTest::newRow("share/corrodat is a file, not an installation")
         << QStringList{QStringLiteral("pfx/bin"), QStringLiteral("pfx/share")}
         << QStringList{QStringLiteral("pfx/share/corrodat")} << QString()
@@ -71,7 +70,8 @@ void TestPaths::dataDirChoice() {
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
     const QDir root(tmp.path());
-    for (const QString& f : std::as_const(folders)) QVERIFY(root.mkpath(f));
+    for (const QString& f : std::as_const(folders))
+        QVERIFY(root.mkpath(f));
     for (const QString& f : std::as_const(plainFiles)) {
         QFile file(root.filePath(f));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -93,10 +93,10 @@ void TestPaths::dataDirChoice() {
     if (expected != QLatin1String("user")) QVERIFY(!QFileInfo::exists(user));
     // The probe file leaves nothing behind in a folder it tried.
     if (QFileInfo(programDir).isDir())
-        QVERIFY(QDir(programDir)
-                    .entryList({QStringLiteral(".corrodat-write-test-*")},
-                               QDir::Files | QDir::Hidden)
-                    .isEmpty());
+        QVERIFY(
+            QDir(programDir)
+                .entryList({QStringLiteral(".corrodat-write-test-*")}, QDir::Files | QDir::Hidden)
+                .isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPaths)

@@ -14,9 +14,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QScreen>
 #include <QtTest>
 
 namespace {

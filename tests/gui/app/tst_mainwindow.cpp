@@ -4,6 +4,7 @@
 #include "kit/gradientprogressbar.h"
 #include "serial/widgetportpanel.h"
 
+#include "protocol/exchange.h"
 #include <QAction>
 #include <QApplication>
 #include <QColorDialog>
@@ -13,7 +14,6 @@
 #include <QMenuBar>
 #include <QTableView>
 #include <QTemporaryDir>
-#include "protocol/exchange.h"
 
 #include <QtTest>
 
@@ -143,8 +143,8 @@ void TestMainWindow::accessCodeUnlocksServiceItems() {
     QCOMPARE(w.actions.setReference->isVisible(), granted);
     QCOMPARE(w.actions.writeSerialNumber->isVisible(), granted);
     // Shown, they can be chosen.
-    for (QAction* a : {w.actions.setReference, w.actions.writeSerialNumber,
-                       w.actions.outputParameters})
+    for (QAction* a :
+         {w.actions.setReference, w.actions.writeSerialNumber, w.actions.outputParameters})
         QCOMPARE(a->isEnabled(), granted);
     QVERIFY(w.actions.download->isEnabled());
 }

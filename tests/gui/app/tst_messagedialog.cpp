@@ -344,15 +344,16 @@ void TestMessageDlg::closedWithoutAButton() {
         if (escape) {
             QVERIFY(QTest::qWaitForWindowActive(&dlg));
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
-                                                         : static_cast<QWidget*>(&dlg),
+                                                        : static_cast<QWidget*>(&dlg),
                             Qt::Key_Escape);
         } else {
             dlg.close();
         }
     });
     QTimer::singleShot(10000, &dlg, [&dlg] { dlg.done(QDialog::Accepted); });
-    QCOMPARE(dlg.showMessage(QString(), QStringLiteral("База данных изменена. Сохранить её в "
-                                                       "измененном виде ?"),
+    QCOMPARE(dlg.showMessage(QString(),
+                             QStringLiteral("База данных изменена. Сохранить её в "
+                                            "измененном виде ?"),
                              msg::Warning, buttons),
              result);
     QCOMPARE(dlg.dialogResult(), result);
@@ -397,7 +398,8 @@ void TestMessageDlg::destroyingQuestionsStartOnNo() {
         if (hadFocus) QTest::keyClick(hadFocus, Qt::Key_Return);
     });
     QTimer::singleShot(10000, &dlg, [&dlg] { dlg.done(QDialog::Accepted); });
-    QCOMPARE(dlg.showMessage(QString(), QStringLiteral("Вы уверены, что хотите удалить запись ID=7 ?"),
+    QCOMPARE(dlg.showMessage(QString(),
+                             QStringLiteral("Вы уверены, что хотите удалить запись ID=7 ?"),
                              msg::Confirmation, buttons),
              result);
     QCOMPARE(hadFocus, static_cast<QWidget*>(dlg.button(focused)));
