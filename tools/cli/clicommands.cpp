@@ -35,7 +35,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QXmlStreamWriter>
 
 #include <cerrno>
 #include <cstdio>
@@ -499,8 +498,7 @@ int exportToStandardOutput(Session& s) {
     QByteArray document;
     QBuffer buffer(&document);
     buffer.open(QIODevice::WriteOnly);
-    QXmlStreamWriter xml(&buffer);
-    if (!book.write(xml)) {
+    if (!book.write(buffer)) {
         s.op.error(CliOperator::lineText(
             QStringLiteral("Не удалось сохранить таблицу.$Причина: ошибка записи")));
         return 1;
