@@ -286,6 +286,43 @@ QByteArray savedBytes(const xmlss::Workbook& book, QString* error) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Takes the first `room` bytes, then fails every write; counts the writes
+// offered after the first failure.
+class FullDevice : public QIODevice {
+public:
+    explicit FullDevice(qint64 room) : room_(room) { open(QIODevice::WriteOnly); }
+    QByteArray taken;
+    int writesAfterFailure = 0;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (failed_) ++writesAfterFailure;
+        if (failed_ || taken.size() + size > room_) {
+            failed_ = true;
+            return -1;
+        }
+        taken.append(data, size);
+        return size;
+    }
+
+private:
+    qint64 room_;
+    bool failed_ = false;
+};
+
+xmlss::Workbook manyRows() {
+    xmlss::Workbook book;
+    book.styles.resize(1);
+    book.sheets.emplace_back(QStringLiteral("Строки"), 3000, 3);
+    for (int r = 0; r < 3000; ++r) {
+        book.sheets.back().setText(r, 0, QString::number(r));
+        book.sheets.back().setText(r, 2, QStringLiteral("строка %1 из 3000").arg(r));
+        book.sheets.back().setStyle(r, 1, 0);
+    }
+    return book;
+}
+
 } // namespace
 
 using BookMaker = std::function<xmlss::Workbook()>;
@@ -296,6 +333,8 @@ class TestXmlWorkbook : public QObject {
 private slots:
     void bytes_data();
     void bytes();
+    void failedDeviceStopsTheWriter_data();
+    void failedDeviceStopsTheWriter();
 };
 
 void TestXmlWorkbook::bytes_data() {
@@ -320,6 +359,31 @@ void TestXmlWorkbook::bytes() {
     QVERIFY(buffer.open(QIODevice::WriteOnly));
     QVERIFY(book().write(buffer));
     QCOMPARE(written, expected);
+}
+
+void TestXmlWorkbook::failedDeviceStopsTheWriter_data() {
+    QTest::addColumn<qint64>("room");
+    QTest::newRow("nothing") << qint64(0);
+    QTest::newRow("one chunk") << qint64(80 * 1024);
+    QTest::newRow("most of it") << qint64(300 * 1024);
+}
+
+void TestXmlWorkbook::failedDeviceStopsTheWriter() {
+    // A device that fails part-way: the writer says so, offers nothing more
+    // and what it wrote before is the document's beginning.
+    QFETCH(qint64, room);
+    const xmlss::Workbook book = manyRows();
+    QByteArray whole;
+    QBuffer buffer(&whole);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(book.write(buffer));
+    QVERIFY(whole.size() > room + 64 * 1024);
+
+    FullDevice device(room);
+    QVERIFY(!book.write(device));
+    QCOMPARE(device.writesAfterFailure, 0);
+    QVERIFY(room == 0 || !device.taken.isEmpty());
+    QVERIFY(whole.startsWith(device.taken));
 }
 
 QTEST_GUILESS_MAIN(TestXmlWorkbook)
