@@ -18,6 +18,8 @@
 #include <QIODevice>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
