@@ -42,7 +42,7 @@ std::vector<IndicatorRecord> downloadBuf(uint32_t base) {
     for (int p = 0; p < DeviceMemory::PageCount; ++p)
         pages += benchPage(base + uint32_t(p), p).toByteArray();
     std::vector<IndicatorRecord> buf;
-    fillDownloadBuf(buf, reinterpret_cast<const uint8_t*>(pages.constData()), 512);
+    fillDownloadBuffer(buf, reinterpret_cast<const uint8_t*>(pages.constData()), 512);
     return buf;
 }
 

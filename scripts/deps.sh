@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need from Debian's packages, when missing.
+# The last line is for the package's check (tests/package/check_package.sh):
+# lintian, appstreamcli, hardening-check and desktop-file-validate.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libgl-dev
       qt6-image-formats-plugins qt6-translations-l10n fonts-dejavu-core
-      groff-base man-db)
+      groff-base man-db
+      lintian appstream devscripts desktop-file-utils)
 pkgs+=("$@")
 missing=()
 for p in "${pkgs[@]}"; do

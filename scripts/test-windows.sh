@@ -7,8 +7,10 @@
 #   2. corrodat-cli.exe against the Linux build's corrodat-cli, byte for byte:
 #      --demo download, table, table --json, export; download, image and
 #      info against the simulator (the Linux tool, on a pseudo-terminal that
-#      Wine sees as COM5); Ctrl+C during an image read; the data folder of a
-#      copy whose folder cannot be written;
+#      Wine sees as COM5); a data folder, an export and the program's own
+#      files named with a drive letter and backslashes; access-code from a
+#      pipe; the port list and PORT= of Corrodat.ini; Ctrl+C during an image
+#      read; the data folder of a copy whose folder cannot be written;
 #   3. the installer: a silent install into the prefix, a run of the
 #      installed corrodat-cli.exe, the uninstaller.
 # The Linux build must hold corrodat-cli and corrodat-analyzer-sim (the
@@ -119,6 +121,41 @@ run_windows "$W" export "$(winpath "$W")\\CORRODAT.FBD"
 [ "$(cat "$work/w.rc")" = 1 ] || fail "export over Corrodat.Fbd (other case) was not refused"
 same_file "Corrodat.Fbd kept" "$L/Corrodat.Fbd" "$W/Corrodat.Fbd"
 
+echo "== corrodat-cli.exe with drive letters, backslashes and its own files"
+# A data folder on C: (the prefix's drive_c), named with a drive letter and
+# backslashes; the export to such a path; the program's own files refused
+# under other spellings (case, forward slashes), the database kept.
+C=$CORRODAT_WINEPREFIX/drive_c/Corrodat-data
+wrun "$wcli" --data-dir 'C:\Corrodat-data' --demo download >"$work/w.out" 2>"$work/w.err"
+[ $? = 0 ] && [ -f "$C/Corrodat.Fbd" ] || fail "--data-dir C:\...: download ($(cat "$work/w.err"))"
+same_file "--data-dir C:\...: Corrodat.Fbd" "$L/Corrodat.Fbd" "$C/Corrodat.Fbd"
+wrun "$wcli" --data-dir 'C:\Corrodat-data' export 'C:\Corrodat-data\Отчёт.xml' --today 2024-06-01 \
+  >/dev/null 2>"$work/w.err" || fail "export C:\...\Отчёт.xml: $(cat "$work/w.err")"
+same_file "export C:\...\Отчёт.xml" "$L/out.xml" "$C/Отчёт.xml"
+for own in 'C:\CORRODAT-DATA\CORRODAT.FBD' 'c:/corrodat-data/corrodat.fbd' 'C:\Corrodat-data\corrodat.FBDA' \
+           'C:/Corrodat-data\Corrodat.INI'; do
+  wrun "$wcli" --data-dir 'C:\Corrodat-data' export "$own" >/dev/null 2>"$work/w.err"
+  rc=$?
+  [ $rc = 1 ] && grep -q 'файл данных программы' "$work/w.err" ||
+    fail "export $own: not refused as the program's own file (exit code $rc: $(cat "$work/w.err"))"
+  wrun "$wcli" --data-dir 'C:\Corrodat-data' --demo image --out "$own" >/dev/null 2>"$work/w.err"
+  rc=$?
+  [ $rc = 1 ] && grep -q 'файл данных программы' "$work/w.err" ||
+    fail "image --out $own: not refused as the program's own file (exit code $rc: $(cat "$work/w.err"))"
+done
+same_file "own files refused: Corrodat.Fbd kept" "$L/Corrodat.Fbd" "$C/Corrodat.Fbd"
+
+echo "== corrodat-cli.exe access-code from a pipe"
+# Redirected, the code is read without a prompt, as on Linux; CR LF line
+# ends as cmd's echo makes them.
+L=$work/linux-code W=$work/windows-code
+mkdir -p "$L" "$W"
+printf 'тайна 77\r\nтайна 77\r\n' | run_linux "$L" access-code service
+printf 'тайна 77\r\nтайна 77\r\n' | run_windows "$W" access-code service
+compare "access-code from a pipe" "$L" "$W"
+[ "$(cat "$work/w.rc")" = 0 ] || fail "access-code from a pipe: exit code $(cat "$work/w.rc")"
+grep -q '^ACCESSCODE=' "$W/Corrodat.ini" 2>/dev/null || fail "access-code from a pipe: no ACCESSCODE line"
+
 echo "== corrodat-cli.exe on COM5 (the simulator)"
 # Wine opens the pseudo-terminal as COM5; its WaitCommEvent cannot work
 # there (no modem lines), so the tool fetches received bytes on a timer.
@@ -149,6 +186,30 @@ for cmd in download image info; do
     image) same_file "COM5 image" "$L/image.bin" "$W/image.bin" ;;
   esac
 done
+
+echo "== the port list and PORT= of Corrodat.ini"
+# The ports QSerialPortInfo lists (Wine's registry: a COM1 of the hidden
+# /dev/ttyS0, not the com5 link) by their COM names; COM5 named, probed
+# and free. PORT=5 is COM5, tried first (the list does not hold it) and
+# kept as it was written; PORTPATH (a Linux device path) is not used on
+# Windows, and stays in the file.
+W=$work/windows-ports
+mkdir -p "$W"
+start_sim; com5 "$pty"
+run_windows "$W" ports
+[ "$(cat "$work/w.rc")" = 0 ] || fail "ports: exit code $(cat "$work/w.rc") ($(cat "$work/w.err"))"
+grep -qv '^COM[0-9]* - ' "$work/w.out" && fail "ports: a name that is no COM port: $(cat "$work/w.out")"
+echo "ports (QSerialPortInfo under Wine): $(tr '\n' ';' <"$work/w.out")"
+run_windows "$W" --port COM5 ports
+[ "$(cat "$work/w.out")" = "COM5 - свободен" ] || fail "--port COM5 ports: $(cat "$work/w.out")"
+printf 'PORT=5\r\nPORTPATH=/dev/ttyUSB0\r\n' >"$W/Corrodat.ini"
+start_sim; com5 "$pty"
+run_windows "$W" --serial-log "$(winpath "$W/log.txt")" info
+[ "$(cat "$work/w.rc")" = 0 ] || fail "PORT=5: info: exit code $(cat "$work/w.rc") ($(cat "$work/w.err"))"
+[ "$(grep -m1 ' # port ' "$W/log.txt" 2>/dev/null | sed 's/.* # port //' | tr -d '\r')" = COM5 ] ||
+  fail "PORT=5: COM5 not tried first: $(grep ' # port ' "$W/log.txt" 2>/dev/null | head -3)"
+grep -q '^PORT=5' "$W/Corrodat.ini" && grep -q '^PORTPATH=/dev/ttyUSB0' "$W/Corrodat.ini" ||
+  fail "PORT=5: Corrodat.ini changed: $(tr '\r\n' '  ' <"$W/Corrodat.ini")"
 
 echo "== Ctrl+C during an image read"
 # Wine turns SIGINT into the console's CTRL_C_EVENT for the program's

@@ -49,11 +49,26 @@ bool makePathShape(PathShape shape, const QString& path, const QString& aside,
     }
     return false;
 #else
-    Q_UNUSED(shape);
-    Q_UNUSED(path);
+    // Windows: a folder is a folder; the rest is POSIX's or needs rights a
+    // test does not have.
     Q_UNUSED(aside);
     Q_UNUSED(content);
-    *why = QStringLiteral("pipes, links and device nodes as a POSIX system makes them");
+    switch (shape) {
+    case PathShape::Directory:
+        return QDir().mkpath(path);
+    case PathShape::Fifo:
+        *why = QStringLiteral("Windows has no named pipes in the file system");
+        break;
+    case PathShape::Device:
+        *why = QStringLiteral("Windows has no device nodes in the file system");
+        break;
+    case PathShape::LinkLoop:
+    case PathShape::BrokenLink:
+    case PathShape::LinkToFile:
+        *why = QStringLiteral("symbolic links need a privilege on Windows (QFile::link makes "
+                              ".lnk shortcuts)");
+        break;
+    }
     return false;
 #endif
 }
@@ -80,7 +95,18 @@ QString describePath(const QString& path) {
     }
     return QStringLiteral("other");
 #else
-    return QFileInfo(path).exists() ? QStringLiteral("something") : QStringLiteral("nothing");
+    const QFileInfo info(path);
+    if (!info.exists()) return QStringLiteral("nothing");
+    if (info.isDir())
+        return QStringLiteral("folder of ") +
+               QDir(path)
+                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+                   .join(QLatin1Char(','));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("unreadable file");
+    return QStringLiteral("file ") +
+           QString::fromLatin1(
+               QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex());
 #endif
 }
 

@@ -24,11 +24,11 @@ IndicatorRecord plateRecord(uint32_t id, int n, int thicknessUm, RecordDate init
 
 namespace {
 
-const QString kSs = QStringLiteral("urn:schemas-microsoft-com:office:spreadsheet");
-const QString kX = QStringLiteral("urn:schemas-microsoft-com:office:excel");
+const QString SpreadsheetNamespace = QStringLiteral("urn:schemas-microsoft-com:office:spreadsheet");
+const QString ExcelNamespace = QStringLiteral("urn:schemas-microsoft-com:office:excel");
 
 QString ssAttr(const QXmlStreamReader& x, const char* name) {
-    return x.attributes().value(kSs, QLatin1String(name)).toString();
+    return x.attributes().value(SpreadsheetNamespace, QLatin1String(name)).toString();
 }
 
 void readStyle(QXmlStreamReader& x, Workbook& wb) {
@@ -59,7 +59,7 @@ void readCell(QXmlStreamReader& x, Workbook& wb, int row, int& column) {
     Cell c;
     c.style = ssAttr(x, "StyleID");
     while (x.readNextStartElement()) {
-        if (x.name() == QLatin1String("Data") && x.namespaceUri() == kSs) {
+        if (x.name() == QLatin1String("Data") && x.namespaceUri() == SpreadsheetNamespace) {
             c.hasData = true;
             c.text = x.readElementText(QXmlStreamReader::IncludeChildElements);
         } else if (x.name() == QLatin1String("Comment")) {
@@ -115,8 +115,9 @@ void readOptions(QXmlStreamReader& x, Workbook& wb) {
         if (x.name() == QLatin1String("PageSetup")) {
             while (x.readNextStartElement()) {
                 if (x.name() == QLatin1String("Layout"))
-                    wb.orientation =
-                        x.attributes().value(kX, QLatin1String("Orientation")).toString();
+                    wb.orientation = x.attributes()
+                                         .value(ExcelNamespace, QLatin1String("Orientation"))
+                                         .toString();
                 x.skipCurrentElement();
             }
         } else if (x.name() == QLatin1String("Print")) {
@@ -145,7 +146,7 @@ Workbook readWorkbook(const QByteArray& xml) {
                                              QLatin1Char(' ') +
                                              x.processingInstructionData().toString();
         if (!x.isStartElement()) continue;
-        if (x.name() != QLatin1String("Workbook") || x.namespaceUri() != kSs) {
+        if (x.name() != QLatin1String("Workbook") || x.namespaceUri() != SpreadsheetNamespace) {
             x.raiseError(QStringLiteral("not a spreadsheet workbook"));
             break;
         }
@@ -164,7 +165,7 @@ Workbook readWorkbook(const QByteArray& xml) {
                     if (x.name() == QLatin1String("Table"))
                         readTable(x, wb);
                     else if (x.name() == QLatin1String("WorksheetOptions") &&
-                             x.namespaceUri() == kX)
+                             x.namespaceUri() == ExcelNamespace)
                         readOptions(x, wb);
                     else
                         x.skipCurrentElement();

@@ -55,16 +55,16 @@ void complain(const QString& text) {
 // ---- POSIX: signals -------------------------------------------------------
 // The handler only writes a byte into a socket pair; the event loop reads it
 // and quits, so the exit runs the normal clean-up.
-int g_signalPair[2] = {-1, -1};
+int signalPair[2] = {-1, -1};
 
 void onSignal(int) {
     const char c = 1;
-    const ssize_t n = ::write(g_signalPair[0], &c, 1);
+    const ssize_t n = ::write(signalPair[0], &c, 1);
     (void)n;
 }
 
 bool installSignalHandlers() {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPair) != 0) return false;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPair) != 0) return false;
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = onSignal;
@@ -678,10 +678,10 @@ int main(int argc, char** argv) {
         complain(QStringLiteral("cannot install the signal handlers"));
         return 1;
     }
-    QSocketNotifier signalNotifier(g_signalPair[1], QSocketNotifier::Read);
+    QSocketNotifier signalNotifier(signalPair[1], QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, [] {
         char c;
-        const ssize_t n = ::read(g_signalPair[1], &c, 1);
+        const ssize_t n = ::read(signalPair[1], &c, 1);
         (void)n;
         QCoreApplication::quit();
     });

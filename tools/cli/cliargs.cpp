@@ -5,15 +5,8 @@
 #include <QRegularExpression>
 #include <QtGlobal>
 
-#include <cstring>
-
 namespace cli {
 
-namespace {
-
-using DeviceMemory::ImageSize;
-
-// The chart kinds for messages: "speed, elements or pipe".
 QString chartKindChoices() {
     QStringList names = chartKindNames();
     const QString last = names.takeLast();
@@ -21,12 +14,16 @@ QString chartKindChoices() {
                            : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
 }
 
+namespace {
+
+using DeviceMemory::ImageSize;
+
 struct ServicingName {
     const char* name;
-    ServicingAction action;
+    ServicingAction value;
 };
 
-const ServicingName kServicingActions[] = {
+const ServicingName ServicingActions[] = {
     {"on", ServicingAction::On},       {"off", ServicingAction::Off},
     {"check", ServicingAction::Check}, {"read", ServicingAction::Read},
     {"write", ServicingAction::Write},
@@ -34,11 +31,11 @@ const ServicingName kServicingActions[] = {
 
 struct IndicatorActionName {
     const char* name;
-    IndicatorAction action;
+    IndicatorAction value;
 };
 
 // The actions of `indicator`; each line adds one.
-const IndicatorActionName kIndicatorActions[] = {
+const IndicatorActionName IndicatorActions[] = {
     {"check", IndicatorAction::Check},
     {"read", IndicatorAction::Read},
     {"program", IndicatorAction::Program},
@@ -47,10 +44,10 @@ const IndicatorActionName kIndicatorActions[] = {
 
 struct AccessCodeName {
     const char* name;
-    accesscode::Kind kind;
+    accesscode::Kind value;
 };
 
-const AccessCodeName kAccessCodes[] = {
+const AccessCodeName AccessCodes[] = {
     {"service", accesscode::Kind::Service},
     {"programming", accesscode::Kind::Programming},
     {"extended", accesscode::Kind::Extended},
@@ -62,7 +59,7 @@ struct ValueName {
     bool checkable; // `check` reads it too
 };
 
-const ValueName kValues[] = {
+const ValueName ValueNames[] = {
     {"serial", ServiceValue::Serial, false},
     {"reference", ServiceValue::Reference, false},
     {"frequency", ServiceValue::Frequency, false},
@@ -93,6 +90,45 @@ bool looksNumeric(const QString& a) {
     return ok;
 }
 
+// "NAME must be WHAT from LEAST to MOST, not "typed"" unless `text` is a
+// decimal number of that range; the number is in *value.
+QString decimalIn(const QString& text, const QString& typed, const char* name, const char* what,
+                  qlonglong least, qlonglong most, qlonglong* value) {
+    bool ok = false;
+    *value = text.toLongLong(&ok, 10);
+    if (ok && *value >= least && *value <= most) return QString();
+    return QStringLiteral("%1 must be %2 from %3 to %4, not \"%5\"")
+        .arg(QLatin1String(name), QLatin1String(what))
+        .arg(least)
+        .arg(most)
+        .arg(typed);
+}
+
+// The word `a` of a choice list into *kept; false when it is none of them.
+template <typename Choices, typename Value>
+bool choose(const Choices& choices, const QString& a, Value* kept) {
+    for (const auto& c : choices) {
+        if (a == QLatin1String(c.name)) {
+            *kept = c.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The value of a flag, unused.
+QString flag(bool* set) {
+    *set = true;
+    return QString();
+}
+
+// A value of `indicator program`, as typed; it must not be empty.
+QString programField(QString* field, const QString& v, const char* name) {
+    *field = v;
+    if (v.isEmpty()) return QStringLiteral("%1 needs a value").arg(QLatin1String(name));
+    return QString();
+}
+
 // Walks the arguments once; every method returns false after recording the
 // first error.
 class Parser {
@@ -103,9 +139,8 @@ public:
         bool optionsEnded = false;
         for (i_ = 1; i_ < args_.size() && o_.error.isEmpty(); ++i_) {
             const QString& a = args_.at(i_);
-            const bool number = commandIs({Command::Set, Command::Page, Command::Find,
-                                           Command::Delete, Command::Explain}) &&
-                                looksNumeric(a);
+            const bool number =
+                o_.command && (o_.command->rules & DashNumbersAreArguments) && looksNumeric(a);
             // "--" ends the options: what follows is taken as it stands
             // (export -- -x.xml); a lone "-" is standard output.
             if (!optionsEnded && a == QLatin1String("--"))
@@ -137,12 +172,6 @@ private:
         return QString();
     }
 
-    bool commandIs(std::initializer_list<Command> allowed) const {
-        for (Command c : allowed)
-            if (o_.command == c) return true;
-        return false;
-    }
-
     void option(const QString& a) {
         // The program's own options, anywhere on the line.
         if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
@@ -167,347 +196,65 @@ private:
             o_.demo = true;
         } else if (a == QLatin1String("--old-protocol")) {
             o_.oldProtocol = true;
-        }
-        // The command's options, after the command.
-        else if (a == QLatin1String("--json") && takes("--json")) {
-            o_.json = true;
-        } else if (a == QLatin1String("--virtual") && takes("--virtual")) {
-            o_.virtualCalc = true;
-        } else if (matches(a, "--today") && takes("--today")) {
-            const QString v = value(a, "--today");
-            o_.today = QDate::fromString(v, Qt::ISODate);
-            // The records keep the year from 2000 in a byte: a today outside
-            // it would only make warnings about the record.
-            const bool held = o_.today.year() >= 2000 && o_.today.year() <= 2255;
-            if (o_.error.isEmpty() && (!o_.today.isValid() || v.size() != 10))
-                fail(QStringLiteral("--today needs a date YYYY-MM-DD, not \"%1\"").arg(v));
-            else if (o_.error.isEmpty() && !held)
-                fail(QStringLiteral("--today needs a date from 2000 to 2255, not \"%1\"").arg(v));
-        } else if (matches(a, "--outdated") && takes("--outdated")) {
-            const QString v = value(a, "--outdated");
-            if (v == QLatin1String("keep"))
-                o_.outdated = Outdated::Keep;
-            else if (v == QLatin1String("write"))
-                o_.outdated = Outdated::Write;
-            else if (o_.error.isEmpty())
-                fail(QStringLiteral("--outdated takes keep or write, not \"%1\"").arg(v));
-        } else if (matches(a, "--kind") && takes("--kind")) {
-            const QString v = value(a, "--kind");
-            o_.chartKind = chartKindFromName(v);
-            if (!o_.chartKind && o_.error.isEmpty())
-                fail(QStringLiteral("--kind takes %1, not \"%2\"").arg(chartKindChoices(), v));
-        } else if (matches(a, "--out") && takes("--out")) {
-            o_.file = value(a, "--out");
-            if (o_.file.isEmpty() && o_.error.isEmpty())
-                fail(QStringLiteral("--out needs a file name"));
-        } else if (a == QLatin1String("--decimal") && takes("--decimal")) {
-            o_.decimal = true;
-        } else if (matches(a, "--image") && takes("--image")) {
-            o_.imageFile = value(a, "--image");
-            if (o_.imageFile.isEmpty() && o_.error.isEmpty())
-                fail(QStringLiteral("--image needs a file name"));
-        } else if (a == QLatin1String("--yes") && takes("--yes")) {
-            o_.yes = true;
-        } else if (o_.command == Command::Servicing && servicingOption(a)) {
-            // taken by servicingOption
-        } else if (o_.command == Command::Indicator && programOption(a)) {
-            // taken
+        } else if (const Option* own = commandOption(a)) {
+            // The command's options, after the command.
+            const QString v = own->takesValue ? value(a, own->name) : QString();
+            fail(own->keep(o_, v));
         } else {
             fail(QStringLiteral("unknown option %1").arg(a));
         }
     }
 
-    // The command's own option `name`, as its entry of the command table
-    // lists it; of `indicator`, --json goes with read and the fields with
-    // program only.
-    bool takes(const char* name) const {
-        const CommandEntry* entry = commandEntry(o_.command);
-        if (!entry || !entry->options.contains(QLatin1String(name))) return false;
-        if (o_.command != Command::Indicator) return true;
-        return std::strcmp(name, "--json") == 0 ? o_.indicatorAction == IndicatorAction::Read
-                                                : o_.indicatorAction == IndicatorAction::Program;
-    }
-
-    // The options of `indicator program`; false when `a` is none of them.
-    bool programOption(const QString& a) {
-        const std::pair<const char*, QString*> fields[] = {
-            {"--id", &o_.program.id},
-            {"--count", &o_.program.count},
-            {"--thickness", &o_.program.thickness},
-            {"--monolith", &o_.program.firstThickness},
-        };
-        for (const auto& [name, field] : fields) {
-            if (!matches(a, name) || !takes(name)) continue;
-            *field = value(a, name);
-            if (field->isEmpty() && o_.error.isEmpty())
-                fail(QStringLiteral("%1 needs a value").arg(QLatin1String(name)));
-            if (field == &o_.program.firstThickness) o_.program.monolith = true;
-            return true;
+    // The option `a` names, when the command's entry lists it and takes it
+    // at this point of the line; null otherwise.
+    const Option* commandOption(const QString& a) const {
+        if (!o_.command) return nullptr;
+        for (const CommandOption& c : o_.command->options) {
+            const Option* option = c.option;
+            const bool named =
+                option->takesValue ? matches(a, option->name) : a == QLatin1String(option->name);
+            if (named && (!c.when || c.when(o_))) return option;
         }
-        return false;
+        return nullptr;
     }
 
     void positional(const QString& a) {
-        if (o_.command == Command::None) {
+        if (!o_.command) {
             for (const CommandEntry& c : commandTable()) {
                 if (a == QLatin1String(c.name)) {
-                    o_.command = c.command;
+                    o_.command = &c;
                     return;
                 }
             }
             fail(QStringLiteral("unknown command %1").arg(a));
             return;
         }
+        const QList<Argument>& arguments = o_.command->arguments;
         ++positionals_;
-        if ((o_.command == Command::Figures || o_.command == Command::Chart) && positionals_ == 1) {
-            bool ok = false;
-            const qulonglong id = a.toULongLong(&ok, 10);
-            if (!ok || id == 0 || id > 0xFFFFFFFFull)
-                fail(QStringLiteral("ID must be an identification number from 1 to "
-                                    "4294967295, not \"%1\"")
-                         .arg(a));
-            o_.id = uint32_t(id);
-            return;
-        }
-        if (o_.command == Command::Export && positionals_ == 1) {
-            o_.file = a;
-            return;
-        }
-        if ((o_.command == Command::Set || o_.command == Command::Check) && positionals_ == 1) {
-            const bool check = o_.command == Command::Check;
-            for (const auto& v : kValues) {
-                if (a == QLatin1String(v.name) && (v.checkable || !check)) {
-                    o_.target = v.value;
-                    return;
-                }
-            }
-            fail(QStringLiteral("%1 takes %2, not \"%3\"")
-                     .arg(check ? QStringLiteral("check") : QStringLiteral("set"),
-                          check ? QStringLiteral("virtual or clock-display")
-                                : QStringLiteral("serial, reference, frequency, clock, virtual "
-                                                 "or clock-display"),
-                          a));
-            return;
-        }
-        if (o_.command == Command::Set && positionals_ == 2) {
-            setValue(a);
-            return;
-        }
-        if (o_.command == Command::Explain) {
-            // Decimal, as the address panel's first number.
-            bool ok = false;
-            const int address = a.toInt(&ok, 10);
-            if (!ok || address < 0 || address >= ImageSize)
-                fail(QStringLiteral("ADDRESS must be a decimal address from 0 to %1, not \"%2\"")
-                         .arg(ImageSize - 1)
-                         .arg(a));
-            o_.addresses << address;
-            return;
-        }
-        if (o_.command == Command::Find && positionals_ == 1) {
-            // The number the window's search takes; anything else would
-            // search all 500 pages for nothing or not at all.
-            bool ok = false;
-            const qlonglong id = a.toLongLong(&ok, 10);
-            if (!ok || id < 1 || id > 0x7FFFFFFFll)
-                fail(QStringLiteral("ID must be an identification number from 1 to 2147483647, "
-                                    "not \"%1\"")
-                         .arg(a));
-            o_.typed = a;
-            return;
-        }
-        if (commandIs({Command::Page, Command::Delete}) && positionals_ == 1 && !a.isEmpty()) {
-            // Refused here, naming the argument, before any port is opened;
-            // the command checks it again as the window checks its field.
-            bool ok = false;
-            const int page = a.trimmed().toInt(&ok, 10);
-            if (!ok || page < 0 || page >= DeviceMemory::PageCount)
-                fail(QStringLiteral("N must be a page number from 0 to %1, not \"%2\"")
-                         .arg(DeviceMemory::PageCount - 1)
-                         .arg(a));
-            o_.typed = a;
-            return;
-        }
-        if (commandIs({Command::Page, Command::Find, Command::Delete}) && positionals_ == 1) {
-            // Checked by the command itself, as the window checks its field
-            // (page, delete) or the answer of its input box (find).
-            o_.typed = a;
-            if (a.isEmpty())
-                fail(o_.command == Command::Find ? QStringLiteral("find needs an ID")
-                                                 : QStringLiteral("a page number is needed"));
-            return;
-        }
-        if (o_.command == Command::Servicing && positionals_ == 1) {
-            for (const auto& n : kServicingActions) {
-                if (a == QLatin1String(n.name)) {
-                    o_.servicing = n.action;
-                    return;
-                }
-            }
-            fail(
-                QStringLiteral("servicing takes on, off, check, read or write, not \"%1\"").arg(a));
-            return;
-        }
-        if (o_.command == Command::AccessCode && positionals_ == 1) {
-            for (const auto& c : kAccessCodes) {
-                if (a == QLatin1String(c.name)) {
-                    o_.accessCode = c.kind;
-                    return;
-                }
-            }
-            fail(QStringLiteral("access-code takes service, programming or extended, not "
-                                "\"%1\"")
-                     .arg(a));
-            return;
-        }
-        if (o_.command == Command::Indicator && positionals_ == 1) {
-            for (const auto& c : kIndicatorActions) {
-                if (a == QLatin1String(c.name)) {
-                    o_.indicatorAction = c.action;
-                    return;
-                }
-            }
-            fail(QStringLiteral("indicator takes %1, not \"%2\"").arg(indicatorActionNames(), a));
-            return;
-        }
-        fail(QStringLiteral("unexpected argument %1").arg(a));
+        if (positionals_ <= arguments.size())
+            fail(arguments.at(positionals_ - 1).keep(o_, a));
+        else if (!arguments.isEmpty() && (o_.command->rules & LastArgumentRepeats))
+            fail(arguments.last().keep(o_, a));
+        else
+            fail(QStringLiteral("unexpected argument %1").arg(a));
     }
 
-    // --json, --address, --speed and --format of `servicing`; false when `a`
-    // is none of them. The address and speed are taken as typed: the
-    // command refuses them as the window does, before anything is sent.
-    bool servicingOption(const QString& a) {
-        if (a == QLatin1String("--json") && takes("--json")) {
-            o_.json = true;
-        } else if (matches(a, "--address")) {
-            o_.address = value(a, "--address");
-            if (o_.address.isNull()) o_.address = QStringLiteral("");
-        } else if (matches(a, "--speed")) {
-            o_.speed = value(a, "--speed");
-            if (o_.speed.isNull()) o_.speed = QStringLiteral("");
-        } else if (matches(a, "--format")) {
-            o_.format = value(a, "--format");
-            if (o_.error.isEmpty() && o_.format != QLatin1String("ASCII") &&
-                o_.format != QLatin1String("RTU"))
-                fail(QStringLiteral("--format takes ASCII or RTU, not \"%1\"").arg(o_.format));
-        } else {
-            return false;
-        }
-        return true;
-    }
-
-    void finishServicing() {
-        const bool write = o_.servicing == ServicingAction::Write;
-        const bool anyField = !o_.address.isNull() || !o_.speed.isNull() || !o_.format.isNull();
-        if (o_.servicing == ServicingAction::None)
-            fail(QStringLiteral("servicing needs on, off, check, read or write"));
-        else if (o_.json && o_.servicing != ServicingAction::Read)
-            fail(QStringLiteral("--json goes with servicing read only"));
-        else if (anyField && !write)
-            fail(QStringLiteral("--address, --speed and --format go with servicing write only"));
-        else if (write && (o_.address.isNull() || o_.speed.isNull() || o_.format.isNull()))
-            fail(QStringLiteral("servicing write needs --address A --speed S --format ASCII|RTU"));
-    }
-
-    // The value of `set`, the argument after what is set.
-    void setValue(const QString& a) {
-        switch (o_.target) {
-        case ServiceValue::Serial:
-        case ServiceValue::Reference:
-        case ServiceValue::Frequency:
-            // Checked by the command itself, as the input box's answer.
-            o_.typed = a;
-            if (a.isEmpty()) fail(QStringLiteral("set needs a value"));
-            break;
-        case ServiceValue::Clock:
-            o_.clockTime = clockTimeFrom(a);
-            if (!o_.clockTime.isValid())
-                fail(QStringLiteral("set clock needs a real date and time "
-                                    "YYYY-MM-DDTHH:MM:SS from 2000 to 2255, not \"%1\"")
-                         .arg(a));
-            break;
-        case ServiceValue::VirtualRate:
-        case ServiceValue::ClockDisplay:
-            if (a == QLatin1String("on") || a == QLatin1String("off"))
-                o_.switchOn = a == QLatin1String("on");
-            else
-                fail(QStringLiteral("set %1 takes on or off, not \"%2\"")
-                         .arg(o_.target == ServiceValue::VirtualRate
-                                  ? QStringLiteral("virtual")
-                                  : QStringLiteral("clock-display"),
-                              a));
-            break;
-        case ServiceValue::None:
-            break;
-        }
-    }
-
+    // What the whole line lacks: the first argument left out, then the
+    // command's own check.
     void finish() {
-        switch (o_.command) {
-        case Command::None:
+        if (!o_.command) {
             fail(QStringLiteral("no command given"));
-            break;
-        case Command::Figures:
-            if (positionals_ < 1) fail(QStringLiteral("figures needs an ID"));
-            break;
-        case Command::Chart:
-            if (positionals_ < 1)
-                fail(QStringLiteral("chart needs an ID"));
-            else if (!o_.chartKind)
-                fail(QStringLiteral("chart needs --kind %1").arg(chartKindChoices()));
-            else if (!o_.json)
-                fail(QStringLiteral("chart is printed as JSON only: give --json"));
-            break;
-        case Command::Export:
-            if (o_.file.isEmpty()) fail(QStringLiteral("export needs a file name"));
-            break;
-        case Command::Image:
-            if (o_.file.isEmpty()) fail(QStringLiteral("image needs --out FILE"));
-            break;
-        case Command::Set:
-            if (positionals_ < 1)
-                fail(QStringLiteral("set needs what to set and its value"));
-            else if (positionals_ < 2 && o_.target != ServiceValue::Clock)
-                fail(QStringLiteral("set needs a value"));
-            break;
-        case Command::Check:
-            if (positionals_ < 1) fail(QStringLiteral("check needs virtual or clock-display"));
-            break;
-        case Command::AccessCode:
-            if (positionals_ < 1)
-                fail(QStringLiteral("access-code needs service, programming or extended"));
-            break;
-        case Command::Indicator:
-            if (positionals_ < 1)
-                fail(QStringLiteral("indicator needs %1").arg(indicatorActionNames()));
-            else if (o_.indicatorAction == IndicatorAction::Program &&
-                     (o_.program.id.isEmpty() || o_.program.count.isEmpty() ||
-                      o_.program.thickness.isEmpty()))
-                fail(QStringLiteral("indicator program needs --id N --count C --thickness T"));
-            break;
-        case Command::Explain:
-            if (positionals_ < 1) fail(QStringLiteral("explain needs an ADDRESS"));
-            break;
-        case Command::Page:
-            if (positionals_ < 1) fail(QStringLiteral("page needs a page number N"));
-            break;
-        case Command::Find:
-            if (positionals_ < 1) fail(QStringLiteral("find needs an ID"));
-            break;
-        case Command::Servicing:
-            finishServicing();
-            break;
-        case Command::Delete:
-            if (positionals_ < 1)
-                fail(QStringLiteral("delete needs a page number N"));
-            else if (!o_.yes)
-                fail(QStringLiteral("delete clears page %1 in the analyzer for good: give --yes "
-                                    "to confirm (nothing was sent)")
-                         .arg(o_.typed));
-            break;
-        default:
-            break;
+            return;
         }
+        const QList<Argument>& arguments = o_.command->arguments;
+        for (int i = positionals_; i < arguments.size(); ++i) {
+            const Argument& left = arguments.at(i);
+            if (left.missing && (!left.needed || left.needed(o_))) {
+                fail(QString::fromUtf8(left.missing));
+                return;
+            }
+        }
+        if (o_.command->check) fail(o_.command->check(o_));
     }
 
     const QStringList& args_;
@@ -520,7 +267,7 @@ private:
 
 QString indicatorActionNames() {
     QStringList names;
-    for (const auto& c : kIndicatorActions)
+    for (const auto& c : IndicatorActions)
         names << QLatin1String(c.name);
     return names.join(QStringLiteral(", "));
 }
@@ -529,28 +276,233 @@ CliOptions parseCliArguments(const QStringList& arguments) {
     return Parser(arguments).run();
 }
 
-const CommandEntry* commandEntry(Command command) {
-    for (const CommandEntry& c : commandTable())
-        if (c.command == command) return &c;
-    return nullptr;
+QStringList CommandEntry::optionNames() const {
+    QStringList names;
+    for (const CommandOption& c : options)
+        names << QLatin1String(c.option->name);
+    return names;
 }
 
+namespace opt {
+
+const Option json{"--json", false, [](CliOptions& o, const QString&) { return flag(&o.json); }};
+
+const Option virtualCalc{"--virtual", false,
+                         [](CliOptions& o, const QString&) { return flag(&o.virtualCalc); }};
+
+const Option today{
+    "--today", true, [](CliOptions& o, const QString& v) {
+        o.today = QDate::fromString(v, Qt::ISODate);
+        // The records keep the year from 2000 in a byte: a
+        // today outside it would only make warnings about
+        // the record.
+        if (!o.today.isValid() || v.size() != 10)
+            return QStringLiteral("--today needs a date YYYY-MM-DD, not \"%1\"").arg(v);
+        if (o.today.year() < 2000 || o.today.year() > 2255)
+            return QStringLiteral("--today needs a date from 2000 to 2255, not "
+                                  "\"%1\"")
+                .arg(v);
+        return QString();
+    }};
+
+const Option outdated{
+    "--outdated", true, [](CliOptions& o, const QString& v) {
+        if (v == QLatin1String("keep"))
+            o.outdated = Outdated::Keep;
+        else if (v == QLatin1String("write"))
+            o.outdated = Outdated::Write;
+        else
+            return QStringLiteral("--outdated takes keep or write, not \"%1\"").arg(v);
+        return QString();
+    }};
+
+const Option kind{
+    "--kind", true, [](CliOptions& o, const QString& v) {
+        o.chartKind = chartKindFromName(v);
+        if (o.chartKind) return QString();
+        return QStringLiteral("--kind takes %1, not \"%2\"").arg(chartKindChoices(), v);
+    }};
+
+const Option out{"--out", true, [](CliOptions& o, const QString& v) {
+                     o.file = v;
+                     return v.isEmpty() ? QStringLiteral("--out needs a file name") : QString();
+                 }};
+
+const Option decimal{"--decimal", false,
+                     [](CliOptions& o, const QString&) { return flag(&o.decimal); }};
+
+const Option image{"--image", true, [](CliOptions& o, const QString& v) {
+                       o.imageFile = v;
+                       return v.isEmpty() ? QStringLiteral("--image needs a file name") : QString();
+                   }};
+
+const Option yes{"--yes", false, [](CliOptions& o, const QString&) { return flag(&o.yes); }};
+
+// The fields of `servicing write` are taken as typed, an empty one too
+// (given, not null): the command refuses them as the window does, before
+// anything is sent.
+const Option address{"--address", true, [](CliOptions& o, const QString& v) {
+                         o.address = v.isNull() ? QStringLiteral("") : v;
+                         return QString();
+                     }};
+
+const Option speed{"--speed", true, [](CliOptions& o, const QString& v) {
+                       o.speed = v.isNull() ? QStringLiteral("") : v;
+                       return QString();
+                   }};
+
+const Option format{"--format", true, [](CliOptions& o, const QString& v) {
+                        o.format = v;
+                        if (v == QLatin1String("ASCII") || v == QLatin1String("RTU"))
+                            return QString();
+                        return QStringLiteral("--format takes ASCII or RTU, not \"%1\"").arg(v);
+                    }};
+
+const Option id{"--id", true, [](CliOptions& o, const QString& v) {
+                    return programField(&o.program.id, v, "--id");
+                }};
+
+const Option count{"--count", true, [](CliOptions& o, const QString& v) {
+                       return programField(&o.program.count, v, "--count");
+                   }};
+
+const Option thickness{"--thickness", true, [](CliOptions& o, const QString& v) {
+                           return programField(&o.program.thickness, v, "--thickness");
+                       }};
+
+const Option monolith{"--monolith", true, [](CliOptions& o, const QString& v) {
+                          o.program.monolith = true;
+                          return programField(&o.program.firstThickness, v, "--monolith");
+                      }};
+
+} // namespace opt
+
+namespace argument {
+
+QString recordId(CliOptions& o, const QString& a) {
+    qlonglong id = 0;
+    const QString error = decimalIn(a, a, "ID", "an identification number", 1, 0xFFFFFFFFll, &id);
+    o.id = uint32_t(id);
+    return error;
+}
+
+// The number the window's search takes; anything else would search all 500
+// pages for nothing or not at all.
+QString searchedId(CliOptions& o, const QString& a) {
+    qlonglong id = 0;
+    o.typed = a;
+    return decimalIn(a, a, "ID", "an identification number", 1, 0x7FFFFFFFll, &id);
+}
+
+// Refused here, naming the argument, before any port is opened; the command
+// checks it again as the window checks its field.
+QString pageNumber(CliOptions& o, const QString& a) {
+    o.typed = a;
+    if (a.isEmpty()) return QStringLiteral("a page number is needed");
+    qlonglong page = 0;
+    return decimalIn(a.trimmed(), a, "N", "a page number", 0, DeviceMemory::PageCount - 1, &page);
+}
+
+// Decimal, as the address panel's first number.
+QString address(CliOptions& o, const QString& a) {
+    qlonglong address = 0;
+    const QString error =
+        decimalIn(a, a, "ADDRESS", "a decimal address", 0, ImageSize - 1, &address);
+    o.addresses << int(address);
+    return error;
+}
+
+QString file(CliOptions& o, const QString& a) {
+    o.file = a;
+    return QString();
+}
+
+QString setTarget(CliOptions& o, const QString& a) {
+    for (const auto& v : ValueNames) {
+        if (a == QLatin1String(v.name)) {
+            o.target = v.value;
+            return QString();
+        }
+    }
+    return QStringLiteral("set takes serial, reference, frequency, clock, virtual or "
+                          "clock-display, not \"%1\"")
+        .arg(a);
+}
+
+QString checkTarget(CliOptions& o, const QString& a) {
+    for (const auto& v : ValueNames) {
+        if (a == QLatin1String(v.name) && v.checkable) {
+            o.target = v.value;
+            return QString();
+        }
+    }
+    return QStringLiteral("check takes virtual or clock-display, not \"%1\"").arg(a);
+}
+
+QString setValue(CliOptions& o, const QString& a) {
+    switch (o.target) {
+    case ServiceValue::Serial:
+    case ServiceValue::Reference:
+    case ServiceValue::Frequency:
+        // Checked by the command itself, as the input box's answer.
+        o.typed = a;
+        if (a.isEmpty()) return QStringLiteral("set needs a value");
+        break;
+    case ServiceValue::Clock:
+        o.clockTime = clockTimeFrom(a);
+        if (!o.clockTime.isValid())
+            return QStringLiteral("set clock needs a real date and time "
+                                  "YYYY-MM-DDTHH:MM:SS from 2000 to 2255, not \"%1\"")
+                .arg(a);
+        break;
+    case ServiceValue::VirtualRate:
+    case ServiceValue::ClockDisplay:
+        if (a != QLatin1String("on") && a != QLatin1String("off"))
+            return QStringLiteral("set %1 takes on or off, not \"%2\"")
+                .arg(o.target == ServiceValue::VirtualRate ? QStringLiteral("virtual")
+                                                           : QStringLiteral("clock-display"),
+                     a);
+        o.switchOn = a == QLatin1String("on");
+        break;
+    case ServiceValue::None:
+        break;
+    }
+    return QString();
+}
+
+QString servicingAction(CliOptions& o, const QString& a) {
+    if (choose(ServicingActions, a, &o.servicing)) return QString();
+    return QStringLiteral("servicing takes on, off, check, read or write, not \"%1\"").arg(a);
+}
+
+QString accessCode(CliOptions& o, const QString& a) {
+    if (choose(AccessCodes, a, &o.accessCode)) return QString();
+    return QStringLiteral("access-code takes service, programming or extended, not \"%1\"").arg(a);
+}
+
+QString indicatorAction(CliOptions& o, const QString& a) {
+    if (choose(IndicatorActions, a, &o.indicatorAction)) return QString();
+    return QStringLiteral("indicator takes %1, not \"%2\"").arg(indicatorActionNames(), a);
+}
+
+} // namespace argument
+
 bool talksToAnalyzer(const CliOptions& o) {
-    const CommandEntry* c = commandEntry(o.command);
+    const CommandEntry* c = o.command;
     if (!c) return false;
     return c->talks == Talks::Always ||
            (c->talks == Talks::WithoutImageFile && o.imageFile.isEmpty());
 }
 
 bool writesDataFolder(const CliOptions& o) {
-    const CommandEntry* c = commandEntry(o.command);
+    const CommandEntry* c = o.command;
     if (!c) return false;
     return c->data == DataUse::Writes || c->data == DataUse::DatabaseAndWrites ||
            (c->data == DataUse::WritesForSerial && o.target == ServiceValue::Serial);
 }
 
 bool needsDatabase(const CliOptions& o) {
-    const CommandEntry* c = commandEntry(o.command);
+    const CommandEntry* c = o.command;
     return c && (c->data == DataUse::Database || c->data == DataUse::DatabaseAndWrites);
 }
 
@@ -562,7 +514,7 @@ QString usageLines(const CommandEntry& c) {
                                               chartKindNames().join(QLatin1Char('|')));
 }
 
-const char kProgramUsage[] =
+const char ProgramUsage[] =
     "usage: corrodat-cli [--data-dir DIR] [--demo] [--port PATH]... [--old-protocol]\n"
     "                    [--serial-log FILE] [--verbose] COMMAND [options]\n"
     "       corrodat-cli COMMAND --help | --help | --version\n";
@@ -570,7 +522,7 @@ const char kProgramUsage[] =
 } // namespace
 
 QString usageText() {
-    QString text = QString::fromUtf8(kProgramUsage) + QLatin1Char('\n');
+    QString text = QString::fromUtf8(ProgramUsage) + QLatin1Char('\n');
     for (const CommandEntry& c : commandTable())
         text += usageLines(c);
     return text +
@@ -585,17 +537,14 @@ QString usageText() {
                "130 an analyzer command stopped by Ctrl+C (download and image write nothing).\n");
 }
 
-QString commandUsageText(Command command) {
-    const CommandEntry* c = commandEntry(command);
-    if (!c) return usageText();
+QString commandUsageText(const CommandEntry& c) {
     return QStringLiteral("usage: corrodat-cli [options of the program] %1 ...\n\n")
-               .arg(QLatin1String(c->name)) +
-           usageLines(*c) +
+               .arg(QLatin1String(c.name)) +
+           usageLines(c) +
            QStringLiteral("\nThe options of the program and the exit codes: corrodat-cli --help\n");
 }
 
-QString usageErrorText(const QString& error, Command command) {
-    const CommandEntry* c = commandEntry(command);
+QString usageErrorText(const QString& error, const CommandEntry* c) {
     const QString help = c ? QStringLiteral("corrodat-cli %1 --help").arg(QLatin1String(c->name))
                            : QStringLiteral("corrodat-cli --help");
     return QStringLiteral("corrodat-cli: %1\nTry \"%2\" for usage.\n").arg(error, help);
@@ -607,20 +556,20 @@ QString bashCompletionText() {
     for (const CommandEntry& c : commandTable()) {
         names << QLatin1String(c.name);
         perCommand += QStringLiteral("        %1) opts=\"%2\" ;;\n")
-                          .arg(QLatin1String(c.name), c.options.join(QLatin1Char(' ')));
+                          .arg(QLatin1String(c.name), c.optionNames().join(QLatin1Char(' ')));
     }
     const QStringList kinds = chartKindNames();
     QStringList actions;
-    for (const auto& a : kIndicatorActions)
+    for (const auto& a : IndicatorActions)
         actions << QLatin1String(a.name);
     QStringList servicing;
-    for (const auto& a : kServicingActions)
+    for (const auto& a : ServicingActions)
         servicing << QLatin1String(a.name);
     QStringList codes;
-    for (const auto& a : kAccessCodes)
+    for (const auto& a : AccessCodes)
         codes << QLatin1String(a.name);
     QStringList values, checkable;
-    for (const auto& v : kValues) {
+    for (const auto& v : ValueNames) {
         values << QLatin1String(v.name);
         if (v.checkable) checkable << QLatin1String(v.name);
     }

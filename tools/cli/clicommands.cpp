@@ -174,6 +174,9 @@ public:
         co.oldProtocol = co.oldProtocol || o.oldProtocol;
         co.namedPortsOnly = portsNamed();
         co.searchWindow = false;
+        // Each port is opened once: the test's open and close before it
+        // would only add their lock file's write and sync.
+        co.testPortsFirst = false;
         connection = std::make_unique<AnalyzerConnection>(state.errors, op, co);
         for (const QString& line : connection->problems())
             op.error(line);
@@ -1045,90 +1048,128 @@ int runIndicator(Session& s) {
 const QList<CommandEntry>& commandTable() {
     using T = Talks;
     using D = DataUse;
+    // indicator: --json goes with read, the fields with program.
+    const auto reading = [](const CliOptions& o) {
+        return o.indicatorAction == IndicatorAction::Read;
+    };
+    const auto programming = [](const CliOptions& o) {
+        return o.indicatorAction == IndicatorAction::Program;
+    };
+    // Each entry: name, usage lines, options, arguments, ArgumentRule, the
+    // check of the whole line, whether it talks to the analyzer, what it
+    // does with the data folder, the function that runs it.
     static const QList<CommandEntry> table = {
-        {Command::Table,
-         "table",
+        {"table",
          "  table [--json]            the main table built from Corrodat.Fbd\n",
-         {"--json"},
+         {{&opt::json}},
+         {},
+         PlainArguments,
+         nullptr,
          T::Never,
          D::Database,
          runTable},
-        {Command::Figures,
-         "figures",
+        {"figures",
          "  figures ID [--virtual] [--today YYYY-MM-DD] [--json]\n"
          "                            the figure texts of the record with that\n"
          "                            identification number\n",
-         {"--virtual", "--today", "--json"},
+         {{&opt::virtualCalc}, {&opt::today}, {&opt::json}},
+         {{argument::recordId, "figures needs an ID"}},
+         PlainArguments,
+         nullptr,
          T::Never,
          D::Database,
          runFigures},
-        {Command::Chart,
-         "chart",
+        {"chart",
          "  chart ID --kind {kinds} [--virtual] [--today YYYY-MM-DD] --json\n"
          "                            the chart of that record as the graph window first\n"
          "                            draws it: titles, axes and six series (JSON only)\n",
-         {"--kind", "--virtual", "--today", "--json"},
+         {{&opt::kind}, {&opt::virtualCalc}, {&opt::today}, {&opt::json}},
+         {{argument::recordId, "chart needs an ID"}},
+         PlainArguments,
+         [](const CliOptions& o) {
+             if (!o.chartKind) return QStringLiteral("chart needs --kind %1").arg(chartKindChoices());
+             if (!o.json) return QStringLiteral("chart is printed as JSON only: give --json");
+             return QString();
+         },
          T::Never,
          D::Database,
          runChart},
-        {Command::Export,
-         "export",
+        {"export",
          "  export FILE.xml [--today YYYY-MM-DD]\n"
          "                            the spreadsheet of Corrodat.Fbd, as the menu\n"
          "                            command writes it; --today (2000..2255) stands for\n"
          "                            the computer's date here and in figures and chart\n",
-         {"--today"},
+         {{&opt::today}},
+         {{argument::file}},
+         PlainArguments,
+         [](const CliOptions& o) {
+             // Left out or empty: no file named.
+             return o.file.isEmpty() ? QStringLiteral("export needs a file name") : QString();
+         },
          T::Never,
          D::Database,
          runExport},
-        {Command::Ports,
-         "ports",
+        {"ports",
          "  ports                     the serial ports a command would search, in the\n"
          "                            order searched, one per line with its access\n",
          {},
+         {},
+         PlainArguments,
+         nullptr,
          T::Never,
          D::Reads,
          runPorts},
-        {Command::Download,
-         "download",
+        {"download",
          "  download [--outdated keep|write]\n"
          "                            load Corrodat.Fbd when it exists, find the analyzer,\n"
          "                            download, merge, save Corrodat.Fbd atomically\n",
-         {"--outdated"},
+         {{&opt::outdated}},
+         {},
+         PlainArguments,
+         nullptr,
          T::Always,
          D::DatabaseAndWrites,
          runDownload},
-        {Command::Image,
-         "image",
+        {"image",
          "  image --out FILE          the analyzer's whole 32768-byte memory image, read\n"
          "                            with command 5 as the memory dump reads it\n",
-         {"--out"},
+         {{&opt::out}},
+         {},
+         PlainArguments,
+         [](const CliOptions& o) {
+             return o.file.isEmpty() ? QStringLiteral("image needs --out FILE") : QString();
+         },
          T::Always,
          D::Reads,
          runImage},
-        {Command::Version,
-         "version",
+        {"version",
          "  version                   the analyzer's firmware version\n",
          {},
+         {},
+         PlainArguments,
+         nullptr,
          T::Always,
          D::Reads,
          runVersion},
-        {Command::Serial,
-         "serial",
+        {"serial",
          "  serial                    the analyzer's serial number and manufacture date\n",
          {},
+         {},
+         PlainArguments,
+         nullptr,
          T::Always,
          D::Reads,
          runSerial},
-        {Command::Info,
-         "info",
+        {"info",
          "  info [--json]             the analyzer's service information list, row by row\n",
-         {"--json"},
+         {{&opt::json}},
+         {},
+         PlainArguments,
+         nullptr,
          T::Always,
          D::Reads,
          runInfo},
-        {Command::Set,
-         "set",
+        {"set",
          "  set serial N | reference MV | frequency HZ | clock [YYYY-MM-DDTHH:MM:SS]\n"
          "      | virtual on|off | clock-display on|off\n"
          "                            set a service value in the analyzer as the menu\n"
@@ -1136,82 +1177,108 @@ const QList<CommandEntry>& commandTable() {
          "                            serial (0..16777215) also moves the proposed next\n"
          "                            number in Corrodat.ini\n",
          {},
+         {{argument::setTarget, "set needs what to set and its value"},
+          // clock without a time sets the computer's
+          {argument::setValue, "set needs a value",
+           [](const CliOptions& o) { return o.target != ServiceValue::Clock; }}},
+         DashNumbersAreArguments,
+         nullptr,
          T::Always,
          D::WritesForSerial,
          runSet},
-        {Command::Check,
-         "check",
+        {"check",
          "  check virtual | clock-display\n"
          "                            the state of a firmware switch\n",
          {},
+         {{argument::checkTarget, "check needs virtual or clock-display"}},
+         PlainArguments,
+         nullptr,
          T::Always,
          D::Reads,
          runCheck},
-        {Command::AccessCode,
-         "access-code",
+        {"access-code",
          "  access-code service|programming|extended\n"
          "                            a new access code for the service commands, for\n"
          "                            indicator programming or for element-by-element\n"
          "                            programming, read twice from standard input (two\n"
          "                            lines); only its salted hash is kept in Corrodat.ini\n",
          {},
+         {{argument::accessCode, "access-code needs service, programming or extended"}},
+         PlainArguments,
+         nullptr,
          T::Never,
          D::Writes,
          runAccessCode},
-        {Command::Dump,
-         "dump",
+        {"dump",
          "  dump [--decimal] [--image FILE]\n"
          "                            the memory dump's text as the window shows it, one\n"
          "                            line a line; --image: of a 32768-byte image file,\n"
          "                            without the analyzer\n",
-         {"--decimal", "--image"},
+         {{&opt::decimal}, {&opt::image}},
+         {},
+         PlainArguments,
+         nullptr,
          T::WithoutImageFile,
          D::Reads,
          runDump},
-        {Command::Explain,
-         "explain",
+        {"explain",
          "  explain ADDRESS... [--image FILE]\n"
          "                            per decimal address (0..32767) a line: the address,\n"
          "                            a tab, the dump's address panel, a tab, its meaning\n",
-         {"--image"},
+         {{&opt::image}},
+         {{argument::address, "explain needs an ADDRESS"}},
+         DashNumbersAreArguments | LastArgumentRepeats,
+         nullptr,
          T::WithoutImageFile,
          D::Reads,
          runExplain},
-        {Command::Map,
-         "map",
+        {"map",
          "  map [--json]              the memory map: 25 x 20 pages, '.' free, 'o' an\n"
          "                            intact indicator, 'X' element 1 corroded, each row\n"
          "                            led by its first page; then the list of numbers\n",
-         {"--json"},
+         {{&opt::json}},
+         {},
+         PlainArguments,
+         nullptr,
          T::Always,
          D::Reads,
          runMap},
-        {Command::Page,
-         "page",
+        {"page",
          "  page N [--json]           page N (0..499) as the read/delete window shows it;\n"
          "                            element panels: text, a tab, red, green or none\n",
-         {"--json"},
+         {{&opt::json}},
+         {{argument::pageNumber, "page needs a page number N"}},
+         DashNumbersAreArguments,
+         nullptr,
          T::Always,
          D::Reads,
          runPage},
-        {Command::Find,
-         "find",
+        {"find",
          "  find ID                   the page holding indicator ID, searched as the\n"
          "                            window's search does (the used pages at once with\n"
          "                            the new command set, else page by page)\n",
          {},
+         {{argument::searchedId, "find needs an ID"}},
+         DashNumbersAreArguments,
+         nullptr,
          T::Always,
          D::Reads,
          runFind},
-        {Command::Delete,
-         "delete",
+        {"delete",
          "  delete N --yes            clear page N (0..499) as the window's delete does\n",
-         {"--yes"},
+         {{&opt::yes}},
+         {{argument::pageNumber, "delete needs a page number N"}},
+         DashNumbersAreArguments,
+         [](const CliOptions& o) {
+             if (o.yes) return QString();
+             return QStringLiteral("delete clears page %1 in the analyzer for good: give --yes "
+                                   "to confirm (nothing was sent)")
+                 .arg(o.typed);
+         },
          T::Always,
          D::Reads,
          runDelete},
-        {Command::Servicing,
-         "servicing",
+        {"servicing",
          "  servicing on|off|check|read [--json]|write --address A --speed S --format "
          "ASCII|RTU\n"
          "                            the servicing device's configuration window: on and\n"
@@ -1219,12 +1286,26 @@ const QList<CommandEntry>& commandTable() {
          "                            (the adapter), read (the device's data) and write\n"
          "                            (address 0..255, speed 1200..57600 of the window's\n"
          "                            list) switch it on first and off last\n",
-         {"--json", "--address", "--speed", "--format"},
+         {{&opt::json}, {&opt::address}, {&opt::speed}, {&opt::format}},
+         {{argument::servicingAction, "servicing needs on, off, check, read or write"}},
+         PlainArguments,
+         [](const CliOptions& o) {
+             const bool write = o.servicing == ServicingAction::Write;
+             const bool anyField = !o.address.isNull() || !o.speed.isNull() || !o.format.isNull();
+             if (o.json && o.servicing != ServicingAction::Read)
+                 return QStringLiteral("--json goes with servicing read only");
+             if (anyField && !write)
+                 return QStringLiteral(
+                     "--address, --speed and --format go with servicing write only");
+             if (write && (o.address.isNull() || o.speed.isNull() || o.format.isNull()))
+                 return QStringLiteral(
+                     "servicing write needs --address A --speed S --format ASCII|RTU");
+             return QString();
+         },
          T::Always,
          D::Reads,
          runServicing},
-        {Command::Indicator,
-         "indicator",
+        {"indicator",
          "  indicator check           whether an indicator is on the analyzer's cable, and\n"
          "                            its device text\n"
          "  indicator read [--json]   the connected indicator's 64 bytes, shown as the\n"
@@ -1238,7 +1319,23 @@ const QList<CommandEntry>& commandTable() {
          "                            its number, refuse it when an element has corroded,\n"
          "                            clear the initialisation date, write, verify,\n"
          "                            programming mode off\n",
-         {"--json", "--id", "--count", "--thickness", "--monolith"},
+         {{&opt::json, reading},
+          {&opt::id, programming},
+          {&opt::count, programming},
+          {&opt::thickness, programming},
+          {&opt::monolith, programming}},
+         {{argument::indicatorAction}},
+         PlainArguments,
+         [](const CliOptions& o) {
+             // The action left out; its list is the one the action is read from.
+             if (o.indicatorAction == IndicatorAction::None)
+                 return QStringLiteral("indicator needs %1").arg(indicatorActionNames());
+             if (o.indicatorAction == IndicatorAction::Program &&
+                 (o.program.id.isEmpty() || o.program.count.isEmpty() ||
+                  o.program.thickness.isEmpty()))
+                 return QStringLiteral("indicator program needs --id N --count C --thickness T");
+             return QString();
+         },
          T::Always,
          D::Reads,
          runIndicator},
@@ -1257,8 +1354,7 @@ int runCommand(const CliOptions& options, CliOperator& op) {
         });
         s.interrupt = interrupt.get();
     }
-    const CommandEntry* entry = commandEntry(options.command);
-    int rc = entry ? entry->run(s) : 1;
+    int rc = options.command ? options.command->run(s) : 1;
     if (!s.keepFoundPort()) rc = 1;
     endJson(rc == 0);
     op.endProgress();

@@ -1,5 +1,7 @@
 #include "clioperator.h"
 
+#include "consoletext.h"
+
 #include <QtGlobal>
 
 #include <cstdio>
@@ -26,7 +28,7 @@ constexpr int BarWidth = 30;
 
 void writeErr(const QString& text) {
     const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    writeText(stderr, bytes);
     std::fflush(stderr);
 }
 

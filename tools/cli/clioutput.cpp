@@ -1,5 +1,7 @@
 #include "clioutput.h"
 
+#include "consoletext.h"
+
 #include "programming/pageview.h"
 
 #include <QDate>
@@ -13,7 +15,7 @@
 namespace cli {
 
 void writeOut(const QByteArray& bytes) {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    writeText(stdout, bytes);
 }
 
 void writeOut(const QString& text) {

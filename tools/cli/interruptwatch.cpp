@@ -21,14 +21,14 @@ namespace {
 // The handler may touch nothing but these: it sets the flag and writes one
 // byte into a pipe whose other end the event loop watches (the self-pipe
 // trick), both safe in a signal handler.
-volatile std::sig_atomic_t g_interrupted = 0;
-int g_wakeWrite = -1;
+volatile std::sig_atomic_t interruptSeen = 0;
+int wakeWriteEnd = -1;
 
 extern "C" void onInterruptSignal(int) {
     const int savedErrno = errno;
-    g_interrupted = 1;
+    interruptSeen = 1;
     const char byte = 1;
-    const ssize_t n = ::write(g_wakeWrite, &byte, 1);
+    const ssize_t n = ::write(wakeWriteEnd, &byte, 1);
     (void)n;
     errno = savedErrno;
 }
@@ -54,9 +54,9 @@ struct InterruptWatch::Platform {
 InterruptWatch::InterruptWatch(std::function<void()> onInterrupt)
     : platform_(std::make_unique<Platform>()) {
     Platform& p = *platform_;
-    g_interrupted = 0;
+    interruptSeen = 0;
     if (!makePipe(p.pipe)) return; // Ctrl+C then ends the process as usual
-    g_wakeWrite = p.pipe[1];
+    wakeWriteEnd = p.pipe[1];
     p.notifier = std::make_unique<QSocketNotifier>(p.pipe[0], QSocketNotifier::Read);
     const int readEnd = p.pipe[0];
     QObject::connect(p.notifier.get(), &QSocketNotifier::activated,
@@ -79,13 +79,13 @@ InterruptWatch::~InterruptWatch() {
     Platform& p = *platform_;
     if (p.installed) ::sigaction(SIGINT, &p.previous, nullptr);
     p.notifier.reset();
-    g_wakeWrite = -1;
+    wakeWriteEnd = -1;
     for (int& fd : p.pipe)
         if (fd >= 0) ::close(fd);
 }
 
 bool InterruptWatch::interrupted() const {
-    return g_interrupted != 0;
+    return interruptSeen != 0;
 }
 
 } // namespace cli

@@ -27,6 +27,16 @@ public:
     // An interrupt came, whether or not the event loop has run since.
     bool interrupted() const;
 
+#ifdef _WIN32
+    // What the console control handler does with `event` (CTRL_C_EVENT ...),
+    // on the thread the system starts for it; true: handled here. After a
+    // close, log-off or shut-down the system ends the process once the
+    // handler returns, so it first calls `waitForEnd`, which gives the
+    // command the time to stop and the process to end with ExitCode (the
+    // handler installed waits within the system's grace time).
+    static bool handleConsoleEvent(unsigned long event, const std::function<void()>& waitForEnd);
+#endif
+
 private:
     struct Platform;
     std::unique_ptr<Platform> platform_;

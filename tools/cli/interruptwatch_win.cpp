@@ -20,33 +20,38 @@ namespace cli {
 
 namespace {
 
-std::atomic<bool> g_interrupted{false};
-std::atomic<HANDLE> g_wake{nullptr};
+std::atomic<bool> interruptSeen{false};
+std::atomic<HANDLE> wakeEvent{nullptr};
 
 // The system ends the process some 5 s after a close event; stay below.
 constexpr DWORD CloseGraceMs = 4500;
 
 BOOL WINAPI onConsoleEvent(DWORD event) {
-    switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-        if (g_interrupted.exchange(true)) return FALSE; // the second one
-        if (HANDLE h = g_wake.load()) SetEvent(h);
-        return TRUE;
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-        g_interrupted = true;
-        if (HANDLE h = g_wake.load()) SetEvent(h);
-        // The main thread ends the process (with ExitCode) meanwhile.
-        Sleep(CloseGraceMs);
-        return TRUE;
-    default:
-        return FALSE;
-    }
+    return InterruptWatch::handleConsoleEvent(event, [] { Sleep(CloseGraceMs); }) ? TRUE : FALSE;
 }
 
 } // namespace
+
+bool InterruptWatch::handleConsoleEvent(unsigned long event,
+                                        const std::function<void()>& waitForEnd) {
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+        if (interruptSeen.exchange(true)) return false; // the second one
+        if (HANDLE h = wakeEvent.load()) SetEvent(h);
+        return true;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        interruptSeen = true;
+        if (HANDLE h = wakeEvent.load()) SetEvent(h);
+        // The main thread ends the process (with ExitCode) meanwhile.
+        waitForEnd();
+        return true;
+    default:
+        return false;
+    }
+}
 
 struct InterruptWatch::Platform {
     HANDLE wake = nullptr;
@@ -57,10 +62,10 @@ struct InterruptWatch::Platform {
 InterruptWatch::InterruptWatch(std::function<void()> onInterrupt)
     : platform_(std::make_unique<Platform>()) {
     Platform& p = *platform_;
-    g_interrupted = false;
+    interruptSeen = false;
     p.wake = CreateEventW(nullptr, FALSE, FALSE, nullptr); // auto-reset
     if (!p.wake) return;                                   // Ctrl+C then ends the process as usual
-    g_wake = p.wake;
+    wakeEvent = p.wake;
     p.notifier = std::make_unique<QWinEventNotifier>(p.wake);
     QObject::connect(p.notifier.get(), &QWinEventNotifier::activated,
                      [onInterrupt = std::move(onInterrupt)] {
@@ -73,12 +78,12 @@ InterruptWatch::~InterruptWatch() {
     Platform& p = *platform_;
     if (p.installed) SetConsoleCtrlHandler(onConsoleEvent, FALSE);
     p.notifier.reset();
-    g_wake = nullptr;
+    wakeEvent = nullptr;
     if (p.wake) CloseHandle(p.wake);
 }
 
 bool InterruptWatch::interrupted() const {
-    return g_interrupted;
+    return interruptSeen;
 }
 
 } // namespace cli

@@ -5,6 +5,7 @@
 #include "cliargs.h"
 #include "clicommands.h"
 #include "clioperator.h"
+#include "consoletext.h"
 
 #include <QCoreApplication>
 
@@ -21,9 +22,9 @@ int main(int argc, char** argv) {
     // --help and --version answer without the analyzer, whatever else the
     // line holds; after a command, --help is that command's usage.
     if (options.help) {
-        const QString text = options.command == cli::Command::None
+        const QString text = !options.command
                                  ? cli::usageText()
-                                 : cli::commandUsageText(options.command);
+                                 : cli::commandUsageText(*options.command);
         std::fputs(text.toUtf8().constData(), stdout);
         return 0;
     }
@@ -36,8 +37,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!options.error.isEmpty()) {
-        std::fputs(cli::usageErrorText(options.error, options.command).toUtf8().constData(),
-                   stderr);
+        // The error may quote an argument (a Cyrillic file name).
+        cli::writeText(stderr, cli::usageErrorText(options.error, options.command).toUtf8());
         return 2;
     }
     cli::CliOperator op(options.verbose);

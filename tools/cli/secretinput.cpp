@@ -1,34 +1,79 @@
 #include "secretinput.h"
 
+#include "consoletext.h"
+
 #include <QByteArray>
 #include <QStringDecoder>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 // ---- platform: the terminal's echo ----------------------------------------
 #ifdef Q_OS_WIN
-#include <io.h>
 #include <windows.h>
 
 namespace {
-bool stdinIsTerminal() {
-    return _isatty(_fileno(stdin)) != 0;
+// The console of standard input, or null. A console, not any character
+// device: _isatty() says yes to NUL too.
+HANDLE consoleInput() {
+    HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    return h && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) ? h : nullptr;
 }
+
+bool stdinIsTerminal() {
+    return consoleInput() != nullptr;
+}
+
+// The input ends with Ctrl+Z at the start of a line, as in cmd.
+constexpr wchar_t EndOfInputChar = 0x1A;
 } // namespace
 
+// Nothing typed is echoed; the console still edits the line and ends it
+// with Return, and Ctrl+C stays a signal, whatever mode it was left in.
 class cli::SecretInput::EchoOff {
 public:
     EchoOff() {
-        handle_ = GetStdHandle(STD_INPUT_HANDLE);
-        saved_ = GetConsoleMode(handle_, &mode_) != 0;
-        if (saved_) SetConsoleMode(handle_, mode_ & ~DWORD(ENABLE_ECHO_INPUT));
+        handle_ = consoleInput();
+        saved_ = handle_ && GetConsoleMode(handle_, &mode_) != 0;
+        if (saved_)
+            SetConsoleMode(handle_, (mode_ | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT) &
+                                        ~DWORD(ENABLE_ECHO_INPUT));
     }
     ~EchoOff() {
         if (saved_) SetConsoleMode(handle_, mode_);
     }
+
+    // Reads the line as the console holds it, in UTF-16: through standard
+    // input's bytes it would come in the console's input code page, which
+    // need not be UTF-8 (and not every Windows gives UTF-8 right).
+    SecretInput::Result readLine(QString* line) {
+        std::wstring text;
+        wchar_t buffer[256];
+        bool got = false;
+        for (;;) {
+            DWORD n = 0;
+            if (!ReadConsoleW(handle_, buffer, DWORD(std::size(buffer)), &n, nullptr) || n == 0)
+                break;
+            got = true;
+            text.append(buffer, n);
+            SecureZeroMemory(buffer, sizeof buffer);
+            if (text.back() == L'\n') break;
+        }
+        while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r'))
+            text.pop_back();
+        if (got && text.size() == 1 && text[0] == EndOfInputChar) {
+            text.clear();
+            got = false;
+        }
+        *line = QString::fromStdWString(text);
+        SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t));
+        return got ? SecretInput::Result::Line : SecretInput::Result::EndOfInput;
+    }
+    bool fromConsole() const { return saved_; }
 
 private:
     HANDLE handle_ = nullptr;
@@ -48,8 +93,8 @@ bool stdinIsTerminal() {
 
 // What the signal handler needs, set before it is installed: it may touch
 // nothing else.
-termios g_savedMode{};
-volatile std::sig_atomic_t g_restoreOnSignal = 0;
+termios savedMode{};
+volatile std::sig_atomic_t restoreOnSignal = 0;
 constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int EndingSignalCount = int(sizeof EndingSignals / sizeof EndingSignals[0]);
 // The prompt's line is ended first: the Return that would have ended it
@@ -58,7 +103,7 @@ constexpr char InterruptedLine[] = u8"\nПароль не изменён: вво
 
 // Only async-signal-safe calls here (tcsetattr, write, _exit, signal, raise).
 extern "C" void onSignalAtPrompt(int signalNumber) {
-    if (g_restoreOnSignal) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_savedMode);
+    if (restoreOnSignal) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
     if (signalNumber == SIGINT) {
         const ssize_t n = ::write(STDERR_FILENO, InterruptedLine, sizeof InterruptedLine - 1);
         (void)n;
@@ -79,8 +124,8 @@ public:
     EchoOff() {
         saved_ = ::tcgetattr(STDIN_FILENO, &mode_) == 0;
         if (!saved_) return;
-        g_savedMode = mode_;
-        g_restoreOnSignal = 1;
+        savedMode = mode_;
+        restoreOnSignal = 1;
         struct sigaction sa;
         std::memset(&sa, 0, sizeof sa);
         sa.sa_handler = onSignalAtPrompt;
@@ -103,8 +148,11 @@ public:
         ::tcsetattr(STDIN_FILENO, TCSANOW, &mode_);
         for (int i = 0; i < EndingSignalCount; ++i)
             if (installed_[i]) ::sigaction(EndingSignals[i], &previous_[i], nullptr);
-        g_restoreOnSignal = 0;
+        restoreOnSignal = 0;
     }
+
+    SecretInput::Result readLine(QString*) { return SecretInput::Result::EndOfInput; }
+    bool fromConsole() const { return false; } // the terminal's bytes, through stdin
 
 private:
     termios mode_{};
@@ -125,8 +173,14 @@ SecretInput::~SecretInput() = default;
 
 SecretInput::Result SecretInput::readLine(const QString& prompt, QString* line) {
     if (echoOff_) {
-        std::fputs(prompt.toUtf8().constData(), stderr);
+        writeText(stderr, prompt.toUtf8());
         std::fflush(stderr);
+    }
+    if (echoOff_ && echoOff_->fromConsole()) {
+        const Result r = echoOff_->readLine(line);
+        std::fputc('\n', stderr); // the Return typed was not echoed
+        std::fflush(stderr);
+        return r;
     }
     std::string bytes;
     bool got = false;

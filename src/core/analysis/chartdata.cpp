@@ -7,25 +7,25 @@
 
 namespace {
 
-const QString kNoDataTitle = QStringLiteral("Графические данные отсутствуют!  ДЗМ № ");
-const QString kSpeedTitle = QStringLiteral("График скорости коррозии.  ДЗМ № ");
-const QString kElementsTitle = QStringLiteral("График убывания элементов индикации.  ДЗМ № ");
-const QString kPipeTitle = QStringLiteral("График изменения состояния трубы.  ДЗМ № ");
-const QString kSpeedLeft = QStringLiteral("Скорость коррозии  мм /  год ");
-const QString kElements = QStringLiteral("Элементы индикации");
-const QString kPipeLeft = QStringLiteral("Толщина, мм ");
-const QString kYears = QStringLiteral("Время, лет");
-const QString kDays = QStringLiteral("Время, дни");
-const QString kOutOfRange =
+const QString NoDataTitle = QStringLiteral("Графические данные отсутствуют!  ДЗМ № ");
+const QString SpeedTitle = QStringLiteral("График скорости коррозии.  ДЗМ № ");
+const QString ElementsTitle = QStringLiteral("График убывания элементов индикации.  ДЗМ № ");
+const QString PipeTitle = QStringLiteral("График изменения состояния трубы.  ДЗМ № ");
+const QString SpeedLeft = QStringLiteral("Скорость коррозии  мм /  год ");
+const QString ElementsLeft = QStringLiteral("Элементы индикации");
+const QString PipeLeft = QStringLiteral("Толщина, мм ");
+const QString YearsBottom = QStringLiteral("Время, лет");
+const QString DaysBottom = QStringLiteral("Время, дни");
+const QString OutOfRange =
     QStringLiteral("Даты элементов индикации ДЗМ № %1 не умещаются на графике: "
                    "график не построен.");
 
 // Category label factor that turns days into years.
-constexpr double kDaysToYears = 0.0027397;
+constexpr double DaysToYears = 0.0027397;
 
 ChartGradient gradient3(ChartColour a, ChartColour b, ChartColour c) {
     ChartGradient g;
-    g.colors = 3;
+    g.colours = 3;
     g.stops = {a, b, c, 0, 0, 0};
     g.horizontal = false;
     return g;
@@ -50,12 +50,12 @@ void setYellowSteps(ChartSeries& s) {
 // Days or years on the category axis, by the time of the last date.
 void setTimeAxis(ChartData& chart, double lastTime, double yearsResolution) {
     if (lastTime > 1.0) {
-        chart.bottom.title = kYears;
-        chart.labelScaleX = kDaysToYears;
+        chart.bottom.title = YearsBottom;
+        chart.labelScaleX = DaysToYears;
         chart.resolutionX = yearsResolution;
         chart.bottom.mode = AxisMode::Real;
     } else {
-        chart.bottom.title = kDays;
+        chart.bottom.title = DaysBottom;
         chart.labelScaleX = 1.0;
         chart.resolutionX = 1.0;
         chart.bottom.mode = AxisMode::Integer;
@@ -63,7 +63,7 @@ void setTimeAxis(ChartData& chart, double lastTime, double yearsResolution) {
 }
 
 void fillNoData(ChartData& chart, const QString& idText) {
-    chart.title = kNoDataTitle + idText;
+    chart.title = NoDataTitle + idText;
     ChartSeries& s = chart.series[0];
     s.clearPoints();
     s.setPoint(0, 0.0, 1.0);
@@ -89,9 +89,9 @@ bool fillSpeed(ChartData& chart, const RecordFigures& f, double, const QString& 
     chart.resolutionY = 0.01;
     chart.resolutionX = 1.0;
     chart.labelScaleX = 1.0;
-    chart.title = kSpeedTitle + titleEnd;
-    chart.left.title = kSpeedLeft;
-    chart.bottom.title = kElements;
+    chart.title = SpeedTitle + titleEnd;
+    chart.left.title = SpeedLeft;
+    chart.bottom.title = ElementsLeft;
 
     // One step per element, labelled with its number; the last point repeats
     // the last element so that its step has a right edge.
@@ -153,8 +153,8 @@ bool fillElements(ChartData& chart, const RecordFigures& f, double, const QStrin
     chart.firstSeries = false;
     chart.bottom.midText = false;
     chart.resolutionY = 1.0;
-    chart.title = kElementsTitle + titleEnd;
-    chart.left.title = kElements;
+    chart.title = ElementsTitle + titleEnd;
+    chart.left.title = ElementsLeft;
     setTimeAxis(chart, f.chartTimes[size_t(f.lastDated)], 0.1);
 
     ChartSeries& s = chart.series[0];
@@ -183,8 +183,8 @@ bool fillPipe(ChartData& chart, const RecordFigures& f, double wallThickness,
     chart.series[1].enabled = false;
     setCommon(chart);
     chart.bottom.midText = false;
-    chart.title = kPipeTitle + titleEnd;
-    chart.left.title = kPipeLeft;
+    chart.title = PipeTitle + titleEnd;
+    chart.left.title = PipeLeft;
     setTimeAxis(chart, f.chartTimes[size_t(f.lastDated)], 0.01);
 
     const int count = f.chartDays[size_t(f.lastDated)] + 1;
@@ -287,7 +287,7 @@ void ChartSeries::clearPoints() {
 
 ChartData::ChartData() {
     left.title = QStringLiteral("Координата Y");
-    left.gradient.colors = 2;
+    left.gradient.colours = 2;
     left.gradient.stops = {chartcolour::Red, chartcolour::Navy, 0, 0, 0, 0};
     left.gradient.horizontal = true;
     bottom.title = QStringLiteral("Координата Х");
@@ -340,7 +340,7 @@ ChartFill fillChart(ChartData& chart, const FiguresSession& session, double wall
         fillNoData(chart, id);
         result.shown = true;
         result.noData = true;
-        result.warning = kOutOfRange.arg(id);
+        result.warning = OutOfRange.arg(id);
         return result;
     }
     result.shown = true;

@@ -55,11 +55,11 @@ struct ChartBrush {
     FillStyle style = FillStyle::Solid;
 };
 
-// A background: `colors` 2..6 is a gradient through the first `colors`
+// A background: `colours` 2..6 is a gradient through the first `colours`
 // stops (left to right when horizontal, else top to bottom); any other count
 // is a plain fill with stops[0]. The window paints it with the kit's rule.
 struct ChartGradient {
-    int colors = 3;
+    int colours = 3;
     std::array<ChartColour, 6> stops{
         chartcolour::Blue, chartcolour::Navy, chartcolour::Black, 0, 0, 0};
     bool horizontal = false;

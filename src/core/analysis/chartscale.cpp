@@ -16,7 +16,7 @@ int toPixel(double v) {
 
 // A whole number of a value that may be out of 64-bit range.
 QString wholeText(double v) {
-    if (!std::isfinite(v)) return formatWD(v, 0, 0);
+    if (!std::isfinite(v)) return formatWidthDecimals(v, 0, 0);
     if (std::fabs(v) < 1.0e15) return QString::number(qint64(v));
     return QString::number(v, 'f', 0);
 }
@@ -134,10 +134,10 @@ double valueGridStep(double resolution, double ky) {
 }
 
 QString valueText(double value) {
-    if (!std::isfinite(value)) return formatWD(value, 6, 3);
+    if (!std::isfinite(value)) return formatWidthDecimals(value, 6, 3);
     const double thousandths = roundHalfEven(value * 1000.0);
     if (std::fmod(thousandths, 1000.0) == 0.0) return wholeText(thousandths / 1000.0);
-    QString text = formatWD(value, 6, 3);
+    QString text = formatWidthDecimals(value, 6, 3);
     while (text.endsWith(QLatin1Char('0')))
         text.chop(1);
     if (text.endsWith(QLatin1Char('.'))) text.chop(1);
@@ -275,7 +275,7 @@ ChartReadout chartReadout(const ChartData& chart, const ChartScale& scale, doubl
             value = wholeText(roundHalfEven(lead.x(i)));
             break;
         case AxisMode::Real:
-            value = formatWD(lead.x(i) * chart.labelScaleX, 6, 3);
+            value = formatWidthDecimals(lead.x(i) * chart.labelScaleX, 6, 3);
             break;
         case AxisMode::Label:
             value = lead.label(i);
@@ -285,8 +285,8 @@ ChartReadout chartReadout(const ChartData& chart, const ChartScale& scale, doubl
             break;
         }
     }
-    r.text = QLatin1Char('[') + value + QStringLiteral("]:[") + formatWD(scale.pixelToY(py), 6, 3) +
-             QLatin1Char(']');
+    r.text = QLatin1Char('[') + value + QStringLiteral("]:[") +
+             formatWidthDecimals(scale.pixelToY(py), 6, 3) + QLatin1Char(']');
     return r;
 }
 
@@ -297,14 +297,14 @@ int steppedZoom(int zoom, int delta) {
 QStringList chartStatusTexts(const ChartScale& scale, int zoomX, int zoomY,
                              const QSize& chartSize) {
     return {
-        QStringLiteral("Scale Y") + formatWD(zoomY, 2, 0) + QStringLiteral("  :  X") +
-            formatWD(zoomX, 2, 0),
+        QStringLiteral("Scale Y") + formatWidthDecimals(zoomY, 2, 0) + QStringLiteral("  :  X") +
+            formatWidthDecimals(zoomX, 2, 0),
         QStringLiteral("Size  X:") + QString::number(chartSize.width()) + QStringLiteral("  Y:") +
             QString::number(chartSize.height()),
-        QStringLiteral("Offset X ") + formatWD(scale.scrollX, 10, 3),
-        QStringLiteral("Offset Y ") + formatWD(scale.scrollY, 10, 3),
+        QStringLiteral("Offset X ") + formatWidthDecimals(scale.scrollX, 10, 3),
+        QStringLiteral("Offset Y ") + formatWidthDecimals(scale.scrollY, 10, 3),
         QStringLiteral("Count X  ") + QString::number(scale.categories),
-        QStringLiteral(" Y ") + formatWD(scale.ky, 10, 3),
-        QStringLiteral(" X ") + formatWD(scale.kx, 10, 3),
+        QStringLiteral(" Y ") + formatWidthDecimals(scale.ky, 10, 3),
+        QStringLiteral(" X ") + formatWidthDecimals(scale.kx, 10, 3),
     };
 }

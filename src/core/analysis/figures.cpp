@@ -7,9 +7,9 @@
 
 namespace {
 
-const QString kBadElementData = QStringLiteral("Некорректные данные элемента индикации");
-const QString kGaps = QStringLiteral("Имеются пропуски!");
-const QString kBadCount = QStringLiteral("Неверное количество элементов индикации");
+const QString BadElementData = QStringLiteral("Некорректные данные элемента индикации");
+const QString GapsText = QStringLiteral("Имеются пропуски!");
+const QString BadCount = QStringLiteral("Неверное количество элементов индикации");
 
 void warn(Operator& op, const QString& text) {
     op.message(QString(), text, msg::Warning, msg::Ok);
@@ -20,7 +20,7 @@ bool hasDate(const RecordDate& d) {
 }
 
 QString mm(double value, int w, int d) {
-    return formatWD(value, w, d);
+    return formatWidthDecimals(value, w, d);
 }
 
 // Texts that need nothing but the record itself.
@@ -130,12 +130,12 @@ void checkElementDates(RecordFigures& r, Operator& op) {
     for (int k = 1; k <= r.lastDated; ++k) {
         const int32_t day = dayNumber(r.dates[size_t(k)]);
         if (day < dayNumber(r.dates[size_t(k - 1)]) || day < 10)
-            warn(op, kBadElementData + QLatin1Char(' ') + QString::number(k));
+            warn(op, BadElementData + QLatin1Char(' ') + QString::number(k));
     }
 
     for (int k = 1; k < r.elementCount; ++k)
         if (hasDate(r.dates[size_t(k)])) ++r.datedCount;
-    if (r.lastDated != r.datedCount) warn(op, kGaps);
+    if (r.lastDated != r.datedCount) warn(op, GapsText);
 
     r.texts.packageText = mm(r.packageMm, 6, 2);
     r.texts.depthText = mm(r.depthMm, 6, 2);
@@ -165,7 +165,7 @@ void computeRate(const IndicatorRecord& rec, const RecordDate& today, RecordFigu
     const uint32_t t2 = rec.thicknessStep();
     const int32_t startDay = dayNumber(r.dates[0]);
     r.years = (int64_t(dayNumber(r.dates[size_t(last)])) - startDay) / 365.0;
-    if (r.years < 0) warn(op, kBadElementData + QLatin1Char('!'));
+    if (r.years < 0) warn(op, BadElementData + QLatin1Char('!'));
 
     if (r.years < 0.001 && r.datedCount > 0) {
         // Corroded on the initialisation day: no finite rate.
@@ -178,7 +178,7 @@ void computeRate(const IndicatorRecord& rec, const RecordDate& today, RecordFigu
         if (days < 0) {
             // Initialised after today (a wrong clock or a damaged date): no
             // time has passed as far as the estimate can tell.
-            warn(op, kBadElementData + QLatin1Char('!'));
+            warn(op, BadElementData + QLatin1Char('!'));
             days = 0;
         }
         days = std::min<int64_t>(days, 65535);
@@ -253,7 +253,7 @@ FiguresOutcome computeRecordFigures(FiguresSession& session, const IndicatorReco
     // index past them (and Dates[16] holds no date), so compute nothing.
     const int count = r.elementCount;
     if (count < 2 || count > RecordFigures::MaxElements) {
-        op.message(QString(), kBadCount + QString::number(count), msg::Error, msg::Ok);
+        op.message(QString(), BadCount + QString::number(count), msg::Error, msg::Ok);
         r.texts.wearText = QStringLiteral("0");
         out = r;
         session.outcome = FiguresOutcome::BadElementCount;

@@ -130,7 +130,7 @@ QString processColumn(const IndicatorRecord& r) {
 }
 
 QString wallColumn(const IndicatorRecord& r) {
-    return r.hasWallThickness() ? QLatin1Char(' ') % formatWD(r.wallThickness(), 4, 2)
+    return r.hasWallThickness() ? QLatin1Char(' ') % formatWidthDecimals(r.wallThickness(), 4, 2)
                                 : QStringLiteral(" Не определена");
 }
 
@@ -243,7 +243,7 @@ uint64_t MainTable::sortKey(uint32_t id, int slot) {
     return (primary << 17) | secondary;
 }
 
-std::array<QString, MainTable::ColumnCount - 1> MainTable::RowTexts(const IndicatorRecord& r) {
+std::array<QString, MainTable::ColumnCount - 1> MainTable::rowTexts(const IndicatorRecord& r) {
     std::array<QString, ColumnCount - 1> t;
     for (size_t c = 1; c < Columns.size(); ++c)
         t[c - 1] = Columns[c].text(r);
@@ -274,7 +274,7 @@ void MainTable::fillTable(const IndicatorDb& db) {
         const IndicatorRecord& r = db.slot(keys[k].second);
         row.slot = keys[k].second;
         row.id = r.id();
-        row.text = RowTexts(r);
+        row.text = rowTexts(r);
     }
 }
 

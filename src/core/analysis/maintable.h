@@ -19,11 +19,11 @@ class IndicatorRecord;
 
 // Which of the five row colours of the settings a row takes.
 enum class RowColour {
-    Back, // colorBack: no indicator (no record, or no manufacture date)
-    Err,  // colorErr: the record fails checkRecord
-    New,  // colorNew: zero wear
-    Norm, // colorNorm: partial wear
-    All,  // colorAll: full wear
+    Back, // colourBack: no indicator (no record, or no manufacture date)
+    Err,  // colourErr: the record fails checkRecord
+    New,  // colourNew: zero wear
+    Norm, // colourNorm: partial wear
+    All,  // colourAll: full wear
 };
 
 // The menu a right click on a row opens.
@@ -131,7 +131,7 @@ public:
 
     // The texts of one filled row (columns 1..ColumnCount-1), as fillTable
     // makes them.
-    static std::array<QString, ColumnCount - 1> RowTexts(const IndicatorRecord& r);
+    static std::array<QString, ColumnCount - 1> rowTexts(const IndicatorRecord& r);
     // The percentage the process column shows: the share of working elements with a
     // date, halves to even; nullopt where the cell shows none (fewer than
     // two elements).

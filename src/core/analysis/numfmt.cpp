@@ -41,7 +41,7 @@ QString padLeft(const QString& s, int w) {
 
 } // namespace
 
-QString formatWD(double x, int w, int d) {
+QString formatWidthDecimals(double x, int w, int d) {
     w = std::clamp(w, 0, 255);
     d = std::clamp(d, 0, 64);
     if (std::isnan(x)) return padLeft(QStringLiteral("NaN"), w);

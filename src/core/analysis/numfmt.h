@@ -25,4 +25,4 @@ int64_t roundRatioHalfEven(int64_t num, int64_t den);
 // to at least w characters (0..255); a longer text is never cut. A value that
 // rounds to zero has no minus sign. NaN and infinities give "NaN", "Inf",
 // "-Inf", padded the same way.
-QString formatWD(double x, int w, int d);
+QString formatWidthDecimals(double x, int w, int d);

@@ -50,8 +50,8 @@ bool deviceNotOlder(const IndicatorRecord& analyzerRecord, const IndicatorRecord
     return true;
 }
 
-void fillDownloadBuf(std::vector<IndicatorRecord>& downloadBuffer, const uint8_t* pages,
-                     uint32_t sourceSerial) {
+void fillDownloadBuffer(std::vector<IndicatorRecord>& downloadBuffer, const uint8_t* pages,
+                        uint32_t sourceSerial) {
     downloadBuffer.assign(DownloadSlots, IndicatorRecord());
     for (int p = 0; p < DownloadSlots; ++p) {
         IndicatorRecord& r = downloadBuffer[size_t(p)];
@@ -140,7 +140,7 @@ DownloadReport downloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
     if (ex.cancelled()) return stopCancelled(ex, op, report);
 
     std::vector<IndicatorRecord> downloadBuffer;
-    fillDownloadBuf(downloadBuffer, ex.reply(), report.sourceSerial);
+    fillDownloadBuffer(downloadBuffer, ex.reply(), report.sourceSerial);
     report.pagesRead = int(std::count_if(downloadBuffer.begin(), downloadBuffer.end(),
                                          [](const IndicatorRecord& r) { return !r.isFree(); }));
     ex.setProgress(0, ex.progressMaximum());

@@ -30,8 +30,8 @@ bool deviceNotOlder(const IndicatorRecord& analyzerRecord, const IndicatorRecord
 
 // downloadBuffer: the records of the 500 page slots of `pages` (at least
 // 500 x 64 bytes), cleared first, each carrying `sourceSerial`.
-void fillDownloadBuf(std::vector<IndicatorRecord>& downloadBuffer, const uint8_t* pages,
-                     uint32_t sourceSerial);
+void fillDownloadBuffer(std::vector<IndicatorRecord>& downloadBuffer, const uint8_t* pages,
+                        uint32_t sourceSerial);
 
 struct MergeResult {
     bool databaseFull = false; // stopped: a new indicator found no free slot

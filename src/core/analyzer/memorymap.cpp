@@ -29,7 +29,7 @@ const AnalyzerPage& MemoryMap::page(int s) const {
 PageState MemoryMap::state(int s) const {
     const AnalyzerPage& p = page(s);
     if (p.id() == 0) return PageState::Free;
-    return p.bytes()[3] != 0 ? PageState::Corroded : PageState::Intact;
+    return p.firstCorrosionYear() != 0 ? PageState::Corroded : PageState::Intact;
 }
 
 QList<uint32_t> MemoryMap::listIds() const {

@@ -53,9 +53,10 @@ public:
     static constexpr int DateCount = 17; // dates(16) overlaps the identification number
 
     enum Offset : int {
-        OffInitDate = 0, // also dates(0)
-        OffDates = 0,    // dates(k) at 3k .. 3k + 2
-        OffId = 48,      // 24 bits; 0 = page free
+        OffInitDate = 0,           // also dates(0)
+        OffDates = 0,              // dates(k) at 3k .. 3k + 2
+        OffFirstCorrosionYear = 3, // dates(1).year: non-zero once element 1 has corroded
+        OffId = 48,                // 24 bits; 0 = page free
         OffElementCount = 51,
         OffElementThickness = 52,
         OffMadeYear = 54,
@@ -81,6 +82,9 @@ public:
     RecordDate dates(int k) const;
     void setDates(int k, RecordDate d);
     RecordDate initDate() const { return dates(0); }
+    // The year byte of element 1's corrosion date, all the memory map reads of
+    // the dates: a page whose element 1 has corroded has it non-zero.
+    uint8_t firstCorrosionYear() const { return bytes_[OffFirstCorrosionYear]; }
 
     uint32_t id() const;
     void setId(uint32_t v); // keeps bits 0..23

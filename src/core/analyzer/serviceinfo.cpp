@@ -87,11 +87,12 @@ bool readGeneral(Exchange& ex, Operator& op, ServiceList& list, bool newCommands
     list.addLine(QStringLiteral("Опорное напряжение АЦП, мВ"), QString::number(replyValue16(ex)));
     if (!ask(ex, op, Request::clockFrequency())) return false;
     list.addLine(QStringLiteral("Частота генератора часовой микросхемы, Гц"),
-                 formatWD(replyValue24(ex) / 100.0, 8, 1));
+                 formatWidthDecimals(replyValue24(ex) / 100.0, 8, 1));
     if (!ask(ex, op, Request::clockCorrection())) return false;
     const int correction = replySigned16(ex);
     list.addLine(QStringLiteral("Корректирующий коэффициент, сек/сутки"),
-                 correction == 0 ? QStringLiteral("0") : formatWD(-correction / 1000.0, 6, 3));
+                 correction == 0 ? QStringLiteral("0")
+                                 : formatWidthDecimals(-correction / 1000.0, 6, 3));
     return true;
 }
 
@@ -118,7 +119,7 @@ bool readSwitches(Exchange& ex, Operator& op, ServiceList& list, bool newCommand
     }
     if (ex.commandKnown())
         list.addLine(QStringLiteral("Напряжение батареи питания, В"),
-                     formatWD(replyValue16(ex) / 1000.0, 3, 2));
+                     formatWidthDecimals(replyValue16(ex) / 1000.0, 3, 2));
     return true;
 }
 

@@ -136,7 +136,8 @@ std::optional<uint16_t> askAndSetReference(Exchange& ex, Operator& op, const QSt
     if (*millivolts < settingscommands::MinReferenceVoltage ||
         *millivolts > settingscommands::MaxReferenceVoltage) {
         op.message(QString(),
-                   QStringLiteral("Неверное значение опорного! ") + formatWD(*millivolts, 8, 2),
+                   QStringLiteral("Неверное значение опорного! ") +
+                       formatWidthDecimals(*millivolts, 8, 2),
                    msg::Warning, msg::Ok);
         return std::nullopt;
     }
@@ -159,7 +160,8 @@ std::optional<ClockSetting> askAndSetCorrection(Exchange& ex, Operator& op, cons
     const std::optional<int16_t> correction = settingscommands::correctionForFrequency(*hertz);
     if (*hertz < minHertz || *hertz > maxHertz || !correction) {
         op.message(QString(),
-                   QStringLiteral("Неверное значение частоты! ") + formatWD(*hertz, 8, 2),
+                   QStringLiteral("Неверное значение частоты! ") +
+                       formatWidthDecimals(*hertz, 8, 2),
                    msg::Warning, msg::Ok);
         return std::nullopt;
     }

@@ -103,8 +103,8 @@ void readClockCorrection(Exchange& ex, Operator& op) {
     if (!request(ex, op, Request::clockCorrection(), true)) return;
     // Negated as an integer: a zero coefficient reads 0.000, never -0.000.
     const double seconds = -replySigned16(ex) / 1000.0;
-    op.status(formatWD(seconds, 6, 3) + QStringLiteral(" сек/сутки  (") + formatWD(hertz, 7, 2) +
-              QStringLiteral(" Гц)"));
+    op.status(formatWidthDecimals(seconds, 6, 3) + QStringLiteral(" сек/сутки  (") +
+              formatWidthDecimals(hertz, 7, 2) + QStringLiteral(" Гц)"));
 }
 
 bool setClockCorrection(Exchange& ex, Operator& op) {
@@ -115,8 +115,8 @@ bool setClockCorrection(Exchange& ex, Operator& op) {
         QString(), MinClockFrequency, MaxClockFrequency);
     if (!sent) return false;
     op.status(QStringLiteral("Время коррекции установлено ") +
-              formatWD(-int(sent->correction) / 1000.0, 6, 3) + QStringLiteral(" сек") +
-              QStringLiteral("  [") + formatWD(sent->frequency / 100.0, 7, 2) +
+              formatWidthDecimals(-int(sent->correction) / 1000.0, 6, 3) + QStringLiteral(" сек") +
+              QStringLiteral("  [") + formatWidthDecimals(sent->frequency / 100.0, 7, 2) +
               QStringLiteral(" Гц]"));
     return true;
 }

@@ -19,7 +19,7 @@ struct DeviceError {
 // the leading spaces, the Latin letters inside some Russian words and the
 // different dashes: operators and service notes quote them verbatim.
 // General texts.
-const CodeText kGeneralTexts[] = {
+const CodeText GeneralTexts[] = {
     {1, "Номер ошибки не определен."},
     {2, "Устройство не готово для приема."},
     {3, "ППЗУ не очищено или неисправно."},
@@ -154,7 +154,7 @@ const CodeText kGeneralTexts[] = {
 
 // Errors reported by the servicing device or its adapter: device number,
 // code in the table, text.
-const DeviceError kDeviceErrors[] = {
+const DeviceError DeviceErrors[] = {
     {1, 91, "1 - некорректная функция (не поддерживается Устройством)"},
     {3, 92, "3 - не подключен индикатор коррозионных процессов"},
     {4, 93, "4 - верификация микросхемы ПЗУ Устройства выявила ошибки (режим конфигурирования)"},
@@ -178,10 +178,10 @@ const DeviceError kDeviceErrors[] = {
 void ErrorState::fill() {
     for (auto& t : errorTexts)
         t.clear();
-    for (const auto& e : kGeneralTexts)
+    for (const auto& e : GeneralTexts)
         errorTexts[static_cast<size_t>(e.code)] = QString::fromUtf8(e.text);
     // The device texts come last; 85 thereby takes the adapter's text.
-    for (const auto& e : kDeviceErrors)
+    for (const auto& e : DeviceErrors)
         errorTexts[static_cast<size_t>(e.code)] = QString::fromUtf8(e.text);
 }
 
@@ -251,7 +251,7 @@ bool ErrorState::deviceErrorToCode(const uint8_t* reply, int length, Operator& o
     if (reply[1] <= 128) return true;
     int code = ErrorCode::Unknown;
     if (length >= 4) {
-        for (const auto& e : kDeviceErrors) {
+        for (const auto& e : DeviceErrors) {
             if (e.deviceNumber == reply[3]) {
                 code = e.code;
                 break;

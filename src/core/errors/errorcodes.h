@@ -24,7 +24,7 @@ constexpr int DigitError = 20; // "Ошибка цифрового символ�
 constexpr int RangeError = 21; // "Несоответствие цифрового диапазона."
 constexpr int System = 26;     // "System [n]$" after a failed system read or write
 constexpr int FileNotFound = 32;
-constexpr int openPort = 75; // "Ошибка открытия порта."
+constexpr int OpenPort = 75;   // "Ошибка открытия порта."
 constexpr int NoAnalyzer = 86; // " Ошибка открытия порта или устройство не готово."
 constexpr int DataError = 254; // "Ошибка в данных."
 // Not a failure: the user stopped the operation (Exchange::cancel). It has no

@@ -8,6 +8,10 @@
 #include <QTemporaryFile>
 #include <cstring>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace files {
 
 namespace {
@@ -19,6 +23,30 @@ QString reasonOf(const QFileDevice& f) {
         return QStringLiteral("ошибка записи");
     return text;
 }
+
+// ---- Windows: a file another program holds open --------------------------
+// Windows replaces a file only when every program that has it open lets it
+// go (shares it for deletion), and a spreadsheet program, for one, does not:
+// the rename fails and the old file stays. The system's reason ("Access is
+// denied") does not tell the user what to do, so the program says who is in
+// the way when the file cannot be opened for deletion for that reason.
+bool heldOpenElsewhere(const QString& fileName) {
+#ifdef Q_OS_WIN
+    const QString native = QDir::toNativeSeparators(fileName);
+    HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(native.utf16()), DELETE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+#else
+    Q_UNUSED(fileName);
+    return false; // a POSIX rename does not care who has the file open
+#endif
+}
+// ---------------------------------------------------------------------------
 
 QString plainFailure() {
     return QStringLiteral("ошибка записи");
@@ -46,6 +74,7 @@ private:
 
 struct AtomicFileWriter::Impl {
     std::unique_ptr<QSaveFile> file; // null before open and once failed or committed
+    QString target;                  // the file renamed over, its links resolved
     bool failed = false;
     QString reason;
     std::unique_ptr<char[]> chunk; // made by the first small piece
@@ -106,6 +135,7 @@ bool AtomicFileWriter::open(const QString& fileName) {
         fail(path.problem);
         return false;
     }
+    d->target = path.target;
     d->file = std::make_unique<QSaveFile>(path.target); // never writes the target in place
     // Unbuffered: a buffered write that the system takes only in part ends
     // with "Unknown error" in the flush, while a direct one is retried and
@@ -171,6 +201,10 @@ bool AtomicFileWriter::commit() {
         // commit() has removed the temporary file itself.
         d->failed = true;
         d->reason = reasonOf(*d->file);
+        if (heldOpenElsewhere(d->target))
+            d->reason = QStringLiteral("файл открыт в другой программе, которая не даёт его "
+                                       "заменить (%1); закройте его там и повторите")
+                            .arg(d->reason);
     }
     d->file.reset();
     return renamed;

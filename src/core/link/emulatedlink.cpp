@@ -18,13 +18,18 @@ QStringList EmulatedLink::portNames() {
 }
 
 OpenFailure EmulatedLink::probe(const QString& name) {
+    ++tests_;
+    return refusalOf(name);
+}
+
+OpenFailure EmulatedLink::refusalOf(const QString& name) const {
     if (name != name_ || !present_) return OpenFailure::NotFound;
     if (open_ && !gone_) return OpenFailure::Busy;
     return refusal_;
 }
 
 bool EmulatedLink::open(const QString& name) {
-    failure_ = probe(name);
+    failure_ = refusalOf(name);
     if (failure_ != OpenFailure::None) return false;
     open_ = true;
     gone_ = false;

@@ -51,6 +51,8 @@ public:
     void clearWritten() { written_.clear(); }
     LineConfig lineConfig() const { return line_; }
     int opens() const { return opens_; }
+    // How often the port was tested (opened and closed again at once).
+    int tests() const { return tests_; }
 
     QStringList portNames() override;
     bool claims(const QString& name) const override { return name == name_; }
@@ -76,6 +78,8 @@ private:
         QByteArray data;
         int delivered = 0;
     };
+    // Why `name` would not open now; None: it would.
+    OpenFailure refusalOf(const QString& name) const;
     // Moves the bytes that have arrived by now into the receive queue.
     void settle() const;
     void scheduleDelivery();
@@ -98,6 +102,7 @@ private:
     LineConfig line_;
     QByteArray written_;
     int opens_ = 0;
+    int tests_ = 0;
     qint64 lineFreeAt_ = 0;
     mutable QByteArray received_;
     mutable std::deque<Chunk> inFlight_;

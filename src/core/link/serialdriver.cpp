@@ -53,7 +53,7 @@ bool SerialDriver::openPort(const QString& name) {
     errors_.lastError = 0;
     if (link_.isOpen() && !portOpen) link_.close(); // a handle left from a failed configuration
     if (!link_.open(name)) {
-        errors_.lastError = ErrorCode::openPort;
+        errors_.lastError = ErrorCode::OpenPort;
         portOpen = false;
         return false;
     }
@@ -102,7 +102,7 @@ bool SerialDriver::ensurePortOpen() {
     }
     link_.close();
     portOpen = false;
-    errors_.lastError = ErrorCode::openPort;
+    errors_.lastError = ErrorCode::OpenPort;
     return false;
 }
 

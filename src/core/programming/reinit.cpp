@@ -16,7 +16,7 @@ namespace {
 constexpr int LastIndex = ImageSize - 1;
 constexpr uint8_t Connected = 255;
 
-const std::array<QStringList, LastStep> kStepLines = {{
+const std::array<QStringList, LastStep> StepLines = {{
     {
         QStringLiteral("Шаг 1. Подключение анализатора."),
         QString(),
@@ -206,7 +206,7 @@ StepResult writeNewer(Exchange& ex, Operator& op, WizardView& view, const Image&
 
 QStringList stepLines(int step) {
     if (step < FirstStep || step > LastStep) return {};
-    return kStepLines[size_t(step - FirstStep)];
+    return StepLines[size_t(step - FirstStep)];
 }
 
 QString stepText(int step) {

@@ -17,7 +17,7 @@ constexpr int ReadProgressMaximum = 13;
 constexpr int WriteProgressMaximum = 8;
 constexpr int ReplyLength = 4;
 
-const int kSpeeds[] = {1200, 2400, 4800, 9600, 19200, 57600};
+const int Speeds[] = {1200, 2400, 4800, 9600, 19200, 57600};
 
 QString twoDigits(int value) {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
@@ -116,7 +116,7 @@ QString partialWriteText(const WriteStates& states) {
 
 QStringList speedList() {
     QStringList out;
-    for (const int s : kSpeeds)
+    for (const int s : Speeds)
         out << QString::number(s);
     return out;
 }
@@ -228,7 +228,7 @@ std::optional<WriteValues> checkWriteFields(Operator& op, const WriteFields& fie
     }
     const std::optional<qlonglong> speed = integerOf(fields.speed);
     const bool listed =
-        speed && std::find(std::begin(kSpeeds), std::end(kSpeeds), *speed) != std::end(kSpeeds);
+        speed && std::find(std::begin(Speeds), std::end(Speeds), *speed) != std::end(Speeds);
     if (!listed) {
         warn(op, QStringLiteral("Неверная скорость обмена: ") + fields.speed.trimmed() +
                      QStringLiteral("$Выберите одну из скоростей: ") +

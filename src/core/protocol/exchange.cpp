@@ -217,8 +217,7 @@ bool Exchange::discardCutReply() {
 
 bool Exchange::writeRequest(int sendTimeoutMs) {
     SerialLink& link = driver_.link();
-    if (!driver_.waitFor(qMax(sendTimeoutMs, 0),
-                         [this] { return driver_.outQueueCount() == 0; })) {
+    if (!driver_.waitFor(qMax(sendTimeoutMs, 0), [this] { return driver_.outQueueCount() == 0; })) {
         if (driver_.cancelled()) return failCancelled();
         lastError() = ErrorCode::NotReadyToSend;
         return false;
@@ -320,6 +319,28 @@ void Exchange::noteTrial(const QString& port, PortOutcome outcome) {
     tried_ << trial;
 }
 
+void Exchange::testPortForSearch(const QString& name) {
+    if (portTestsFirst_) {
+        driver_.testPort(name);
+        return;
+    }
+    // Opened for the try that follows, configured and settled as the try
+    // would open it. Like the test it leaves the last error as it was.
+    const int kept = lastError();
+    const QString tried = driver_.portName;
+    driver_.portName = name;
+    driver_.ensurePortOpen();
+    driver_.portName = tried;
+    // Opened, even where its line could not be set afterwards: the try
+    // opens it again and says why it failed, as after a test.
+    const OpenFailure failure = driver_.link().openFailure();
+    driver_.portTestFailure = failure;
+    driver_.portTestResult = failure == OpenFailure::None       ? 1
+                             : failure == OpenFailure::NotFound ? 2
+                                                                : 0;
+    lastError() = kept;
+}
+
 bool Exchange::tryPort(const QString& port) {
     if (!driver_.ensurePortOpen()) {
         // Refused after its test said it was free (the failure says why), or
@@ -344,7 +365,7 @@ void Exchange::findDeviceImpl() {
     if (!lastPort_.isEmpty() && !driver_.cancelled()) {
         setSearchText(QStringLiteral("Открываем порт ..."), PanelColour::Blue);
         driver_.portName = lastPort_;
-        driver_.testPort(lastPort_);
+        testPortForSearch(lastPort_);
         if (driver_.portTestResult != 2) logPort(lastPort_);
         if (driver_.portTestResult == 1) {
             if (tryPort(lastPort_)) {
@@ -366,7 +387,7 @@ void Exchange::findDeviceImpl() {
     const QStringList ports = driver_.knownPorts;
     for (const QString& name : ports) {
         if (name.isEmpty() || driver_.cancelled()) break;
-        driver_.testPort(name);
+        testPortForSearch(name);
         if (driver_.portTestResult != 2) logPort(name);
         if (driver_.portTestResult != 1) {
             noteTrial(name, outcomeOfOpen(driver_.portTestFailure));

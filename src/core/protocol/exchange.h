@@ -43,6 +43,11 @@ public:
     // unless turned off.
     void setSearchWindowPauses(bool on) { searchWindowPauses_ = on; }
     bool searchWindowPauses() const { return searchWindowPauses_; }
+    // The search tests a port (opens it and closes it again) before it
+    // opens it to try it. Without the test (the command-line tool) it opens
+    // the port once: that open tells what the test would, and the try uses
+    // it. On unless turned off.
+    void setPortTestsFirst(bool on) { portTestsFirst_ = on; }
     void setPortPanel(PortPanel* panel) { panel_ = panel; }
     SerialDriver& driver() { return driver_; }
 
@@ -216,6 +221,10 @@ private:
     // port the exchange opens, tries to open or writes is named in the log
     // (one that does not exist is not).
     void logPort(const QString& name);
+    // The search's test of `name`, or its open where ports are not
+    // tested first; the driver's portTestResult and portTestFailure say how
+    // it went either way.
+    void testPortForSearch(const QString& name);
     void logBytes(char direction, const QByteArray& bytes, const QString& note = QString());
 
     SerialDriver& driver_;
@@ -230,6 +239,7 @@ private:
     int progressMaximum_ = 0;
     SearchView* search_ = nullptr;
     bool searchWindowPauses_ = true;
+    bool portTestsFirst_ = true;
     PortPanel* panel_ = nullptr;
     int busyDepth_ = 0;
     bool active_ = false;

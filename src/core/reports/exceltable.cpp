@@ -13,10 +13,10 @@ namespace reports {
 
 namespace {
 
-const QString kSheetTitle = QStringLiteral("База данных Corrodat");
-const QString kLess = QStringLiteral("Меньше ");
-const QString kNoWall = QStringLiteral("Не определена");
-const QString kIntact = QStringLiteral("---");
+const QString SheetTitle = QStringLiteral("База данных Corrodat");
+const QString Less = QStringLiteral("Меньше ");
+const QString NoWall = QStringLiteral("Не определена");
+const QString IntactText = QStringLiteral("---");
 
 enum Style : int { StyleHeading = 0, StyleData = 1, StyleDataBold = 2, StyleTitle = 3 };
 
@@ -55,13 +55,15 @@ constexpr Column Columns[FirstElementColumn] = {
     {150, "Скорость корр., мм/год", "Средняя скорость коррозии", StyleData,
      [](R, F f) {
          const QString& rate = f.real.rateText;
-         return rate.startsWith(QLatin1Char('<')) ? kLess + rate.mid(1) : rate;
+         return rate.startsWith(QLatin1Char('<')) ? Less + rate.mid(1) : rate;
      }},
     {150, "Скорость корр. вирт., мм/год",
      "Средняя скорость коррозии, рассчитанная с использованием виртуализации", StyleData,
      [](R, F f) { return f.virtualRate; }},
     {150, "Толщина трубы, мм", "Толщина стенки трубы", StyleData,
-     [](R r, F) { return r.hasWallThickness() ? formatWD(r.wallThickness(), 5, 2) : kNoWall; }},
+     [](R r, F) {
+         return r.hasWallThickness() ? formatWidthDecimals(r.wallThickness(), 5, 2) : NoWall;
+     }},
     {80, "Номер АДЗМ", "Серийный номер Анализатора ДЗМ, с которого считаны данные об ДЗМ",
      StyleData, [](R r, F) { return QString::number(r.sourceSerialNo()); }},
     {500, "Примечание", "Дополнительная текстовая информация об ДЗМ", StyleData,
@@ -81,14 +83,14 @@ constexpr bool complete() {
 static_assert(complete(), "an entry of the export's columns is incomplete");
 
 // The element columns: "ЭИ k", the date its corrosion was found, or "---".
-constexpr int kElementWidth = 100;
+constexpr int ElementWidth = 100;
 constexpr Style ElementStyle = StyleData;
 
 // Element dates are entries 1..15 of the record; entry 16 holds the page's
 // identification bytes. An element count above 16 (a damaged record) must
 // neither read that entry nor write past the sheet's 30 columns.
-constexpr int kLastElement = 15;
-static_assert(FirstElementColumn - 1 + kLastElement < SheetColumns,
+constexpr int LastElement = 15;
+static_assert(FirstElementColumn - 1 + LastElement < SheetColumns,
               "the element columns of a damaged record must stay inside the sheet");
 
 // The column of element k (1..15), and back.
@@ -126,7 +128,7 @@ QString headingComment(int column) {
 
 int columnWidthPx(int column) {
     if (column >= 0 && column < FirstElementColumn) return Columns[column].width;
-    if (column >= FirstElementColumn && column < HeadingColumns) return kElementWidth;
+    if (column >= FirstElementColumn && column < HeadingColumns) return ElementWidth;
     return 0;
 }
 
@@ -148,7 +150,7 @@ std::vector<xmlss::CellStyle> tableStyles() {
     CellStyle& heading = styles[StyleHeading];
     heading.font.name = QStringLiteral("Tahoma");
     heading.font.size = 9;
-    heading.font.color = 0x800000; // navy
+    heading.font.colour = 0x800000; // navy
     heading.fill = 0xDFDFAC;
     heading.horizontal = HAlign::Center;
     heading.vertical = VAlign::Center;
@@ -192,13 +194,13 @@ RowFigures computeRowFigures(const IndicatorDb& db, int slot, const QDate& today
 }
 
 std::vector<QString> rowCells(const IndicatorRecord& record, const RowFigures& figures) {
-    const int elements = std::min(int(record.elementCount()) - 1, kLastElement);
+    const int elements = std::min(int(record.elementCount()) - 1, LastElement);
     std::vector<QString> cells(size_t(elementColumn(std::max(elements, 0) + 1)));
     for (int c = 0; c < FirstElementColumn; ++c)
         cells[size_t(c)] = Columns[c].text(record, figures);
     for (int k = 1; k <= elements; ++k) {
         const RecordDate d = record.dates(k);
-        cells[size_t(elementColumn(k))] = d.isEmpty() ? kIntact : dateText(d);
+        cells[size_t(elementColumn(k))] = d.isEmpty() ? IntactText : dateText(d);
     }
     return cells;
 }
@@ -207,7 +209,7 @@ xmlss::Workbook buildTableWorkbook(const IndicatorDb& db, const std::vector<int>
                                    const QDate& today, Operator& op, int* rowsWritten) {
     xmlss::Workbook book;
     book.styles = tableStyles();
-    book.sheets.emplace_back(kSheetTitle, SheetRows, SheetColumns);
+    book.sheets.emplace_back(SheetTitle, SheetRows, SheetColumns);
     xmlss::Sheet& sheet = book.sheets.back();
 
     for (int c = 0; c < HeadingStyleColumns; ++c)

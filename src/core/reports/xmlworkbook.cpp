@@ -12,10 +12,10 @@ namespace xmlss {
 
 namespace {
 
-const char kSs[] = "urn:schemas-microsoft-com:office:spreadsheet";
-const char kO[] = "urn:schemas-microsoft-com:office:office";
-const char kX[] = "urn:schemas-microsoft-com:office:excel";
-const char kHtml[] = "http://www.w3.org/TR/REC-html40";
+const char SpreadsheetNamespace[] = "urn:schemas-microsoft-com:office:spreadsheet";
+const char OfficeNamespace[] = "urn:schemas-microsoft-com:office:office";
+const char ExcelNamespace[] = "urn:schemas-microsoft-com:office:excel";
+const char HtmlNamespace[] = "http://www.w3.org/TR/REC-html40";
 
 bool xmlChar(char32_t c) {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
@@ -44,7 +44,7 @@ private:
 class XmlWriter {
 public:
     explicit XmlWriter(QIODevice& device)
-        : device_(device), buffer_(std::make_unique<char[]>(kCapacity)), capacity_(kCapacity) {
+        : device_(device), buffer_(std::make_unique<char[]>(Capacity)), capacity_(Capacity) {
         tags_.reserve(8);
     }
 
@@ -135,8 +135,8 @@ public:
 private:
     // Handed on when this much is gathered; an element or a short text
     // never needs more than the rest of the buffer, a long one gets room.
-    static constexpr size_t kChunk = 64 * 1024;
-    static constexpr size_t kCapacity = kChunk + 8 * 1024;
+    static constexpr size_t Chunk = 64 * 1024;
+    static constexpr size_t Capacity = Chunk + 8 * 1024;
 
     // Closes a pending start tag; whether anything was written since the
     // last start or end tag (then no line break goes before the next tag).
@@ -261,7 +261,7 @@ private:
     }
     // Where the next `n` bytes go; the caller adds them to used_.
     char* room(size_t n) {
-        if (used_ >= kChunk || used_ + n > capacity_) flush();
+        if (used_ >= Chunk || used_ + n > capacity_) flush();
         if (n > capacity_) {
             buffer_ = std::make_unique<char[]>(n);
             capacity_ = n;
@@ -366,17 +366,17 @@ void writeStyle(XmlWriter& xml, const CellStyle& s, int index) {
     }
 
     const FontStyle& f = s.font;
-    if (!f.name.isEmpty() || f.size > 0 || f.color || f.bold) {
+    if (!f.name.isEmpty() || f.size > 0 || f.colour || f.bold) {
         xml.emptyElement("Font");
         if (!f.name.isEmpty()) xml.attributeText("ss:FontName", f.name);
         if (f.size > 0) xml.attributeText("ss:Size", number(f.size));
-        if (f.color) xml.attributeText("ss:Color", htmlColor(*f.color));
+        if (f.colour) xml.attributeText("ss:Color", htmlColour(*f.colour));
         if (f.bold) xml.attribute("ss:Bold", "1");
     }
 
     if (s.fill) {
         xml.emptyElement("Interior");
-        xml.attributeText("ss:Color", htmlColor(*s.fill));
+        xml.attributeText("ss:Color", htmlColour(*s.fill));
         xml.attribute("ss:Pattern", "Solid");
     }
     xml.endElement(); // Style
@@ -396,7 +396,7 @@ void writeCell(XmlWriter& xml, const Cell& c, int column, bool needIndex, int st
         xml.startElement("Comment");
         if (c.commentVisible) xml.attribute("ss:ShowAlways", "1");
         xml.startElement("ss:Data");
-        xml.defaultNamespace(kHtml);
+        xml.defaultNamespace(HtmlNamespace);
         xml.characters(c.comment);
         xml.endElement();
         xml.endElement();
@@ -444,7 +444,7 @@ void writeSheet(XmlWriter& xml, const Sheet& sheet, int styleCount) {
     xml.endElement(); // Table
 
     xml.startElement("WorksheetOptions");
-    xml.defaultNamespace(kX);
+    xml.defaultNamespace(ExcelNamespace);
     xml.startElement("PageSetup");
     xml.emptyElement("Layout");
     xml.attribute("x:Orientation", sheet.orientation == Orientation::Landscape ? Word("Landscape")
@@ -487,7 +487,7 @@ double pixelsToPoints(int pixels) {
     return pixels * 0.75;
 }
 
-QString htmlColor(uint32_t bgr) {
+QString htmlColour(uint32_t bgr) {
     const uint32_t r = bgr & 0xFF;
     const uint32_t g = (bgr >> 8) & 0xFF;
     const uint32_t b = (bgr >> 16) & 0xFF;
@@ -546,11 +546,11 @@ bool Workbook::write(QIODevice& device) const {
     // Lets Windows hand the file to the spreadsheet program.
     xml.processingInstruction("mso-application", "progid=\"Excel.Sheet\"");
     xml.startElement("Workbook");
-    xml.defaultNamespace(kSs);
-    xml.namespaceDeclaration("o", kO);
-    xml.namespaceDeclaration("x", kX);
-    xml.namespaceDeclaration("ss", kSs);
-    xml.namespaceDeclaration("html", kHtml);
+    xml.defaultNamespace(SpreadsheetNamespace);
+    xml.namespaceDeclaration("o", OfficeNamespace);
+    xml.namespaceDeclaration("x", ExcelNamespace);
+    xml.namespaceDeclaration("ss", SpreadsheetNamespace);
+    xml.namespaceDeclaration("html", HtmlNamespace);
 
     xml.startElement("Styles");
     for (int i = 0; i < int(styles.size()); ++i)

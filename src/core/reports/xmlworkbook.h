@@ -33,7 +33,7 @@ struct Border {
 struct FontStyle {
     QString name;                  // empty: the program's default font
     double size = 0;               // points; 0: default
-    std::optional<uint32_t> color; // Windows colour value 0x00BBGGRR
+    std::optional<uint32_t> colour; // Windows colour value 0x00BBGGRR
     bool bold = false;
 };
 
@@ -116,6 +116,6 @@ QString xmlSafeText(const QString& text);
 double pixelsToPoints(int pixels);
 
 // "#RRGGBB" for a Windows colour value 0x00BBGGRR.
-QString htmlColor(uint32_t bgr);
+QString htmlColour(uint32_t bgr);
 
 } // namespace xmlss

@@ -73,6 +73,7 @@ AnalyzerConnection::AnalyzerConnection(ErrorState& errors, Operator& op, const O
     }
     exchange_->setLastPort(options.namedPortsOnly ? QString() : options.lastPort);
     exchange_->setSearchWindowPauses(options.searchWindow);
+    exchange_->setPortTestsFirst(options.testPortsFirst);
     exchange_->setOldProtocol(options.oldProtocol);
 }
 

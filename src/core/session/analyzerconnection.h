@@ -51,6 +51,9 @@ public:
         // A search window shows the search, and the search pauses for it
         // (Exchange::setSearchWindowPauses); off where there is none.
         bool searchWindow = true;
+        // The search tests each port before it tries it
+        // (Exchange::setPortTestsFirst); off in the command-line tool.
+        bool testPortsFirst = true;
     };
 
     // The options of a run: the command line's ports, demo port and traffic

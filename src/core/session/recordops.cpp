@@ -88,7 +88,7 @@ void setWallThickness(AppState& state, Operator& op) {
     const int s = currentSlot(state);
     if (s == 0) return;
     IndicatorRecord& r = state.db.slot(s);
-    const QString preset = formatWD(r.wallThickness(), 5, 2);
+    const QString preset = formatWidthDecimals(r.wallThickness(), 5, 2);
     // The input box gives back the preset text when it is cancelled, so a
     // cancel stores the old value as shown (two decimals).
     const QString answer = op.input(QStringLiteral("Толщина стенки трубы"),

@@ -32,16 +32,16 @@ constexpr KeyDef num(const char* text, int32_t Settings::*m) {
     return {text, KeyKind::Number, m, nullptr};
 }
 
-const std::array<KeyDef, 22> kReadKeys = {{
-    num("FORMCOLOR=", &Settings::formColor),
-    num("GRIDCOLOR=", &Settings::gridColor),
-    num("FONTCOLOR=", &Settings::fontColor),
-    num("PROGRESSBARCOLOR=", &Settings::progressBarColor),
-    num("COLORNORM=", &Settings::colorNorm),
-    num("COLORERR=", &Settings::colorErr),
-    num("COLORBACK=", &Settings::colorBack),
-    num("COLORNEW=", &Settings::colorNew),
-    num("COLORALL=", &Settings::colorAll),
+const std::array<KeyDef, 22> ReadKeys = {{
+    num("FORMCOLOR=", &Settings::formColour),
+    num("GRIDCOLOR=", &Settings::gridColour),
+    num("FONTCOLOR=", &Settings::fontColour),
+    num("PROGRESSBARCOLOR=", &Settings::progressBarColour),
+    num("COLORNORM=", &Settings::colourNorm),
+    num("COLORERR=", &Settings::colourErr),
+    num("COLORBACK=", &Settings::colourBack),
+    num("COLORNEW=", &Settings::colourNew),
+    num("COLORALL=", &Settings::colourAll),
     num("NEXTNUMANAL=", &Settings::nextSerialNumber),
     num("WINDOWSTATE=", &Settings::windowState),
     num("WINDOWTOP=", &Settings::windowTop),
@@ -59,12 +59,12 @@ const std::array<KeyDef, 22> kReadKeys = {{
 
 // The key of each access code's line.
 const char* accessCodeKey(accesscode::Kind kind) {
-    for (const KeyDef& k : kReadKeys)
+    for (const KeyDef& k : ReadKeys)
         if (k.kind == KeyKind::AccessCode && k.code == kind) return k.text;
     return "ACCESSCODE=";
 }
 
-constexpr accesscode::Kind kAccessCodeKinds[] = {
+constexpr accesscode::Kind AccessCodeKinds[] = {
     accesscode::Kind::Service, accesscode::Kind::Programming, accesscode::Kind::Extended};
 
 // A signed decimal integer in 32 bits, nothing else; spaces and tabs around it
@@ -95,7 +95,7 @@ void applyLine(const QByteArray& line, Settings& s, QStringList* warnings) {
     const int eq = line.indexOf('=');
     if (eq < 0) return;
     const QByteArray value = line.mid(eq + 1);
-    for (const KeyDef& k : kReadKeys) {
+    for (const KeyDef& k : ReadKeys) {
         if (!line.contains(k.text)) continue;
         switch (k.kind) {
         case KeyKind::Number: {
@@ -189,7 +189,7 @@ bool loadSettings(const QString& fileName, Settings& s, QStringList* warnings) {
 bool portPathStorable(const QString& path) {
     if (!portNameProblem(path).isEmpty()) return false;
     const QByteArray utf8 = path.toUtf8();
-    for (const KeyDef& k : kReadKeys) {
+    for (const KeyDef& k : ReadKeys) {
         if (utf8.contains(k.text)) return false;
     }
     return true;
@@ -207,20 +207,20 @@ QByteArray settingsFileText(const Settings& s) {
         out += v ? "TRUE" : "FALSE";
         out += "\r\n";
     };
-    number("FORMCOLOR=", s.formColor);
-    number("GRIDCOLOR=", s.gridColor);
-    number("FONTCOLOR=", s.fontColor);
-    number("PROGRESSBARCOLOR=", s.progressBarColor);
+    number("FORMCOLOR=", s.formColour);
+    number("GRIDCOLOR=", s.gridColour);
+    number("FONTCOLOR=", s.fontColour);
+    number("PROGRESSBARCOLOR=", s.progressBarColour);
     number("WINDOWSTATE=", s.windowState);
     number("WINDOWTOP=", s.windowTop);
     number("WINDOWHEIGHT=", s.windowHeight);
     number("WINDOWWIDTH=", s.windowWidth);
     number("WINDOWLEFT=", s.windowLeft);
-    number("COLORNORM=", s.colorNorm);
-    number("COLORERR=", s.colorErr);
-    number("COLORBACK=", s.colorBack);
-    number("COLORNEW=", s.colorNew);
-    number("COLORALL=", s.colorAll);
+    number("COLORNORM=", s.colourNorm);
+    number("COLORERR=", s.colourErr);
+    number("COLORBACK=", s.colourBack);
+    number("COLORNEW=", s.colourNew);
+    number("COLORALL=", s.colourAll);
     number("NEXTNUMANAL=", s.nextSerialNumber);
     number("PORT=", s.port);
     flag("FlagVirtualSpeed=", s.flagVirtualSpeed);
@@ -230,7 +230,7 @@ QByteArray settingsFileText(const Settings& s) {
         out += s.portPath.toUtf8();
         out += "\r\n";
     }
-    for (const accesscode::Kind kind : kAccessCodeKinds) {
+    for (const accesscode::Kind kind : AccessCodeKinds) {
         const QString& record = accesscode::storedRecord(s, kind);
         if (!accesscode::recordValid(record)) continue;
         out += accessCodeKey(kind);
@@ -300,8 +300,16 @@ int windowStateCode(bool maximized, bool normal) {
     return normal ? 0 : 2;
 }
 
+// ---- the last port: COM numbers and Linux device paths ---------------------
+// The settings file keeps the COM number as PORT=n, as the program always
+// has; PORTPATH= is the Linux extra for a port without one. Windows names
+// its ports COMn only: there PORTPATH is neither used (a path from a Linux
+// copy of the file names no port here) nor changed (so that the Linux copy
+// keeps it), and a name that is no COM port is not stored.
 QString lastPortFromSettings(const Settings& s) {
+#ifndef Q_OS_WIN
     if (!s.portPath.isEmpty()) return s.portPath;
+#endif
     const int n = s.port & 0xFF;
     return n > 0 ? QStringLiteral("COM") + QString::number(n) : QString();
 }
@@ -310,8 +318,13 @@ void storeLastPort(Settings& s, const QString& port) {
     const int n = SerialDriver::portNumber(port);
     if (port.startsWith(QLatin1String("COM")) && n > 0 && n <= 255) {
         s.port = n;
+#ifndef Q_OS_WIN
         s.portPath.clear();
+#endif
     } else {
+#ifndef Q_OS_WIN
         s.portPath = port;
+#endif
     }
 }
+// ---------------------------------------------------------------------------

@@ -17,20 +17,20 @@
 #include <cstdint>
 
 struct Settings {
-    int32_t formColor = 8103047;
-    int32_t gridColor = 8706451;
-    int32_t fontColor = 1118223;
-    int32_t progressBarColor = 255;
+    int32_t formColour = 8103047;
+    int32_t gridColour = 8706451;
+    int32_t fontColour = 1118223;
+    int32_t progressBarColour = 255;
     int32_t windowState = 0;
     int32_t windowTop = 5;
     int32_t windowHeight = 640;
     int32_t windowWidth = 800;
     int32_t windowLeft = 5;
-    int32_t colorNorm = 8706451;
-    int32_t colorErr = 5859801;
-    int32_t colorBack = 16577999;
-    int32_t colorNew = 9362391;
-    int32_t colorAll = 255;
+    int32_t colourNorm = 8706451;
+    int32_t colourErr = 5859801;
+    int32_t colourBack = 16577999;
+    int32_t colourNew = 9362391;
+    int32_t colourAll = 255;
     int32_t nextSerialNumber = 0; // NEXTNUMANAL
     int32_t port = 0;             // COM port number, low 8 bits kept
     bool flagVirtualSpeed = false;
@@ -41,16 +41,16 @@ struct Settings {
     QString extendedCodeHash;    // EXTENDEDCODE: the same for the extended programming code
 
     bool operator==(const Settings& o) const {
-        return formColor == o.formColor && gridColor == o.gridColor && fontColor == o.fontColor &&
-               progressBarColor == o.progressBarColor && windowState == o.windowState &&
-               windowTop == o.windowTop && windowHeight == o.windowHeight &&
-               windowWidth == o.windowWidth && windowLeft == o.windowLeft &&
-               colorNorm == o.colorNorm && colorErr == o.colorErr && colorBack == o.colorBack &&
-               colorNew == o.colorNew && colorAll == o.colorAll &&
-               nextSerialNumber == o.nextSerialNumber && port == o.port &&
-               flagVirtualSpeed == o.flagVirtualSpeed && oldProtocol == o.oldProtocol &&
-               portPath == o.portPath && accessCodeHash == o.accessCodeHash &&
-               programmingCodeHash == o.programmingCodeHash &&
+        return formColour == o.formColour && gridColour == o.gridColour &&
+               fontColour == o.fontColour && progressBarColour == o.progressBarColour &&
+               windowState == o.windowState && windowTop == o.windowTop &&
+               windowHeight == o.windowHeight && windowWidth == o.windowWidth &&
+               windowLeft == o.windowLeft && colourNorm == o.colourNorm &&
+               colourErr == o.colourErr && colourBack == o.colourBack && colourNew == o.colourNew &&
+               colourAll == o.colourAll && nextSerialNumber == o.nextSerialNumber &&
+               port == o.port && flagVirtualSpeed == o.flagVirtualSpeed &&
+               oldProtocol == o.oldProtocol && portPath == o.portPath &&
+               accessCodeHash == o.accessCodeHash && programmingCodeHash == o.programmingCodeHash &&
                extendedCodeHash == o.extendedCodeHash;
     }
     bool operator!=(const Settings& o) const { return !(*this == o); }
@@ -80,10 +80,12 @@ bool portPathStorable(const QString& path);
 bool saveSettings(const QString& fileName, const Settings& s, QString* error = nullptr);
 
 // The last port as the settings keep it: a device path in portPath, else
-// COM number port ("COMn"); empty when neither is set.
+// COM number port ("COMn"); empty when neither is set. On Windows portPath
+// is not used: only the COM number.
 QString lastPortFromSettings(const Settings& s);
 // Stores the last port: a COMn name as port (portPath emptied), any other
 // name as portPath (port left as it was, for other readers of the file).
+// On Windows only a COMn name is stored, and portPath stays as it was.
 void storeLastPort(Settings& s, const QString& port);
 
 // Where the main window goes at start, from the settings and the screen size.

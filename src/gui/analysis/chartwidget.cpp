@@ -26,7 +26,7 @@ void fillGradient(QPainter& painter, const QRect& rect, const ChartGradient& g) 
     std::array<QColor, 6> stops;
     for (size_t i = 0; i < stops.size(); ++i)
         stops[i] = toColour(g.stops[i]);
-    fillBackground(painter, rect, stops, g.colors, g.horizontal);
+    fillBackground(painter, rect, stops, g.colours, g.horizontal);
 }
 
 // The charts' text face: Tahoma 9 (the platform's nearest where it is missing).

@@ -56,7 +56,7 @@ const QColor GridYellow(0xFF, 0xFF, 0x00);
 GradientLabel* figurePanel(QWidget* parent, const char* name) {
     auto* panel = new GradientLabel(parent);
     panel->setObjectName(QLatin1String(name));
-    panel->setAligment(paLeft);
+    panel->setAlignment(PanelAlignment::Left);
     panel->setPen(QPen(Maroon, 1));
     panel->setFixedHeight(20);
     return panel;

@@ -35,13 +35,13 @@ constexpr int GridWindowBottom = GridWindowTop + memorymap::Rows * MemoryMapWind
 QColor stateColour(memorymap::PageState state) {
     switch (state) {
     case memorymap::PageState::Free:
-        return colorFromBgr(FreeColour);
+        return colourFromBgr(FreeColour);
     case memorymap::PageState::Intact:
-        return colorFromBgr(IntactColour);
+        return colourFromBgr(IntactColour);
     case memorymap::PageState::Corroded:
-        return colorFromBgr(CorrodedColour);
+        return colourFromBgr(CorrodedColour);
     }
-    return colorFromBgr(FreeColour);
+    return colourFromBgr(FreeColour);
 }
 
 // A cell's fill in image pixels: 17 x 17 inside the grid lines.
@@ -64,7 +64,7 @@ MemoryMapWindow::MemoryMapWindow(Exchange& ex, Operator& op, IndicatorPageWindow
     setFixedSize(ClientWidth, ClientHeight);
     setModal(true);
 
-    background_ = colorFromBgr(BackgroundColour);
+    background_ = colourFromBgr(BackgroundColour);
     QPalette p = palette();
     p.setColor(QPalette::Window, background_);
     setPalette(p);
@@ -195,7 +195,7 @@ void MemoryMapWindow::load() {
     if (ex_.busy()) return;
     map_.clearList();
     numberList->clear();
-    const QColor loading = colorFromBgr(LoadingColour);
+    const QColor loading = colourFromBgr(LoadingColour);
     for (int s = 0; s < PageCount; ++s)
         fillCell(s, loading);
     update();

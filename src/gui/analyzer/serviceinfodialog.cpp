@@ -36,7 +36,7 @@ QVariant ServiceListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return name ? line.name : line.value;
     case Qt::ForegroundRole:
-        return colorFromBgr(serviceinfo::colourRef(name ? line.nameColour : line.valueColour));
+        return colourFromBgr(serviceinfo::colourRef(name ? line.nameColour : line.valueColour));
     default:
         return {};
     }
@@ -70,7 +70,7 @@ ServiceInfoDialog::ServiceInfoDialog(QWidget* parent) : QDialog(parent) {
     QFont font(QStringLiteral("Arial"));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(13);
-    const QColor background = colorFromBgr(BackgroundBgr);
+    const QColor background = colourFromBgr(BackgroundBgr);
 
     model = new ServiceListModel(this);
     grid = new QTableView(this);

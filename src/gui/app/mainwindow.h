@@ -1,13 +1,16 @@
 #pragma once
-// The main window: menus, status panels, progress bar, the table frame, the
-// three timers, and the Operator through which the core talks to the user.
+// The main window: status panels, progress bar, the table frame, the three
+// timers, its place on the screen, colours and exit. Its menus are built
+// from the table in mainmenus.cpp, the Operator through which the core talks
+// to the user is in mainwindowoperator.cpp, the windows it makes when first
+// asked for are in windowsondemand.cpp.
 
+#include "app/mainmenus.h"
 #include "help/helpbook.h"
 #include "operator.h"
 #include "state/appstate.h"
 #include "state/startup.h"
 
-#include <QHash>
 #include <QMainWindow>
 #include <memory>
 
@@ -20,7 +23,6 @@ class Exchange;
 class QAction;
 class QFrame;
 class QMenu;
-class QMenuBar;
 class QPrinter;
 class QTableView;
 class QTimer;
@@ -41,94 +43,13 @@ class MemoryMapWindow;
 class ReinitWizard;
 class WidgetPortPanel;
 
-// The commands of the menus, the record menu (a row with an indicator) and
-// the load menu (an empty row).
-struct MainWindowActions {
-    QAction* saveDatabase = nullptr;
-    QAction* openDatabase = nullptr;
-    QAction* saveArchive = nullptr;
-    QAction* restoreArchive = nullptr;
-    QAction* clearDatabaseFile = nullptr;
-    QAction* clearArchiveFile = nullptr;
-    QAction* clearWindow = nullptr;
-    QAction* exportSpreadsheet = nullptr;
-    QAction* printTable = nullptr;
-    QAction* printPreview = nullptr;
-    // Stops the running analyzer operation (Escape); on only while one runs.
-    QAction* cancelOperation = nullptr;
-    QAction* exit = nullptr;
-    QAction* download = nullptr;
-    QAction* loadAndDownload = nullptr;
-    QAction* readServiceInformation = nullptr;
-    QAction* memoryDump = nullptr;
-    QAction* firmwareVersion = nullptr;
-    QAction* setDateTime = nullptr;
-    QAction* readSerialNumber = nullptr;
-    QAction* readDeletePage = nullptr;
-    QAction* memoryMap = nullptr;
-    QAction* clearAnalyzerMemory = nullptr;
-    QAction* outputParameters = nullptr;
-    QAction* writeSerialNumber = nullptr;
-    QAction* readReference = nullptr;
-    QAction* readCorrectionTime = nullptr;
-    QAction* setCorrectionTime = nullptr;
-    QAction* setReference = nullptr;
-    QAction* virtualModeSet = nullptr;
-    QAction* virtualModeCancel = nullptr;
-    QAction* virtualModeCheck = nullptr;
-    QAction* clockModeSet = nullptr;
-    QAction* clockModeCancel = nullptr;
-    QAction* clockModeCheck = nullptr;
-    QAction* enterAccessCode = nullptr;
-    QAction* programIndicator = nullptr;
-    QAction* resetIndicator = nullptr;
-    QAction* servicingDeviceConfiguration = nullptr;
-    QAction* virtualSpeed = nullptr;
-    QAction* windowColour = nullptr;
-    QAction* tableBackgroundColour = nullptr;
-    QAction* tableTextColour = nullptr;
-    QAction* newRowColour = nullptr;
-    QAction* wornOutRowColour = nullptr;
-    QAction* partlyWornRowColour = nullptr;
-    QAction* faultyRowColour = nullptr;
-    QAction* emptyRowColour = nullptr;
-    QAction* coloursHelp = nullptr;
-    QAction* portList = nullptr;
-    QAction* oldProtocol = nullptr;
-    QAction* help = nullptr;
-    QAction* about = nullptr;
-    QAction* paths = nullptr;
-    QAction* findIndicator = nullptr;
-    QAction* setWallThickness = nullptr;
-    QAction* editNote = nullptr;
-    QAction* realChart = nullptr;
-    QAction* virtualChart = nullptr;
-    QAction* deleteRecord = nullptr;
-    QAction* writeRecordToAnalyzer = nullptr;
-    QAction* readIndividualData = nullptr;
-    QAction* recordHelp = nullptr;
-    QAction* recordClearWindow = nullptr;
-    QAction* recordExit = nullptr;
-    QAction* loadDatabaseFromLoadMenu = nullptr;
-    QAction* downloadFromLoadMenu = nullptr;
-    QAction* loadAndDownloadFromLoadMenu = nullptr;
-    QAction* loadMenuHelp = nullptr;
-    QAction* loadMenuExit = nullptr;
-
-    // Shown once the access code has been accepted.
-    QList<QAction*> serviceCommands() const {
-        return {outputParameters,  writeSerialNumber, readReference,   readCorrectionTime,
-                setCorrectionTime, setReference,      programIndicator};
-    }
-};
-
 class MainWindow : public QMainWindow, public Operator {
     Q_OBJECT
 public:
     MainWindow(AppState& state, const CommandLine& options, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Operator
+    // Operator (mainwindowoperator.cpp)
     int message(const QString& suffix, const QString& text, int kind, int buttons) override;
     std::optional<QString> input(const QString& caption, const QString& prompt,
                                  const QString& preset, bool masked) override;
@@ -180,8 +101,6 @@ public:
     static constexpr int MainHelpTopic = 0;     // "Справка" menu, F1, the load menu
     static constexpr int RecordHelpTopic = 12;  // the record menu
     static constexpr int ColoursHelpTopic = 13; // "Установка цветов"
-    // The lines of the paths window: caption and path, as shown.
-    QList<QPair<QString, QString>> pathRows() const;
     // Double click or Enter on the table, and the two chart items of the
     // record menu: the graph window for the current record.
     void openRecordGraph();
@@ -208,21 +127,12 @@ public:
     void previewTable();
     // The table's pages on `printer` as it is set up; the pages printed.
     int printTableTo(QPrinter& printer);
-    // Reading the analyzer into the database (the Анализатор menu and the
-    // load menu), writing the current record back, clearing the analyzer.
+    // "Считать данные из анализатора" of the Анализатор menu and of the
+    // load menu: reading the analyzer into the database.
     void downloadFromAnalyzer();
     void downloadFromLoadMenu();
-    void loadAndDownload();
-    void loadAndDownloadFromLoadMenu();
-    void writeRecordToAnalyzer();
-    void clearAnalyzerMemory();
     // "Считать служебную информацию": the list in its window once it is read.
     void readServiceInformation();
-    // "Номер версии ПО": the version in the status line.
-    void readFirmwareVersion();
-    // "Установить выходные параметры анализатора": the factory set-up with
-    // its progress window.
-    void setOutputParameters();
     // "Ввести пароль доступа": the right code shows the service commands.
     void enterAccessCode();
     // "Программирование ДЗМ": the programming code opens the programming
@@ -247,35 +157,25 @@ private slots:
     void checkPortPresent();
 
 private:
-    void buildMenus();
-    void buildFileMenu(QMenuBar* bar);
-    void buildAnalyzerMenu(QMenuBar* bar);
-    void buildOptionsMenu(QMenuBar* bar);
-    void buildHelpMenu(QMenuBar* bar);
-    void buildRecordMenu(); // a row with an indicator
-    void buildLoadMenu();   // an empty row
+    // The table's handlers call the window's own parts.
+    friend class MainMenus;
+
     void buildClientArea();
     void buildTable();
     void layoutClientArea();
     void placeWindow();
-    QAction* addItem(QMenu* menu, QAction*& action, const char* name, const QString& caption,
-                     const QKeySequence& shortcut = {}, bool enabled = false);
     void chooseColour(int32_t& colour, bool repaintTable);
     void saveSettingsNow();
-    void showPaths();
-    void showAbout();
     void setupAnalyzer();
     // The system's ports, read once after the window's first picture.
     void listPortsOnce();
-    // Commands that talk to the analyzer are off while an exchange runs.
+    // Commands that talk to the analyzer or change the database are off
+    // while an exchange runs (the table says which).
     void analyzerBusy(bool busy);
     // A problem of the analyzer's set-up that came up during the run (the
     // traffic log could not be written), told in a message when no
     // operation runs.
     void showLaterProblem();
-    // Whether the action is on, also when it is hidden (the service
-    // commands before the access code).
-    static bool enabledWhenShown(QAction* action);
     void showPortList();
     // A close while the analyzer works: asks whether to stop it first.
     void askToInterruptAndExit();
@@ -286,8 +186,7 @@ private:
     QFrame* tableFrame = nullptr;
     MessageDialog* dialog_ = nullptr;
     bool exitConfirmed_ = false;
-    QMenu* analyzerMenu_ = nullptr;
-    QHash<QAction*, bool> enabledBeforeBusy_;
+    std::unique_ptr<MainMenus> menus_;
     // The user chose to stop the operation and exit: the window closes as
     // soon as the operation is over.
     bool closeAfterExchange_ = false;
@@ -299,7 +198,7 @@ private:
     // link's fault.
     bool windingDown_ = false;
     std::unique_ptr<AnalyzerConnection> analyzer_;
-    std::unique_ptr<WidgetPortPanel> portPanel_;
+    std::unique_ptr<WidgetPortPanel> widgetPortPanel_;
     IndicatorPageWindow* indicatorPageWindow_ = nullptr;
     MemoryMapWindow* memoryMapWindow_ = nullptr;
     ServicingDeviceDialog* servicingDeviceDialog_ = nullptr;

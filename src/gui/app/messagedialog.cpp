@@ -60,16 +60,16 @@ void styleButton(GradientButton* b) {
         KitParameters* p;
         quint32 c1, c2, c3, text;
     };
-    for (const Look& l : {Look{b->paramLeave(), bgr::White, bgr::Blue, bgr::Red, bgr::White},
-                          Look{b->paramEnter(), bgr::Red, bgr::Blue, bgr::White, bgr::White},
-                          Look{b->paramPress(), bgr::Red, bgr::Grey, bgr::Red, bgr::Black}}) {
-        l.p->setColors(3);
-        l.p->setGradHor(false);
-        l.p->setColor1(colorFromBgr(l.c1));
-        l.p->setColor2(colorFromBgr(l.c2));
-        l.p->setColor3(colorFromBgr(l.c3));
+    for (const Look& l : {Look{b->normalLook(), bgr::White, bgr::Blue, bgr::Red, bgr::White},
+                          Look{b->mouseOverLook(), bgr::Red, bgr::Blue, bgr::White, bgr::White},
+                          Look{b->pressedLook(), bgr::Red, bgr::Grey, bgr::Red, bgr::Black}}) {
+        l.p->setColours(3);
+        l.p->setHorizontalGradient(false);
+        l.p->setColour(1, colourFromBgr(l.c1));
+        l.p->setColour(2, colourFromBgr(l.c2));
+        l.p->setColour(3, colourFromBgr(l.c3));
         l.p->setFont(f);
-        l.p->setFontColor(colorFromBgr(l.text));
+        l.p->setFontColour(colourFromBgr(l.text));
         l.p->setBevelWidth(0);
     }
     b->setDelayPress(50);
@@ -132,7 +132,7 @@ MessageDialog::MessageDialog(QWidget* parent)
 
     setWindowTitle(QString::fromLatin1(msgdlg::Kinds[0].caption));
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, colorFromBgr(msgdlg::Kinds[0].color));
+    pal.setColor(QPalette::Window, colourFromBgr(msgdlg::Kinds[0].colour));
     setPalette(pal);
 
     if (!programDialogSlot()) programDialogSlot() = this;
@@ -172,7 +172,7 @@ void MessageDialog::prepare(const QString& suffix, const QString& text, int kind
         const msgdlg::KindInfo& k = msgdlg::Kinds[size_t(kind)];
         setWindowTitle(msgdlg::windowCaption(kind, suffix));
         QPalette pal = palette();
-        pal.setColor(QPalette::Window, colorFromBgr(k.color));
+        pal.setColor(QPalette::Window, colourFromBgr(k.colour));
         setPalette(pal);
         QLabel* label = icons_[size_t(iconSet_)][size_t(kind)];
         if (label->pixmap().isNull()) label->setPixmap(iconPicture(iconSet_, kind));

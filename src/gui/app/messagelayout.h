@@ -33,7 +33,7 @@ inline constexpr std::array<ButtonInfo, ButtonCount> Buttons{{
 // One message kind.
 struct KindInfo {
     const char* caption;
-    quint32 color; // window colour, 0x00BBGGRR
+    quint32 colour; // window colour, 0x00BBGGRR
     QPoint iconPos;
 };
 inline constexpr int KindCount = 4;

@@ -18,7 +18,7 @@ const QString WarningText = QStringLiteral("Длина текста не дол�
 
 void setTextColour(QLabel* label, quint32 bgrColour) {
     QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colorFromBgr(bgrColour));
+    p.setColor(QPalette::WindowText, colourFromBgr(bgrColour));
     label->setPalette(p);
 }
 } // namespace

@@ -27,27 +27,27 @@ void drawCellText(QPainter* painter, const QRect& rect, const QString& text) {
 // -------------------------------------------------------------- colours
 
 QColor RecordTableView::fixedBrush() {
-    return colorFromBgr(0xF0CAA6); // sky blue
+    return colourFromBgr(0xF0CAA6); // sky blue
 }
 
 QColor RecordTableView::rowBrush(const Settings& s, RowColour c) {
     switch (c) {
     case RowColour::Back:
-        return colorFromBgr(quint32(s.colorBack));
+        return colourFromBgr(quint32(s.colourBack));
     case RowColour::Err:
-        return colorFromBgr(quint32(s.colorErr));
+        return colourFromBgr(quint32(s.colourErr));
     case RowColour::New:
-        return colorFromBgr(quint32(s.colorNew));
+        return colourFromBgr(quint32(s.colourNew));
     case RowColour::Norm:
-        return colorFromBgr(quint32(s.colorNorm));
+        return colourFromBgr(quint32(s.colourNorm));
     case RowColour::All:
-        return colorFromBgr(quint32(s.colorAll));
+        return colourFromBgr(quint32(s.colourAll));
     }
-    return colorFromBgr(quint32(s.colorBack));
+    return colourFromBgr(quint32(s.colourBack));
 }
 
 QColor RecordTableView::textColour(const Settings& s) {
-    return colorFromBgr(quint32(s.fontColor));
+    return colourFromBgr(quint32(s.fontColour));
 }
 
 // ---------------------------------------------------------------- model
@@ -105,8 +105,8 @@ void RecordTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     if (MainTable::isFixedColumn(column)) {
         brush = RecordTableView::fixedBrush(); // the fixed column keeps its own look
     } else if (option.state & QStyle::State_Selected) {
-        brush = colorFromBgr(bgr::Blue);
-        pen = colorFromBgr(bgr::White);
+        brush = colourFromBgr(bgr::Blue);
+        pen = colourFromBgr(bgr::White);
     } else {
         brush = RecordTableView::rowBrush(state_.settings, state_.table.rowColour(state_.db, row));
     }

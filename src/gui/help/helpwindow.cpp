@@ -43,7 +43,7 @@ HelpTitleStrip::HelpTitleStrip(QWidget* parent)
     : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("HelpTitleStrip"));
     setAttribute(Qt::WA_ShowWithoutActivating);
-    fillBackground(this, colorFromBgr(StripColour));
+    fillBackground(this, colourFromBgr(StripColour));
     label_ = new QLabel(this);
     label_->setObjectName(QStringLiteral("stripLabel"));
     QFont f(QStringLiteral("Arial"));
@@ -77,7 +77,7 @@ HelpWindow::HelpWindow(const QString& baseName, Operator& op, QWidget* parent)
     : QWidget(parent, Qt::Window), op_(op), baseName_(baseName) {
     setObjectName(QStringLiteral("HelpWindow"));
     setWindowTitle(QStringLiteral("Справка ") + baseName);
-    fillBackground(this, colorFromBgr(WindowColour));
+    fillBackground(this, colourFromBgr(WindowColour));
     setMouseTracking(true);
     resize(760, 540);
 
@@ -118,7 +118,7 @@ HelpWindow::HelpWindow(const QString& baseName, Operator& op, QWidget* parent)
     pageFont.setPixelSize(16);
     pageFont.setBold(true); // bold from the start
     page_->setFont(pageFont);
-    setPageColour(colorFromBgr(DefaultPageColour));
+    setPageColour(colourFromBgr(DefaultPageColour));
 
     statusBar_ = new QStatusBar(this);
     statusBar_->setObjectName(QStringLiteral("statusBar"));
@@ -250,7 +250,7 @@ void HelpWindow::applyLook(const help::HelpTopic& topic) {
         f.setPixelSize(-topic.fontSize);
     f.setBold(topic.bold != 0);
     page_->setFont(f);
-    setPageColour(colorFromBgr(quint32(topic.fontColour)));
+    setPageColour(colourFromBgr(quint32(topic.fontColour)));
 }
 
 void HelpWindow::setPageColour(const QColor& colour) {
@@ -351,7 +351,7 @@ void HelpWindow::fitContentsHeight() {
 void HelpWindow::updatePanels() {
     const QFont f = page_->font();
     panels_[0]->setText(QString::number(width()) + QLatin1Char(':') + QString::number(height()));
-    panels_[1]->setText(QString::number(bgrFromColor(pageColour_)));
+    panels_[1]->setText(QString::number(bgrFromColour(pageColour_)));
     panels_[2]->setText(f.family());
     panels_[3]->setText(QString::number(f.pointSize() > 0 ? f.pointSize() : f.pixelSize()));
 }

@@ -7,9 +7,9 @@
 #include <QtGlobal>
 
 // 0x00BBGGRR -> opaque QColor; the top byte is ignored.
-QColor colorFromBgr(quint32 bgr);
+QColor colourFromBgr(quint32 bgr);
 // QColor -> 0x00BBGGRR (alpha dropped).
-quint32 bgrFromColor(const QColor& color);
+quint32 bgrFromColour(const QColor& colour);
 
 // Named values used by the component defaults (0x00BBGGRR).
 namespace bgr {

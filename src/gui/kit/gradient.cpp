@@ -46,20 +46,20 @@ void gradientFill(QPainter& painter, const QRect& rect, bool horizontal,
 }
 
 void fillBackground(QPainter& painter, const QRect& rect, const std::array<QColor, 6>& stops,
-                    int colors, bool horizontal) {
-    if (colors < 2 || colors > 6) {
+                    int colours, bool horizontal) {
+    if (colours < 2 || colours > 6) {
         painter.fillRect(rect, stops[0]);
         return;
     }
     gradientFill(painter, rect, horizontal,
-                 std::vector<QColor>(stops.begin(), stops.begin() + colors));
+                 std::vector<QColor>(stops.begin(), stops.begin() + colours));
 }
 
-void drawFrame(QPainter& painter, const QRect& rect, const QColor& color, int width) {
+void drawFrame(QPainter& painter, const QRect& rect, const QColor& colour, int width) {
     if (width <= 0 || rect.isEmpty()) return;
     const int fw = qMin(width, rect.width()), fh = qMin(width, rect.height());
-    painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), fh), color);
-    painter.fillRect(QRect(rect.left(), rect.bottom() + 1 - fh, rect.width(), fh), color);
-    painter.fillRect(QRect(rect.left(), rect.top(), fw, rect.height()), color);
-    painter.fillRect(QRect(rect.right() + 1 - fw, rect.top(), fw, rect.height()), color);
+    painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), fh), colour);
+    painter.fillRect(QRect(rect.left(), rect.bottom() + 1 - fh, rect.width(), fh), colour);
+    painter.fillRect(QRect(rect.left(), rect.top(), fw, rect.height()), colour);
+    painter.fillRect(QRect(rect.right() + 1 - fw, rect.top(), fw, rect.height()), colour);
 }

@@ -25,11 +25,11 @@ public:
 void gradientFill(QPainter& painter, const QRect& rect, bool horizontal,
                   const std::vector<QColor>& stops);
 
-// A control's background: `colors` 2..6 is a gradient through the first
-// `colors` stops; 1, 0 or more than 6 is a plain fill with stops[0].
+// A control's background: `colours` 2..6 is a gradient through the first
+// `colours` stops; 1, 0 or more than 6 is a plain fill with stops[0].
 void fillBackground(QPainter& painter, const QRect& rect, const std::array<QColor, 6>& stops,
-                    int colors, bool horizontal);
+                    int colours, bool horizontal);
 
 // A frame `width` pixels wide along the inside of `rect`'s edge (nothing for
 // width <= 0).
-void drawFrame(QPainter& painter, const QRect& rect, const QColor& color, int width);
+void drawFrame(QPainter& painter, const QRect& rect, const QColor& colour, int width);

@@ -8,9 +8,9 @@
 #include <QPainter>
 
 GradientLabel::GradientLabel(QWidget* parent) : QWidget(parent) {
-    grad_.fill(colorFromBgr(bgr::Grey));
-    grad_[1] = colorFromBgr(bgr::White);
-    pen_ = QPen(colorFromBgr(bgr::Blue), 1, Qt::SolidLine);
+    grad_.fill(colourFromBgr(bgr::Grey));
+    grad_[1] = colourFromBgr(bgr::White);
+    pen_ = QPen(colourFromBgr(bgr::Blue), 1, Qt::SolidLine);
     resize(104, 24);
 }
 
@@ -21,32 +21,32 @@ void GradientLabel::setCaption(const QString& caption) {
     repaint();
 }
 
-QColor GradientLabel::colorGrad(int i) const {
+QColor GradientLabel::colourGrad(int i) const {
     if (i < 1 || i > 6) return QColor();
     return grad_[size_t(i - 1)];
 }
 
-void GradientLabel::setColorGrad(int i, const QColor& c) {
+void GradientLabel::setColourGrad(int i, const QColor& c) {
     if (i < 1 || i > 6 || grad_[size_t(i - 1)] == c) return;
     grad_[size_t(i - 1)] = c;
     update();
 }
 
-void GradientLabel::setColors(int n) {
-    if (n == colors_) return;
-    colors_ = n;
+void GradientLabel::setColours(int n) {
+    if (n == colours_) return;
+    colours_ = n;
     update();
 }
 
-void GradientLabel::setGradHor(bool on) {
-    if (on == gradHor_) return;
-    gradHor_ = on;
+void GradientLabel::setHorizontalGradient(bool on) {
+    if (on == horizontalGradient_) return;
+    horizontalGradient_ = on;
     update();
 }
 
-void GradientLabel::setAligment(TPanelAligment a) {
-    if (a == aligment_) return;
-    aligment_ = a;
+void GradientLabel::setAlignment(PanelAlignment a) {
+    if (a == alignment_) return;
+    alignment_ = a;
     update();
 }
 
@@ -92,7 +92,7 @@ void GradientLabel::changeEvent(QEvent* event) {
 void GradientLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect all = rect();
-    fillBackground(painter, all, grad_, colors_, gradHor_);
+    fillBackground(painter, all, grad_, colours_, horizontalGradient_);
 
     const int pw = pen_.style() == Qt::NoPen ? 0 : pen_.width();
     const QString text = shownText();
@@ -100,7 +100,7 @@ void GradientLabel::paintEvent(QPaintEvent*) {
         painter.setPen(palette().color(QPalette::WindowText));
         QRect textRect = all;
         Qt::Alignment h = Qt::AlignHCenter;
-        if (aligment_ == paLeft) {
+        if (alignment_ == PanelAlignment::Left) {
             h = Qt::AlignLeft;
             textRect.setLeft(pw + 2);
         }

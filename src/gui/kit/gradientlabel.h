@@ -9,15 +9,13 @@
 
 #include <array>
 
-enum class TPanelAligment { paLeft, paCenter };
-constexpr TPanelAligment paLeft = TPanelAligment::paLeft;
-constexpr TPanelAligment paCenter = TPanelAligment::paCenter;
+enum class PanelAlignment { Left, Center };
 
 class GradientLabel : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString caption READ caption WRITE setCaption)
-    Q_PROPERTY(int Colors READ colors WRITE setColors)
-    Q_PROPERTY(bool GradHor READ gradHor WRITE setGradHor)
+    Q_PROPERTY(int Colours READ colours WRITE setColours)
+    Q_PROPERTY(bool HorizontalGradient READ horizontalGradient WRITE setHorizontalGradient)
 
 public:
     explicit GradientLabel(QWidget* parent = nullptr);
@@ -27,16 +25,16 @@ public:
     void setCaption(const QString& caption);
     QString displayText() const { return caption_.isEmpty() ? objectName() : caption_; }
 
-    // Gradient stops ColorGrad1..ColorGrad6 (i = 1..6).
-    QColor colorGrad(int i) const;
-    void setColorGrad(int i, const QColor& c);
-    // Number of stops used, 2..6; anything else paints plain ColorGrad1.
-    int colors() const { return colors_; }
-    void setColors(int n);
-    bool gradHor() const { return gradHor_; }
-    void setGradHor(bool on);
-    TPanelAligment aligment() const { return aligment_; }
-    void setAligment(TPanelAligment a);
+    // Gradient stops ColourGrad1..ColourGrad6 (i = 1..6).
+    QColor colourGrad(int i) const;
+    void setColourGrad(int i, const QColor& c);
+    // Number of stops used, 2..6; anything else paints plain ColourGrad1.
+    int colours() const { return colours_; }
+    void setColours(int n);
+    bool horizontalGradient() const { return horizontalGradient_; }
+    void setHorizontalGradient(bool on);
+    PanelAlignment alignment() const { return alignment_; }
+    void setAlignment(PanelAlignment a);
     // The frame; Qt::NoPen or width 0 draws none.
     QPen pen() const { return pen_; }
     void setPen(const QPen& pen);
@@ -62,9 +60,9 @@ private:
 
     QString caption_;
     std::array<QColor, 6> grad_;
-    int colors_ = 3;
-    bool gradHor_ = false;
-    TPanelAligment aligment_ = paCenter;
+    int colours_ = 3;
+    bool horizontalGradient_ = false;
+    PanelAlignment alignment_ = PanelAlignment::Center;
     QPen pen_;
     Qt::TextElideMode elideMode_ = Qt::ElideNone;
 };

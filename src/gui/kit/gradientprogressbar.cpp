@@ -7,36 +7,36 @@
 #include <QPainter>
 
 ProgressBarGradient::ProgressBarGradient(QObject* parent) : QObject(parent) {
-    stops_.fill(colorFromBgr(bgr::Grey));
-    stops_[1] = colorFromBgr(bgr::White);
+    stops_.fill(colourFromBgr(bgr::Grey));
+    stops_[1] = colourFromBgr(bgr::White);
 }
 
-QColor ProgressBarGradient::color(int i) const {
+QColor ProgressBarGradient::colour(int i) const {
     if (i < 1 || i > 6) return QColor();
     return stops_[size_t(i - 1)];
 }
 
-void ProgressBarGradient::setColor(int i, const QColor& c) {
+void ProgressBarGradient::setColour(int i, const QColor& c) {
     if (i < 1 || i > 6 || stops_[size_t(i - 1)] == c) return;
     stops_[size_t(i - 1)] = c;
     emit changed();
 }
 
-void ProgressBarGradient::setColors(int n) {
-    if (n == colors_) return;
-    colors_ = n;
+void ProgressBarGradient::setColours(int n) {
+    if (n == colours_) return;
+    colours_ = n;
     emit changed();
 }
 
-void ProgressBarGradient::setHorizont(bool on) {
-    if (on == horizont_) return;
-    horizont_ = on;
+void ProgressBarGradient::setHorizontal(bool on) {
+    if (on == horizontal_) return;
+    horizontal_ = on;
     emit changed();
 }
 
 GradientProgressBar::GradientProgressBar(QWidget* parent)
     : QWidget(parent), gradient_(new ProgressBarGradient(this)),
-      brushBackground_(colorFromBgr(bgr::Silver)), brushGradient_(colorFromBgr(bgr::White)) {
+      brushBackground_(colourFromBgr(bgr::Silver)), brushGradient_(colourFromBgr(bgr::White)) {
     connect(gradient_, &ProgressBarGradient::changed, this, qOverload<>(&QWidget::update));
     resize(256, 24);
 }
@@ -123,7 +123,7 @@ void GradientProgressBar::paintEvent(QPaintEvent*) {
         const int b = barEnd();
         if (b > margin_ && height() - 2 * margin_ > 0) {
             fillBackground(p, QRect(margin_, margin_, b - margin_, height() - 2 * margin_),
-                           gradient_->stops(), gradient_->colors(), gradient_->horizont());
+                           gradient_->stops(), gradient_->colours(), gradient_->horizontal());
         }
 
         const QString shown = outTextAsPosition_ ? QString::number(position_) : text_;

@@ -12,31 +12,31 @@
 // Colours of the bar.
 class ProgressBarGradient : public QObject {
     Q_OBJECT
-    Q_PROPERTY(int Colors READ colors WRITE setColors NOTIFY changed)
-    Q_PROPERTY(bool Horizont READ horizont WRITE setHorizont NOTIFY changed)
+    Q_PROPERTY(int Colours READ colours WRITE setColours NOTIFY changed)
+    Q_PROPERTY(bool Horizontal READ horizontal WRITE setHorizontal NOTIFY changed)
 
 public:
     // Three stops grey, white, grey (the rest grey), top to bottom.
     explicit ProgressBarGradient(QObject* parent = nullptr);
 
     // Stop i, 1..6.
-    QColor color(int i) const;
-    void setColor(int i, const QColor& c);
+    QColor colour(int i) const;
+    void setColour(int i, const QColor& c);
     const std::array<QColor, 6>& stops() const { return stops_; }
-    // 2..6 stops; anything else paints plain Color1.
-    int colors() const { return colors_; }
-    void setColors(int n);
+    // 2..6 stops; anything else paints plain colour(1).
+    int colours() const { return colours_; }
+    void setColours(int n);
     // true: colours change from left to right.
-    bool horizont() const { return horizont_; }
-    void setHorizont(bool on);
+    bool horizontal() const { return horizontal_; }
+    void setHorizontal(bool on);
 
 signals:
     void changed();
 
 private:
     std::array<QColor, 6> stops_;
-    int colors_ = 3;
-    bool horizont_ = false;
+    int colours_ = 3;
+    bool horizontal_ = false;
 };
 
 enum class TEQProgressbarOrientation { eqpbHorizontal, eqpbVertical };

@@ -8,39 +8,40 @@
 #include <QPainterPath>
 
 KitButton::KitButton(QWidget* parent)
-    : QWidget(parent), paramLeave_(new KitParameters(this)), paramEnter_(new KitParameters(this)),
-      paramPress_(new KitParameters(this)), pressTimer_(this) {
+    : QWidget(parent), normalLook_(new KitParameters(this)),
+      mouseOverLook_(new KitParameters(this)), pressedLook_(new KitParameters(this)),
+      pressTimer_(this) {
     // Normal look: the KitParameters defaults (blue frame, grey-white-grey).
-    paramEnter_->setBevelColor(colorFromBgr(bgr::Fuchsia));
-    paramEnter_->setColor1(colorFromBgr(bgr::White));
-    paramEnter_->setColor2(colorFromBgr(bgr::Grey));
-    paramEnter_->setColor3(colorFromBgr(bgr::White));
-    paramPress_->setBevelColor(colorFromBgr(bgr::Fuchsia));
-    paramPress_->setColor1(colorFromBgr(bgr::Red));
-    paramPress_->setColor2(colorFromBgr(bgr::Grey));
-    paramPress_->setColor3(colorFromBgr(bgr::Red));
-    for (KitParameters* p : {paramLeave_, paramEnter_, paramPress_})
+    mouseOverLook_->setBevelColour(colourFromBgr(bgr::Fuchsia));
+    mouseOverLook_->setColour(1, colourFromBgr(bgr::White));
+    mouseOverLook_->setColour(2, colourFromBgr(bgr::Grey));
+    mouseOverLook_->setColour(3, colourFromBgr(bgr::White));
+    pressedLook_->setBevelColour(colourFromBgr(bgr::Fuchsia));
+    pressedLook_->setColour(1, colourFromBgr(bgr::Red));
+    pressedLook_->setColour(2, colourFromBgr(bgr::Grey));
+    pressedLook_->setColour(3, colourFromBgr(bgr::Red));
+    for (KitParameters* p : {normalLook_, mouseOverLook_, pressedLook_})
         connect(p, &KitParameters::changed, this, [this, p] {
-            if (p == param(state_)) setCursor(p->cursor());
+            if (p == look(state_)) setCursor(p->cursor());
             update();
         });
 
     pressTimer_.setSingleShot(true);
     connect(&pressTimer_, &QTimer::timeout, this, &KitButton::finishPress);
-    setCursor(paramLeave_->cursor());
+    setCursor(normalLook_->cursor());
     resize(104, 24);
 }
 
-KitParameters* KitButton::param(State s) const {
+KitParameters* KitButton::look(State s) const {
     switch (s) {
     case MouseOver:
-        return paramEnter_;
+        return mouseOverLook_;
     case Pressed:
-        return paramPress_;
+        return pressedLook_;
     case Normal:
         break;
     }
-    return paramLeave_;
+    return normalLook_;
 }
 
 void KitButton::setRadius(int r) {
@@ -54,7 +55,7 @@ void KitButton::setState(State s) {
     if (!actsAsButton()) s = Normal;
     if (s == state_) return;
     state_ = s;
-    setCursor(param(s)->cursor());
+    setCursor(look(s)->cursor());
     update();
 }
 
@@ -98,15 +99,15 @@ void KitButton::mousePressEvent(QMouseEvent* event) {
 
 void KitButton::paintFace(QPainter& painter, const QString& text, Qt::Alignment align,
                           bool rounded) const {
-    const KitParameters& p = *param(state_);
+    const KitParameters& p = *look(state_);
     const QRect all = rect();
-    fillBackground(painter, all, p.stops(), p.colors(), p.gradHor());
+    fillBackground(painter, all, p.stops(), p.colours(), p.horizontalGradient());
 
     const int fw = qMax(0, frameWidth(p));
     if (!text.isEmpty()) {
         painter.save();
         painter.setFont(p.font());
-        painter.setPen(isEnabled() ? p.fontColor() : colorFromBgr(bgr::Grey));
+        painter.setPen(isEnabled() ? p.fontColour() : colourFromBgr(bgr::Grey));
         const int inset = qMax(1, fw / 2 + 1);
         QRect textRect = all;
         Qt::Alignment horizontal = Qt::AlignHCenter;
@@ -124,7 +125,7 @@ void KitButton::paintFace(QPainter& painter, const QString& text, Qt::Alignment 
     if (hasFocus() && actsAsButton()) {
         // Inside the bevel, in the text's colour, so it shows on every look.
         painter.save();
-        QPen pen(p.fontColor(), 1, Qt::DotLine);
+        QPen pen(p.fontColour(), 1, Qt::DotLine);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
         const int inset = fw + 2;
@@ -136,12 +137,12 @@ void KitButton::paintFace(QPainter& painter, const QString& text, Qt::Alignment 
     painter.save();
     if (rounded && radius_ != 0) {
         painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setPen(QPen(p.bevelColor(), fw));
+        painter.setPen(QPen(p.bevelColour(), fw));
         painter.setBrush(Qt::NoBrush);
         const qreal half = fw / 2.0;
         painter.drawRoundedRect(QRectF(all).adjusted(half, half, -half, -half), radius_, radius_);
     } else {
-        drawFrame(painter, all, p.bevelColor(), fw);
+        drawFrame(painter, all, p.bevelColour(), fw);
     }
     painter.restore();
 }

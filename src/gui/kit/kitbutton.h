@@ -20,10 +20,10 @@ public:
     explicit KitButton(QWidget* parent = nullptr);
 
     // Looks of the three states; changing them repaints the control.
-    KitParameters* paramLeave() const { return paramLeave_; }
-    KitParameters* paramEnter() const { return paramEnter_; }
-    KitParameters* paramPress() const { return paramPress_; }
-    KitParameters* param(State s) const;
+    KitParameters* normalLook() const { return normalLook_; }
+    KitParameters* mouseOverLook() const { return mouseOverLook_; }
+    KitParameters* pressedLook() const { return pressedLook_; }
+    KitParameters* look(State s) const;
 
     // Milliseconds the pressed look stays before clicked() is emitted.
     quint16 delayPress() const { return delayPress_; }
@@ -65,9 +65,9 @@ protected:
 private:
     void finishPress();
 
-    KitParameters* paramLeave_;
-    KitParameters* paramEnter_;
-    KitParameters* paramPress_;
+    KitParameters* normalLook_;
+    KitParameters* mouseOverLook_;
+    KitParameters* pressedLook_;
     quint16 delayPress_ = 50;
     quint8 radius_ = 0;
     State state_ = Normal;

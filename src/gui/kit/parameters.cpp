@@ -3,27 +3,27 @@
 #include "kit/colorref.h"
 
 KitParameters::KitParameters(QObject* parent)
-    : QObject(parent), bevelColor_(colorFromBgr(bgr::Blue)), font_(QStringLiteral("Tahoma")),
-      fontColor_(colorFromBgr(bgr::Black)) {
-    stops_.fill(colorFromBgr(bgr::Grey));
-    stops_[1] = colorFromBgr(bgr::White);
+    : QObject(parent), bevelColour_(colourFromBgr(bgr::Blue)), font_(QStringLiteral("Tahoma")),
+      fontColour_(colourFromBgr(bgr::Black)) {
+    stops_.fill(colourFromBgr(bgr::Grey));
+    stops_[1] = colourFromBgr(bgr::White);
     font_.setPointSize(8);
 }
 
-QColor KitParameters::color(int i) const {
+QColor KitParameters::colour(int i) const {
     if (i < 1 || i > 6) return QColor();
     return stops_[size_t(i - 1)];
 }
 
-void KitParameters::setColor(int i, const QColor& c) {
+void KitParameters::setColour(int i, const QColor& c) {
     if (i < 1 || i > 6 || stops_[size_t(i - 1)] == c) return;
     stops_[size_t(i - 1)] = c;
     emit changed();
 }
 
-void KitParameters::setColors(int n) {
-    if (colors_ == n) return;
-    colors_ = n;
+void KitParameters::setColours(int n) {
+    if (colours_ == n) return;
+    colours_ = n;
     emit changed();
 }
 
@@ -33,9 +33,9 @@ void KitParameters::setCursor(Qt::CursorShape shape) {
     emit changed();
 }
 
-void KitParameters::setBevelColor(const QColor& c) {
-    if (bevelColor_ == c) return;
-    bevelColor_ = c;
+void KitParameters::setBevelColour(const QColor& c) {
+    if (bevelColour_ == c) return;
+    bevelColour_ = c;
     emit changed();
 }
 
@@ -51,14 +51,14 @@ void KitParameters::setFont(const QFont& f) {
     emit changed();
 }
 
-void KitParameters::setFontColor(const QColor& c) {
-    if (fontColor_ == c) return;
-    fontColor_ = c;
+void KitParameters::setFontColour(const QColor& c) {
+    if (fontColour_ == c) return;
+    fontColour_ = c;
     emit changed();
 }
 
-void KitParameters::setGradHor(bool on) {
-    if (gradHor_ == on) return;
-    gradHor_ = on;
+void KitParameters::setHorizontalGradient(bool on) {
+    if (horizontalGradient_ == on) return;
+    horizontalGradient_ = on;
     emit changed();
 }

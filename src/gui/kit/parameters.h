@@ -11,19 +11,14 @@
 
 class KitParameters : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QColor Color1 READ color1 WRITE setColor1 NOTIFY changed)
-    Q_PROPERTY(QColor Color2 READ color2 WRITE setColor2 NOTIFY changed)
-    Q_PROPERTY(QColor Color3 READ color3 WRITE setColor3 NOTIFY changed)
-    Q_PROPERTY(QColor Color4 READ color4 WRITE setColor4 NOTIFY changed)
-    Q_PROPERTY(QColor Color5 READ color5 WRITE setColor5 NOTIFY changed)
-    Q_PROPERTY(QColor Color6 READ color6 WRITE setColor6 NOTIFY changed)
-    Q_PROPERTY(int Colors READ colors WRITE setColors NOTIFY changed)
+    Q_PROPERTY(int Colours READ colours WRITE setColours NOTIFY changed)
     Q_PROPERTY(Qt::CursorShape Cursor READ cursor WRITE setCursor NOTIFY changed)
-    Q_PROPERTY(QColor BevelColor READ bevelColor WRITE setBevelColor NOTIFY changed)
+    Q_PROPERTY(QColor BevelColour READ bevelColour WRITE setBevelColour NOTIFY changed)
     Q_PROPERTY(int BevelWidth READ bevelWidth WRITE setBevelWidth NOTIFY changed)
     Q_PROPERTY(QFont Font READ font WRITE setFont NOTIFY changed)
-    Q_PROPERTY(QColor FontColor READ fontColor WRITE setFontColor NOTIFY changed)
-    Q_PROPERTY(bool GradHor READ gradHor WRITE setGradHor NOTIFY changed)
+    Q_PROPERTY(QColor FontColour READ fontColour WRITE setFontColour NOTIFY changed)
+    Q_PROPERTY(
+        bool HorizontalGradient READ horizontalGradient WRITE setHorizontalGradient NOTIFY changed)
 
 public:
     // Defaults: three stops (grey, white, grey; the rest grey), arrow cursor,
@@ -31,50 +26,38 @@ public:
     explicit KitParameters(QObject* parent = nullptr);
 
     // Stop i, 1..6 (other indexes: invalid colour / ignored).
-    QColor color(int i) const;
-    void setColor(int i, const QColor& c);
-    QColor color1() const { return color(1); }
-    QColor color2() const { return color(2); }
-    QColor color3() const { return color(3); }
-    QColor color4() const { return color(4); }
-    QColor color5() const { return color(5); }
-    QColor color6() const { return color(6); }
-    void setColor1(const QColor& c) { setColor(1, c); }
-    void setColor2(const QColor& c) { setColor(2, c); }
-    void setColor3(const QColor& c) { setColor(3, c); }
-    void setColor4(const QColor& c) { setColor(4, c); }
-    void setColor5(const QColor& c) { setColor(5, c); }
-    void setColor6(const QColor& c) { setColor(6, c); }
+    QColor colour(int i) const;
+    void setColour(int i, const QColor& c);
     const std::array<QColor, 6>& stops() const { return stops_; }
 
-    // Number of stops used, 2..6; 1, 0 or more than 6 paints plain Color1.
-    int colors() const { return colors_; }
-    void setColors(int n);
+    // Number of stops used, 2..6; 1, 0 or more than 6 paints plain colour(1).
+    int colours() const { return colours_; }
+    void setColours(int n);
     Qt::CursorShape cursor() const { return cursor_; }
     void setCursor(Qt::CursorShape shape);
-    QColor bevelColor() const { return bevelColor_; }
-    void setBevelColor(const QColor& c);
+    QColor bevelColour() const { return bevelColour_; }
+    void setBevelColour(const QColor& c);
     // Frame width; 0 draws no frame.
     int bevelWidth() const { return bevelWidth_; }
     void setBevelWidth(int w);
     QFont font() const { return font_; }
     void setFont(const QFont& f);
-    QColor fontColor() const { return fontColor_; }
-    void setFontColor(const QColor& c);
+    QColor fontColour() const { return fontColour_; }
+    void setFontColour(const QColor& c);
     // true: colours change from left to right; false: from top to bottom.
-    bool gradHor() const { return gradHor_; }
-    void setGradHor(bool on);
+    bool horizontalGradient() const { return horizontalGradient_; }
+    void setHorizontalGradient(bool on);
 
 signals:
     void changed();
 
 private:
     std::array<QColor, 6> stops_;
-    int colors_ = 3;
+    int colours_ = 3;
     Qt::CursorShape cursor_ = Qt::ArrowCursor;
-    QColor bevelColor_;
+    QColor bevelColour_;
     int bevelWidth_ = 1;
     QFont font_;
-    QColor fontColor_;
-    bool gradHor_ = false;
+    QColor fontColour_;
+    bool horizontalGradient_ = false;
 };

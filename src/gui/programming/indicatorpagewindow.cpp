@@ -34,10 +34,10 @@ void setPanelColour(GradientButton* panel, pageview::ElementColour colour) {
     quint32 edge = UnsetColour;
     if (colour == pageview::ElementColour::Red) edge = CorrodedColour;
     if (colour == pageview::ElementColour::Green) edge = IntactColour;
-    KitParameters* look = panel->paramLeave();
-    look->setColor1(colorFromBgr(edge));
-    look->setColor2(colorFromBgr(bgr::White));
-    look->setColor3(colorFromBgr(edge));
+    KitParameters* look = panel->normalLook();
+    look->setColour(1, colourFromBgr(edge));
+    look->setColour(2, colourFromBgr(bgr::White));
+    look->setColour(3, colourFromBgr(edge));
 }
 } // namespace
 
@@ -90,8 +90,8 @@ IndicatorPageWindow::IndicatorPageWindow(Exchange& ex, Operator& op, QWidget* pa
     pageEdit->setObjectName(QStringLiteral("pageEdit"));
     pageEdit->setGeometry(8, 22, 100, PanelHeight);
     QPalette fieldPalette = pageEdit->palette();
-    fieldPalette.setColor(QPalette::Base, colorFromBgr(PageFieldColour));
-    fieldPalette.setColor(QPalette::Text, colorFromBgr(bgr::Black));
+    fieldPalette.setColor(QPalette::Base, colourFromBgr(PageFieldColour));
+    fieldPalette.setColor(QPalette::Text, colourFromBgr(bgr::Black));
     pageEdit->setPalette(fieldPalette);
     nextButton =
         makeGradientButton(pageBox, "nextButton", QStringLiteral("+1"), QRect(116, 22, 80, 24));

@@ -77,8 +77,8 @@ ProgrammingDialog::ProgrammingDialog(Exchange& ex, Operator& op, QWidget* parent
     bold.setBold(true);
     stageLabel->setFont(bold);
     deviceLabel->setFont(bold);
-    setTextColour(stageLabel, colorFromBgr(GreenText));
-    setTextColour(deviceLabel, colorFromBgr(GreenText));
+    setTextColour(stageLabel, colourFromBgr(GreenText));
+    setTextColour(deviceLabel, colourFromBgr(GreenText));
 
     progressBar = new GradientProgressBar(this);
     progressBar->setObjectName(QStringLiteral("progressBar"));
@@ -180,7 +180,7 @@ void ProgrammingDialog::endElementMode() {
 
 void ProgrammingDialog::setStage(const QString& text, bool red) {
     stageLabel->setText(text);
-    setTextColour(stageLabel, colorFromBgr(red ? RedText : GreenText));
+    setTextColour(stageLabel, colourFromBgr(red ? RedText : GreenText));
 }
 
 void ProgrammingDialog::setDevice(const QString& text) {

@@ -153,7 +153,7 @@ void ServicingDeviceDialog::writeDevice() {
 
 void ServicingDeviceDialog::showState() {
     QPalette p = palette();
-    p.setColor(QPalette::Window, colorFromBgr(config_.modeOn() ? ModeOnColour : ModeOffColour));
+    p.setColor(QPalette::Window, colourFromBgr(config_.modeOn() ? ModeOnColour : ModeOffColour));
     setPalette(p);
     const QString text = config_.memo().join(QLatin1Char('\n'));
     if (memo->toPlainText() != text) memo->setPlainText(text);

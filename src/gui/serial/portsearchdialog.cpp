@@ -35,7 +35,7 @@ PortSearchDialog::PortSearchDialog(QWidget* parent) : QDialog(parent) {
 
 void PortSearchDialog::setSearchText(const QString& text, PanelColour colour) {
     colour_ = colour;
-    const QColor c = colorFromBgr(panelColourValue(colour));
+    const QColor c = colourFromBgr(panelColourValue(colour));
     QPalette p = searchPanel->palette();
     p.setColor(QPalette::WindowText, c);
     searchPanel->setPalette(p);

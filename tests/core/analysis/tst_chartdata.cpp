@@ -19,9 +19,9 @@ Q_DECLARE_METATYPE(IndicatorRecord)
 
 namespace {
 
-constexpr uint32_t kId = 4711;
-constexpr RecordDate kInit{12, 1, 1};
-const QDate kToday(2016, 1, 1);
+constexpr uint32_t IndicatorId = 4711;
+constexpr RecordDate InitDate{12, 1, 1};
+const QDate TodayDate(2016, 1, 1);
 
 // The date `days` days after `from` on the records' calendar.
 RecordDate dateAfter(RecordDate from, int days) {
@@ -40,8 +40,8 @@ RecordDate dateAfter(RecordDate from, int days) {
 IndicatorRecord plateAfterDays(int n, const QList<int>& days, double wall = 0.0) {
     QList<RecordDate> dates;
     for (int d : days)
-        dates << dateAfter(kInit, d);
-    IndicatorRecord r = plate(kId, n, 100, kInit, dates);
+        dates << dateAfter(InitDate, d);
+    IndicatorRecord r = plate(IndicatorId, n, 100, InitDate, dates);
     r.setWallThickness(wall);
     return r;
 }
@@ -49,18 +49,18 @@ IndicatorRecord plateAfterDays(int n, const QList<int>& days, double wall = 0.0)
 // The ten-element plate record: elements 1..3 corroded on 1 January 2013,
 // 2014 and 2015.
 IndicatorRecord plate10() {
-    return plate(kId, 10, 100, kInit, {{13, 1, 1}, {14, 1, 1}, {15, 1, 1}});
+    return plate(IndicatorId, 10, 100, InitDate, {{13, 1, 1}, {14, 1, 1}, {15, 1, 1}});
 }
 
 FiguresSession figuresOf(const IndicatorRecord& r, bool virtualOn = false) {
     FiguresSession session;
     ScriptedOperator op;
-    computeRecordFigures(session, r, FiguresOptions{virtualOn, kToday}, op);
+    computeRecordFigures(session, r, FiguresOptions{virtualOn, TodayDate}, op);
     return session;
 }
 
 ChartFill fill(ChartData& chart, const IndicatorRecord& r, ChartKind kind, bool virtualOn = false) {
-    return fillChart(chart, figuresOf(r, virtualOn), r.wallThickness(), kind, kToday);
+    return fillChart(chart, figuresOf(r, virtualOn), r.wallThickness(), kind, TodayDate);
 }
 
 // Elements whose day is at most d.
@@ -363,8 +363,8 @@ void TestChartData::noDataChart_data() {
     QTest::addColumn<int>("before"); // kind filled before, -1: a fresh chart
     QTest::addColumn<QString>("rate");
 
-    const IndicatorRecord nothing = plate(kId, 10, 100, kInit, {});
-    const IndicatorRecord onInitDay = plate(kId, 10, 100, kInit, {kInit});
+    const IndicatorRecord nothing = plate(IndicatorId, 10, 100, InitDate, {});
+    const IndicatorRecord onInitDay = plate(IndicatorId, 10, 100, InitDate, {InitDate});
     IndicatorRecord badCount = plate10();
     badCount.setElementCount(17);
     QTest::newRow("nothing corroded, fresh") << nothing << -1 << "<0.025 (1461 день)";
@@ -385,7 +385,7 @@ void TestChartData::noDataChart() {
 
     const FiguresSession session = figuresOf(record);
     QCOMPARE(graphPage(session.figures, 0).rateText, rate);
-    const ChartFill f = fillChart(c, session, 0.0, ChartKind::Speed, kToday);
+    const ChartFill f = fillChart(c, session, 0.0, ChartKind::Speed, TodayDate);
     QVERIFY(f.shown);
     QVERIFY(f.noData);
     QVERIFY(f.warning.isEmpty());
@@ -424,20 +424,20 @@ void TestChartData::daysBeyondTheSeries_data() {
 
     // Point indices go up to count + 1: 65536 is the last one there is.
     QTest::newRow("elements, last day 65535")
-        << ChartKind::Elements << dateAfter(kInit, 65535) << kInit << false;
+        << ChartKind::Elements << dateAfter(InitDate, 65535) << InitDate << false;
     QTest::newRow("elements, last day 65536")
-        << ChartKind::Elements << dateAfter(kInit, 65536) << kInit << true;
+        << ChartKind::Elements << dateAfter(InitDate, 65536) << InitDate << true;
     QTest::newRow("pipe, last day 65534")
-        << ChartKind::Pipe << dateAfter(kInit, 65534) << kInit << false;
+        << ChartKind::Pipe << dateAfter(InitDate, 65534) << InitDate << false;
     QTest::newRow("pipe, last day 65535")
-        << ChartKind::Pipe << dateAfter(kInit, 65535) << kInit << true;
+        << ChartKind::Pipe << dateAfter(InitDate, 65535) << InitDate << true;
     // A damaged year byte puts the date two centuries on.
     QTest::newRow("elements, year byte 255")
-        << ChartKind::Elements << RecordDate{255, 1, 1} << kInit << true;
+        << ChartKind::Elements << RecordDate{255, 1, 1} << InitDate << true;
     QTest::newRow("pipe, year byte 255")
-        << ChartKind::Pipe << RecordDate{255, 1, 1} << kInit << true;
+        << ChartKind::Pipe << RecordDate{255, 1, 1} << InitDate << true;
     QTest::newRow("speed, year byte 255")
-        << ChartKind::Speed << RecordDate{255, 1, 1} << kInit << false;
+        << ChartKind::Speed << RecordDate{255, 1, 1} << InitDate << false;
     // The last date before the initialisation date has no day on the chart.
     QTest::newRow("elements, before the init date")
         << ChartKind::Elements << RecordDate{13, 1, 1} << RecordDate{14, 1, 1} << true;
@@ -448,7 +448,7 @@ void TestChartData::daysBeyondTheSeries() {
     QFETCH(RecordDate, date);
     QFETCH(RecordDate, initDate);
     QFETCH(bool, refused);
-    IndicatorRecord r = plate(kId, 5, 100, kInit, {date});
+    IndicatorRecord r = plate(IndicatorId, 5, 100, InitDate, {date});
     r.setInitDate(initDate);
     r.setWallThickness(3.0);
     ChartData c;
@@ -482,11 +482,11 @@ void TestChartData::recordWithoutWallThickness() {
     // Asked for the pipe chart anyway: nothing drawn, the window stays closed.
     ChartData c;
     const QJsonObject before = chartJson(c);
-    const ChartFill f = fillChart(c, session, 0.0, ChartKind::Pipe, kToday);
+    const ChartFill f = fillChart(c, session, 0.0, ChartKind::Pipe, TodayDate);
     QVERIFY(!f.shown);
     QCOMPARE(chartJson(c), before);
     // Opened from the table it shows the speed chart.
-    QVERIFY(fillChart(c, session, 0.0, openingChartKind(ChartKind::Pipe, 0.0), kToday).shown);
+    QVERIFY(fillChart(c, session, 0.0, openingChartKind(ChartKind::Pipe, 0.0), TodayDate).shown);
     QVERIFY(c.title.startsWith(QStringLiteral("График скорости коррозии.")));
 }
 
@@ -522,7 +522,7 @@ void TestChartData::wallThicknessThatCounts() {
 
     ChartData c;
     const QJsonObject before = chartJson(c);
-    const ChartFill f = fillChart(c, session, wall, ChartKind::Pipe, kToday);
+    const ChartFill f = fillChart(c, session, wall, ChartKind::Pipe, TodayDate);
     QCOMPARE(f.shown, counts);
     if (!counts) {
         QCOMPARE(chartJson(c), before);
@@ -576,7 +576,7 @@ void TestChartData::runThatComputedNothing() {
     const QJsonObject before = chartJson(c);
     const FiguresSession session = figuresOf(r);
     QCOMPARE(session.outcome, FiguresOutcome::NoInitDate);
-    QVERIFY(!fillChart(c, session, 0.0, ChartKind::Speed, kToday).shown);
+    QVERIFY(!fillChart(c, session, 0.0, ChartKind::Speed, TodayDate).shown);
     QCOMPARE(chartJson(c), before);
 }
 
@@ -592,7 +592,8 @@ void TestChartData::virtualElementFour() {
 }
 
 void TestChartData::allCorrodedWithVirtualOn() {
-    const IndicatorRecord r = plate(kId, 4, 100, kInit, {{13, 1, 1}, {14, 1, 1}, {15, 1, 1}});
+    const IndicatorRecord r =
+        plate(IndicatorId, 4, 100, InitDate, {{13, 1, 1}, {14, 1, 1}, {15, 1, 1}});
     const GraphPage p = graphPage(figuresOf(r, true).figures, 0.0);
     QVERIFY(!p.virtualShown);
     QVERIFY(p.virtualText.isEmpty());

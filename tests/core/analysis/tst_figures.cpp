@@ -66,8 +66,8 @@ private slots:
     void roundHalfEven();
     void roundRatioHalfEven_data();
     void roundRatioHalfEven();
-    void formatWD_data();
-    void formatWD();
+    void formatWidthDecimals_data();
+    void formatWidthDecimals();
 
     void dayNumber_data();
     void dayNumber();
@@ -152,7 +152,7 @@ void TestFigures::roundRatioHalfEven() {
     QCOMPARE(qint64(::roundRatioHalfEven(num, den)), expected);
 }
 
-void TestFigures::formatWD_data() {
+void TestFigures::formatWidthDecimals_data() {
     QTest::addColumn<double>("x");
     QTest::addColumn<int>("w");
     QTest::addColumn<int>("d");
@@ -188,12 +188,12 @@ void TestFigures::formatWD_data() {
     QTest::newRow("negative w and d") << 3.7 << -4 << -1 << "4";
 }
 
-void TestFigures::formatWD() {
+void TestFigures::formatWidthDecimals() {
     QFETCH(double, x);
     QFETCH(int, w);
     QFETCH(int, d);
     QFETCH(QString, expected);
-    QCOMPARE(::formatWD(x, w, d), expected);
+    QCOMPARE(::formatWidthDecimals(x, w, d), expected);
 }
 
 // ---------------------------------------------------------------- dates

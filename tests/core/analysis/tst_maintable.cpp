@@ -285,11 +285,11 @@ void TestMainTable::dateAndIdCellsForAnyBytes() {
                 const RecordDate d{uint8_t(year), uint8_t(month), uint8_t(day)};
                 r.setInitDate(d);
                 const QString expected = QStringLiteral(" ") + dateText(d);
-                if (MainTable::RowTexts(r)[1] != expected) QFAIL(qPrintable(expected));
+                if (MainTable::rowTexts(r)[1] != expected) QFAIL(qPrintable(expected));
             }
     for (uint32_t id : {1u, 9u, 10u, 99999u, 100000u, 999999u, 1000000u, 4294967295u}) {
         r.setId(id);
-        QCOMPARE(MainTable::RowTexts(r)[0], QStringLiteral(" %1").arg(id, 6));
+        QCOMPARE(MainTable::rowTexts(r)[0], QStringLiteral(" %1").arg(id, 6));
     }
 }
 

@@ -40,8 +40,9 @@
 
 namespace {
 
-const QDate kToday(2016, 7, 1);
-const QString kNoAnalyzer = QStringLiteral("86  Ошибка открытия порта или устройство не готово.");
+const QDate TodayDate(2016, 7, 1);
+const QString NoAnalyzerLine =
+    QStringLiteral("86  Ошибка открытия порта или устройство не готово.");
 
 // Records in scattered slots, one of each row colour, a record without an
 // initialisation date and one with an impossible element count.
@@ -308,7 +309,7 @@ private slots:
         QFETCH(uint, id);
         QFETCH(bool, virtualCalc);
         QStringList args{"figures", QString::number(id), "--json", "--today",
-                         kToday.toString(Qt::ISODate)};
+                         TodayDate.toString(Qt::ISODate)};
         if (virtualCalc) args << "--virtual";
         const CliRun r = runCli(withDb(args));
         QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
@@ -322,7 +323,7 @@ private slots:
         ScriptedOperator op;
         FiguresSession session;
         QCOMPARE(computeRecordFigures(session, db, t.rowIndex(t.findRow(id)),
-                                      FiguresOptions{virtualCalc, kToday}, op),
+                                      FiguresOptions{virtualCalc, TodayDate}, op),
                  id == 81 ? FiguresOutcome::BadElementCount : FiguresOutcome::Computed);
         const FigureTexts& f = session.figures.texts;
         const RecordFigures& n = session.figures;
@@ -440,7 +441,8 @@ private slots:
         state.table.fillTable(state.db);
         ScriptedOperator op;
         const QString coreFile = out.filePath(QStringLiteral("core.xml"));
-        QCOMPARE(reports::exportTable(state, coreFile, op, kToday), reports::ExportResult::Saved);
+        QCOMPARE(reports::exportTable(state, coreFile, op, TodayDate),
+                 reports::ExportResult::Saved);
         const QByteArray cli = readFile(cliFile);
         QVERIFY(cli.size() > 10000);
         QVERIFY(cli == readFile(coreFile));
@@ -840,7 +842,7 @@ private slots:
         QVERIFY(r.out.isEmpty());
         // The error line names the port that was tried and what it found there.
         QCOMPARE(r.errLines().value(r.errLines().size() - 1),
-                 kNoAnalyzer + QStringLiteral(" Проверенные порты: ") + sim.path() +
+                 NoAnalyzerLine + QStringLiteral(" Проверенные порты: ") + sim.path() +
                      QStringLiteral(" - нет ответа."));
         // Nothing written, the database untouched.
         QCOMPARE(QDir(tmp.path()).entryList(QDir::Files), QStringList{"Corrodat.Fbd"});

@@ -20,8 +20,8 @@ Q_DECLARE_METATYPE(ChartKind)
 
 namespace {
 
-const QDate kToday(2016, 7, 1);
-const QString kTodayText = QStringLiteral("2016-07-01");
+const QDate TodayDate(2016, 7, 1);
+const QString TodayText = QStringLiteral("2016-07-01");
 
 // Records of every chart case, each in a slot of its own.
 IndicatorDb chartDb() {
@@ -72,9 +72,10 @@ QJsonObject coreChart(const IndicatorDb& db, int slot, ChartKind kind, bool virt
                       QString* warning = nullptr) {
     FiguresSession session;
     ScriptedOperator op;
-    computeRecordFigures(session, db, slot, FiguresOptions{virtualOn, kToday}, op);
+    computeRecordFigures(session, db, slot, FiguresOptions{virtualOn, TodayDate}, op);
     ChartData chart;
-    const ChartFill fill = fillChart(chart, session, db.slot(slot).wallThickness(), kind, kToday);
+    const ChartFill fill =
+        fillChart(chart, session, db.slot(slot).wallThickness(), kind, TodayDate);
     if (warning) *warning = fill.warning;
     return fill.shown ? chartJson(chart) : QJsonObject();
 }
@@ -177,7 +178,7 @@ void TestCliChart::chart() {
     const uint32_t id = db_.slot(slot).id();
     QStringList args{"--data-dir",        dir_.path(), "chart",
                      QString::number(id), "--kind",    chartKindName(kind),
-                     "--today",           kTodayText,  "--json"};
+                     "--today",           TodayText,   "--json"};
     if (virtualOn) args << "--virtual";
     const CliRun r = runCli(args);
     QVERIFY(r.finished);
@@ -250,7 +251,7 @@ void TestCliChart::refused() {
     QFETCH(QStringList, args);
     QFETCH(QString, error);
     const CliRun r =
-        runCli(QStringList{"--data-dir", dir_.path()} + args + QStringList{"--today", kTodayText});
+        runCli(QStringList{"--data-dir", dir_.path()} + args + QStringList{"--today", TodayText});
     QVERIFY(r.finished);
     QCOMPARE(r.exitCode, 1);
     QVERIFY(r.out.isEmpty());

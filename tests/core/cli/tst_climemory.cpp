@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString kEmptyPage = QStringLiteral("Пустая запись.");
+const QString EmptyPage = QStringLiteral("Пустая запись.");
 
 // The pages of the fixture image and what the map says of them.
 struct FixturePage {
@@ -27,7 +27,7 @@ struct FixturePage {
     uint32_t id;
     const char* state;
 };
-const FixturePage kFixturePages[] = {
+const FixturePage FixturePages[] = {
     {0, 123456, "corroded"},
     {7, 4242, "intact"},
     {250, 77, "corroded"},
@@ -101,7 +101,7 @@ QString mapMismatch(const QByteArray& json, int freedPage) {
     for (int p = 0; p < DeviceMemory::PageCount; ++p) {
         double id = 0;
         QString state = QStringLiteral("free");
-        for (const FixturePage& f : kFixturePages)
+        for (const FixturePage& f : FixturePages)
             if (f.page == p && p != freedPage) {
                 id = f.id;
                 state = QLatin1String(f.state);
@@ -432,7 +432,7 @@ private slots:
         QVERIFY2(r.finished, qPrintable(r.err));
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(outLines(r.out), lines);
-        QCOMPARE(r.errLines(), lines.isEmpty() ? QStringList{kEmptyPage} : QStringList{});
+        QCOMPARE(r.errLines(), lines.isEmpty() ? QStringList{EmptyPage} : QStringList{});
     }
 
     void pageJson() {
@@ -540,7 +540,7 @@ private slots:
         const CliRun p = runCli(onSim(sim, {"page", "7"}));
         QVERIFY2(p.finished && p.exitCode == 0, qPrintable(p.err));
         QVERIFY(p.out.isEmpty());
-        QCOMPARE(p.errLines(), QStringList{kEmptyPage});
+        QCOMPARE(p.errLines(), QStringList{EmptyPage});
 
         const CliRun m = runCli(onSim(sim, {"map", "--json"}));
         QVERIFY2(m.finished && m.exitCode == 0, qPrintable(m.err));

@@ -192,7 +192,9 @@ private slots:
             return;
         }
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.err.contains(QDir::toNativeSeparators(target)), qPrintable(r.err));
+        // The export names the file as it was given (on Windows here with
+        // forward slashes, as a Qt path).
+        QVERIFY2(r.err.contains(target), qPrintable(r.err));
         QVERIFY2(r.err.contains(refusalFor(shape)), qPrintable(r.err));
         QCOMPARE(describePath(target), before);
         // A broken link makes no file where it points.

@@ -21,7 +21,8 @@
 
 namespace {
 
-const QString kNoAnalyzer = QStringLiteral("86  Ошибка открытия порта или устройство не готово.");
+const QString NoAnalyzerLine =
+    QStringLiteral("86  Ошибка открытия порта или устройство не готово.");
 constexpr uid_t Nobody = 65534;
 
 // In the child, before the tool runs: a user of no group at all.
@@ -144,7 +145,7 @@ private slots:
         QStringList named;
         for (int i = 0; i < kinds.size(); ++i)
             named << ports.ports[size_t(i)]->path() + QStringLiteral(" - ") + reasons[i];
-        QCOMPARE(r.errLines(), QStringList{kNoAnalyzer + QStringLiteral(" Проверенные порты: ") +
+        QCOMPARE(r.errLines(), QStringList{NoAnalyzerLine + QStringLiteral(" Проверенные порты: ") +
                                            named.join(QStringLiteral("; ")) + QLatin1Char('.')});
     }
 
@@ -166,7 +167,7 @@ private slots:
             errors += l.startsWith(QStringLiteral("86  ")) ? 1 : 0;
         QCOMPARE(errors, 1);
         QVERIFY(lines.indexOf(QStringLiteral("Ошибка  [86]")) < lines.size() - 1);
-        QVERIFY2(lines.last().startsWith(kNoAnalyzer), qPrintable(r.err));
+        QVERIFY2(lines.last().startsWith(NoAnalyzerLine), qPrintable(r.err));
     }
 
     // `ports`: each port with its access now, as the port list window shows

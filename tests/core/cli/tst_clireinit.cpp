@@ -22,7 +22,7 @@
 
 namespace {
 
-const QString kCorroded = QStringLiteral(
+const QString CorrodedRefusal = QStringLiteral(
     "ДЗМ имеет скорродировавшие элементы индикации. Сброс инициализации невозможен. "
     "Отключите ДЗМ от анализатора, анализатор - от ПК и выключите анализатор для отмены "
     "режима.");
@@ -142,7 +142,7 @@ private slots:
              0,
              "ИН ДЗМ = 4242\nЗавершено\n",
              {}},
-            {"element 1 corroded", {}, OnCable::Corroded, 1, "ИН ДЗМ = 4242\n", {kCorroded}},
+            {"element 1 corroded", {}, OnCable::Corroded, 1, "ИН ДЗМ = 4242\n", {CorrodedRefusal}},
             // The indicator keeps byte 50 (0x92) with its lowest bit flipped.
             {"byte 50 does not read back",
              {"--indicator-faulty-byte", "50"},

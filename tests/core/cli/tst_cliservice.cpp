@@ -34,24 +34,24 @@ using namespace cliservice;
 
 namespace {
 
-const QString kNotRecognised = QStringLiteral("Команда анализатором не опознана!");
-const QString kNoAnswer = QStringLiteral("6  Нет связи через СОМ порт.");
+const QString NotRecognisedMessage = QStringLiteral("Команда анализатором не опознана!");
+const QString NoAnswerText = QStringLiteral("6  Нет связи через СОМ порт.");
 
 // The service values every simulator of the list tests starts with.
-const QStringList kServiceValues{"--seed",          "3",
-                                 "--serial",        "700",
-                                 "--made",          "2015-11-20",
-                                 "--reference",     "4980",
-                                 "--frequency",     "32770.5",
-                                 "--correction",    "-200",
-                                 "--clock",         "2020-06-15T10:20:00",
-                                 "--clock-set",     "2020-06-01",
-                                 "--virtual-rate",  "on",
-                                 "--clock-display", "off",
-                                 "--memory-chip",   "AT24256",
-                                 "--battery",       "3650",
-                                 "--firmware",      "13.01.02",
-                                 "--no-pacing"};
+const QStringList ServiceValues{"--seed",          "3",
+                                "--serial",        "700",
+                                "--made",          "2015-11-20",
+                                "--reference",     "4980",
+                                "--frequency",     "32770.5",
+                                "--correction",    "-200",
+                                "--clock",         "2020-06-15T10:20:00",
+                                "--clock-set",     "2020-06-01",
+                                "--virtual-rate",  "on",
+                                "--clock-display", "off",
+                                "--memory-chip",   "AT24256",
+                                "--battery",       "3650",
+                                "--firmware",      "13.01.02",
+                                "--no-pacing"};
 
 } // namespace
 
@@ -117,7 +117,7 @@ private slots:
             << QStringLiteral("Версия ПО анализатора 12.10.30\n") << QStringList{};
         QTest::newRow("version, old command set")
             << QStringList{"--old-protocol", "--no-pacing"} << QStringList{"version"} << 1
-            << QString() << QStringList{kNotRecognised};
+            << QString() << QStringList{NotRecognisedMessage};
         QTest::newRow("serial") << QStringList{"--no-pacing"} << QStringList{"serial"} << 0
                                 << serial + QStringLiteral("512 | 5/03/2012\n") << QStringList{};
         QTest::newRow("serial given")
@@ -127,11 +127,11 @@ private slots:
         // The date is not recognised: no number is printed either.
         QTest::newRow("serial, date not recognised")
             << QStringList{"--unrecognised", "47", "--no-pacing"} << QStringList{"serial"} << 1
-            << QString() << QStringList{kNotRecognised};
+            << QString() << QStringList{NotRecognisedMessage};
         // The date does not come: the number stands, the failure is said.
         QTest::newRow("serial without its date")
             << QStringList{"--no-reply-to", "47", "--no-pacing"} << QStringList{"serial"} << 1
-            << serial + QStringLiteral("512\n") << QStringList{kNoAnswer};
+            << serial + QStringLiteral("512\n") << QStringList{NoAnswerText};
         QTest::newRow("check virtual, on")
             << QStringList{"--virtual-rate", "on", "--no-pacing"} << QStringList{"check", "virtual"}
             << 0
@@ -155,7 +155,8 @@ private slots:
             << QStringList{};
         QTest::newRow("check, not recognised")
             << QStringList{"--unrecognised", "42", "--unrecognised", "43", "--no-pacing"}
-            << QStringList{"check", "virtual"} << 1 << QString() << QStringList{kNotRecognised};
+            << QStringList{"check", "virtual"} << 1 << QString()
+            << QStringList{NotRecognisedMessage};
     }
     void readCommands() {
         QFETCH(QStringList, simArgs);
@@ -186,7 +187,7 @@ private slots:
         QFETCH(bool, oldSet);
         SimulatorProcess sim;
         QString why;
-        QStringList simArgs = kServiceValues;
+        QStringList simArgs = ServiceValues;
         if (oldSet) simArgs << "--old-protocol";
         QVERIFY2(sim.start(simArgs, &why), qPrintable(why));
         const CliRun r = runCli(dir_.onSim(sim, {"info", "--json"}));
@@ -258,7 +259,7 @@ private slots:
     void infoText() {
         SimulatorProcess sim;
         QString why;
-        QVERIFY2(sim.start(kServiceValues, &why), qPrintable(why));
+        QVERIFY2(sim.start(ServiceValues, &why), qPrintable(why));
         const CliRun json = runCli(dir_.onSim(sim, {"info", "--json"}));
         QVERIFY2(json.finished && json.exitCode == 0, qPrintable(json.err));
         const QList<Row> rows = rowsOf(json.out, &why);
@@ -293,14 +294,14 @@ private slots:
         QTest::addColumn<QStringList>("simArgs");
         QTest::addColumn<QStringList>("err");
         QTest::newRow("clock date not answered")
-            << QStringList{"--no-reply-to", "19"} << QStringList{kNoAnswer};
+            << QStringList{"--no-reply-to", "19"} << QStringList{NoAnswerText};
         QTest::newRow("reference not recognised")
-            << QStringList{"--unrecognised", "26"} << QStringList{kNotRecognised};
+            << QStringList{"--unrecognised", "26"} << QStringList{NotRecognisedMessage};
         QTest::newRow("manufacture date not recognised")
-            << QStringList{"--unrecognised", "47"} << QStringList{kNotRecognised};
+            << QStringList{"--unrecognised", "47"} << QStringList{NotRecognisedMessage};
         // Four bytes come where the table's 500 are awaited.
         QTest::newRow("occupancy table not recognised")
-            << QStringList{"--unrecognised", "68"} << QStringList{kNoAnswer};
+            << QStringList{"--unrecognised", "68"} << QStringList{NoAnswerText};
     }
     void infoFails() {
         // The list stops at the request that failed: nothing is printed.

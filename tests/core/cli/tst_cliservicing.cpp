@@ -19,9 +19,9 @@ using namespace cliservice;
 
 namespace {
 
-const QString kModeOn = QStringLiteral("Режим конфигурирования ОРЛИМ разрешен");
-const QString kModeOff = QStringLiteral("Режим конфигурирования ОРЛИМ отменен");
-const QString kOutdated = QStringLiteral("Операция невозможна! Устаревший тип анализатора.");
+const QString ModeOnText = QStringLiteral("Режим конфигурирования ОРЛИМ разрешен");
+const QString ModeOffText = QStringLiteral("Режим конфигурирования ОРЛИМ отменен");
+const QString OutdatedText = QStringLiteral("Операция невозможна! Устаревший тип анализатора.");
 
 // The memo of the simulator's default device, line by line.
 QStringList defaultMemo(const QString& version = QStringLiteral("13.05.20"),
@@ -168,8 +168,8 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("request");
-        QTest::newRow("on") << "on" << kModeOn << "45 01 00 01";
-        QTest::newRow("off") << "off" << kModeOff << "45 02 00 00";
+        QTest::newRow("on") << "on" << ModeOnText << "45 01 00 01";
+        QTest::newRow("off") << "off" << ModeOffText << "45 02 00 00";
     }
     void switchesMode() {
         QFETCH(QString, action);
@@ -301,7 +301,7 @@ private slots:
         const CliRun r =
             runCli(dir_.onSim(sim, QStringList{"--serial-log", log, "servicing"} + command));
         QVERIFY2(r.finished, qPrintable(r.err));
-        QCOMPARE(r.errLines(), QStringList{kOutdated});
+        QCOMPARE(r.errLines(), QStringList{OutdatedText});
         QCOMPARE(r.exitCode, 1);
         QVERIFY(r.out.isEmpty());
         QVERIFY(servicingRequests(log).isEmpty());

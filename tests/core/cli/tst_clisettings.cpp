@@ -212,7 +212,7 @@ private slots:
         const QString ini = data.filePath(QStringLiteral("Corrodat.ini"));
         Settings s;
         s.nextSerialNumber = 41;
-        s.formColor = 123456;
+        s.formColour = 123456;
         s.accessCodeHash = accesscode::hashRecord(QStringLiteral("777"));
         QVERIFY(saveSettings(ini, s));
 

@@ -24,7 +24,7 @@ struct Usage {
     const char* command;
     const char* line;
 };
-const Usage kUsages[] = {
+const Usage Usages[] = {
     {"table", "  table [--json]"},
     {"figures", "  figures ID [--virtual]"},
     {"chart", "  chart ID --kind speed|elements|pipe"},
@@ -108,7 +108,7 @@ private slots:
     void commandHelp_data() {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("line");
-        for (const Usage& u : kUsages)
+        for (const Usage& u : Usages)
             QTest::newRow(u.command)
                 << QString::fromLatin1(u.command) << QString::fromLatin1(u.line);
     }
@@ -270,7 +270,7 @@ private slots:
         QCOMPARE(block, usage);
         // And every command of the table is in it.
         const QStringList listed = commandLines(block.join(QLatin1Char('\n')));
-        for (const Usage& u : kUsages)
+        for (const Usage& u : Usages)
             QVERIFY2(listed.join(QLatin1Char('\n')).contains(QLatin1String(u.line)), u.command);
     }
 

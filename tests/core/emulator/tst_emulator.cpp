@@ -31,8 +31,8 @@ QByteArray sendPage(AnalyzerEmulator& e, Command c, int page, int p3 = 0) {
     return send(e, c, page >> 8, page & 0xFF, p3);
 }
 
-const QByteArray kNotRecognised = QByteArray::fromHex("00dedede");
-const QByteArray kIdText = "CORRODAT FOR MVR V16.10.01";
+const QByteArray NotRecognisedReply = QByteArray::fromHex("00dedede");
+const QByteArray AnalyzerIdText = "CORRODAT FOR MVR V16.10.01";
 
 // What the PC does to put a page into a free place of an analyzer with the
 // new command set: page buffer, write, announce, mark used.
@@ -148,7 +148,7 @@ void TestEmulator::identification() {
     AnalyzerEmulator e;
     const QByteArray r = send(e, Command::Identification, 0, 0, 255);
     QCOMPARE(r.size(), 32);
-    QCOMPARE(r, kIdText + QByteArray(6, ' '));
+    QCOMPARE(r, AnalyzerIdText + QByteArray(6, ' '));
     QCOMPARE(AnalyzerEmulator::identificationReply(), r);
     QCOMPARE(e.requests().size(), 1);
     QCOMPARE(e.requests().first(), Request::identification().bytes());
@@ -206,7 +206,7 @@ void TestEmulator::replyLengths() {
     e.storeIndicator(499, indicator(3));
     const QByteArray r = e.feed(rq);
     QCOMPARE(r.size(), length);
-    if (length == 4) QVERIFY(r.mid(1) != kNotRecognised.mid(1));
+    if (length == 4) QVERIFY(r.mid(1) != NotRecognisedReply.mid(1));
 }
 
 void TestEmulator::notRecognised_data() {
@@ -231,7 +231,7 @@ void TestEmulator::notRecognised() {
     QFETCH(QByteArray, rq);
     AnalyzerEmulator e;
     const QByteArray before = e.memory();
-    QCOMPARE(e.feed(rq).toHex(), kNotRecognised.toHex());
+    QCOMPARE(e.feed(rq).toHex(), NotRecognisedReply.toHex());
     QCOMPARE(e.memory(), before);
     QCOMPARE(e.pageBuffer(), AnalyzerPage());
 }
@@ -264,9 +264,9 @@ void TestEmulator::oldCommandSet() {
     const QByteArray r = send(e, c, 0, 4, c == Command::Identification ? 255 : 1);
     if (known) {
         QVERIFY(r.size() >= 4);
-        QVERIFY(r.mid(1, 3) != kNotRecognised.mid(1));
+        QVERIFY(r.mid(1, 3) != NotRecognisedReply.mid(1));
     } else {
-        QCOMPARE(r.toHex(), kNotRecognised.toHex());
+        QCOMPARE(r.toHex(), NotRecognisedReply.toHex());
         QCOMPARE(e.memory(), before); // 63 and 65 must not touch the table
     }
 }
@@ -456,12 +456,12 @@ void TestEmulator::faultWrongIdentification() {
     e.faults().wrongIdentification = true;
     const QByteArray r = send(e, Command::Identification, 0, 0, 255);
     QCOMPARE(r.size(), 32);
-    QVERIFY(r.trimmed() != kIdText);
+    QVERIFY(r.trimmed() != AnalyzerIdText);
     e.faults().wrongIdentification = false;
-    QCOMPARE(send(e, Command::Identification, 0, 0, 255).trimmed(), kIdText);
+    QCOMPARE(send(e, Command::Identification, 0, 0, 255).trimmed(), AnalyzerIdText);
     // A text of our own: padded with spaces to 32 bytes, zero bytes kept.
-    e.setIdentificationText(kIdText + QByteArray(6, '\0'));
-    QCOMPARE(send(e, Command::Identification, 0, 0, 255), kIdText + QByteArray(6, '\0'));
+    e.setIdentificationText(AnalyzerIdText + QByteArray(6, '\0'));
+    QCOMPARE(send(e, Command::Identification, 0, 0, 255), AnalyzerIdText + QByteArray(6, '\0'));
     e.setIdentificationText("SHORT");
     QCOMPARE(send(e, Command::Identification, 0, 0, 255),
              QByteArray("SHORT") + QByteArray(27, ' '));
@@ -684,7 +684,7 @@ void TestEmulator::simulatorOnPty() {
         PtyClient pc;
         QVERIFY(pc.open(link));
         QVERIFY(pc.write(request(Command::Identification, 0, 0, 255)));
-        QCOMPARE(pc.read(32, 10000, 100), kIdText + QByteArray(6, ' '));
+        QCOMPARE(pc.read(32, 10000, 100), AnalyzerIdText + QByteArray(6, ' '));
         QVERIFY(pc.write(request(Command::SerialNumber)));
         QCOMPARE(pc.read(4, 10000, 100).mid(1).toHex(), QByteArray("0a0b0c"));
         QVERIFY(pc.write(request(Command::WholeImage)));
@@ -707,7 +707,7 @@ void TestEmulator::simulatorFaults_data() {
     QTest::addColumn<QByteArray>("rq");
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("old protocol: 64") << QStringList{QStringLiteral("--old-protocol")}
-                                      << request(Command::UsedPageCount) << kNotRecognised;
+                                      << request(Command::UsedPageCount) << NotRecognisedReply;
     QTest::newRow("old protocol: 29")
         << QStringList{QStringLiteral("--old-protocol")} << request(Command::PageId)
         << QByteArray::fromHex("1d000000");

@@ -33,7 +33,7 @@ QByteArray device(int function, int parameter = 0, int value = 0) {
     return request(Command::ServicingDevice, function, parameter, value);
 }
 
-const QByteArray kNotRecognised = QByteArray::fromHex("00dedede");
+const QByteArray NotRecognisedReply = QByteArray::fromHex("00dedede");
 
 // 64 distinct bytes, none of them zero.
 QByteArray pattern(int start = 0xA0) {
@@ -164,21 +164,21 @@ void TestIndicatorEmulator::indicatorReplies_data() {
     QTest::newRow("23 byte 0 before any 41")
         << true << request(Command::IndicatorReadByte, 0, 0) << QByteArray::fromHex("17000000");
     QTest::newRow("23 index 64") << true << request(Command::IndicatorReadByte, 0, 64)
-                                 << kNotRecognised;
+                                 << NotRecognisedReply;
     QTest::newRow("48 index 64") << true << request(Command::TransferByte, 0, 64, 1)
-                                 << kNotRecognised;
+                                 << NotRecognisedReply;
     QTest::newRow("49 index 64") << true << request(Command::TransferReadBack, 0, 64)
-                                 << kNotRecognised;
+                                 << NotRecognisedReply;
     QTest::newRow("59 index 64") << true << request(Command::IndicatorByte, 0, 64)
-                                 << kNotRecognised;
+                                 << NotRecognisedReply;
     QTest::newRow("37 without indicator")
-        << false << request(Command::WriteIndicator) << kNotRecognised;
+        << false << request(Command::WriteIndicator) << NotRecognisedReply;
     QTest::newRow("41 without indicator")
-        << false << request(Command::ReadIndicator) << kNotRecognised;
+        << false << request(Command::ReadIndicator) << NotRecognisedReply;
     QTest::newRow("54 without indicator")
-        << false << request(Command::TransferToIndicator) << kNotRecognised;
+        << false << request(Command::TransferToIndicator) << NotRecognisedReply;
     QTest::newRow("59 without indicator")
-        << false << request(Command::IndicatorByte, 0, 5) << kNotRecognised;
+        << false << request(Command::IndicatorByte, 0, 5) << NotRecognisedReply;
 }
 
 void TestIndicatorEmulator::indicatorReplies() {
@@ -237,7 +237,7 @@ void TestIndicatorEmulator::transferSet() {
     e.setOldTransferSet(old);
     QCOMPARE(e.oldTransferSet(), old);
     const QByteArray probe = e.feed(Request::transferProbe().toByteArray());
-    QCOMPARE(probe.mid(1) == kNotRecognised.mid(1), old);
+    QCOMPARE(probe.mid(1) == NotRecognisedReply.mid(1), old);
 
     QByteArray readBack;
     const QByteArray image = pattern(0x21);
@@ -321,17 +321,17 @@ void TestIndicatorEmulator::modesEnforced() {
     e.indicator().setConnected(true);
     e.setModesEnforced(enforced);
     for (const QByteArray& b : before)
-        QVERIFY(e.feed(b).mid(1) != kNotRecognised.mid(1));
+        QVERIFY(e.feed(b).mid(1) != NotRecognisedReply.mid(1));
     const QByteArray r = e.feed(rq);
     QCOMPARE(r.size(), 4);
-    QCOMPARE(r.mid(1) != kNotRecognised.mid(1), answered);
+    QCOMPARE(r.mid(1) != NotRecognisedReply.mid(1), answered);
 }
 
 void TestIndicatorEmulator::oldCommandSetHasNoServicingDevice() {
     AnalyzerEmulator e;
     e.indicator().setConnected(true);
     e.setOldCommandSet(true);
-    QCOMPARE(e.feed(device(1, 0, 1)).toHex(), kNotRecognised.toHex());
+    QCOMPARE(e.feed(device(1, 0, 1)).toHex(), NotRecognisedReply.toHex());
     QVERIFY(!e.configurationMode());
     // The indicator commands are not part of that set.
     QCOMPARE(send(e, Command::IndicatorPresent).toHex(), QByteArray("280000ff"));
@@ -365,8 +365,8 @@ void TestIndicatorEmulator::servicingReplies_data() {
     QTest::newRow("3 error does not touch reads")
         << true << 22 << device(3, 0) << QByteArray::fromHex("45000001");
     QTest::newRow("6 write") << true << 0 << device(6, 0, 9) << QByteArray::fromHex("45000000");
-    QTest::newRow("5 unknown function") << true << 0 << device(5) << kNotRecognised;
-    QTest::newRow("0 unknown function") << true << 0 << device(0) << kNotRecognised;
+    QTest::newRow("5 unknown function") << true << 0 << device(5) << NotRecognisedReply;
+    QTest::newRow("0 unknown function") << true << 0 << device(0) << NotRecognisedReply;
 }
 
 void TestIndicatorEmulator::servicingReplies() {
@@ -526,8 +526,8 @@ void TestIndicatorEmulator::unplugHalfway() {
     send(e, Command::PageBufferByte, 0, 32, 0x77); // the buffer still takes it
     QVERIFY(!e.indicator().connected());
     QCOMPARE(e.indicator().unplugAfter(), -1);
-    QCOMPARE(send(e, Command::WriteIndicator).toHex(), kNotRecognised.toHex());
-    QCOMPARE(send(e, Command::ReadIndicator).toHex(), kNotRecognised.toHex());
+    QCOMPARE(send(e, Command::WriteIndicator).toHex(), NotRecognisedReply.toHex());
+    QCOMPARE(send(e, Command::ReadIndicator).toHex(), NotRecognisedReply.toHex());
     QCOMPARE(send(e, Command::IndicatorPresent).toHex(), QByteArray("28000000"));
     QCOMPARE(e.indicator().memory(), pattern(0x01)); // nothing was written
     QCOMPARE(uint8_t(e.transferBuffer()[32]), uint8_t(0x77));
@@ -620,9 +620,9 @@ void TestIndicatorEmulator::simulatorOptions_data() {
         << QList<QByteArray>{request(Command::IndicatorChip)} << QByteArray::fromHex("46001502");
     QTest::newRow("old transfer") << QStringList{indicator, QStringLiteral("--old-transfer")}
                                   << QList<QByteArray>{Request::transferProbe().toByteArray()}
-                                  << kNotRecognised;
+                                  << NotRecognisedReply;
     QTest::newRow("enforced modes") << QStringList{indicator, QStringLiteral("--enforce-modes")}
-                                    << QList<QByteArray>{present} << kNotRecognised;
+                                    << QList<QByteArray>{present} << NotRecognisedReply;
     QTest::newRow("faulty byte") << QStringList{indicator,
                                                 QStringLiteral("--indicator-faulty-byte"),
                                                 QStringLiteral("5")}

@@ -19,7 +19,7 @@ namespace {
 
 using namespace DeviceMemory;
 
-const QByteArray kNotRecognised = QByteArray::fromHex("00dedede");
+const QByteArray NotRecognisedReply = QByteArray::fromHex("00dedede");
 
 QByteArray hex(const QByteArray& bytes) {
     return bytes.toHex();
@@ -367,7 +367,7 @@ void TestServiceCommands::impossibleClockValues() {
     const QDateTime start(QDate(2012, 10, 30), QTime(8, 0, 0), Qt::UTC);
     QVERIFY(e.setClockDateTime(start));
     const QByteArray before = e.memory();
-    QCOMPARE(hex(e.feed(rq)), hex(kNotRecognised));
+    QCOMPARE(hex(e.feed(rq)), hex(NotRecognisedReply));
     QCOMPARE(e.clockDateTime(), start);
     QCOMPARE(e.memory(), before); // no date of a setting recorded
 }
@@ -426,7 +426,7 @@ void TestServiceCommands::oldCommandSet() {
     const QByteArray before = e.memory();
     const QByteArray r = e.feed(rq);
     QCOMPARE(r.size(), 4);
-    QCOMPARE(r.mid(1) != kNotRecognised.mid(1), known);
+    QCOMPARE(r.mid(1) != NotRecognisedReply.mid(1), known);
     QCOMPARE(e.memory(), before);
 }
 
@@ -469,7 +469,7 @@ void TestServiceCommands::oneCommandNotRecognised() {
     e.setForgottenCommands({forgotten});
     const QByteArray before = e.memory();
     const QDateTime clockBefore = e.clockDateTime();
-    QCOMPARE(hex(e.feed(rq)), hex(kNotRecognised));
+    QCOMPARE(hex(e.feed(rq)), hex(NotRecognisedReply));
     QCOMPARE(e.memory(), before);
     QCOMPARE(e.clockDateTime(), clockBefore);
     // The others still answer.
@@ -479,7 +479,7 @@ void TestServiceCommands::oneCommandNotRecognised() {
         QCOMPARE(hex(e.feed(serviceBytes(Command::SerialNumber))), QByteArray("22000200"));
     // And it answers again once forgiven.
     e.setForgottenCommands({});
-    QVERIFY(e.feed(rq).mid(1) != kNotRecognised.mid(1));
+    QVERIFY(e.feed(rq).mid(1) != NotRecognisedReply.mid(1));
 }
 
 // ---- the simulator tool, through the program's exchange ----

@@ -22,6 +22,10 @@
 #include <iterator>
 #include <stdexcept>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace {
 
 enum class Writer { Plain, Streamed, ThroughDevice, Settings, Spreadsheet, MemoryImage };
@@ -37,7 +41,7 @@ QByteArray streamedDocument() {
 
 // The pieces it is written in: some gathered into chunks, some larger than
 // a chunk and written on their own.
-const qint64 kPieces[] = {1, 100, 7000, files::AtomicFileWriter::ChunkSize, 70000, 3, 40000};
+const qint64 PieceSizes[] = {1, 100, 7000, files::AtomicFileWriter::ChunkSize, 70000, 3, 40000};
 
 // Writes `document` in those pieces through `write`, going on after a
 // failure as a careless producer would. `failedAt`: the bytes taken before
@@ -51,7 +55,7 @@ template <typename WriteFn> PieceLog writeInPieces(const QByteArray& document, W
     PieceLog log;
     qint64 done = 0;
     for (size_t i = 0; done < document.size(); ++i) {
-        const qint64 n = std::min(kPieces[i % std::size(kPieces)], document.size() - done);
+        const qint64 n = std::min(PieceSizes[i % std::size(PieceSizes)], document.size() - done);
         const bool ok = write(document.constData() + done, n);
         if (!ok && log.failedAt < 0) log.failedAt = done;
         if (ok && log.failedAt >= 0) ++log.laterSuccesses;
@@ -257,34 +261,43 @@ private slots:
         QTest::addColumn<QString>("name"); // in a fresh folder holding "file" and "sub/"
         QTest::addColumn<files::PathKind>("kind");
         QTest::addColumn<bool>("targetIsName"); // else: the resolved file "file"
-        QTest::newRow("regular file") << "file" << files::PathKind::Regular << true;
-        QTest::newRow("missing") << "new.xml" << files::PathKind::Missing << true;
-        QTest::newRow("in a missing folder") << "none/new.xml" << files::PathKind::Missing << true;
-        QTest::newRow("relative link") << "relative" << files::PathKind::Regular << false;
-        QTest::newRow("chain of links") << "chain" << files::PathKind::Regular << false;
+        QTest::addColumn<bool>("throughLinks");
+        QTest::newRow("regular file") << "file" << files::PathKind::Regular << true << false;
+        QTest::newRow("missing") << "new.xml" << files::PathKind::Missing << true << false;
+        QTest::newRow("in a missing folder")
+            << "none/new.xml" << files::PathKind::Missing << true << false;
+        QTest::newRow("relative link") << "relative" << files::PathKind::Regular << false << true;
+        QTest::newRow("chain of links") << "chain" << files::PathKind::Regular << false << true;
         QTest::newRow("through a linked folder")
-            << "linked/file" << files::PathKind::Regular << true;
-        QTest::newRow("link to a folder") << "tosub" << files::PathKind::Directory << false;
-        QTest::newRow("link to itself") << "self" << files::PathKind::LinkLoop << false;
+            << "linked/file" << files::PathKind::Regular << true << true;
+        QTest::newRow("link to a folder") << "tosub" << files::PathKind::Directory << false << true;
+        QTest::newRow("link to itself") << "self" << files::PathKind::LinkLoop << false << true;
     }
     void pathKindsOfPlainNames() {
         QFETCH(QString, name);
         QFETCH(files::PathKind, kind);
         QFETCH(bool, targetIsName);
+        QFETCH(bool, throughLinks);
         QTemporaryDir dir;
         const QDir d(dir.path());
         QFile f(d.filePath(QStringLiteral("file")));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
         QVERIFY(d.mkdir(QStringLiteral("sub")));
-        QVERIFY(QFile::link(QStringLiteral("file"), d.filePath(QStringLiteral("relative"))));
-        QVERIFY(QFile::link(d.filePath(QStringLiteral("relative")),
-                            d.filePath(QStringLiteral("chain"))));
-        QVERIFY(QFile::link(d.path(), d.filePath(QStringLiteral("linked"))));
-        QVERIFY(
-            QFile::link(d.filePath(QStringLiteral("sub")), d.filePath(QStringLiteral("tosub"))));
-        QVERIFY(
-            QFile::link(d.filePath(QStringLiteral("self")), d.filePath(QStringLiteral("self"))));
+#ifdef Q_OS_WIN
+        if (throughLinks)
+            QSKIP("symbolic links need a privilege on Windows (QFile::link makes .lnk shortcuts)");
+#endif
+        if (throughLinks) {
+            QVERIFY(QFile::link(QStringLiteral("file"), d.filePath(QStringLiteral("relative"))));
+            QVERIFY(QFile::link(d.filePath(QStringLiteral("relative")),
+                                d.filePath(QStringLiteral("chain"))));
+            QVERIFY(QFile::link(d.path(), d.filePath(QStringLiteral("linked"))));
+            QVERIFY(QFile::link(d.filePath(QStringLiteral("sub")),
+                                d.filePath(QStringLiteral("tosub"))));
+            QVERIFY(QFile::link(d.filePath(QStringLiteral("self")),
+                                d.filePath(QStringLiteral("self"))));
+        }
         const QString path = d.filePath(name);
         const files::PathCheck c = files::checkPath(path);
         QCOMPARE(c.kind, kind);
@@ -533,8 +546,67 @@ private slots:
         QVERIFY(!QFileInfo(file).isSymLink());
     }
 
+    // Another program has the file open (a spreadsheet program has the
+    // export open, an editor the settings): Windows replaces a file only
+    // when every program that has it open allows that. A failed replace
+    // leaves the old bytes and no temporary file, and says why.
+    void heldOpenElsewhere_data() {
+        QTest::addColumn<int>("share"); // what the other program allows
+        QTest::addColumn<bool>("mayReplace");
+#ifdef Q_OS_WIN
+        QTest::newRow("nothing shared") << 0 << false;
+        QTest::newRow("reading shared") << int(FILE_SHARE_READ) << false;
+        QTest::newRow("reading and writing shared (a spreadsheet program)")
+            << int(FILE_SHARE_READ | FILE_SHARE_WRITE) << false;
+        // Windows may replace such a file or refuse (Wine refuses); either
+        // way nothing is lost.
+        QTest::newRow("deleting shared too")
+            << int(FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE) << true;
+#else
+        QTest::newRow("POSIX") << 0 << true;
+#endif
+    }
+    void heldOpenElsewhere() {
+#ifdef Q_OS_WIN
+        QFETCH(int, share);
+        QFETCH(bool, mayReplace);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Отчёт.xml"));
+        const QByteArray old("the file as it was\n");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(old), old.size());
+        }
+        const QString native = QDir::toNativeSeparators(file);
+        HANDLE held =
+            CreateFileW(reinterpret_cast<const wchar_t*>(native.utf16()), GENERIC_READ,
+                        DWORD(share), nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        QVERIFY(held != INVALID_HANDLE_VALUE);
+        QString why;
+        const bool written = files::writeFileAtomically(file, QByteArray(5000, 'n'), &why);
+        CloseHandle(held);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{QStringLiteral("Отчёт.xml")});
+        if (written) {
+            QVERIFY2(mayReplace, "replaced a file another program holds without sharing it");
+            QCOMPARE(readFileBytes(file), QByteArray(5000, 'n'));
+            return;
+        }
+        QCOMPARE(readFileBytes(file), old);
+        QVERIFY(!why.isEmpty());
+        if (!mayReplace)
+            QVERIFY2(why.contains(QStringLiteral("открыт в другой программе")), qPrintable(why));
+#else
+        QSKIP("a POSIX rename replaces a file whoever has it open");
+#endif
+    }
+
     void settingsNeverReplaceWhatIsNoFile() {
         // A link to a device stays a link; the device is not written.
+#ifdef Q_OS_WIN
+        QSKIP("symbolic links need a privilege on Windows (QFile::link makes .lnk shortcuts)");
+#endif
         QTemporaryDir dir;
         const QString ini = dir.filePath(QStringLiteral("Corrodat.ini"));
         QVERIFY(QFile::link(QStringLiteral("/dev/null"), ini));

@@ -13,14 +13,14 @@
 
 namespace {
 
-const QString kBaseName = QStringLiteral("Corrodat");
+const QString BaseName = QStringLiteral("Corrodat");
 
 QString sourceHelpFolder() {
     return QStringLiteral(CORRODAT_SOURCE_HELP_DIR);
 }
 
 QString sourceIndexFile() {
-    return QDir(sourceHelpFolder()).filePath(kBaseName + QStringLiteral(".lhp"));
+    return QDir(sourceHelpFolder()).filePath(BaseName + QStringLiteral(".lhp"));
 }
 
 QByteArray readAll(const QString& path) {
@@ -104,13 +104,13 @@ void TestHelpShipped::openedTopics() {
 // program's own search finds it there first.
 void TestHelpShipped::besideProgram() {
     const QString programDir = QFileInfo(QStringLiteral(CORRODAT_APP)).absolutePath();
-    const help::HelpLocation location = help::findHelpFolder(programDir, QString(), kBaseName);
+    const help::HelpLocation location = help::findHelpFolder(programDir, QString(), BaseName);
     QVERIFY(location.found);
     QCOMPARE(location.folder, QDir::cleanPath(QDir(programDir).filePath(QStringLiteral("help"))));
 
     const QDir source(sourceHelpFolder());
     const QStringList names = source.entryList(QDir::Files, QDir::Name);
-    QVERIFY(names.contains(kBaseName + QStringLiteral(".lhp")));
+    QVERIFY(names.contains(BaseName + QStringLiteral(".lhp")));
     QCOMPARE(QDir(location.folder).entryList(QDir::Files, QDir::Name), names);
     for (const QString& name : names)
         QVERIFY2(readAll(QDir(location.folder).filePath(name)) == readAll(source.filePath(name)),

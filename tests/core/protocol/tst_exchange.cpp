@@ -40,6 +40,8 @@ private slots:
     void searchReportIsBounded();
     void searchReportIsNotKeptOnceFound();
     void searchPausesOnlyForItsWindow();
+    void searchWithoutPortTests_data();
+    void searchWithoutPortTests();
     void serialNumberFailureIsNotSuccess();
     void scanOf500Commands();
     void checkPortPresent();
@@ -457,6 +459,90 @@ void TestExchange::searchPausesOnlyForItsWindow() {
     QCOMPARE(without.events, withWindow.events);
 }
 
+// The search of the command-line tool opens each port once instead of
+// testing it (opened and closed) first: the same ports tried, the same
+// reasons, requests, search texts, traffic log and time, and no test. COM1
+// is refused or does not answer, the analyzer is on COM3.
+void TestExchange::searchWithoutPortTests_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::newRow("found") << "found";
+    QTest::newRow("found on the last port") << "last";
+    QTest::newRow("last port gone") << "gone";
+    QTest::newRow("busy") << "busy";
+    QTest::newRow("no rights") << "denied";
+    QTest::newRow("refused otherwise") << "other";
+    QTest::newRow("line settings refused") << "line";
+    QTest::newRow("silent") << "silent";
+    QTest::newRow("another device") << "stranger";
+}
+
+void TestExchange::searchWithoutPortTests() {
+    QFETCH(QString, setup);
+    struct Search {
+        bool found = false;
+        int lastError = 0;
+        qint64 ms = 0;
+        QStringList tried;
+        QList<QByteArray> requests;
+        QStringList events;
+        QStringList log; // without the time stamps
+        QString message86;
+        int tests = 0;
+    };
+    const auto search = [&setup](bool testsFirst) {
+        SerialRig rig;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("serial.log"));
+        if (!rig.ex.setTrafficLog(path)) return Search{};
+        rig.ex.setPortTestsFirst(testsFirst);
+        EmulatedLink* com1 = rig.port(QStringLiteral("COM1"));
+        if (setup == "last") rig.ex.setLastPort(QStringLiteral("COM3"));
+        if (setup == "gone") rig.ex.setLastPort(QStringLiteral("COM9"));
+        if (setup == "busy") com1->setOpenRefusal(OpenFailure::Busy);
+        if (setup == "denied") com1->setOpenRefusal(OpenFailure::Denied);
+        if (setup == "other") com1->setOpenRefusal(OpenFailure::Other);
+        if (setup == "line") com1->setRefuseLineConfig(true);
+        // Where COM1 fails, no port answers: every port's reason is kept.
+        const bool answers = setup == "found" || setup == "last" || setup == "gone";
+        if (setup == "stranger")
+            rig.device.identification = QByteArray("MODEM READY").leftJustified(32);
+        else if (!answers)
+            rig.device.silent = true;
+        Search s;
+        const qint64 start = rig.clock.now();
+        s.found = rig.ex.send(Request::serialNumber());
+        s.ms = rig.clock.now() - start;
+        s.lastError = rig.errors.lastError;
+        for (const PortTrial& t : rig.ex.triedPorts())
+            s.tried << t.port + QLatin1Char(' ') + QString::number(int(t.outcome));
+        s.requests = rig.device.requests;
+        s.events = rig.search.events;
+        s.message86 = rig.errors.messageText(86);
+        for (const auto& port : rig.ports)
+            s.tests += port->tests();
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : f.readAll().split('\n'))
+                s.log << QString::fromUtf8(line.mid(line.indexOf(' ', line.indexOf(' ') + 1)));
+        return s;
+    };
+    const Search tested = search(true);
+    const Search opened = search(false);
+    QVERIFY(tested.tests > 0);
+    QCOMPARE(opened.tests, 0);
+    QCOMPARE(opened.found, tested.found);
+    QCOMPARE(opened.found, setup == "found" || setup == "last" || setup == "gone");
+    QCOMPARE(opened.lastError, tested.lastError);
+    QCOMPARE(opened.ms, tested.ms);
+    QCOMPARE(opened.tried, tested.tried);
+    QCOMPARE(opened.tried.isEmpty(), opened.found);
+    QCOMPARE(opened.requests, tested.requests);
+    QCOMPARE(opened.events, tested.events);
+    QVERIFY(tested.log.size() > 2);
+    QCOMPARE(opened.log, tested.log);
+    QCOMPARE(opened.message86, tested.message86);
+}
+
 void TestExchange::serialNumberFailureIsNotSuccess() {
     // The analyzer answers the identification but not the serial number:
     // the search shows code 6 itself, and the command that started the
@@ -718,35 +804,60 @@ void TestExchange::replyLengthIsClampedToBuffer() {
     QCOMPARE(rig.ex.reply()[Exchange::RxBufSize - 1], uint8_t('y'));
 }
 
+// The settings file as each system reads and writes it back: PORT= is the
+// COM number everywhere; PORTPATH= is Linux's, and Windows, whose ports are
+// all COMn, neither uses nor drops it.
+#ifdef Q_OS_WIN
+constexpr bool PortPathUsed = false;
+#else
+constexpr bool PortPathUsed = true;
+#endif
+
 void TestExchange::lastPortInSettings_data() {
-    QTest::addColumn<int>("port");
-    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("lastPort");
-    QTest::newRow("nothing") << 0 << QString() << QString();
-    QTest::newRow("COM3") << 3 << QString() << QStringLiteral("COM3");
-    QTest::newRow("device path wins")
-        << 3 << QStringLiteral("/dev/ttyUSB0") << QStringLiteral("/dev/ttyUSB0");
+    QTest::addColumn<QString>("stored");     // the port found next
+    QTest::addColumn<QByteArray>("written"); // the PORT and PORTPATH lines written back
+    const QString path = QStringLiteral("/dev/ttyUSB0");
+    QTest::newRow("nothing") << QByteArray() << QString() << QStringLiteral("COM2")
+                             << QByteArray("PORT=2\r\n");
+    QTest::newRow("PORT=5 is COM5") << QByteArray("PORT=5\r\n") << QStringLiteral("COM5")
+                                    << QStringLiteral("COM5") << QByteArray("PORT=5\r\n");
+    QTest::newRow("PORT=5 found on COM12") << QByteArray("PORT=5\r\n") << QStringLiteral("COM5")
+                                           << QStringLiteral("COM12") << QByteArray("PORT=12\r\n");
+    QTest::newRow("low 8 bits") << QByteArray("PORT=259\r\n") << QStringLiteral("COM3")
+                                << QStringLiteral("COM3") << QByteArray("PORT=3\r\n");
+    QTest::newRow("device path and COM3")
+        << QByteArray("PORT=3\r\nPORTPATH=/dev/ttyUSB0\r\n")
+        << (PortPathUsed ? path : QStringLiteral("COM3")) << QStringLiteral("COM7")
+        << (PortPathUsed ? QByteArray("PORT=7\r\n")
+                         : QByteArray("PORT=7\r\nPORTPATH=/dev/ttyUSB0\r\n"));
+    QTest::newRow("a device path found")
+        << QByteArray("PORT=5\r\n") << QStringLiteral("COM5") << QStringLiteral("/dev/ttyACM0")
+        << (PortPathUsed ? QByteArray("PORT=5\r\nPORTPATH=/dev/ttyACM0\r\n")
+                         : QByteArray("PORT=5\r\n"));
 }
 
 void TestExchange::lastPortInSettings() {
-    QFETCH(int, port);
-    QFETCH(QString, path);
+    QFETCH(QByteArray, file);
     QFETCH(QString, lastPort);
+    QFETCH(QString, stored);
+    QFETCH(QByteArray, written);
     Settings s;
-    s.port = port;
-    s.portPath = path;
+    parseSettingsText(file, s);
     QCOMPARE(lastPortFromSettings(s), lastPort);
 
-    // Storing keeps the COM number for other readers of the file.
-    Settings t;
-    t.port = 5;
-    storeLastPort(t, QStringLiteral("/dev/ttyACM0"));
-    QCOMPARE(t.port, 5);
-    QCOMPARE(t.portPath, QStringLiteral("/dev/ttyACM0"));
-    storeLastPort(t, QStringLiteral("COM12"));
-    QCOMPARE(t.port, 12);
-    QVERIFY(t.portPath.isEmpty());
-    QCOMPARE(lastPortFromSettings(t), QStringLiteral("COM12"));
+    storeLastPort(s, stored);
+    const QByteArray text = settingsFileText(s);
+    QByteArray portLines;
+    for (const QByteArray& line : text.split('\n'))
+        if (line.startsWith("PORT=") || line.startsWith("PORTPATH=")) portLines += line + '\n';
+    QCOMPARE(portLines, written);
+    // Read back, the port is the one stored (where this system can use it).
+    Settings back;
+    parseSettingsText(text, back);
+    QCOMPARE(lastPortFromSettings(back),
+             PortPathUsed || stored.startsWith(QLatin1String("COM")) ? stored : lastPort);
 }
 
 QTEST_GUILESS_MAIN(TestExchange)

@@ -24,8 +24,8 @@ namespace {
 
 constexpr int ConvertTimeoutMs = 300000; // a cold start on a busy machine is slow
 
-const QList<int> kWidthsPx = {40, 30,  70,  100, 100, 80,  100, 100, 120, 150, 150, 150,
-                              80, 500, 100, 100, 100, 100, 100, 100, 100, 100, 100};
+const QList<int> WidthsPx = {40, 30,  70,  100, 100, 80,  100, 100, 120, 150, 150, 150,
+                             80, 500, 100, 100, 100, 100, 100, 100, 100, 100, 100};
 
 QString sofficePath() {
     for (const char* name : {"soffice", "libreoffice"}) {
@@ -235,8 +235,8 @@ void TestExcelCalc::opensInCalc() {
         for (int i = 0; i < span; ++i)
             widths << m.captured(2).toInt();
     }
-    QVERIFY2(widths.size() >= kWidthsPx.size(), qPrintable(QString::number(widths.size())));
-    QCOMPARE(widths.mid(0, kWidthsPx.size()), kWidthsPx);
+    QVERIFY2(widths.size() >= WidthsPx.size(), qPrintable(QString::number(widths.size())));
+    QCOMPARE(widths.mid(0, WidthsPx.size()), WidthsPx);
 
     // The heading row: its cells with their notes, in column order.
     const qsizetype firstRow = html.indexOf(QStringLiteral("<tr>"));

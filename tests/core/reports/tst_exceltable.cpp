@@ -21,37 +21,37 @@ using wbtest::plateRecord;
 
 namespace {
 
-const QDate kToday(2016, 7, 1);
+const QDate TodayDate(2016, 7, 1);
 constexpr RecordDate jan1(int yearByte) {
     return {uint8_t(yearByte), 1, 1};
 }
-const RecordDate kNone{};
+const RecordDate NoDate{};
 
 // Written by hand from the column table of the export, not from the code.
-const QStringList kHeadings = {"Номер",
-                               "Тип",
-                               "Кол. ЭИ",
-                               "Толщина ЭИ, мкм",
-                               "Толщина пакета, мм",
-                               "Дата иниц.",
-                               "Кол. скорр. ЭИ",
-                               "Корр. износ, мм",
-                               "Степень корр. износа,%",
-                               "Скорость корр., мм/год",
-                               "Скорость корр. вирт., мм/год",
-                               "Толщина трубы, мм",
-                               "Номер АДЗМ",
-                               "Примечание",
-                               "ЭИ 1",
-                               "ЭИ 2",
-                               "ЭИ 3",
-                               "ЭИ 4",
-                               "ЭИ 5",
-                               "ЭИ 6",
-                               "ЭИ 7",
-                               "ЭИ 8",
-                               "ЭИ 9"};
-const QStringList kComments = {
+const QStringList SheetHeadings = {"Номер",
+                                   "Тип",
+                                   "Кол. ЭИ",
+                                   "Толщина ЭИ, мкм",
+                                   "Толщина пакета, мм",
+                                   "Дата иниц.",
+                                   "Кол. скорр. ЭИ",
+                                   "Корр. износ, мм",
+                                   "Степень корр. износа,%",
+                                   "Скорость корр., мм/год",
+                                   "Скорость корр. вирт., мм/год",
+                                   "Толщина трубы, мм",
+                                   "Номер АДЗМ",
+                                   "Примечание",
+                                   "ЭИ 1",
+                                   "ЭИ 2",
+                                   "ЭИ 3",
+                                   "ЭИ 4",
+                                   "ЭИ 5",
+                                   "ЭИ 6",
+                                   "ЭИ 7",
+                                   "ЭИ 8",
+                                   "ЭИ 9"};
+const QStringList Comments = {
     "Идентификационный номер ДЗМ",
     "Конструктивное исполнение ДЗМ",
     "Общее и рабочее количество ЭИ ДЗМ",
@@ -75,8 +75,8 @@ const QStringList kComments = {
     "Дата обнаружения состояния сквозной коррозии ЭИ 7",
     "Дата обнаружения состояния сквозной коррозии ЭИ 8",
     "Дата обнаружения состояния сквозной коррозии ЭИ 9"};
-const QList<int> kWidthsPx = {40, 30,  70,  100, 100, 80,  100, 100, 120, 150, 150, 150,
-                              80, 500, 100, 100, 100, 100, 100, 100, 100, 100, 100};
+const QList<int> WidthsPx = {40, 30,  70,  100, 100, 80,  100, 100, 120, 150, 150, 150,
+                             80, 500, 100, 100, 100, 100, 100, 100, 100, 100, 100};
 
 // Ten plate elements of 100 um, initialised 1/01/2012, elements 1..3
 // corroded on 1 January 2013, 2014 and 2015: mean rate 0.100 mm/year.
@@ -212,7 +212,7 @@ void TestExcelTable::rowCells_data() {
             << QStringList{};
     }
     {
-        IndicatorRecord r = plateRecord(701, 4, 100, jan1(12), {jan1(13), kNone, jan1(14)});
+        IndicatorRecord r = plateRecord(701, 4, 100, jan1(12), {jan1(13), NoDate, jan1(14)});
         r.setWallThickness(0);
         QTest::newRow("three working elements, element 2 intact")
             << r
@@ -245,7 +245,7 @@ void TestExcelTable::rowCells_data() {
             << QStringList{};
     }
     {
-        IndicatorRecord r = plateRecord(704, 10, 100, kNone, {jan1(13)});
+        IndicatorRecord r = plateRecord(704, 10, 100, NoDate, {jan1(13)});
         r.setWallThickness(8);
         r.setSourceSerialNo(77);
         r.setNote(QStringLiteral("без даты"));
@@ -276,7 +276,7 @@ void TestExcelTable::rowCells() {
     fill(*state_, {plate10(1), record});
     ScriptedOperator op;
     const QString name = file(QStringLiteral("t.xml"));
-    QCOMPARE(reports::exportTable(*state_, tableOrder(2), name, op, kToday),
+    QCOMPARE(reports::exportTable(*state_, tableOrder(2), name, op, TodayDate),
              reports::ExportResult::Saved);
 
     const wbtest::Workbook wb = wbtest::readWorkbookFile(name);
@@ -307,7 +307,7 @@ void TestExcelTable::workbookLayout() {
     fill(*state_, {plate10(5)});
     ScriptedOperator op;
     const QString name = file(QStringLiteral("layout.xml"));
-    QCOMPARE(reports::exportTable(*state_, tableOrder(1), name, op, kToday),
+    QCOMPARE(reports::exportTable(*state_, tableOrder(1), name, op, TodayDate),
              reports::ExportResult::Saved);
 
     const QByteArray raw = readAll(name);
@@ -326,8 +326,8 @@ void TestExcelTable::workbookLayout() {
 
     // Heading row: texts and notes on 0..22, style 0 on 0..25.
     for (int c = 0; c < 23; ++c) {
-        QCOMPARE(wb.text(0, c), kHeadings[c]);
-        QCOMPARE(wb.cell(0, c).comment, kComments[c]);
+        QCOMPARE(wb.text(0, c), SheetHeadings[c]);
+        QCOMPARE(wb.cell(0, c).comment, Comments[c]);
         QVERIFY(!wb.cell(0, c).commentShown);
     }
     for (int c = 0; c < 26; ++c)
@@ -341,7 +341,7 @@ void TestExcelTable::workbookLayout() {
     // Widths: pixels at 96 dpi in points.
     QCOMPARE(wb.widthsPt.size(), 23);
     for (int c = 0; c < 23; ++c)
-        QCOMPARE(wb.widthsPt.value(c, -1), kWidthsPx[c] * 0.75);
+        QCOMPARE(wb.widthsPt.value(c, -1), WidthsPx[c] * 0.75);
 
     // The four styles; colours of the Windows values $BBGGRR as #RRGGBB.
     QCOMPARE(wb.styles.keys(), (QStringList{"s0", "s1", "s2", "s3"}));
@@ -387,7 +387,7 @@ void TestExcelTable::elementColumnsBeyondHeadings() {
     fill(*state_, {r});
     ScriptedOperator op;
     const QString name = file(QStringLiteral("e.xml"));
-    QCOMPARE(reports::exportTable(*state_, tableOrder(1), name, op, kToday),
+    QCOMPARE(reports::exportTable(*state_, tableOrder(1), name, op, TodayDate),
              reports::ExportResult::Saved);
     const wbtest::Workbook wb = wbtest::readWorkbookFile(name);
     QVERIFY2(wb.error.isEmpty(), qPrintable(wb.error));
@@ -409,7 +409,7 @@ void TestExcelTable::emptyRowEndsTheExport() {
     fill(*state_, {plate10(10), plate10(20), plate10(30)});
     ScriptedOperator op;
     const QString name = file(QStringLiteral("gap.xml"));
-    QCOMPARE(reports::exportTable(*state_, {1, 2, 0, 3}, name, op, kToday),
+    QCOMPARE(reports::exportTable(*state_, {1, 2, 0, 3}, name, op, TodayDate),
              reports::ExportResult::Saved);
     const wbtest::Workbook wb = wbtest::readWorkbookFile(name);
     QVERIFY2(wb.error.isEmpty(), qPrintable(wb.error));
@@ -430,7 +430,7 @@ void TestExcelTable::fullDatabaseGives4999Rows() {
     state_->table.fillTable(state_->db);
     ScriptedOperator op;
     const QString name = file(QStringLiteral("full.xml"));
-    QCOMPARE(reports::exportTable(*state_, name, op, kToday), reports::ExportResult::Saved);
+    QCOMPARE(reports::exportTable(*state_, name, op, TodayDate), reports::ExportResult::Saved);
     const wbtest::Workbook wb = wbtest::readWorkbookFile(name);
     QVERIFY2(wb.error.isEmpty(), qPrintable(wb.error));
     QCOMPARE(wb.rowElements, 5000);
@@ -450,7 +450,7 @@ void TestExcelTable::tableOrderAndCurrentRecord() {
     state_->table.currentRecord = 3;
     ScriptedOperator op;
     const QString name = file(QStringLiteral("order.xml"));
-    QCOMPARE(reports::exportTable(*state_, name, op, kToday), reports::ExportResult::Saved);
+    QCOMPARE(reports::exportTable(*state_, name, op, TodayDate), reports::ExportResult::Saved);
     const wbtest::Workbook wb = wbtest::readWorkbookFile(name);
     QVERIFY2(wb.error.isEmpty(), qPrintable(wb.error));
     QCOMPARE(wb.maxRow, 4);
@@ -463,7 +463,7 @@ void TestExcelTable::tableOrderAndCurrentRecord() {
     fresh.db.slot(1) = plate10(1);
     fresh.db.dbLoaded = true;
     const QString empty = file(QStringLiteral("empty.xml"));
-    QCOMPARE(reports::exportTable(fresh, empty, op, kToday), reports::ExportResult::Saved);
+    QCOMPARE(reports::exportTable(fresh, empty, op, TodayDate), reports::ExportResult::Saved);
     const wbtest::Workbook none = wbtest::readWorkbookFile(empty);
     QCOMPARE(none.rowElements, 1);
     QCOMPARE(none.widthsPt.size(), 23);
@@ -481,7 +481,7 @@ void TestExcelTable::virtualOptionUnchanged() {
     fill(*state_, {plate10(1)});
     ScriptedOperator op;
     const QString name = file(QStringLiteral("v.xml"));
-    QCOMPARE(reports::exportTable(*state_, tableOrder(1), name, op, kToday),
+    QCOMPARE(reports::exportTable(*state_, tableOrder(1), name, op, TodayDate),
              reports::ExportResult::Saved);
     QCOMPARE(state_->settings.flagVirtualSpeed, option);
     // The columns do not depend on the option.
@@ -526,7 +526,7 @@ void TestExcelTable::noteRoundTrip() {
     fill(*state_, {r});
     ScriptedOperator op;
     const QString name = file(QStringLiteral("n.xml"));
-    QCOMPARE(reports::exportTable(*state_, tableOrder(1), name, op, kToday),
+    QCOMPARE(reports::exportTable(*state_, tableOrder(1), name, op, TodayDate),
              reports::ExportResult::Saved);
     const wbtest::Workbook wb = wbtest::readWorkbookFile(name);
     QVERIFY2(wb.error.isEmpty(), qPrintable(wb.error));
@@ -576,7 +576,7 @@ void TestExcelTable::notLoadedWritesNothing() {
     state_->db.dbLoaded = false;
     ScriptedOperator op;
     const QString name = file(QStringLiteral("no.xml"));
-    QCOMPARE(reports::exportTable(*state_, tableOrder(1), name, op, kToday),
+    QCOMPARE(reports::exportTable(*state_, tableOrder(1), name, op, TodayDate),
              reports::ExportResult::NotLoaded);
     QCOMPARE(op.messages.size(), 1);
     QCOMPARE(op.messages[0].text,
@@ -590,7 +590,7 @@ void TestExcelTable::missingFolderLeavesNoFile() {
     fill(*state_, {plate10(1)});
     ScriptedOperator op;
     const QString name = file(QStringLiteral("missing/t.xml"));
-    QCOMPARE(reports::exportTable(*state_, tableOrder(1), name, op, kToday),
+    QCOMPARE(reports::exportTable(*state_, tableOrder(1), name, op, TodayDate),
              reports::ExportResult::Failed);
     QVERIFY(!QFile::exists(name));
     QVERIFY(entries(dir_->path()).isEmpty());
@@ -623,7 +623,7 @@ void TestExcelTable::failedWriteKeepsExistingFile() {
     if (limit < 0) {
         ScriptedOperator quiet;
         const QString whole = file(QStringLiteral("whole.xml"));
-        QCOMPARE(reports::exportTable(*state_, tableOrder(500), whole, quiet, kToday),
+        QCOMPARE(reports::exportTable(*state_, tableOrder(500), whole, quiet, TodayDate),
                  reports::ExportResult::Saved);
         limit = QFileInfo(whole).size() - 1;
         QVERIFY(QFile::remove(whole));
@@ -642,7 +642,7 @@ void TestExcelTable::failedWriteKeepsExistingFile() {
     small.rlim_cur = rlim_t(limit);
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     const reports::ExportResult result =
-        reports::exportTable(*state_, tableOrder(500), name, op, kToday);
+        reports::exportTable(*state_, tableOrder(500), name, op, TodayDate);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
@@ -661,7 +661,7 @@ void TestExcelTable::successReportedAfterFileComplete() {
     fill(*state_, {plate10(1), plate10(2)});
     WatchingOperator op;
     op.fileName = file(QStringLiteral("done.xml"));
-    QCOMPARE(reports::exportTable(*state_, tableOrder(2), op.fileName, op, kToday),
+    QCOMPARE(reports::exportTable(*state_, tableOrder(2), op.fileName, op, TodayDate),
              reports::ExportResult::Saved);
     QCOMPARE(op.messages.size(), 1);
     QCOMPARE(op.messages[0].text, QStringLiteral("Таблица сохранена в файле ") + op.fileName);

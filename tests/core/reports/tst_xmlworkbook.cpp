@@ -14,16 +14,16 @@
 
 namespace {
 
-const char kHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                     "<?mso-application progid=\"Excel.Sheet\"?>\n"
-                     "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
-                     "xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
-                     "xmlns:x=\"urn:schemas-microsoft-com:office:excel\" "
-                     "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\" "
-                     "xmlns:html=\"http://www.w3.org/TR/REC-html40\">";
+const char HeadBytes[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<?mso-application progid=\"Excel.Sheet\"?>\n"
+                         "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+                         "xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+                         "xmlns:x=\"urn:schemas-microsoft-com:office:excel\" "
+                         "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+                         "xmlns:html=\"http://www.w3.org/TR/REC-html40\">";
 
 // What follows the head, one line of the file to a line here.
-const char kEverything[] =
+const char EverythingBytes[] =
     "\n"
     " <Styles>\n"
     "  <Style ss:ID=\"s0\">\n"
@@ -149,31 +149,32 @@ const char kEverything[] =
     " </Worksheet>\n"
     "</Workbook>\n";
 
-const char kNothing[] = "\n"
-                        " <Styles/>\n"
-                        "</Workbook>\n";
+const char NothingBytes[] = "\n"
+                            " <Styles/>\n"
+                            "</Workbook>\n";
 
-const char kWidthsOnly[] = "\n"
-                           " <Styles>\n"
-                           "  <Style ss:ID=\"s0\"/>\n"
-                           " </Styles>\n"
-                           " <Worksheet ss:Name=\"W\">\n"
-                           "  <Table ss:ExpandedColumnCount=\"30\" ss:ExpandedRowCount=\"5000\" "
-                           "x:FullColumns=\"1\" x:FullRows=\"1\">\n"
-                           "   <Column ss:Index=\"1\" ss:AutoFitWidth=\"0\" ss:Width=\"30\"/>\n"
-                           "   <Column ss:Index=\"30\" ss:AutoFitWidth=\"0\" ss:Width=\"375\"/>\n"
-                           "  </Table>\n"
-                           "  <WorksheetOptions xmlns=\"urn:schemas-microsoft-com:office:excel\">\n"
-                           "   <PageSetup>\n"
-                           "    <Layout x:Orientation=\"Portrait\"/>\n"
-                           "   </PageSetup>\n"
-                           "   <Print>\n"
-                           "    <ValidPrinterInfo/>\n"
-                           "    <PaperSizeIndex>8</PaperSizeIndex>\n"
-                           "   </Print>\n"
-                           "  </WorksheetOptions>\n"
-                           " </Worksheet>\n"
-                           "</Workbook>\n";
+const char WidthsOnlyBytes[] =
+    "\n"
+    " <Styles>\n"
+    "  <Style ss:ID=\"s0\"/>\n"
+    " </Styles>\n"
+    " <Worksheet ss:Name=\"W\">\n"
+    "  <Table ss:ExpandedColumnCount=\"30\" ss:ExpandedRowCount=\"5000\" "
+    "x:FullColumns=\"1\" x:FullRows=\"1\">\n"
+    "   <Column ss:Index=\"1\" ss:AutoFitWidth=\"0\" ss:Width=\"30\"/>\n"
+    "   <Column ss:Index=\"30\" ss:AutoFitWidth=\"0\" ss:Width=\"375\"/>\n"
+    "  </Table>\n"
+    "  <WorksheetOptions xmlns=\"urn:schemas-microsoft-com:office:excel\">\n"
+    "   <PageSetup>\n"
+    "    <Layout x:Orientation=\"Portrait\"/>\n"
+    "   </PageSetup>\n"
+    "   <Print>\n"
+    "    <ValidPrinterInfo/>\n"
+    "    <PaperSizeIndex>8</PaperSizeIndex>\n"
+    "   </Print>\n"
+    "  </WorksheetOptions>\n"
+    " </Worksheet>\n"
+    "</Workbook>\n";
 
 // Styles of every option, alone and together, and one with none.
 std::vector<xmlss::CellStyle> everyStyle() {
@@ -182,7 +183,7 @@ std::vector<xmlss::CellStyle> everyStyle() {
     CellStyle& all = styles[0];
     all.font.name = QStringLiteral("A&B \"<Шрифт>\"\t'");
     all.font.size = 10.5;
-    all.font.color = 0x0000FF;
+    all.font.colour = 0x0000FF;
     all.font.bold = true;
     all.fill = 0x123456;
     all.horizontal = HAlign::Left;
@@ -199,7 +200,7 @@ std::vector<xmlss::CellStyle> everyStyle() {
     styles[4].font.size = 8;
     styles[5].horizontal = HAlign::Center;
     styles[5].vertical = VAlign::Center;
-    styles[5].font.color = 0;
+    styles[5].font.colour = 0;
     return styles;
 }
 
@@ -340,9 +341,12 @@ private slots:
 void TestXmlWorkbook::bytes_data() {
     QTest::addColumn<BookMaker>("book");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("every construct") << BookMaker(everything) << QByteArray(kHead) + kEverything;
-    QTest::newRow("no styles, no sheets") << BookMaker(nothing) << QByteArray(kHead) + kNothing;
-    QTest::newRow("widths only") << BookMaker(widthsOnly) << QByteArray(kHead) + kWidthsOnly;
+    QTest::newRow("every construct")
+        << BookMaker(everything) << QByteArray(HeadBytes) + EverythingBytes;
+    QTest::newRow("no styles, no sheets")
+        << BookMaker(nothing) << QByteArray(HeadBytes) + NothingBytes;
+    QTest::newRow("widths only") << BookMaker(widthsOnly)
+                                 << QByteArray(HeadBytes) + WidthsOnlyBytes;
 }
 
 void TestXmlWorkbook::bytes() {

@@ -17,11 +17,16 @@ private slots:
     void commandLine();
 
 private:
-    // TMPDIR is the test's folder; with a runtime folder, the user's runtime
-    // folder is a subfolder of it, and that is where the lock must be.
+    // The temporary folder is the test's folder (TMPDIR; TMP and TEMP on
+    // Windows); with a runtime folder, the user's runtime folder is a
+    // subfolder of it, and that is where the lock must be.
     QProcessEnvironment env(const QTemporaryDir& tmp, bool runtime) const {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("TMPDIR"), tmp.path()); // a lock folder of our own
+#ifdef Q_OS_WIN
+        e.insert(QStringLiteral("TMP"), QDir::toNativeSeparators(tmp.path()));
+        e.insert(QStringLiteral("TEMP"), QDir::toNativeSeparators(tmp.path()));
+#endif
         e.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         if (runtime) e.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir(tmp));
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -50,6 +55,9 @@ void TestInstance::secondStartExitsWithOne_data() {
 
 void TestInstance::secondStartExitsWithOne() {
     QFETCH(bool, runtime);
+#ifdef Q_OS_WIN
+    if (runtime) QSKIP("Windows has no per-session runtime folder (XDG_RUNTIME_DIR)");
+#endif
     QTemporaryDir tmp;
     if (runtime) {
         QVERIFY(QDir().mkpath(runtimeDir(tmp)));
@@ -105,8 +113,8 @@ void TestInstance::commandLine_data() {
     QTest::newRow("ports and demo")
         << QStringList{"--port", "/dev/pts/3", "--demo", "--port=/tmp/sim"} << QString()
         << QStringList{"/dev/pts/3", "/tmp/sim"} << true << false;
-    QTest::newRow("missing value") << QStringList{"--data-dir"} << QString() << QStringList{}
-                                   << false << true;
+    QTest::newRow("missing value")
+        << QStringList{"--data-dir"} << QString() << QStringList{} << false << true;
     QTest::newRow("unknown") << QStringList{"--frobnicate"} << QString() << QStringList{} << false
                              << true;
 }
@@ -119,8 +127,7 @@ void TestInstance::commandLine() {
     QFETCH(bool, error);
     const CommandLine cl = parseCommandLine(QStringList{QStringLiteral("corrodat")} + args);
     QCOMPARE(!cl.error.isEmpty(), error);
-    if (error)
-        return;
+    if (error) return;
     QCOMPARE(cl.dataDir, dataDir);
     QCOMPARE(cl.ports, ports);
     QCOMPARE(cl.demo, demo);

@@ -37,20 +37,20 @@ bool writeFile(const QString& fileName, const QByteArray& bytes) {
 // A settings value in which every field differs from its default.
 Settings nonDefault() {
     Settings s;
-    s.formColor = 255;
-    s.gridColor = -1;
-    s.fontColor = 16711680;
-    s.progressBarColor = 65280;
+    s.formColour = 255;
+    s.gridColour = -1;
+    s.fontColour = 16711680;
+    s.progressBarColour = 65280;
     s.windowState = 2;
     s.windowTop = -8;
     s.windowHeight = 700;
     s.windowWidth = 1024;
     s.windowLeft = 130;
-    s.colorNorm = 1;
-    s.colorErr = -2147483647 - 1;
-    s.colorBack = 2147483647;
-    s.colorNew = 12345;
-    s.colorAll = 0;
+    s.colourNorm = 1;
+    s.colourErr = -2147483647 - 1;
+    s.colourBack = 2147483647;
+    s.colourNew = 12345;
+    s.colourAll = 0;
     s.nextSerialNumber = 100042;
     s.port = 17;
     s.flagVirtualSpeed = true;
@@ -114,20 +114,20 @@ void TestSettings::parse_data() {
         << with([](Settings& s) {
                s.oldProtocol = true;
                s.port = 3;
-               s.colorAll = 1;
-               s.colorNew = 2;
-               s.colorBack = 3;
-               s.colorErr = 4;
-               s.colorNorm = 5;
+               s.colourAll = 1;
+               s.colourNew = 2;
+               s.colourBack = 3;
+               s.colourErr = 4;
+               s.colourNorm = 5;
                s.windowLeft = 6;
                s.windowWidth = 7;
                s.windowHeight = 8;
                s.windowTop = 9;
                s.windowState = 1;
-               s.progressBarColor = 10;
-               s.fontColor = 11;
-               s.gridColor = 12;
-               s.formColor = 13;
+               s.progressBarColour = 10;
+               s.fontColour = 11;
+               s.gridColour = 12;
+               s.formColour = 13;
                s.nextSerialNumber = 14;
                s.flagVirtualSpeed = true;
            });
@@ -149,8 +149,8 @@ void TestSettings::parse_data() {
                              << with([](Settings& s) { s.port = 255; });
     QTest::newRow("negative colours")
         << QByteArray("COLORERR=-16777216\r\nFORMCOLOR=-2147483648\r\n") << with([](Settings& s) {
-               s.colorErr = -16777216;
-               s.formColor = -2147483647 - 1;
+               s.colourErr = -16777216;
+               s.formColour = -2147483647 - 1;
            });
     QTest::newRow("plus sign and spaces around a number")
         << QByteArray("WINDOWTOP=+12\r\nWINDOWLEFT= \t7 \r\n") << with([](Settings& s) {
@@ -166,7 +166,7 @@ void TestSettings::parse_data() {
         << QByteArray("NEXTNUMANAL=77\r\nNEXTNUMANAL=x77\r\n")
         << with([](Settings& s) { s.nextSerialNumber = 77; });
     QTest::newRow("key inside a longer line")
-        << QByteArray("xxFORMCOLOR=255\r\n") << with([](Settings& s) { s.formColor = 255; });
+        << QByteArray("xxFORMCOLOR=255\r\n") << with([](Settings& s) { s.formColour = 255; });
     QTest::newRow("value after the first =")
         << QByteArray("A=B FORMCOLOR=5\r\nPORT=6=7\r\n") << Settings();
     QTest::newRow("two keys in one line share the value")

@@ -126,7 +126,7 @@ void TestGraphOpening::menuItemsSetTheVirtualOption() {
     QVERIFY(w_->actions.realChart->isEnabled());
     QVERIFY(w_->actions.virtualChart->isEnabled());
     QCOMPARE(w_->actions.virtualChart->text(),
-             QStringLiteral("Показать график с виртуальным расчетом"));
+             QStringLiteral("Показать &график с виртуальным расчетом"));
     w_->actions.virtualChart->trigger();
     GraphWindow* g = w_->graphWindow();
     QVERIFY(g->isVisible());

@@ -40,8 +40,8 @@ Q_DECLARE_METATYPE(ChartKind)
 
 namespace {
 
-constexpr uint32_t kId = 1234;
-constexpr double kWall = 5.0;
+constexpr uint32_t IndicatorId = 1234;
+constexpr double WallThickness = 5.0;
 
 // A 16-element plate (t = 100 micrometres) initialised on 1 January 2012
 // whose fifteen working elements corroded at uneven intervals up to
@@ -50,8 +50,8 @@ IndicatorRecord fifteenYears() {
     const QList<RecordDate> dates{{13, 1, 1}, {13, 9, 1}, {15, 1, 1}, {15, 6, 1}, {16, 1, 1},
                                   {18, 1, 1}, {18, 3, 1}, {20, 1, 1}, {21, 1, 1}, {22, 7, 1},
                                   {23, 1, 1}, {24, 1, 1}, {25, 5, 1}, {26, 1, 1}, {27, 1, 1}};
-    IndicatorRecord r = plate(kId, 16, 100, {12, 1, 1}, dates);
-    r.setWallThickness(kWall);
+    IndicatorRecord r = plate(IndicatorId, 16, 100, {12, 1, 1}, dates);
+    r.setWallThickness(WallThickness);
     return r;
 }
 
@@ -195,7 +195,7 @@ void TestGraphWindow::rendersEachKind() {
 void TestGraphWindow::noDataChart() {
     // Nothing corroded yet, the real calculation: an upper estimate of the
     // rate and the no-data chart in a window that showed nothing before.
-    state_->db.slot(7) = plate(kId, 10, 100, {12, 1, 1}, {});
+    state_->db.slot(7) = plate(IndicatorId, 10, 100, {12, 1, 1}, {});
     GraphWindow* w = open(ChartKind::Elements);
     QVERIFY(w->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -225,7 +225,8 @@ void TestGraphWindow::noDataChart() {
 void TestGraphWindow::leftColumnAndBlink() {
     // Elements 1..3 corroded, the virtual calculation on: element 4 is the
     // virtual one, dated today.
-    state_->db.slot(7) = plate(kId, 10, 100, {12, 1, 1}, {{13, 1, 1}, {14, 1, 1}, {15, 1, 1}});
+    state_->db.slot(7) =
+        plate(IndicatorId, 10, 100, {12, 1, 1}, {{13, 1, 1}, {14, 1, 1}, {15, 1, 1}});
     GraphWindow* w = open(ChartKind::Speed, true);
     QVERIFY(w->isVisible());
     QCOMPARE(w->figures().virtualElement, 4);

@@ -32,7 +32,7 @@ const QColor Aqua(0, 255, 255);
 const QColor Grey(128, 128, 128);
 const QColor Blue(0, 0, 255);
 const QColor Red(255, 0, 0);
-const QColor Background = colorFromBgr(0xB1D3DA);
+const QColor Background = colourFromBgr(0xB1D3DA);
 
 // The colour at the centre of page s's cell, read from the map's image.
 QColor cellColour(const MemoryMapWindow& w, int s) {

@@ -168,7 +168,7 @@ void TestAboutBox::menuItemOpensItModally() {
     QCOMPARE(name, QStringLiteral("AboutBox"));
     QCOMPARE(title, QStringLiteral("О программе"));
     QVERIFY(modal);
-    QCOMPARE(w.actions.about->text(), QStringLiteral("О программе"));
+    QCOMPARE(w.actions.about->text(), QStringLiteral("&О программе"));
 }
 
 void TestAboutBox::iconRenders_data() {

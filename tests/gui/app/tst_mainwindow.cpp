@@ -193,7 +193,7 @@ void TestMainWindow::tableTextColourCommand() {
     });
     answer.start();
     w.actions.tableTextColour->trigger();
-    QCOMPARE(state_->settings.fontColor, 255);
+    QCOMPARE(state_->settings.fontColour, 255);
     QCOMPARE(w.recordTable->palette().color(QPalette::Text), QColor(Qt::red));
     QCOMPARE(w.recordTable->palette().color(QPalette::Base), gridBefore);
     QVERIFY(w.close());

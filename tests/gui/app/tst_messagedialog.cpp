@@ -33,7 +33,7 @@ QList<int> visibleButtonIndexes(const MessageDialog& dlg) {
     return shown;
 }
 
-const QString kThreeLines = QStringLiteral(
+const QString ThreeLines = QStringLiteral(
     "Завершение работы программы. Файл базы данных не был загружен.$Программа содержит "
     "только данные из анализатора.$Данные в файле могут быть утеряны. Все равно продолжить "
     "сохранение?");
@@ -71,7 +71,7 @@ void TestMessageDlg::splitLines_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("three lines at $")
-        << kThreeLines
+        << ThreeLines
         << QStringList{
                QStringLiteral("Завершение работы программы. Файл базы данных не был загружен."),
                QStringLiteral("Программа содержит только данные из анализатора."),
@@ -159,7 +159,7 @@ void TestMessageDlg::kinds_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("caption");
-    QTest::addColumn<quint32>("color");
+    QTest::addColumn<quint32>("colour");
     QTest::addColumn<QPoint>("iconPos");
     QTest::newRow("Information") << 0 << QString() << "Information" << 0xFBFAC6u << QPoint(0, 0);
     QTest::newRow("suffix only for errors")
@@ -175,19 +175,19 @@ void TestMessageDlg::kinds() {
     QFETCH(int, kind);
     QFETCH(QString, suffix);
     QFETCH(QString, caption);
-    QFETCH(quint32, color);
+    QFETCH(quint32, colour);
     QFETCH(QPoint, iconPos);
     MessageDialog dlg;
     dlg.prepare(suffix, QStringLiteral("Текст"), kind, msg::Ok);
     QCOMPARE(dlg.windowTitle(), caption);
-    QCOMPARE(bgrFromColor(dlg.palette().color(QPalette::Window)), color);
+    QCOMPARE(bgrFromColour(dlg.palette().color(QPalette::Window)), colour);
     const QList<QLabel*> icons = visibleIcons(dlg);
     QCOMPARE(icons.size(), 1);
     QCOMPARE(icons.first(), dlg.icon(1, kind));
     QCOMPARE(icons.first()->geometry(), QRect(iconPos, QSize(48, 48)));
     QVERIFY(!icons.first()->pixmap().isNull());
     // The rendered window really is in the kind's colour.
-    QCOMPARE(dlg.grab().toImage().pixelColor(dlg.width() - 2, 2), colorFromBgr(color));
+    QCOMPARE(dlg.grab().toImage().pixelColor(dlg.width() - 2, 2), colourFromBgr(colour));
 }
 
 void TestMessageDlg::kindOutOfRangeKeepsCaption() {
@@ -196,7 +196,7 @@ void TestMessageDlg::kindOutOfRangeKeepsCaption() {
     for (int kind : {4, -1}) {
         dlg.prepare(QStringLiteral("7"), QStringLiteral("Текст"), kind, msg::Ok);
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Warning"));
-        QCOMPARE(bgrFromColor(dlg.palette().color(QPalette::Window)), 0xC6FBFBu);
+        QCOMPARE(bgrFromColour(dlg.palette().color(QPalette::Window)), 0xC6FBFBu);
         QCOMPARE(visibleIcons(dlg).size(), 0);
         QCOMPARE(visibleButtonIndexes(dlg), QList<int>{0});
     }
@@ -219,7 +219,7 @@ void TestMessageDlg::dialogLayout_data() {
     QTest::newRow("short Information, Ok")
         << QStringLiteral("Готово.") << 1 << 1 << QStringList{"Ok"};
     QTest::newRow("three lines, Yes No Cancel")
-        << kThreeLines << 14 << 3 << QStringList{"Yes", "No", "Cancel"};
+        << ThreeLines << 14 << 3 << QStringList{"Yes", "No", "Cancel"};
     QTest::newRow("set 13") << QStringLiteral("Сохранить?") << 13 << 1
                             << QStringList{"Ok", "No", "Cancel"};
     QTest::newRow("Abort, Retry, Ingnore") << QStringLiteral("Сбой.") << (16 | 32 | 64) << 1
@@ -495,7 +495,7 @@ void TestMessageDlg::screenshots() {
         QString suffix;
     };
     const QList<Shot> shots{
-        {"messagedlg_warning_ync", kThreeLines, msg::Warning, msg::YesNoCancel, {}},
+        {"messagedlg_warning_ync", ThreeLines, msg::Warning, msg::YesNoCancel, {}},
         {"messagedlg_error_ok", QStringLiteral("Нет ответа от анализатора."), msg::Error, msg::Ok,
          QStringLiteral("21")},
         {"messagedlg_confirm",

@@ -122,22 +122,22 @@ void TestRecordTableView::rowColours() {
     fillSample();
     const Settings& s = state_->settings;
     // Row 1 holds the cursor from the start: blue.
-    QCOMPARE(pixel(1, 5), colorFromBgr(bgr::Blue));
-    QCOMPARE(pixel(2, 5), colorFromBgr(quint32(s.colorBack))); // 99, no manufacture date
-    QCOMPARE(pixel(3, 5), colorFromBgr(quint32(s.colorNorm))); // 700
-    QCOMPARE(pixel(4, 5), colorFromBgr(quint32(s.colorErr)));  // 5000
-    QCOMPARE(pixel(5, 5), colorFromBgr(quint32(s.colorAll)));  // 345678
-    QCOMPARE(pixel(6, 5), colorFromBgr(quint32(s.colorBack)));
+    QCOMPARE(pixel(1, 5), colourFromBgr(bgr::Blue));
+    QCOMPARE(pixel(2, 5), colourFromBgr(quint32(s.colourBack))); // 99, no manufacture date
+    QCOMPARE(pixel(3, 5), colourFromBgr(quint32(s.colourNorm))); // 700
+    QCOMPARE(pixel(4, 5), colourFromBgr(quint32(s.colourErr)));  // 5000
+    QCOMPARE(pixel(5, 5), colourFromBgr(quint32(s.colourAll)));  // 345678
+    QCOMPARE(pixel(6, 5), colourFromBgr(quint32(s.colourBack)));
     // The fixed column stays sky blue, in the selected row too.
-    QCOMPARE(pixel(1, 0), colorFromBgr(0xF0CAA6));
-    QCOMPARE(pixel(3, 0), colorFromBgr(0xF0CAA6));
+    QCOMPARE(pixel(1, 0), colourFromBgr(0xF0CAA6));
+    QCOMPARE(pixel(3, 0), colourFromBgr(0xF0CAA6));
     // Moving the cursor repaints: row 1 takes its own colour (12, zero wear).
     w_->recordTable->selectRow(2);
     QCoreApplication::processEvents();
-    QCOMPARE(pixel(1, 5), colorFromBgr(quint32(s.colorNew)));
-    QCOMPARE(pixel(3, 5), colorFromBgr(bgr::Blue));
+    QCOMPARE(pixel(1, 5), colourFromBgr(quint32(s.colourNew)));
+    QCOMPARE(pixel(3, 5), colourFromBgr(bgr::Blue));
     // A changed colour setting shows at the next paint.
-    state_->settings.colorErr = 0x00FF00;
+    state_->settings.colourErr = 0x00FF00;
     QCOMPARE(pixel(4, 5), QColor(0, 255, 0));
 }
 

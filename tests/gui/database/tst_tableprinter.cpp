@@ -168,11 +168,11 @@ void TestTablePrinter::pdfPages() {
 
 void TestTablePrinter::rowColoursOnPage() {
     Settings& s = state_->settings;
-    s.colorNew = 0x0000FF;  // red (the settings hold 0x00BBGGRR)
-    s.colorBack = 0xFFFFFF; // white
-    s.colorNorm = 0x00FF00; // green
-    s.colorErr = 0xFF00FF;  // magenta
-    s.colorAll = 0xFF0000;  // blue
+    s.colourNew = 0x0000FF;  // red (the settings hold 0x00BBGGRR)
+    s.colourBack = 0xFFFFFF; // white
+    s.colourNorm = 0x00FF00; // green
+    s.colourErr = 0xFF00FF;  // magenta
+    s.colourAll = 0xFF0000;  // blue
     fillSample();
 
     TablePrinter printer(*state_);
@@ -243,7 +243,7 @@ void TestTablePrinter::columnsAsTheGridShows() {
 }
 
 void TestTablePrinter::longTextStaysInItsCell() {
-    state_->settings.colorNew = 0x0000FF; // red
+    state_->settings.colourNew = 0x0000FF; // red
     IndicatorRecord r = initialisedRecord(12, 5, {});
     r.setNote(QString(40, QChar(0x0416))); // "ЖЖЖ...": far wider than a narrow cell
     state_->db.slot(1) = r;
@@ -287,14 +287,14 @@ void TestTablePrinter::mainWindowCommands() {
     QAction* print = w.actions.printTable;
     QAction* preview = w.actions.printPreview;
     QVERIFY(print && preview);
-    QCOMPARE(print->text(), QStringLiteral("Печать..."));
-    QCOMPARE(preview->text(), QStringLiteral("Предварительный просмотр..."));
+    QCOMPARE(print->text(), QStringLiteral("&Печать..."));
+    QCOMPARE(preview->text(), QStringLiteral("Предварительный прос&мотр..."));
     QCOMPARE(print->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
     QVERIFY(print->isEnabled() && preview->isEnabled());
     // Both are in the Файл menu.
     QMenu* file = w.menuBar()->actions().first()->menu();
     QVERIFY(file);
-    QCOMPARE(w.menuBar()->actions().first()->text(), QStringLiteral("Файл"));
+    QCOMPARE(w.menuBar()->actions().first()->text(), QStringLiteral("&Файл"));
     QVERIFY(file->actions().contains(print));
     QVERIFY(file->actions().contains(preview));
     // No shortcut is taken twice in the window.

@@ -19,12 +19,12 @@
 
 namespace {
 
-const QString kBaseName = QStringLiteral("Corrodat");
+const QString BaseName = QStringLiteral("Corrodat");
 
 help::HelpLocation sourceHelp() {
     help::HelpLocation location;
     location.folder = QStringLiteral(CORRODAT_SOURCE_HELP_DIR);
-    location.indexFile = QDir(location.folder).filePath(kBaseName + QStringLiteral(".lhp"));
+    location.indexFile = QDir(location.folder).filePath(BaseName + QStringLiteral(".lhp"));
     location.found = true;
     location.searched = QStringList{location.folder};
     return location;
@@ -73,7 +73,7 @@ private:
 };
 
 void TestHelpPages::initTestCase() {
-    window_ = std::make_unique<HelpWindow>(kBaseName, op_);
+    window_ = std::make_unique<HelpWindow>(BaseName, op_);
     QVERIFY(window_->loadHelp(sourceHelp()));
     QVERIFY(op_.messages.isEmpty());
 }

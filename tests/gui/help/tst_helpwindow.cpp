@@ -36,12 +36,12 @@
 
 namespace {
 
-const QString kLongTitle =
+const QString LongTitle =
     QStringLiteral("Окно графиков: глубина коррозии, относительный износ и скорость");
 
 // One text as a Markdown page and as a plain page: a heading, a bold word
 // and a link to another page of the folder.
-const QByteArray kMarkedPage = "# Разметка\n\nСмотрите **раздел** [Примечание](note.txt).\n";
+const QByteArray MarkedPage = "# Разметка\n\nСмотрите **раздел** [Примечание](note.txt).\n";
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -61,7 +61,7 @@ struct HelpFolder {
         const QByteArray index =
             "[0] <Главное окно> (main.txt) {1}\n"
             "[3] <" +
-            kLongTitle.toUtf8() +
+            LongTitle.toUtf8() +
             "> (graph.txt) {1}\n"
             "[4] <Примечание> (note.txt) {1}\n"
             "[7] <Карта памяти> (map.txt) {0} !1130? #Courier New$ &255* %14^ @0| ~true`\n"
@@ -80,8 +80,8 @@ struct HelpFolder {
                          "Примечание к записи.\n") &&
                writeFile(QDir(folder).filePath(QStringLiteral("map.txt")),
                          "Карта 500 страниц памяти.\n") &&
-               writeFile(QDir(folder).filePath(QStringLiteral("mark.md")), kMarkedPage) &&
-               writeFile(QDir(folder).filePath(QStringLiteral("mark.txt")), kMarkedPage) &&
+               writeFile(QDir(folder).filePath(QStringLiteral("mark.md")), MarkedPage) &&
+               writeFile(QDir(folder).filePath(QStringLiteral("mark.txt")), MarkedPage) &&
                writeFile(root.filePath(QStringLiteral("outside.txt")), "Чужой текст.\n");
     }
     help::HelpLocation location() const {
@@ -232,7 +232,7 @@ void TestHelpWindow::contentsOpenEntries() {
     for (int i = 0; i < list->count(); ++i)
         shown << list->item(i)->text();
     QCOMPARE(shown,
-             (QStringList{QStringLiteral("Главное окно"), kLongTitle, QStringLiteral("Примечание"),
+             (QStringList{QStringLiteral("Главное окно"), LongTitle, QStringLiteral("Примечание"),
                           QStringLiteral("Чужой файл"), QStringLiteral("Нет страницы")}));
     QVERIFY(w.showTopic(0));
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -255,12 +255,12 @@ void TestHelpWindow::longTitleStrip() {
     QVERIFY(w.showTopic(0));
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QListWidget* list = w.contentsList();
-    QVERIFY(list->fontMetrics().horizontalAdvance(kLongTitle) > list->viewport()->width());
+    QVERIFY(list->fontMetrics().horizontalAdvance(LongTitle) > list->viewport()->width());
 
     const QRect longEntry = list->visualItemRect(list->item(1));
     moveOver(list->viewport(), longEntry.center());
     QVERIFY(w.titleStrip()->isVisible());
-    QCOMPARE(w.titleStrip()->text(), QStringLiteral("  ") + kLongTitle + QStringLiteral("  "));
+    QCOMPARE(w.titleStrip()->text(), QStringLiteral("  ") + LongTitle + QStringLiteral("  "));
     QCOMPARE(list->currentRow(), 1);
     const QPoint entryTop = list->viewport()->mapToGlobal(longEntry.topLeft());
     QCOMPARE(w.titleStrip()->geometry().top(), entryTop.y() + 30);
@@ -344,7 +344,7 @@ void TestHelpWindow::markedPage_data() {
 
     QTest::newRow("markdown page")
         << 11 << QStringLiteral("Разметка\nСмотрите раздел Примечание.") << 1 << true;
-    QTest::newRow("plain page") << 12 << QString::fromUtf8(kMarkedPage) << 0 << false;
+    QTest::newRow("plain page") << 12 << QString::fromUtf8(MarkedPage) << 0 << false;
 }
 
 void TestHelpWindow::markedPage() {
@@ -416,11 +416,11 @@ void TestHelpWindow::outOfRangeFontSize() {
 
 namespace {
 
-const QColor kPictureColour(0x21, 0x97, 0xD3);
+const QColor PictureColour(0x21, 0x97, 0xD3);
 
 [[maybe_unused]] QByteArray picturePng(int width, int height) {
     QImage image(width, height, QImage::Format_Indexed8);
-    image.setColorTable({kPictureColour.rgb()});
+    image.setColorTable({PictureColour.rgb()});
     image.fill(0);
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -478,7 +478,7 @@ QByteArray repeated(const QByteArray& unit, int times) {
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y) == kPictureColour) ++n;
+            if (image.pixelColor(x, y) == PictureColour) ++n;
     return n;
 }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-const QColor kRed(255, 0, 0), kGreen(0, 255, 0), kBlue(0, 0, 255);
+const QColor PureRed(255, 0, 0), PureGreen(0, 255, 0), PureBlue(0, 0, 255);
 
 // Channel of the gradient rule, computed here on its own: trunc(a + (b-a)*w/m).
 // The tiny bias keeps values that are whole numbers in exact arithmetic from
@@ -30,10 +30,10 @@ QColor refMix(const QColor& a, const QColor& b, int w, int m) {
 // Colour along a 3-stop gradient of `length` with first segment length `s`:
 // the first segment covers 0..s, the second s..length-1 (it overwrites s).
 QColor refThreeStop(int length, int s, int offset) {
-    if (offset < s) return refMix(kRed, kGreen, offset, s);
+    if (offset < s) return refMix(PureRed, PureGreen, offset, s);
     int m = length - s - 1;
     if (m == 0) m = 1;
-    return refMix(kGreen, kBlue, offset - s, m);
+    return refMix(PureGreen, PureBlue, offset - s, m);
 }
 
 QImage grabImage(QWidget& w) {
@@ -59,10 +59,10 @@ void sendEnter(QWidget* w) {
 }
 
 void plainLooks(KitButton& b, const QColor& leave, const QColor& enter, const QColor& press) {
-    for (auto [p, c] : {std::pair{b.paramLeave(), leave}, std::pair{b.paramEnter(), enter},
-                        std::pair{b.paramPress(), press}}) {
-        p->setColors(1);
-        p->setColor1(c);
+    for (auto [p, c] : {std::pair{b.normalLook(), leave}, std::pair{b.mouseOverLook(), enter},
+                        std::pair{b.pressedLook(), press}}) {
+        p->setColours(1);
+        p->setColour(1, c);
         p->setBevelWidth(0);
     }
 }
@@ -72,8 +72,8 @@ void plainLooks(KitButton& b, const QColor& leave, const QColor& enter, const QC
 class TestWidgets : public QObject {
     Q_OBJECT
 private slots:
-    void colorRef_data();
-    void colorRef();
+    void bgrConversion_data();
+    void bgrConversion();
     void gradientPixels_data();
     void gradientPixels();
     void gradientOnPanel();
@@ -101,20 +101,20 @@ private slots:
     void screenshot();
 };
 
-void TestWidgets::colorRef_data() {
+void TestWidgets::bgrConversion_data() {
     QTest::addColumn<quint32>("bgr");
-    QTest::addColumn<QColor>("color");
+    QTest::addColumn<QColor>("colour");
     QTest::newRow("red in low byte") << quint32(0x0000FF) << QColor(255, 0, 0);
     QTest::newRow("blue in third byte") << quint32(0xFF0000) << QColor(0, 0, 255);
     QTest::newRow("message kind 0") << quint32(0xFBFAC6) << QColor(0xC6, 0xFA, 0xFB);
     QTest::newRow("top byte ignored") << quint32(0x7F102030) << QColor(0x30, 0x20, 0x10);
 }
 
-void TestWidgets::colorRef() {
+void TestWidgets::bgrConversion() {
     QFETCH(quint32, bgr);
-    QFETCH(QColor, color);
-    QCOMPARE(colorFromBgr(bgr), color);
-    QCOMPARE(bgrFromColor(color), bgr & 0xFFFFFF);
+    QFETCH(QColor, colour);
+    QCOMPARE(colourFromBgr(bgr), colour);
+    QCOMPARE(bgrFromColour(colour), bgr & 0xFFFFFF);
 }
 
 void TestWidgets::gradientPixels_data() {
@@ -137,7 +137,7 @@ void TestWidgets::gradientPixels() {
     img.fill(Qt::magenta);
     {
         QPainter p(&img);
-        gradientFill(p, img.rect(), horizontal, {kRed, kGreen, kBlue});
+        gradientFill(p, img.rect(), horizontal, {PureRed, PureGreen, PureBlue});
     }
     for (int i = 0; i < length; ++i) {
         const QColor expected = refThreeStop(length, segment, i);
@@ -151,9 +151,9 @@ void TestWidgets::gradientPixels() {
     }
     // The stops themselves: start, the shared line, end.
     const auto at = [&](int i) { return img.pixelColor(horizontal ? QPoint(i, 0) : QPoint(0, i)); };
-    QCOMPARE(at(0), kRed);
-    QCOMPARE(at(segment), kGreen);
-    QCOMPARE(at(length - 1), kBlue);
+    QCOMPARE(at(0), PureRed);
+    QCOMPARE(at(segment), PureGreen);
+    QCOMPARE(at(length - 1), PureBlue);
 }
 
 void TestWidgets::gradientOnPanel() {
@@ -162,20 +162,20 @@ void TestWidgets::gradientOnPanel() {
     panel.resize(104, 24);
     panel.setPen(QPen(Qt::NoPen));
     panel.setCaption(QStringLiteral(" "));
-    panel.setGradHor(true);
-    panel.setColors(3);
-    panel.setColorGrad(1, kRed);
-    panel.setColorGrad(2, kGreen);
-    panel.setColorGrad(3, kBlue);
+    panel.setHorizontalGradient(true);
+    panel.setColours(3);
+    panel.setColourGrad(1, PureRed);
+    panel.setColourGrad(2, PureGreen);
+    panel.setColourGrad(3, PureBlue);
     const QImage img = grabImage(panel);
     QCOMPARE(img.size(), QSize(104, 24));
-    QCOMPARE(img.pixelColor(0, 12), kRed);
+    QCOMPARE(img.pixelColor(0, 12), PureRed);
     QCOMPARE(img.pixelColor(26, 12), QColor(127, 127, 0)); // 255 * (1 - 26/52), truncated
-    QCOMPARE(img.pixelColor(51, 12), refMix(kRed, kGreen, 51, 52));
-    QCOMPARE(img.pixelColor(52, 12), kGreen);
-    QCOMPARE(img.pixelColor(53, 12), refMix(kGreen, kBlue, 1, 51));
-    QCOMPARE(img.pixelColor(78, 12), refMix(kGreen, kBlue, 26, 51));
-    QCOMPARE(img.pixelColor(103, 12), kBlue);
+    QCOMPARE(img.pixelColor(51, 12), refMix(PureRed, PureGreen, 51, 52));
+    QCOMPARE(img.pixelColor(52, 12), PureGreen);
+    QCOMPARE(img.pixelColor(53, 12), refMix(PureGreen, PureBlue, 1, 51));
+    QCOMPARE(img.pixelColor(78, 12), refMix(PureGreen, PureBlue, 26, 51));
+    QCOMPARE(img.pixelColor(103, 12), PureBlue);
     QCOMPARE(img.pixelColor(78, 0), img.pixelColor(78, 23)); // one colour per column
 }
 
@@ -189,9 +189,9 @@ void TestWidgets::gradientNeedsTwoStops() {
     QFETCH(int, stops);
     QImage img(10, 10, QImage::Format_RGB32);
     QPainter p(&img);
-    const std::vector<QColor> colors(size_t(stops), kRed);
+    const std::vector<QColor> colours(size_t(stops), PureRed);
     try {
-        gradientFill(p, img.rect(), true, colors);
+        gradientFill(p, img.rect(), true, colours);
         QFAIL("no error raised");
     } catch (const std::runtime_error& e) {
         QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Ошибка смешения цветов."));
@@ -205,17 +205,17 @@ void TestWidgets::gradientStaysInsideRect() {
     img.fill(Qt::magenta);
     {
         QPainter p(&img);
-        gradientFill(p, QRect(2, 0, 6, 4), true, {kRed, kGreen, kBlue, kRed});
+        gradientFill(p, QRect(2, 0, 6, 4), true, {PureRed, PureGreen, PureBlue, PureRed});
     }
     for (int x : {0, 1, 8, 9, 10, 11})
         QCOMPARE(img.pixelColor(x, 1), QColor(Qt::magenta));
-    QCOMPARE(img.pixelColor(2, 1), kRed);
-    QCOMPARE(img.pixelColor(4, 1), kGreen);
-    QCOMPARE(img.pixelColor(6, 1), kBlue);
+    QCOMPARE(img.pixelColor(2, 1), PureRed);
+    QCOMPARE(img.pixelColor(4, 1), PureGreen);
+    QCOMPARE(img.pixelColor(6, 1), PureBlue);
 }
 
 void TestWidgets::plainFillOutOfRange_data() {
-    QTest::addColumn<int>("colors");
+    QTest::addColumn<int>("colours");
     QTest::addColumn<bool>("plain");
     QTest::newRow("0") << 0 << true;
     QTest::newRow("1") << 1 << true;
@@ -225,26 +225,26 @@ void TestWidgets::plainFillOutOfRange_data() {
 }
 
 void TestWidgets::plainFillOutOfRange() {
-    QFETCH(int, colors);
+    QFETCH(int, colours);
     QFETCH(bool, plain);
     const QColor c1(10, 120, 200);
 
     GradientLabel strip;
     strip.setPen(QPen(Qt::NoPen));
     strip.setCaption(QStringLiteral(" "));
-    strip.setColors(colors);
-    strip.setColorGrad(1, c1);
+    strip.setColours(colours);
+    strip.setColourGrad(1, c1);
 
     GradientButton panel;
     panel.setText(QStringLiteral(" "));
-    panel.paramLeave()->setBevelWidth(0);
-    panel.paramLeave()->setColors(colors);
-    panel.paramLeave()->setColor1(c1);
+    panel.normalLook()->setBevelWidth(0);
+    panel.normalLook()->setColours(colours);
+    panel.normalLook()->setColour(1, c1);
 
     GradientProgressBar bar;
     bar.setPosition(100);
-    bar.gradient()->setColors(colors);
-    bar.gradient()->setColor(1, c1);
+    bar.gradient()->setColours(colours);
+    bar.gradient()->setColour(1, c1);
 
     for (QWidget* w : {static_cast<QWidget*>(&strip), static_cast<QWidget*>(&panel)}) {
         const QImage img = grabImage(*w);
@@ -265,10 +265,10 @@ void TestWidgets::plainFillOutOfRange() {
 void TestWidgets::runtimeRecolour() {
     GradientButton panel;
     panel.setPanelMode(PanelMode::Panel);
-    plainLooks(panel, kRed, kGreen, kBlue);
-    QCOMPARE(grabImage(panel).pixelColor(50, 12), kRed);
-    panel.paramLeave()->setColor1(kGreen);
-    QCOMPARE(grabImage(panel).pixelColor(50, 12), kGreen);
+    plainLooks(panel, PureRed, PureGreen, PureBlue);
+    QCOMPARE(grabImage(panel).pixelColor(50, 12), PureRed);
+    panel.normalLook()->setColour(1, PureGreen);
+    QCOMPARE(grabImage(panel).pixelColor(50, 12), PureGreen);
 }
 
 void TestWidgets::defaults() {
@@ -278,17 +278,17 @@ void TestWidgets::defaults() {
     QCOMPARE(int(panel.radius()), 0);
     QCOMPARE(panel.panelMode(), PanelMode::Button);
     QCOMPARE(panel.focusPolicy(), Qt::StrongFocus);
-    QCOMPARE(bgrFromColor(panel.paramLeave()->bevelColor()), 0xFF0000u);
-    QCOMPARE(bgrFromColor(panel.paramLeave()->color1()), 0x808080u);
-    QCOMPARE(bgrFromColor(panel.paramLeave()->color2()), 0xFFFFFFu);
-    QCOMPARE(bgrFromColor(panel.paramLeave()->color6()), 0x808080u);
-    QCOMPARE(bgrFromColor(panel.paramEnter()->bevelColor()), 0xFF00FFu);
-    QCOMPARE(bgrFromColor(panel.paramEnter()->color1()), 0xFFFFFFu);
-    QCOMPARE(bgrFromColor(panel.paramPress()->color1()), 0x0000FFu);
-    QCOMPARE(bgrFromColor(panel.paramPress()->color2()), 0x808080u);
-    QCOMPARE(panel.paramLeave()->colors(), 3);
-    QCOMPARE(panel.paramLeave()->gradHor(), false);
-    QCOMPARE(panel.paramLeave()->font().pointSize(), 8);
+    QCOMPARE(bgrFromColour(panel.normalLook()->bevelColour()), 0xFF0000u);
+    QCOMPARE(bgrFromColour(panel.normalLook()->colour(1)), 0x808080u);
+    QCOMPARE(bgrFromColour(panel.normalLook()->colour(2)), 0xFFFFFFu);
+    QCOMPARE(bgrFromColour(panel.normalLook()->colour(6)), 0x808080u);
+    QCOMPARE(bgrFromColour(panel.mouseOverLook()->bevelColour()), 0xFF00FFu);
+    QCOMPARE(bgrFromColour(panel.mouseOverLook()->colour(1)), 0xFFFFFFu);
+    QCOMPARE(bgrFromColour(panel.pressedLook()->colour(1)), 0x0000FFu);
+    QCOMPARE(bgrFromColour(panel.pressedLook()->colour(2)), 0x808080u);
+    QCOMPARE(panel.normalLook()->colours(), 3);
+    QCOMPARE(panel.normalLook()->horizontalGradient(), false);
+    QCOMPARE(panel.normalLook()->font().pointSize(), 8);
 
     panel.setObjectName(QStringLiteral("saveButton"));
     QCOMPARE(panel.displayText(), QStringLiteral("saveButton"));
@@ -297,9 +297,9 @@ void TestWidgets::defaults() {
 
     GradientLabel strip;
     QCOMPARE(strip.size(), QSize(104, 24));
-    QCOMPARE(strip.aligment(), paCenter);
-    QCOMPARE(strip.colors(), 3);
-    QCOMPARE(bgrFromColor(strip.pen().color()), 0xFF0000u);
+    QCOMPARE(strip.alignment(), PanelAlignment::Center);
+    QCOMPARE(strip.colours(), 3);
+    QCOMPARE(bgrFromColour(strip.pen().color()), 0xFF0000u);
     QCOMPARE(strip.pen().width(), 1);
 
     GradientProgressBar bar;
@@ -307,8 +307,8 @@ void TestWidgets::defaults() {
     QCOMPARE(bar.maximum(), 100u);
     QCOMPARE(bar.minimum(), 0u);
     QCOMPARE(bar.margin(), 5);
-    QCOMPARE(bgrFromColor(bar.brushBackground().color()), 0xC0C0C0u);
-    QCOMPARE(bgrFromColor(bar.brushGradient().color()), 0xFFFFFFu);
+    QCOMPARE(bgrFromColour(bar.brushBackground().color()), 0xC0C0C0u);
+    QCOMPARE(bgrFromColour(bar.brushGradient().color()), 0xFFFFFFu);
 }
 
 void TestWidgets::panelModeKeepsLook() {
@@ -319,13 +319,15 @@ void TestWidgets::panelModeKeepsLook() {
         panel.setPanelMode(mode);
         panel.setDelayPress(1);
         panel.setText(QStringLiteral(" "));
-        plainLooks(panel, kRed, kGreen, kBlue);
+        plainLooks(panel, PureRed, PureGreen, PureBlue);
         QSignalSpy clicks(&panel, &GradientButton::clicked);
 
         sendEnter(&panel);
-        QCOMPARE(grabImage(panel).pixelColor(50, 12), mode == PanelMode::Panel ? kRed : kGreen);
+        QCOMPARE(grabImage(panel).pixelColor(50, 12),
+                 mode == PanelMode::Panel ? PureRed : PureGreen);
         QTest::mousePress(&panel, Qt::LeftButton, {}, QPoint(50, 12));
-        QCOMPARE(grabImage(panel).pixelColor(50, 12), mode == PanelMode::Panel ? kRed : kBlue);
+        QCOMPARE(grabImage(panel).pixelColor(50, 12),
+                 mode == PanelMode::Panel ? PureRed : PureBlue);
         QTest::mouseRelease(&panel, Qt::LeftButton, {}, QPoint(50, 12));
         if (mode == PanelMode::Button) {
             QVERIFY(clicks.wait(5000));
@@ -341,7 +343,7 @@ void TestWidgets::panelModeKeepsLook() {
 void TestWidgets::buttonShowsPressedLookThenClicks() {
     GradientButton panel;
     panel.setDelayPress(40);
-    plainLooks(panel, kRed, kGreen, kBlue);
+    plainLooks(panel, PureRed, PureGreen, PureBlue);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     QSignalSpy clicks(&panel, &GradientButton::clicked);
@@ -351,7 +353,7 @@ void TestWidgets::buttonShowsPressedLookThenClicks() {
     QTest::mousePress(&panel, Qt::LeftButton, {}, QPoint(50, 12));
     // The pressed look is up and the click is still to come.
     QCOMPARE(panel.state(), KitButton::Pressed);
-    QCOMPARE(grabImage(panel).pixelColor(50, 12), kBlue);
+    QCOMPARE(grabImage(panel).pixelColor(50, 12), PureBlue);
     QCOMPARE(clicks.count(), 0);
     QTest::mouseRelease(&panel, Qt::LeftButton, {}, QPoint(50, 12));
     // A second press during the pause is not a second click.
@@ -412,10 +414,10 @@ void TestWidgets::disabledTextIsGrey() {
     GradientButton panel;
     panel.resize(104, 40);
     plainLooks(panel, Qt::white, Qt::white, Qt::white);
-    QFont f = panel.paramLeave()->font();
+    QFont f = panel.normalLook()->font();
     f.setPixelSize(30);
     f.setBold(true);
-    panel.paramLeave()->setFont(f);
+    panel.normalLook()->setFont(f);
     panel.setText(QStringLiteral("HH"));
     const auto darkest = [&panel] {
         const QImage img = grabImage(panel);
@@ -439,17 +441,17 @@ void TestWidgets::disabledTextIsGrey() {
 void TestWidgets::paintBoxRoundedFrame() {
     PaintedButton box;
     box.setCaption(QStringLiteral(" "));
-    plainLooks(box, kRed, kGreen, kGreen);
-    box.paramLeave()->setBevelWidth(2);
-    box.paramLeave()->setBevelColor(kBlue);
+    plainLooks(box, PureRed, PureGreen, PureGreen);
+    box.normalLook()->setBevelWidth(2);
+    box.normalLook()->setBevelColour(PureBlue);
     QCOMPARE(box.focusPolicy(), Qt::NoFocus);
-    QCOMPARE(grabImage(box).pixelColor(0, 0), kBlue);
-    QCOMPARE(grabImage(box).pixelColor(50, 1), kBlue);
+    QCOMPARE(grabImage(box).pixelColor(0, 0), PureBlue);
+    QCOMPARE(grabImage(box).pixelColor(50, 1), PureBlue);
     box.setRadius(8);
     const QImage img = grabImage(box);
-    QCOMPARE(img.pixelColor(0, 0), kRed); // the corner is cut off
-    QCOMPARE(img.pixelColor(50, 1), kBlue);
-    QCOMPARE(img.pixelColor(50, 12), kRed);
+    QCOMPARE(img.pixelColor(0, 0), PureRed); // the corner is cut off
+    QCOMPARE(img.pixelColor(50, 1), PureBlue);
+    QCOMPARE(img.pixelColor(50, 12), PureRed);
 
     QSignalSpy clicks(&box, &PaintedButton::clicked);
     box.setDelayPress(1);
@@ -527,15 +529,15 @@ void TestWidgets::panelElidesLongCaption() {
 
 void TestWidgets::progressClampsAndFills() {
     GradientProgressBar bar;
-    bar.gradient()->setColors(1);
-    bar.gradient()->setColor(1, kRed);
+    bar.gradient()->setColours(1);
+    bar.gradient()->setColour(1, PureRed);
     bar.setMaximum(32767);
     bar.setPosition(40000);
     QCOMPARE(bar.position(), 32767u);
     QCOMPARE(bar.barEnd(), 251);
     const QImage img = grabImage(bar);
     for (int x = 5; x < 251; ++x)
-        QCOMPARE(img.pixelColor(x, 12), kRed);
+        QCOMPARE(img.pixelColor(x, 12), PureRed);
     QCOMPARE(img.pixelColor(251, 12), QColor(0xC0, 0xC0, 0xC0));
     QCOMPARE(img.pixelColor(100, 4), QColor(0xC0, 0xC0, 0xC0));
 
@@ -565,14 +567,14 @@ void TestWidgets::progressBarEnd() {
     QFETCH(quint32, position);
     QFETCH(int, end);
     GradientProgressBar bar;
-    bar.gradient()->setColors(1);
-    bar.gradient()->setColor(1, kRed);
+    bar.gradient()->setColours(1);
+    bar.gradient()->setColour(1, PureRed);
     bar.setMaximum(max);
     bar.setPosition(position);
     QCOMPARE(bar.barEnd(), end);
     const QImage img = grabImage(bar);
     for (int x = 5; x < 251; ++x)
-        QCOMPARE(img.pixelColor(x, 12), x < end ? kRed : QColor(Qt::white));
+        QCOMPARE(img.pixelColor(x, 12), x < end ? PureRed : QColor(Qt::white));
 }
 
 void TestWidgets::progressRepaintsOnlyOnChange() {
@@ -612,11 +614,11 @@ void TestWidgets::screenshot() {
     GradientLabel strip(&sheet);
     strip.resize(300, 24);
     strip.move(8, 72);
-    strip.setAligment(paLeft);
+    strip.setAlignment(PanelAlignment::Left);
     strip.setCaption(QStringLiteral("COM3: анализатор найден"));
     GradientProgressBar bar(&sheet);
     bar.move(8, 104);
-    bar.gradient()->setColor(2, Qt::red);
+    bar.gradient()->setColour(2, Qt::red);
     bar.setVisibleText(true);
     bar.setOutTextAsPosition(true);
     bar.setPosition(60);

@@ -94,12 +94,12 @@ void TestIndicatorPageWindow::readFillsThePanels() {
     QCOMPARE(shownElements(w),
              (QStringList{"1  1/03/2012", "2  1/04/2012", "3 Целый", "4 Целый", "5 Целый"}));
     // Corroded elements red-white-red, intact ones green-white-green.
-    const KitParameters* corroded = w.elementPanels[1]->paramLeave();
-    QCOMPARE(corroded->color1(), Red);
-    QCOMPARE(corroded->color2(), QColor(255, 255, 255));
-    QCOMPARE(corroded->color3(), Red);
-    QCOMPARE(w.elementPanels[2]->paramLeave()->color1(), Green);
-    QCOMPARE(w.elementPanels[2]->paramLeave()->color3(), Green);
+    const KitParameters* corroded = w.elementPanels[1]->normalLook();
+    QCOMPARE(corroded->colour(1), Red);
+    QCOMPARE(corroded->colour(2), QColor(255, 255, 255));
+    QCOMPARE(corroded->colour(3), Red);
+    QCOMPARE(w.elementPanels[2]->normalLook()->colour(1), Green);
+    QCOMPARE(w.elementPanels[2]->normalLook()->colour(3), Green);
     // The picture shows the colours: just inside the frame, at the top
     // where the gradient starts, panel 1 is red and panel 3 green.
     const QImage shot = w.grab().toImage();
@@ -140,7 +140,7 @@ void TestIndicatorPageWindow::emptyPageKeepsThePanels() {
     w.readPage();
     QCOMPARE(rig.op.texts(), QStringList{QStringLiteral("Пустая запись.")});
     QCOMPARE(w.numberPanel->text(), QStringLiteral("Номер: 4242"));
-    QCOMPARE(w.elementPanels[0]->paramLeave()->color1(), Red);
+    QCOMPARE(w.elementPanels[0]->normalLook()->colour(1), Red);
     QCOMPARE(w.pageField(), QStringLiteral("6"));
 }
 

@@ -232,7 +232,7 @@ void TestServicingDeviceDialog::mainWindowKeepsTheDialog() {
     QVERIFY(showOnDemoPort(w));
     QAction* item = w.actions.servicingDeviceConfiguration;
     QVERIFY(item->isEnabled());
-    QCOMPARE(item->text(), QStringLiteral("Режим конфигурирования ОРЛИМ"));
+    QCOMPARE(item->text(), QStringLiteral("Р&ежим конфигурирования ОРЛИМ"));
     DialogAnswers answers;
     answers.start();
 

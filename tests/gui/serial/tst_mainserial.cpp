@@ -127,7 +127,12 @@ void TestMainSerial::lastPortGoesToSettings_data() {
     QTest::addColumn<int>("comNumber");
     QTest::addColumn<QString>("portPath");
     QTest::newRow("COM7") << "COM7" << 7 << "";
+#ifdef Q_OS_WIN
+    // Windows keeps COM numbers only: a path is not stored.
+    QTest::newRow("device path") << "/dev/ttyUSB1" << 4 << "";
+#else
     QTest::newRow("device path") << "/dev/ttyUSB1" << 4 << "/dev/ttyUSB1";
+#endif
 }
 
 void TestMainSerial::lastPortGoesToSettings() {
@@ -163,7 +168,11 @@ void TestMainSerial::lastPortFromSettingsFile() {
     saved.oldProtocol = true;
     QVERIFY(saveSettings(state_->paths.settingsFileName, saved));
     MainWindow w(*state_, CommandLine{});
+#ifdef Q_OS_WIN
+    QCOMPARE(w.exchange().lastPort(), QStringLiteral("COM3")); // PORTPATH is Linux's
+#else
     QCOMPARE(w.exchange().lastPort(), QStringLiteral("/dev/ttyACM0"));
+#endif
     QVERIFY(w.exchange().oldProtocol());
 }
 
