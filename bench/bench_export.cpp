@@ -6,7 +6,8 @@
 // size: of the XML write (the workbook made already) and of the whole
 // command, each the highest over the runs, by two methods (heappeak.h): the
 // heap counted by the program's own allocator wrappers, and the growth of
-// the resident set's high-water mark.
+// the resident set's high-water mark. Then the same command for the .xlsx
+// workbook and for CSV, each against the XML export's median.
 //
 //   bench_export [runs] [keep.xml]   (default 21 runs; keep.xml: copy of the last file)
 
@@ -15,6 +16,7 @@
 #include "operator.h"
 #include "recordbuilder.h"
 #include "reports/exceltable.h"
+#include "reports/tableexport.h"
 #include "scriptedoperator.h"
 #include "state/appstate.h"
 
@@ -122,5 +124,28 @@ int main(int argc, char** argv) {
     };
     line("the XML write", saveHeap, saveResident);
     line("the whole export", wholeHeap, wholeResident);
+
+    const std::pair<reports::ExportFormat, const char*> others[] = {
+        {reports::ExportFormat::Xlsx, "xlsx"}, {reports::ExportFormat::Csv, "csv"}};
+    for (const auto& [format, name] : others) {
+        const QString other = QDir(dir.path()).filePath(QStringLiteral("table.") + name);
+        std::vector<double> times;
+        for (int i = 0; i < runs; ++i) {
+            ScriptedOperator op;
+            t.start();
+            const reports::ExportResult result =
+                reports::exportTableAs(state, order, other, {format}, op, today);
+            times.push_back(t.nsecsElapsed() / 1e6);
+            if (result != reports::ExportResult::Saved || op.messages.size() != 1) {
+                std::fprintf(stderr, "%s export failed: %s\n", name,
+                             qPrintable(op.texts().join(QLatin1Char('\n'))));
+                return 1;
+            }
+        }
+        std::printf("%s export of %d records, %d runs: median %.1f ms (%.2f x the XML export), "
+                    "file %lld bytes\n",
+                    name, reports::LastTableRow, runs, median(times), median(times) / median(whole),
+                    QFileInfo(other).size());
+    }
     return 0;
 }

@@ -186,7 +186,9 @@ set(CORRODAT_DEB_QT_PACKAGES
     libqt6gui6
     libqt6widgets6
     libqt6serialport6
-    libqt6printsupport6)
+    libqt6printsupport6
+    # not Qt, but linked alike: the .xlsx export's writer
+    libxlsxwriter4)
 set(CORRODAT_DEB_QT_LOADED_PACKAGES qt6-qpa-plugins)
 
 # Debian 13 and later renamed some of them with a "t64" suffix (64-bit

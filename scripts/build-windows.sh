@@ -46,7 +46,7 @@ if [ -z "$toolchains" ] || [ ! -f "$qt_archive" ] || [ ! -f "$toolchains/mingw-x
 fi
 
 bash scripts/deps.sh g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev \
-  binutils-mingw-w64-x86-64 qt6-base-dev-tools wine64 nsis
+  binutils-mingw-w64-x86-64 qt6-base-dev-tools wine64 nsis libz-mingw-w64-dev
 
 # Unpacked once per archive: the stamp holds the archive's size and time.
 tool=$dir/toolchain
@@ -65,10 +65,43 @@ mkdir -p "$tool/qt6/translations"
 cp /usr/share/qt6/translations/qtbase_ru.qm /usr/share/qt6/translations/qtserialport_ru.qm \
    "$tool/qt6/translations/"
 
+# libxlsxwriter for the .xlsx export: Debian's source package of the version
+# the Linux build uses, built once with the same cross compiler against
+# libz-mingw-w64-dev (a static library, about 10 s; the programs link zlib
+# statically too), with its locale-free number writer. The source comes
+# through a deb-src list of this script's own, so the system's apt
+# configuration is left as it is.
+xlsx=$tool/xlsxwriter
+xlsx_version=$(dpkg-query -W -f='${source:Version}' libxlsxwriter-dev 2>/dev/null || true)
+if [ ! -f "$xlsx/lib/libxlsxwriter.a" ] || [ "$(cat "$xlsx/.version" 2>/dev/null)" != "$xlsx_version" ]; then
+  echo "Building libxlsxwriter ${xlsx_version:-(newest)} for Windows into $xlsx"
+  src=$tool/xlsxwriter-src
+  rm -rf "$src" "$xlsx"
+  mkdir -p "$src/lists/partial" "$src/cache/archives/partial" "$src/sources"
+  sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -1 >"$src/uri"
+  uri=$(cat "$src/uri"); uri=${uri:-http://deb.debian.org/debian}
+  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    "$uri" "$codename" >"$src/sources/src.sources"
+  apt_opts=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$src/sources"
+            -o Dir::State::Lists="$src/lists" -o Dir::Cache="$src/cache")
+  apt-get "${apt_opts[@]}" update -qq
+  (cd "$src" && apt-get "${apt_opts[@]}" source --download-only -qq \
+     "libxlsxwriter${xlsx_version:+=${xlsx_version}}")
+  tar -C "$src" -xzf "$src"/libxlsxwriter_*.orig.tar.gz
+  cmake -S "$(ls -d "$src"/libxlsxwriter-*/ | head -1)" -B "$src/build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$tool/mingw-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DBUILD_SHARED_LIBS=OFF -DUSE_DTOA_LIBRARY=ON -DCMAKE_INSTALL_PREFIX="$xlsx" >/dev/null
+  cmake --build "$src/build" -j"$jobs" >/dev/null
+  cmake --install "$src/build" >/dev/null
+  echo "$xlsx_version" >"$xlsx/.version"
+  rm -rf "$src"
+fi
+
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$tool/mingw-x86_64.cmake" \
+  -DCMAKE_TOOLCHAIN_FILE="$tool/mingw-x86_64.cmake" -DCORRODAT_XLSXWRITER_PREFIX="$xlsx" \
   -DCORRODAT_QT_RECIPE="$toolchains/build-qt-mingw.sh" \
   "${launcher[@]}" "$@" >/dev/null
 cmake --build "$dir" -j"$jobs"

@@ -5,7 +5,7 @@
 set -euo pipefail
 pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libgl-dev
       qt6-image-formats-plugins qt6-translations-l10n fonts-dejavu-core
-      groff-base man-db
+      groff-base man-db libxlsxwriter-dev zlib1g-dev
       lintian appstream devscripts desktop-file-utils)
 pkgs+=("$@")
 missing=()

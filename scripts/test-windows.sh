@@ -116,6 +116,16 @@ run_linux "$L" export "$L/out.xml" --today 2024-06-01
 run_windows "$W" export "$(winpath "$W/out.xml")" --today 2024-06-01
 compare "export" "$L" "$W"
 same_file "export: out.xml" "$L/out.xml" "$W/out.xml"
+# CSV byte for byte; the .xlsx workbook (its package holds the time it was
+# made) as a whole zip package with the sheet, to a path with Cyrillic.
+run_linux "$L" export "$L/out.csv" --today 2024-06-01
+run_windows "$W" export "$(winpath "$W/out.csv")" --today 2024-06-01
+compare "export .csv" "$L" "$W"
+same_file "export: out.csv" "$L/out.csv" "$W/out.csv"
+run_windows "$W" export "$(winpath "$W/Отчёт.xlsx")" --today 2024-06-01
+[ "$(cat "$work/w.rc")" = 0 ] || fail "export Отчёт.xlsx: $(cat "$work/w.err")"
+python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); sys.exit(z.testzip() is not None or "xl/worksheets/sheet1.xml" not in z.namelist())' \
+  "$W/Отчёт.xlsx" || fail "export Отчёт.xlsx: not a whole workbook"
 # The program's own files are refused under another spelling of their name.
 run_windows "$W" export "$(winpath "$W")\\CORRODAT.FBD"
 [ "$(cat "$work/w.rc")" = 1 ] || fail "export over Corrodat.Fbd (other case) was not refused"

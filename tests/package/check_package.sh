@@ -67,7 +67,7 @@ names() { echo "$1" | tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/^ +//; s/ +$//' | g
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for want in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 \
-            libqt6printsupport6 qt6-qpa-plugins; do
+            libqt6printsupport6 qt6-qpa-plugins libxlsxwriter4; do
   count=$(names "$depends" | grep -Ec "^${want}(t64)?\$")
   [ "$count" -eq 1 ] || fail "Depends names $want $count times"
 done

@@ -1,6 +1,8 @@
 #include "cliargs.h"
 
 #include "analyzer/pages.h"
+#include "reports/tableexport.h"
+#include "reports/tableexport.h"
 
 #include <QRegularExpression>
 #include <QtGlobal>
@@ -357,6 +359,24 @@ const Option format{"--format", true, [](CliOptions& o, const QString& v) {
                             return QString();
                         return QStringLiteral("--format takes ASCII or RTU, not \"%1\"").arg(v);
                     }};
+
+// export --format xml|xlsx|csv and --separator C (one character, or tab).
+const Option exportFormat{"--format", true, [](CliOptions& o, const QString& v) {
+                              o.exportFormat = v;
+                              if (reports::exportFormatFromName(v)) return QString();
+                              return QStringLiteral("--format takes xml, xlsx or csv, not \"%1\"")
+                                  .arg(v);
+                          }};
+
+const Option separator{
+    "--separator", true, [](CliOptions& o, const QString& v) {
+        o.separator = v == QLatin1String("tab") ? QStringLiteral("\t") : v;
+        if (o.separator.size() == 1 && reports::usableCsvSeparator(o.separator.at(0)))
+            return QString();
+        return QStringLiteral("--separator takes one character other than a quote or a "
+                              "line break, or tab, not \"%1\"")
+            .arg(v);
+    }};
 
 const Option id{"--id", true, [](CliOptions& o, const QString& v) {
                     return programField(&o.program.id, v, "--id");

@@ -61,6 +61,8 @@ struct CliOptions {
     QDate today;                           // figures, export: --today (invalid: the system's date)
     uint32_t id = 0;                       // figures: ID
     QString file;                          // export: FILE; image: --out FILE
+    QString exportFormat; // export: --format xml|xlsx|csv (empty: by FILE's extension)
+    QString separator;    // export: --separator C, the CSV fields' (empty: ";")
     Outdated outdated = Outdated::Keep;    // download: --outdated
 
     // chart: --kind (chart also takes ID, --virtual, --today and --json)
@@ -162,6 +164,7 @@ struct CommandEntry {
 namespace opt {
 extern const Option json, virtualCalc, today, outdated, kind, out, decimal, image, yes;
 extern const Option address, speed, format;         // servicing write
+extern const Option exportFormat, separator;        // export
 extern const Option id, count, thickness, monolith; // indicator program
 } // namespace opt
 

@@ -22,13 +22,13 @@
 #include "link/portaccess.h"
 #include "programming/pageview.h"
 #include "reports/exceltable.h"
+#include "reports/tableexport.h"
 #include "session/analyzerconnection.h"
 #include "session/dbfiles.h"
 #include "state/accesscode.h"
 #include "state/appstate.h"
 #include "state/settings.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -492,29 +492,40 @@ bool isStandardOutput(const QString& fileName) {
     return fileName == QLatin1String("-");
 }
 
-// The spreadsheet on standard output: the same document the menu command
-// saves; a failed write is found when standard output is flushed.
-int exportToStandardOutput(Session& s) {
+// The format the export writes: --format, or else by the file's extension
+// (anything but .xlsx and .csv, and standard output, the XML workbook).
+reports::ExportOptions exportOptions(const CliOptions& o) {
+    reports::ExportOptions options;
+    if (const auto named = reports::exportFormatFromName(o.exportFormat))
+        options.format = *named;
+    else if (!isStandardOutput(o.file))
+        options.format = reports::exportFormatForFile(o.file);
+    if (!o.separator.isEmpty()) options.separator = o.separator.at(0);
+    return options;
+}
+
+// The table on standard output: the same document the export saves; a
+// failed write is found when standard output is flushed.
+int exportToStandardOutput(Session& s, const reports::ExportOptions& options) {
     if (!reports::canExportTable(s.state.db, s.op)) return 1;
-    const xmlss::Workbook book = reports::buildTableWorkbook(
-        s.state.db, reports::tableOrder(s.state.table), s.today(), s.op);
     QByteArray document;
-    QBuffer buffer(&document);
-    buffer.open(QIODevice::WriteOnly);
-    if (!book.write(buffer)) {
-        s.op.error(CliOperator::lineText(
-            QStringLiteral("Не удалось сохранить таблицу.$Причина: ошибка записи")));
+    QString reason;
+    if (!reports::buildTableDocument(s.state.db, reports::tableOrder(s.state.table), options,
+                                     s.today(), s.op, &document, &reason)) {
+        s.op.error(CliOperator::lineText(QStringLiteral("Не удалось сохранить таблицу.$Причина: ") +
+                                         reason));
         return 1;
     }
-    buffer.close();
     writeOut(document);
     return 0;
 }
 
 int runExport(Session& s) {
+    const reports::ExportOptions options = exportOptions(s.o);
     if (!s.loadDatabase()) return 1;
-    if (isStandardOutput(s.o.file)) return exportToStandardOutput(s);
-    return reports::exportTable(s.state, s.o.file, s.op, s.today()) == reports::ExportResult::Saved
+    if (isStandardOutput(s.o.file)) return exportToStandardOutput(s, options);
+    return reports::exportTableAs(s.state, s.o.file, options, s.op, s.today()) ==
+                   reports::ExportResult::Saved
                ? 0
                : 1;
 }
@@ -1095,16 +1106,25 @@ const QList<CommandEntry>& commandTable() {
          D::Database,
          runChart},
         {"export",
-         "  export FILE.xml [--today YYYY-MM-DD]\n"
-         "                            the spreadsheet of Corrodat.Fbd, as the menu\n"
-         "                            command writes it; --today (2000..2255) stands for\n"
-         "                            the computer's date here and in figures and chart\n",
-         {{&opt::today}},
+         "  export FILE.xml|FILE.xlsx|FILE.csv [--format xml|xlsx|csv] [--separator C]\n"
+         "         [--today YYYY-MM-DD]\n"
+         "                            the spreadsheet of Corrodat.Fbd: the Excel 2003 XML\n"
+         "                            workbook the menu command writes, an .xlsx workbook\n"
+         "                            with numbers and dates, or CSV (UTF-8, \";\" or\n"
+         "                            --separator); the format follows the extension,\n"
+         "                            --format overrides it; --today (2000..2255) stands\n"
+         "                            for the computer's date here and in figures and chart\n",
+         {{&opt::exportFormat}, {&opt::separator}, {&opt::today}},
          {{argument::file}},
          PlainArguments,
          [](const CliOptions& o) {
              // Left out or empty: no file named.
-             return o.file.isEmpty() ? QStringLiteral("export needs a file name") : QString();
+             if (o.file.isEmpty()) return QStringLiteral("export needs a file name");
+             if (!o.separator.isEmpty() && o.exportFormat != QLatin1String("csv") &&
+                 (!o.exportFormat.isEmpty() ||
+                  reports::exportFormatForFile(o.file) != reports::ExportFormat::Csv))
+                 return QStringLiteral("--separator goes with CSV only (FILE.csv or --format csv)");
+             return QString();
          },
          T::Never,
          D::Database,

@@ -7,7 +7,8 @@
 // heading row with a note on each heading cell, then one row per indicator
 // in table order (at most 4999) with its corrosion figures, real and virtual
 // rate, pipe wall, source analyzer, note and the dates of its corroded
-// elements. Every cell is text.
+// elements. Every cell is text. The same cells as typed values (numbers,
+// dates, texts) are the .xlsx and CSV exports' (reports/tableexport.h).
 
 #include "analysis/figures.h"
 #include "reports/xmlworkbook.h"
@@ -40,11 +41,42 @@ QString headingComment(int column);
 // Width of columns 0..HeadingColumns-1 in pixels.
 int columnWidthPx(int column);
 
+// The figures of one run behind its texts, for the typed cells.
+struct FigureValues {
+    RateCase rateCase = RateCase::None;
+    double meanRate = 0;  // mm/year (RateCase::Mean)
+    double estimate = 0;  // mm/year (RateCase::Estimate)
+    int estimateDays = 0; // (RateCase::Estimate)
+    double packageMm = 0;
+    double depthMm = 0;
+    int datedCount = 0;
+    int wearPercent = 0;
+};
+
 // The export's texts of one record: most columns from the figures with the
 // virtual calculation off, the virtual rate from the run with it on.
 struct RowFigures {
     FigureTexts real;    // figure texts of the run without virtual element
     QString virtualRate; // rateText of the run with the virtual element
+    FigureValues realValues;    // behind `real` (defaults when it computed nothing)
+    FigureValues virtualValues; // behind `virtualRate`
+};
+
+// One cell of a data row as a typed value, for the workbooks that keep
+// numbers and dates and for CSV. `text` is always the Excel 2003 XML
+// export's text of the cell; a number is the value the text shows (rounded
+// as the table rounds it), so that a spreadsheet's sums agree with the
+// table, and `suffix` is shown after it ("(10)" of "9(10)", "/0.100" of a
+// monolithic indicator's thicknesses).
+struct TableCell {
+    enum class Kind { Empty, Text, Number, Date };
+    Kind kind = Kind::Empty;
+    QString text;
+    double number = 0;
+    int decimals = 0;
+    QString suffix;
+    QDate date;
+    QString note; // explains a text that stands for a number (the rate's upper estimate)
 };
 
 // Both figure runs for one slot (virtual on, then off), warnings through
@@ -54,6 +86,12 @@ RowFigures computeRowFigures(const IndicatorDb& db, int slot, const QDate& today
 
 // The cells of a data row, the fixed columns and then the elements: texts only.
 std::vector<QString> rowCells(const IndicatorRecord& record, const RowFigures& figures);
+// The same cells typed; their `text` is rowCells' text.
+std::vector<TableCell> rowTableCells(const IndicatorRecord& record, const RowFigures& figures);
+
+// The number of data rows the export writes for `tableSlots`: up to the
+// first row without a record, at most LastTableRow.
+int exportedRowCount(const std::vector<int>& tableSlots);
 
 // The workbook for the table rows 1, 2, ... given by their slots in table
 // order (0: the row shows no record). Rows are taken up to the first row
@@ -78,6 +116,13 @@ enum class ExportResult {
 // The check before the save dialog: false (and the warning shown) when the
 // database was not loaded from its file.
 bool canExportTable(const IndicatorDb& db, Operator& op);
+
+// The messages of every export format: the refusal of the program's own
+// files as a target (true when `fileName` is one, the error shown), the
+// failed save naming the reason, and the success notice.
+bool refuseOwnFile(const AppState& state, const QString& fileName, Operator& op);
+void reportSaveFailure(const QString& fileName, const QString& reason, Operator& op);
+void reportSaved(const QString& fileName, Operator& op);
 
 // The command after its dialog: builds the workbook for the table and saves
 // it to `fileName`, then shows "Таблица сохранена в файле " + fileName, or an

@@ -7,9 +7,11 @@
 #include "files/atomicfile.h"
 #include "files/pathcheck.h"
 #include "help/helplink.h"
+#include "kit/elidedlabel.h"
 #include "kit/gradientbutton.h"
 #include "kit/gradientlabel.h"
 #include "kit/printpage.h"
+#include "kit/screenfit.h"
 #include "operator.h"
 #include "state/appstate.h"
 
@@ -34,6 +36,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -45,6 +48,10 @@ constexpr int LeftColumnWidth = 230;
 constexpr int GridRowHeight = 20;
 constexpr int GridNumberWidth = 21;
 constexpr int GridDateWidth = 89;
+constexpr int GridCellPadding = 8;   // the text's inset each side and the grid line
+constexpr int FigureStripWidth = 96; // a figure strip beside its caption, at least
+constexpr int StripFrame = 10;       // a strip's frame and text inset
+constexpr int ButtonTextRoom = 16;   // a button's frame and margins beside its text
 constexpr std::array<int, GraphWindow::StatusPanelCount> StatusWidths{120, 120, 150, 130, 130,
                                                                       120, 120, 100, 120};
 
@@ -78,7 +85,7 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& glyph,
     b->setText(glyph);
     b->setToolTip(hint);
     b->setAutoRaise(true);
-    b->setFixedSize(26, 24);
+    b->setFixedSize(qMax(26, b->sizeHint().width()), 24);
     return b;
 }
 
@@ -126,7 +133,6 @@ QWidget* GraphWindow::buildLeftColumn() {
     auto* column = new QWidget(scroller);
     column->setObjectName(QStringLiteral("figureColumn"));
     scroller->setWidget(column);
-    scroller->setFixedWidth(LeftColumnWidth + scroller->verticalScrollBar()->sizeHint().width());
     auto* lay = new QVBoxLayout(column);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(1);
@@ -160,11 +166,25 @@ QWidget* GraphWindow::buildLeftColumn() {
         {&wearPanel, "wearPanel", QStringLiteral("Степень коррозионного износа")},
         {&ratePanel, "ratePanel", QStringLiteral("Скорость коррозии, мм/год")},
     };
+    // Each caption beside its strip: the column then holds a grid of fifteen
+    // elements without scrolling at the window's design height.
+    auto* figures = new QGridLayout;
+    figures->setContentsMargins(0, 0, 0, 0);
+    figures->setHorizontalSpacing(4);
+    figures->setVerticalSpacing(2);
+    int captionWidth = 0;
+    int row = 0;
     for (const auto& p : panels) {
-        lay->addWidget(caption(column, p.caption));
+        QLabel* label = caption(column, p.caption);
+        captionWidth = qMax(captionWidth, label->fontMetrics().horizontalAdvance(p.caption));
+        figures->addWidget(label, row, 0);
         *p.panel = figurePanel(column, p.name);
-        lay->addWidget(*p.panel);
+        (*p.panel)->setElideMode(Qt::ElideRight);
+        figures->addWidget(*p.panel, row, 1);
+        ++row;
     }
+    figures->setColumnStretch(1, 1);
+    lay->addLayout(figures);
 
     lay->addSpacing(4);
     virtualOnPanel = new GradientLabel(column);
@@ -180,6 +200,7 @@ QWidget* GraphWindow::buildLeftColumn() {
     virtualElementPanel = new GradientLabel(column);
     virtualElementPanel->setObjectName(QStringLiteral("virtualElementPanel"));
     virtualElementPanel->setFixedHeight(22);
+    virtualElementPanel->setElideMode(Qt::ElideRight);
     lay->addWidget(virtualElementPanel);
     virtualOnPanel->hide();
     virtualElementPanel->hide();
@@ -191,8 +212,20 @@ QWidget* GraphWindow::buildLeftColumn() {
     elementGrid->setColumnCount(2);
     elementGrid->horizontalHeader()->hide();
     elementGrid->verticalHeader()->hide();
-    elementGrid->setColumnWidth(0, GridNumberWidth);
-    elementGrid->setColumnWidth(1, GridDateWidth);
+    QFont gridFont(QStringLiteral("Tahoma"));
+    gridFont.setPointSize(10);
+    elementGrid->setFont(gridFont);
+    // The date column as wide as its heading and a date need, at least
+    // its design width.
+    const QFontMetrics gridMetrics(gridFont);
+    const int dateWidth =
+        qMax(GridDateWidth,
+             GridCellPadding + qMax(gridMetrics.horizontalAdvance(QStringLiteral("Дата фиксации")),
+                                    gridMetrics.horizontalAdvance(QStringLiteral("30/12/2099"))));
+    const int numberWidth = qMax(
+        GridNumberWidth, GridCellPadding + gridMetrics.horizontalAdvance(QStringLiteral(" 99")));
+    elementGrid->setColumnWidth(0, numberWidth);
+    elementGrid->setColumnWidth(1, dateWidth);
     elementGrid->verticalHeader()->setDefaultSectionSize(GridRowHeight);
     elementGrid->verticalHeader()->setMinimumSectionSize(GridRowHeight);
     elementGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -200,14 +233,21 @@ QWidget* GraphWindow::buildLeftColumn() {
     elementGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     elementGrid->setSelectionMode(QAbstractItemView::NoSelection);
     elementGrid->setFocusPolicy(Qt::NoFocus);
-    QFont gridFont(QStringLiteral("Tahoma"));
-    gridFont.setPointSize(10);
-    elementGrid->setFont(gridFont);
     QPalette gp = elementGrid->palette();
     gp.setColor(QPalette::Base, GridYellow);
     elementGrid->setPalette(gp);
-    elementGrid->setFixedWidth(GridNumberWidth + GridDateWidth + 2);
+    elementGrid->setFixedWidth(numberWidth + dateWidth + 2);
     elementGrid->setFixedHeight(GridRowHeight + 2);
+
+    // The column as wide as its widest text needs (the virtual rate's lines
+    // in bold), at least its design width.
+    const int virtualWidth =
+        qMax(QFontMetrics(headingFont).horizontalAdvance(virtualOnPanel->caption()),
+             virtualElementPanel->fontMetrics().horizontalAdvance(
+                 QStringLiteral("Виртуальная скорость для элемента: 99")));
+    const int width = std::max({LeftColumnWidth, captionWidth + 4 + FigureStripWidth,
+                                virtualWidth + StripFrame, numberWidth + dateWidth + 2});
+    scroller->setFixedWidth(width + scroller->verticalScrollBar()->sizeHint().width());
     elementGrid->setItemDelegate(new ElementGridDelegate(elementGrid));
     lay->addWidget(elementGrid, 0, Qt::AlignLeft);
     lay->addStretch(1);
@@ -275,12 +315,19 @@ QWidget* GraphWindow::buildChartArea() {
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(6);
+    // Each button its design width where the window has the room, in a
+    // narrower one down to what its text needs.
     auto addButton = [&](const QString& name, const QString& text, int width) {
         auto* button = new GradientButton(area);
         button->setObjectName(name);
         button->setText(text);
-        button->setFixedSize(width, 27);
-        buttons->addWidget(button);
+        const int needed =
+            QFontMetrics(button->normalLook()->font()).horizontalAdvance(text) + ButtonTextRoom;
+        button->setMinimumWidth(qMin(width, needed));
+        button->setMaximumWidth(qMax(width, needed));
+        button->setFixedHeight(27);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        buttons->addWidget(button, 1);
         return button;
     };
     closeButton = addButton(QStringLiteral("closeButton"), QStringLiteral("Закрыть"), 90);
@@ -297,7 +344,7 @@ QWidget* GraphWindow::buildChartArea() {
     helpButton = addButton(QStringLiteral("helpButton"), QStringLiteral("Справка"), 90);
     saveButton = addButton(QStringLiteral("saveButton"),
                            QStringLiteral("Сохранить изображение в файле"), 220);
-    buttons->addStretch(1);
+    buttons->addStretch(0);
     grid->addLayout(buttons, 3, 0, 1, 2);
     grid->setRowStretch(0, 1);
     grid->setColumnStretch(0, 1);
@@ -315,16 +362,22 @@ void GraphWindow::buildStatusBar() {
     statusBar = new QStatusBar(this);
     statusBar->setObjectName(QStringLiteral("statusBar"));
     statusBar->setSizeGripEnabled(false);
+    // Each panel its design width, or its text's where that is wider, while
+    // the window has the room; in a narrower window they give up to a
+    // quarter of it, a text longer than its panel then shortened with the
+    // whole in its tooltip.
     for (int i = 0; i < StatusPanelCount; ++i) {
-        auto* panel = new QLabel(statusBar);
+        auto* panel = new ElidedLabel(statusBar);
         panel->setObjectName(QStringLiteral("statusPanel%1").arg(i));
-        panel->setFixedWidth(StatusWidths[size_t(i)]);
+        const int design = StatusWidths[size_t(i)];
+        panel->setMinimumWidth(design - design / 4);
+        panel->setPreferredWidth(design);
         panel->setFrameShape(QFrame::StyledPanel);
         statusBar->addWidget(panel);
         statusPanels[size_t(i)] = panel;
     }
     // The cursor readout: red, bold, centred.
-    QLabel* readout = statusPanels[0];
+    ElidedLabel* readout = statusPanels[0];
     QFont bold = readout->font();
     bold.setBold(true);
     readout->setFont(bold);
@@ -414,17 +467,14 @@ bool GraphWindow::showRecordGraph(bool showing) {
     refreshStatus();
 
     if (showing) {
-        if (!isVisible() && parentWidget()) {
-            // Centred on the main window, but wholly on its screen: the
-            // graph window is wider than a main window of its usual size.
-            const QRect owner = parentWidget()->window()->geometry();
-            QPoint at = owner.center() - rect().center();
-            if (const QScreen* screen = parentWidget()->window()->screen()) {
-                const QRect area = screen->availableGeometry();
-                at.setX(qBound(area.left(), at.x(), qMax(area.left(), area.right() - width())));
-                at.setY(qBound(area.top(), at.y(), qMax(area.top(), area.bottom() - height())));
-            }
-            move(at);
+        if (!isVisible()) {
+            // Its design size where the screen has the room (it is wider than
+            // a main window of its usual size), centred on the main window,
+            // wholly on that window's screen.
+            const QPoint centre = parentWidget()
+                                      ? parentWidget()->window()->frameGeometry().center()
+                                      : frameGeometry().center();
+            screenfit::openCentred(this, size(), centre);
         }
         show();
         raise();
@@ -513,13 +563,13 @@ void GraphWindow::refreshStatus() {
     const QStringList texts =
         chartStatusTexts(chart->scale(), chart->zoomX(), chart->zoomY(), chart->size());
     for (int i = 0; i < texts.size() && i + 1 < StatusPanelCount; ++i)
-        statusPanels[size_t(i + 1)]->setText(texts.at(i));
+        statusPanels[size_t(i + 1)]->setFullText(texts.at(i));
 }
 
 void GraphWindow::showReadout(const ChartReadout& readout) {
     readout_ = readout.text;
-    statusPanels[0]->setText(readout.text);
-    statusPanels[8]->setText(readout.indexText);
+    statusPanels[0]->setFullText(readout.text);
+    statusPanels[8]->setFullText(readout.indexText);
 }
 
 QImage GraphWindow::chartPicture() const {

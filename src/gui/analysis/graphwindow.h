@@ -13,6 +13,7 @@
 #include "analysis/chartdata.h"
 #include "analysis/figures.h"
 #include "analysis/graphpage.h"
+#include "kit/elidedlabel.h"
 
 #include <QImage>
 #include <QString>
@@ -131,7 +132,7 @@ public:
     static constexpr int HelpTopic = 3;
     GradientButton* saveButton = nullptr;
     QStatusBar* statusBar = nullptr;
-    std::array<QLabel*, StatusPanelCount> statusPanels{};
+    std::array<ElidedLabel*, StatusPanelCount> statusPanels{};
     QMenu* chartMenu = nullptr;
     QAction* zoomYInItem = nullptr;
     QAction* zoomYOutItem = nullptr;

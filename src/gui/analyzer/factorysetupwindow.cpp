@@ -1,6 +1,7 @@
 #include "analyzer/factorysetupwindow.h"
 
 #include "analyzer/memorychipdialog.h"
+#include "kit/screenfit.h"
 #include "protocol/commands.h"
 
 #include <QCheckBox>
@@ -20,12 +21,14 @@ FactorySetupWindow::FactorySetupWindow(QWidget* mainWindow, MemoryChipDialog* ch
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(false);
-    setFixedSize(WindowWidth, WindowHeight);
+    // Wide enough for the title bar to show the caption whole.
+    const int width = qMax(int(WindowWidth), screenfit::titleRoom(windowTitle()));
+    setFixedSize(width, WindowHeight);
 
     for (int i = 0; i < factorysetup::StepCount; ++i) {
         auto* box = new QCheckBox(factorysetup::stepCaption(factorysetup::Step(i)), this);
         box->setObjectName(QStringLiteral("stepBox%1").arg(i));
-        box->setGeometry(BoxLeft, BoxTop + i * BoxPitch, WindowWidth - 2 * BoxLeft, BoxHeight);
+        box->setGeometry(BoxLeft, BoxTop + i * BoxPitch, width - 2 * BoxLeft, BoxHeight);
         // The state of the sequence, not a choice: no clicks, no keys, but
         // not greyed either.
         box->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -35,7 +38,8 @@ FactorySetupWindow::FactorySetupWindow(QWidget* mainWindow, MemoryChipDialog* ch
 
     closeButton = new QPushButton(QStringLiteral("Close"), this);
     closeButton->setObjectName(QStringLiteral("closeButton"));
-    closeButton->setGeometry(WindowWidth - 16 - 75, WindowHeight - 8 - 25, 75, 25);
+    const int buttonWidth = qMax(75, closeButton->sizeHint().width());
+    closeButton->setGeometry(width - 16 - buttonWidth, WindowHeight - 8 - 25, buttonWidth, 25);
     connect(closeButton, &QPushButton::clicked, this, &QWidget::hide);
 }
 

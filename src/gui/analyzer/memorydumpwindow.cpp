@@ -1,5 +1,6 @@
 #include "analyzer/memorydumpwindow.h"
 
+#include "kit/elidedlabel.h"
 #include "operator.h"
 
 #include <QAction>
@@ -23,6 +24,7 @@ using memorydump::Mode;
 constexpr int HexadecimalWidth = 820;
 constexpr int DecimalWidth = 900;
 constexpr int InitialHeight = 600;
+constexpr int MeaningMinimumWidth = 200;
 
 // The byte columns of a hexadecimal line: its characters 7 to 55 (from 0).
 constexpr int FirstByteCharacter = 7;
@@ -40,8 +42,8 @@ QFont dumpFont() {
     font.setFixedPitch(true);
     for (int size = 16; size > 10; --size) {
         font.setPixelSize(size);
-        if (QFontMetricsF(font).horizontalAdvance(QString(HexadecimalLineLength, QLatin1Char('0'))) <=
-            TextWidth)
+        if (QFontMetricsF(font).horizontalAdvance(
+                QString(HexadecimalLineLength, QLatin1Char('0'))) <= TextWidth)
             break;
     }
     return font;
@@ -96,7 +98,13 @@ MemoryDumpWindow::MemoryDumpWindow(QWidget* parent) : QDialog(parent) {
     lineCountPanel = addPanel(statusBar, "lineCountPanel", 75, Qt::AlignHCenter);
     modePanel = addPanel(statusBar, "modePanel", 300, Qt::AlignHCenter);
     addressPanel = addPanel(statusBar, "addressPanel", 100, Qt::AlignLeft);
-    meaningPanel = addPanel(statusBar, "meaningPanel", 200, Qt::AlignLeft);
+    // The explanation takes the rest of the bar; one longer than that is
+    // shortened, and its tooltip always holds it whole.
+    meaningPanel = new ElidedLabel(statusBar);
+    meaningPanel->setObjectName(QStringLiteral("meaningPanel"));
+    meaningPanel->setMinimumWidth(MeaningMinimumWidth);
+    meaningPanel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    statusBar->addWidget(meaningPanel, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -134,7 +142,7 @@ void MemoryDumpWindow::clear() {
     image_.clear();
     textView->clear();
     addressPanel->clear();
-    meaningPanel->clear();
+    meaningPanel->setFullText(QString());
     updateTextPanels();
 }
 
@@ -154,7 +162,7 @@ void MemoryDumpWindow::buildText() {
     resize(decimal ? DecimalWidth : HexadecimalWidth, height());
     if (decimal) {
         addressPanel->clear();
-        meaningPanel->clear();
+        meaningPanel->setFullText(QString());
     }
     textView->setPlainText(memorydump::text(image_, mode_));
     updateTextPanels();
@@ -173,13 +181,13 @@ void MemoryDumpWindow::explainCursor() {
     const memorydump::Explanation e =
         memorydump::explainCursor(image_, cursor.block().text(), cursor.positionInBlock() + 1);
     if (!e.address.isEmpty()) addressPanel->setText(e.address);
-    meaningPanel->setText(e.meaning);
+    meaningPanel->setFullText(e.meaning);
 }
 
 QPair<int, int> MemoryDumpWindow::hintSpan() const {
     const qreal advance = QFontMetricsF(textView->font()).horizontalAdvance(QLatin1Char('0'));
-    const qreal left = textView->document()->documentMargin() -
-                       textView->horizontalScrollBar()->value();
+    const qreal left =
+        textView->document()->documentMargin() - textView->horizontalScrollBar()->value();
     return {int(left + FirstByteCharacter * advance), int(left + ByteColumnsEnd * advance) + 1};
 }
 

@@ -7,6 +7,7 @@
 // and rebuilds the text from it when the mode changes.
 
 #include "analyzer/memorydump.h"
+#include "kit/elidedlabel.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -58,7 +59,7 @@ public:
     QLabel* lineCountPanel = nullptr;
     QLabel* modePanel = nullptr;
     QLabel* addressPanel = nullptr;
-    QLabel* meaningPanel = nullptr;
+    ElidedLabel* meaningPanel = nullptr; // the rest of the bar's width
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

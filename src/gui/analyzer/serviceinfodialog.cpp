@@ -9,9 +9,12 @@
 #include <QScreen>
 #include <QTableView>
 
+#include <array>
+
 namespace {
 constexpr int TextLeft = 3;
 constexpr int TextTop = 2;
+constexpr int TextRight = 4; // room after a cell's text
 } // namespace
 
 void ServiceListModel::setList(const serviceinfo::ServiceList& list) {
@@ -102,7 +105,29 @@ ServiceInfoDialog::ServiceInfoDialog(QWidget* parent) : QDialog(parent) {
 
 void ServiceInfoDialog::setList(const serviceinfo::ServiceList& list) {
     model->setList(list);
+    fitColumns();
     grid->scrollToTop();
+}
+
+void ServiceInfoDialog::fitColumns() {
+    // Each column at least its design width, wider where a text needs it,
+    // and the window with them (within the screen).
+    const QFontMetrics fm(grid->font());
+    std::array<int, 2> widths{NameColumnWidth, ValueColumnWidth};
+    for (int r = 0; r < model->rowCount(); ++r)
+        for (int c = 0; c < 2; ++c) {
+            const QString text = model->index(r, c).data().toString();
+            widths[size_t(c)] =
+                qMax(widths[size_t(c)], TextLeft + fm.horizontalAdvance(text) + TextRight);
+        }
+    grid->setColumnWidth(0, widths[0]);
+    grid->setColumnWidth(1, widths[1]);
+    const int extra = widths[0] + widths[1] - NameColumnWidth - ValueColumnWidth;
+    const int width = ClientWidth + extra;
+    const int menuHeight = menu->height();
+    menu->setGeometry(0, 0, width, menuHeight);
+    grid->setGeometry(0, menuHeight, width, ClientHeight);
+    setFixedSize(width, menuHeight + ClientHeight);
 }
 
 void ServiceInfoDialog::centreOnParent() {

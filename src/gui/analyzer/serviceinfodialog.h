@@ -72,4 +72,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    // The columns as wide as their texts need (at least their design
+    // widths), and the window as wide as they are.
+    void fitColumns();
 };

@@ -448,8 +448,9 @@ void MainWindow::checkPortPresent() {
 
 void MainWindow::exportSpreadsheet() {
     if (!reports::canExportTable(state_.db, *this)) return;
-    const QString fileName = chooseExcelFile(this);
-    if (!fileName.isEmpty()) reports::exportTable(state_, fileName, *this);
+    const ExportChoice choice = chooseExcelFile(this);
+    if (!choice.fileName.isEmpty())
+        reports::exportTableAs(state_, choice.fileName, {choice.format}, *this);
 }
 
 int MainWindow::printTableTo(QPrinter& printer) {

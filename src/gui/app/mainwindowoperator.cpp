@@ -3,12 +3,11 @@
 
 #include "app/mainwindow.h"
 
+#include "app/inputbox.h"
 #include "app/messagedialog.h"
 #include "kit/gradientlabel.h"
 #include "kit/gradientprogressbar.h"
 
-#include <QInputDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 
 int MainWindow::message(const QString& suffix, const QString& text, int kind, int buttons) {
@@ -20,11 +19,8 @@ int MainWindow::message(const QString& suffix, const QString& text, int kind, in
 
 std::optional<QString> MainWindow::input(const QString& caption, const QString& prompt,
                                          const QString& preset, bool masked) {
-    bool ok = false;
-    const QString v = QInputDialog::getText(
-        this, caption, prompt, masked ? QLineEdit::Password : QLineEdit::Normal, preset, &ok);
-    if (!ok) return std::nullopt;
-    return v;
+    // As wide as its caption needs, so that the caption is read whole.
+    return inputbox::ask(this, caption, prompt, preset, masked);
 }
 
 void MainWindow::status(const QString& text) {

@@ -21,6 +21,10 @@ constexpr qreal GapMm = 2.0;
 constexpr qreal TextInsetMm = 0.8;
 // Grid lines, as dark as the grid's own.
 const QColor LineColour(160, 160, 160);
+// The identification number's column of the core table, and the widest
+// number it must print whole (eight digits).
+constexpr int IdentificationColumn = 1;
+const QString WidestIdentification = QStringLiteral("16777215");
 
 } // namespace
 
@@ -90,13 +94,28 @@ TablePrinter::PageLayout TablePrinter::layoutFor(const QPaintDevice& device) con
     qint64 total = 0;
     for (const Column& c : columns_)
         total += qMax(0, c.width);
+    std::vector<qreal> widths;
+    widths.reserve(columns_.size());
+    for (const Column& c : columns_)
+        widths.push_back(total > 0 ? qreal(qMax(0, c.width)) / qreal(total) * l.page.width()
+                                   : l.page.width() / qreal(columns_.size()));
+    // The identification number prints whole however narrow the grid shows
+    // its column: what it lacks is taken from the others in proportion.
+    const qreal idWidth =
+        std::ceil(cells.horizontalAdvance(WidestIdentification) + 2 * TextInsetMm * mm) + 1;
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        if (columns_[i].column != IdentificationColumn || widths[i] >= idWidth) continue;
+        const qreal others = l.page.width() - widths[i];
+        const qreal lack = qMin(idWidth, l.page.width()) - widths[i];
+        for (size_t j = 0; j < widths.size(); ++j)
+            if (j != i && others > 0) widths[j] -= lack * widths[j] / others;
+        widths[i] += lack;
+    }
     l.edges.reserve(columns_.size() + 1);
     qreal x = l.page.left();
     l.edges.push_back(x);
-    for (const Column& c : columns_) {
-        const qreal share =
-            total > 0 ? qreal(qMax(0, c.width)) / qreal(total) : 1.0 / qreal(columns_.size());
-        x += share * l.page.width();
+    for (qreal w : widths) {
+        x += w;
         l.edges.push_back(x);
     }
     if (!columns_.empty()) l.edges.back() = l.page.right(); // no rounding gap at the right

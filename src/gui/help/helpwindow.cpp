@@ -2,12 +2,15 @@
 
 #include "kit/colorref.h"
 #include "kit/gradientbutton.h"
+#include "kit/screenfit.h"
 #include "operator.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -27,6 +30,12 @@ constexpr int ContentsWidth = 220;
 constexpr int ContentsMargin = 18;  // frame height less list height, at least
 constexpr int StripBelowEntry = 30; // the strip's top below the entry's top
 constexpr int StripPadding = 15;    // added to the strip text's width
+// A window put partly off the screen by the user reopens there while this
+// much of its title bar is still on a screen.
+constexpr int MinimumShownWidth = 120;
+// A window manager may shift a window it is given by its frame; a move
+// further than this is the user's.
+constexpr int MovedByUser = 40;
 
 void fillBackground(QWidget* w, const QColor& colour) {
     QPalette p = w->palette();
@@ -157,8 +166,17 @@ HelpWindow::HelpWindow(const QString& baseName, Operator& op, QWidget* parent)
 
     strip_ = new HelpTitleStrip(this);
     strip_->hide();
-    connect(strip_, &HelpTitleStrip::pressed, this, &HelpWindow::openSelectedEntry);
+    // The strip shows the entry under the mouse: a click on it opens that one.
+    connect(strip_, &HelpTitleStrip::pressed, this, [this] {
+        const int line = hoverLine_;
+        strip_->hide();
+        if (line >= 0) {
+            openLine(line);
+            selectShownTopic();
+        }
+    });
     connect(contents_, &QListWidget::itemClicked, this, [this] { openSelectedEntry(); });
+
     connect(page_, &QTextBrowser::anchorClicked, this, &HelpWindow::followLink);
     // Watched only once every child is there: the filter looks at them all.
     contentsFrame_->installEventFilter(this);
@@ -187,8 +205,14 @@ bool HelpWindow::loadHelp(const help::HelpLocation& location) {
 }
 
 bool HelpWindow::showTopic(int topic) {
-    if (!openTopic(topic)) return false;
+    const bool opened = openTopic(topic);
+    selectShownTopic();
+    if (!opened) return false;
+    const bool opening = !isVisible();
+    if (opening) placeForOpening();
     show();
+    // Placed again with the frame the window has now that it shows.
+    if (opening) placeForOpening();
     raise();
     activateWindow();
     return true;
@@ -239,7 +263,7 @@ void HelpWindow::applyLook(const help::HelpTopic& topic) {
         const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
         const int w = help::fittedWindowWidth(width(), topic.width, area.width());
         if (w != width()) resize(w, height());
-        move(area.x() + (area.width() - frameGeometry().width()) / 2, y());
+        placeAt(QPoint(area.x() + (area.width() - frameGeometry().width()) / 2, y()));
     }
     QFont f = defaultFont_;
     if (!topic.fontName.isEmpty()) f.setFamily(topic.fontName);
@@ -270,10 +294,62 @@ QString HelpWindow::panelText(int panel) const {
 }
 
 void HelpWindow::openSelectedEntry() {
-    const int topic = book_.index().topicOfLine(contents_->currentRow());
+    openLine(contents_->currentRow());
+}
+
+void HelpWindow::openLine(int line) {
+    const int topic = book_.index().topicOfLine(line);
     if (topic < 0) return;
     strip_->hide();
-    openTopic(topic);
+    if (topic != currentTopic_) openTopic(topic);
+}
+
+void HelpWindow::selectShownTopic() {
+    const help::HelpIndex& index = book_.index();
+    int line = -1;
+    for (int l = 0; l < contents_->count(); ++l)
+        if (index.topicOfLine(l) == currentTopic_) {
+            line = l;
+            break;
+        }
+    const QSignalBlocker quiet(contents_);
+    if (line < 0) {
+        contents_->setCurrentRow(-1);
+        contents_->clearSelection();
+        return;
+    }
+    contents_->setCurrentRow(line);
+    contents_->scrollToItem(contents_->item(line));
+}
+
+void HelpWindow::placeForOpening() {
+    // Where the user last put it, while its title bar is still on a screen.
+    if (placedByUser_) {
+        const QRect area =
+            screenfit::areaAt(userPlace_.topLeft() + QPoint(userPlace_.width() / 2, 1));
+        const QRect onScreen = area.intersected(userPlace_);
+        if (area.contains(QPoint(onScreen.center().x(), userPlace_.top())) &&
+            onScreen.width() >= qMin(userPlace_.width(), MinimumShownWidth)) {
+            // Nudged wholly onto that screen, its buttons within reach.
+            placeAt(screenfit::keptWithin(userPlace_, area));
+            return;
+        }
+        placedByUser_ = false;
+    }
+    // Otherwise centred over the window that asked (the active one), or
+    // over the owner, and wholly on that window's screen.
+    const QWidget* asking = QApplication::activeWindow();
+    if (!asking || asking == this || asking == strip_)
+        asking = parentWidget() ? parentWidget()->window() : nullptr;
+    QRect frame(pos(), frameGeometry().size());
+    const QPoint centre = asking ? asking->frameGeometry().center() : frame.center();
+    frame.moveCenter(centre);
+    placeAt(screenfit::keptWithin(frame, screenfit::areaAt(centre)));
+}
+
+void HelpWindow::placeAt(const QPoint& at) {
+    move(at);
+    placedAt_ = at;
 }
 
 // A link on a page names another page of the folder ("connect.md"); it
@@ -286,6 +362,7 @@ void HelpWindow::followLink(const QUrl& link) {
     for (int topic = 0; topic < help::TopicCount; ++topic) {
         if (index.topics[size_t(topic)].page == name) {
             openTopic(topic);
+            selectShownTopic();
             return;
         }
     }
@@ -298,8 +375,9 @@ void HelpWindow::hoverContents(const QPoint& viewportPos) {
         strip_->hide();
         return;
     }
+    // Only the strip follows the mouse; the selection stays on the topic
+    // shown.
     hoverLine_ = contents_->row(item);
-    contents_->setCurrentRow(hoverLine_);
     const QString title = item->text();
     if (contents_->fontMetrics().horizontalAdvance(title) <= contents_->viewport()->width()) {
         strip_->hide();
@@ -318,10 +396,38 @@ bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {
             hoverContents(static_cast<QMouseEvent*>(event)->position().toPoint());
     } else if (watched == contents_) {
         if (event->type() == QEvent::FocusOut) strip_->hide();
+        if (!forwarding_ && event->type() == QEvent::FocusIn) {
+            // Given the focus without a current entry, the list would select
+            // its first one: the selection stays on the topic shown.
+            forwardToContents(event);
+            selectShownTopic();
+            return true;
+        }
+        if (!forwarding_ && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                openSelectedEntry();
+                return true;
+            }
+            // The arrows and paging keys move through the contents and open
+            // each topic they reach.
+            if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
+                key == Qt::Key_PageDown || key == Qt::Key_Home || key == Qt::Key_End) {
+                forwardToContents(event);
+                openSelectedEntry();
+                return true;
+            }
+        }
     } else if (watched == page_->viewport() || watched == contentsFrame_) {
         if (event->type() == QEvent::MouseMove) strip_->hide();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void HelpWindow::forwardToContents(QEvent* event) {
+    forwarding_ = true;
+    QCoreApplication::sendEvent(contents_, event);
+    forwarding_ = false;
 }
 
 void HelpWindow::mouseMoveEvent(QMouseEvent* event) {
@@ -330,6 +436,12 @@ void HelpWindow::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void HelpWindow::hideEvent(QHideEvent* event) {
+    // Moved since this window last placed it: the user put it there, and it
+    // opens there next time.
+    if (!event->spontaneous() && (pos() - placedAt_).manhattanLength() > MovedByUser) {
+        placedByUser_ = true;
+        userPlace_ = QRect(pos(), frameGeometry().size());
+    }
     strip_->hide();
     QWidget::hideEvent(event);
 }

@@ -9,6 +9,7 @@
 #include "help/helppageview.h"
 
 #include <QFont>
+#include <QRect>
 #include <QWidget>
 
 #include <array>
@@ -82,6 +83,17 @@ private:
     void applyLook(const help::HelpTopic& topic);
     void hoverContents(const QPoint& viewportPos);
     void openSelectedEntry();
+    // Opens the topic of a contents line unless it is the one shown.
+    void openLine(int line);
+    // The contents list's selection on the topic shown (none when it is
+    // not listed).
+    void selectShownTopic();
+    // Before it shows: where the user last put it, or over the window that
+    // asked for it.
+    void placeForOpening();
+    void placeAt(const QPoint& at);
+    // The list's own handling of `event`, then this window's.
+    void forwardToContents(QEvent* event);
     void followLink(const QUrl& link);
     void fitContentsHeight();
     void updatePanels();
@@ -92,6 +104,10 @@ private:
     help::HelpBook book_;
     int currentTopic_ = -1;
     int hoverLine_ = -1;
+    QPoint placedAt_; // where this window last put itself
+    bool placedByUser_ = false;
+    bool forwarding_ = false; // an event of the list on its way to the list
+    QRect userPlace_;         // the frame as the user left it
     QFont defaultFont_;
     QColor defaultColour_;
     QColor pageColour_;

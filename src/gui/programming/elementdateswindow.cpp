@@ -1,5 +1,7 @@
 #include "programming/elementdateswindow.h"
 
+#include "kit/screenfit.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,6 +57,24 @@ ElementDatesWindow::ElementDatesWindow(QWidget* parent)
     connect(closeButton, &QPushButton::clicked, this, &QWidget::hide);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::hide);
+}
+
+void ElementDatesWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    placeBesideOwner();
+}
+
+void ElementDatesWindow::placeBesideOwner() {
+    // Right of the window that opened it (left where the screen ends
+    // first), wholly on that window's screen.
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner) return;
+    const QRect beside = owner->frameGeometry();
+    const QRect area = screenfit::areaAt(beside.center());
+    QRect frame = frameGeometry();
+    frame.moveTopLeft(QPoint(beside.right() + 1, beside.top()));
+    if (!area.isEmpty() && frame.right() > area.right()) frame.moveRight(beside.left() - 1);
+    move(screenfit::keptWithin(frame, area));
 }
 
 indicatorprogramming::ElementDates ElementDatesWindow::dates() const {

@@ -30,4 +30,11 @@ public:
     std::array<std::array<QLineEdit*, 3>, RowCount> fields{};
     std::array<QLabel*, RowCount> rowLabels{};
     QPushButton* closeButton = nullptr;
+
+protected:
+    // Shown beside the window that opened it.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void placeBesideOwner();
 };

@@ -3,6 +3,7 @@
 #include "help/helplink.h"
 #include "kit/colorref.h"
 #include "kit/gradientbutton.h"
+#include "kit/restingcontrols.h"
 #include "protocol/exchange.h"
 
 #include <QGroupBox>
@@ -131,8 +132,12 @@ IndicatorPageWindow::IndicatorPageWindow(Exchange& ex, Operator& op, QWidget* pa
     connect(deleteButton, &GradientButton::clicked, this, &IndicatorPageWindow::deletePage);
     connect(closeButton, &GradientButton::clicked, this, &IndicatorPageWindow::reject);
 
-    connect(&ex_, &Exchange::busyChanged, this, &IndicatorPageWindow::analyzerBusy);
-    analyzerBusy(ex_.busy());
+    // The field and its buttons rest while the analyzer works: an operation
+    // under way writes its page number back into the field when it ends.
+    resting_ = new RestingControls(
+        this, {pageEdit, nextButton, previousButton, readButton, searchButton, deleteButton});
+    connect(&ex_, &Exchange::busyChanged, resting_, &RestingControls::setResting);
+    resting_->setResting(ex_.busy());
     showView();
 }
 
@@ -188,14 +193,6 @@ void IndicatorPageWindow::showView() {
         panel->setVisible(shown.visible);
         setPanelColour(panel, shown.colour);
     }
-}
-
-void IndicatorPageWindow::analyzerBusy(bool busy) {
-    // The field and its buttons rest while the analyzer works: an operation
-    // under way writes its page number back into the field when it ends.
-    for (QWidget* w : QList<QWidget*>{pageEdit, nextButton, previousButton, readButton,
-                                      searchButton, deleteButton})
-        w->setEnabled(!busy);
 }
 
 void IndicatorPageWindow::reject() {

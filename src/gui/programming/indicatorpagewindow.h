@@ -20,6 +20,7 @@ class Operator;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class RestingControls;
 
 class IndicatorPageWindow : public QDialog {
     Q_OBJECT
@@ -78,9 +79,9 @@ private:
     // Runs an operation on the field's text and writes the text back.
     void withField(const std::function<void(QString& field)>& operation);
     void showView();
-    void analyzerBusy(bool busy);
 
     Exchange& ex_;
     Operator& op_;
     pageview::PageView view_;
+    RestingControls* resting_ = nullptr;
 };

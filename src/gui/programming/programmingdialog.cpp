@@ -4,6 +4,7 @@
 #include "kit/colorref.h"
 #include "kit/gradientbutton.h"
 #include "kit/gradientprogressbar.h"
+#include "kit/restingcontrols.h"
 #include "programming/elementdateswindow.h"
 #include "protocol/exchange.h"
 
@@ -122,6 +123,7 @@ ProgrammingDialog::ProgrammingDialog(Exchange& ex, Operator& op, QWidget* parent
     connect(checkButton, &GradientButton::clicked, this, &ProgrammingDialog::checkConnection);
     connect(modeButton, &GradientButton::clicked, this, &ProgrammingDialog::toggleElementMode);
     connect(closeButton, &GradientButton::clicked, this, &ProgrammingDialog::reject);
+    resting_ = new RestingControls(this, {programButton, enableButton, disableButton, checkButton});
     connect(&ex_, &Exchange::busyChanged, this, &ProgrammingDialog::analyzerBusy);
     analyzerBusy(ex_.busy());
 }
@@ -194,8 +196,7 @@ void ProgrammingDialog::setProgress(int position, bool visible) {
 
 void ProgrammingDialog::analyzerBusy(bool busy) {
     // The buttons rest while the analyzer works; "Закрыть" stops the work.
-    for (QWidget* w : QList<QWidget*>{programButton, enableButton, disableButton, checkButton})
-        w->setEnabled(!busy);
+    resting_->setResting(busy);
     modeButton->setEnabled(!busy && modeAllowed_);
 }
 

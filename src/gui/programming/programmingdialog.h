@@ -18,6 +18,7 @@ class Operator;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class RestingControls;
 
 class ProgrammingDialog : public QDialog, public indicatorprogramming::ProgrammingView {
     Q_OBJECT
@@ -83,6 +84,7 @@ private:
     Operator& op_;
     bool elementMode_ = false;
     bool modeAllowed_ = false; // opened with the extended code
+    RestingControls* resting_ = nullptr;
     QDate today_;
     indicatorprogramming::RunResult lastResult_ = indicatorprogramming::RunResult::Failed;
 };

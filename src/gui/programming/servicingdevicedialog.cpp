@@ -4,6 +4,7 @@
 #include "kit/colorref.h"
 #include "kit/gradientbutton.h"
 #include "kit/gradientprogressbar.h"
+#include "kit/restingcontrols.h"
 #include "protocol/exchange.h"
 
 #include <QComboBox>
@@ -125,8 +126,12 @@ ServicingDeviceDialog::ServicingDeviceDialog(Exchange& ex, Operator& op, QWidget
 
     // The mode's colour and the memo follow the operation while it runs.
     config_.changed = [this] { showState(); };
-    connect(&ex_, &Exchange::busyChanged, this, &ServicingDeviceDialog::analyzerBusy);
-    analyzerBusy(ex_.busy());
+    // One operation at a time: the buttons and fields rest while the
+    // analyzer works.
+    resting_ = new RestingControls(this, {enableButton, disableButton, checkButton, readButton,
+                                          writeButton, addressEdit, speedBox, formatBox});
+    connect(&ex_, &Exchange::busyChanged, resting_, &RestingControls::setResting);
+    resting_->setResting(ex_.busy());
     showState();
 }
 
@@ -159,14 +164,6 @@ void ServicingDeviceDialog::showState() {
     if (memo->toPlainText() != text) memo->setPlainText(text);
     if (config_.progressMaximum() > 0) progressBar->setMaximum(quint32(config_.progressMaximum()));
     progressBar->setPosition(quint32(config_.progressPosition()));
-}
-
-void ServicingDeviceDialog::analyzerBusy(bool busy) {
-    // One operation at a time: the buttons and fields rest while the
-    // analyzer works.
-    for (QWidget* w : QList<QWidget*>{enableButton, disableButton, checkButton, readButton,
-                                      writeButton, addressEdit, speedBox, formatBox})
-        w->setEnabled(!busy);
 }
 
 void ServicingDeviceDialog::reject() {

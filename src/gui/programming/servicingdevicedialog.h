@@ -19,6 +19,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class RestingControls;
 
 class ServicingDeviceDialog : public QDialog {
     Q_OBJECT
@@ -66,9 +67,9 @@ public:
 
 private:
     void showState();
-    void analyzerBusy(bool busy);
 
     Exchange& ex_;
     Operator& op_;
     servicingdevice::ServicingDeviceConfig config_;
+    RestingControls* resting_ = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "link/serialdriver.h"
 #include "protocol/exchange.h"
 #include "reports/exceltable.h"
+#include "reports/tableexport.h"
 #include "scriptedoperator.h"
 #include "seriallog_helper.h"
 #include "simulator_helper.h"
@@ -151,6 +152,16 @@ private slots:
         QTest::newRow("bad date") << QStringList{"figures", "700", "--today", "2016-02-30"};
         QTest::newRow("date without value") << QStringList{"figures", "700", "--today"};
         QTest::newRow("export without file") << QStringList{"export"};
+        QTest::newRow("export format unknown") << QStringList{"export", "t.xls", "--format", "xls"};
+        QTest::newRow("export format without value") << QStringList{"export", "t.xml", "--format"};
+        QTest::newRow("separator of two characters")
+            << QStringList{"export", "t.csv", "--separator", ";;"};
+        QTest::newRow("separator a quote") << QStringList{"export", "t.csv", "--separator", "\""};
+        QTest::newRow("separator for the XML workbook")
+            << QStringList{"export", "t.xml", "--separator", ","};
+        QTest::newRow("separator for --format xlsx")
+            << QStringList{"export", "t.csv", "--format", "xlsx", "--separator", ","};
+        QTest::newRow("--format of another command") << QStringList{"table", "--format", "csv"};
         QTest::newRow("image without --out") << QStringList{"image"};
         QTest::newRow("outdated answer") << QStringList{"download", "--outdated", "maybe"};
         QTest::newRow("data dir without value") << QStringList{"table", "--data-dir"};
@@ -447,6 +458,84 @@ private slots:
         QVERIFY(cli.size() > 10000);
         QVERIFY(cli == readFile(coreFile));
         QVERIFY(cli.contains("345678"));
+    }
+
+    // The format follows the extension, --format overrides it; standard
+    // output takes any. Each is the core's document of the same table.
+    void exportFormats_data() {
+        QTest::addColumn<QStringList>("args"); // after "export"; FILE is the file's name
+        QTest::addColumn<QString>("format");   // the document written
+        QTest::addColumn<QString>("separator");
+        QTest::newRow("FILE.xlsx") << QStringList{"FILE.xlsx"} << "xlsx"
+                                   << ";";
+        QTest::newRow("FILE.csv") << QStringList{"FILE.csv"} << "csv"
+                                  << ";";
+        QTest::newRow("FILE.CSV with --separator ,")
+            << QStringList{"FILE.CSV", "--separator", ","} << "csv"
+            << ",";
+        QTest::newRow("--separator tab") << QStringList{"FILE.csv", "--separator=tab"} << "csv"
+                                         << "\t";
+        QTest::newRow("FILE.txt: the XML workbook, as ever") << QStringList{"FILE.txt"} << "xml"
+                                                             << ";";
+        QTest::newRow("--format csv over .xml")
+            << QStringList{"FILE.xml", "--format", "csv"} << "csv"
+            << ";";
+        QTest::newRow("--format=xml over .xlsx")
+            << QStringList{"FILE.xlsx", "--format=xml"} << "xml"
+            << ";";
+        QTest::newRow("standard output: XML") << QStringList{"-"} << "xml"
+                                              << ";";
+        QTest::newRow("standard output: CSV") << QStringList{"-", "--format", "csv"} << "csv"
+                                              << ";";
+        QTest::newRow("standard output: xlsx") << QStringList{"-", "--format", "xlsx"} << "xlsx"
+                                               << ";";
+    }
+    void exportFormats() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, format);
+        QFETCH(QString, separator);
+        QTemporaryDir out;
+        QString file;
+        for (QString& a : args)
+            if (a.startsWith(QLatin1String("FILE"))) file = a = out.filePath(a);
+        const CliRun r =
+            runCli(withDb(QStringList{"export"} + args + QStringList{"--today", "2016-07-01"}));
+        QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
+        const QByteArray written = file.isEmpty() ? r.out : readFile(file);
+
+        AppState state;
+        state.db = fixtureDb();
+        state.db.dbLoaded = true;
+        state.table.fillTable(state.db);
+        ScriptedOperator op;
+        reports::ExportOptions options{*reports::exportFormatFromName(format), separator.at(0)};
+        QByteArray expected;
+        QString reason;
+        QVERIFY2(reports::buildTableDocument(state.db, reports::tableOrder(state.table), options,
+                                             TodayDate, op, &expected, &reason),
+                 qPrintable(reason));
+        if (format == QLatin1String("xlsx")) {
+            // The package holds the time it was made: compare its size and kind.
+            QVERIFY(written.startsWith("PK\x03\x04"));
+            QVERIFY(qAbs(written.size() - expected.size()) < 64);
+        } else {
+            QVERIFY(written == expected);
+        }
+        if (format == QLatin1String("csv"))
+            QVERIFY(written.contains(QStringLiteral("\r\n345678%1П%1").arg(separator).toUtf8()));
+    }
+
+    void exportXlsxRefusesOwnFile() {
+        QTemporaryDir data;
+        QVERIFY(writeDb(data.path(), fixtureDb()));
+        const QByteArray before = readFile(data.filePath(QStringLiteral("Corrodat.Fbd")));
+        const CliRun r =
+            runCli({"--data-dir", data.path(), "export",
+                    data.filePath(QStringLiteral("Corrodat.Fbd")), "--format", "xlsx"});
+        QVERIFY2(r.finished, qPrintable(r.err));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("это файл данных программы")), qPrintable(r.err));
+        QVERIFY(readFile(data.filePath(QStringLiteral("Corrodat.Fbd"))) == before);
     }
 
     // A wall thickness that is not a number of at least 0.1 mm (a damaged

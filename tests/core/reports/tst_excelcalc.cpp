@@ -1,9 +1,13 @@
 // The exported workbook as a spreadsheet program sees it: LibreOffice Calc
 // converts it headless, and the sheet name, every cell's text, the notes on
 // the heading cells, the column widths and the look of the two used styles
-// are compared with what was written. Skipped when LibreOffice is missing.
+// are compared with what was written. The .xlsx workbook likewise: every
+// cell as Calc shows it against the table's figures, the type and value of
+// every cell (numbers, dates, texts) and the notes, the filtered heading
+// row and the page. Skipped when LibreOffice is missing.
 
 #include "reports/exceltable.h"
+#include "reports/tableexport.h"
 #include "scriptedoperator.h"
 #include "state/appstate.h"
 #include "workbook_helper.h"
@@ -16,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 using wbtest::plateRecord;
@@ -24,8 +29,8 @@ namespace {
 
 constexpr int ConvertTimeoutMs = 300000; // a cold start on a busy machine is slow
 
-const QList<int> WidthsPx = {40, 30,  70,  100, 100, 80,  100, 100, 120, 150, 150, 150,
-                             80, 500, 100, 100, 100, 100, 100, 100, 100, 100, 100};
+const QList<int> WidthsPx = {80, 30,  70,  100, 100, 80,  100, 100, 120, 150, 150, 150,
+                              80, 500, 100, 100, 100, 100, 100, 100, 100, 100, 100};
 
 QString sofficePath() {
     for (const char* name : {"soffice", "libreoffice"}) {
@@ -90,6 +95,84 @@ QString htmlText(QString s) {
     return s.trimmed();
 }
 
+// One cell of a flat OpenDocument spreadsheet (.fods).
+struct OdsCell {
+    QString type;  // office:value-type: float, date, string; empty for none
+    QString value; // office:value or office:date-value
+    QString text;  // the paragraphs shown
+    QString note;  // the annotation's paragraphs
+};
+
+// The cells of the first sheet of a .fods document, by (row, column).
+QMap<QPair<int, int>, OdsCell> readFods(const QByteArray& data, QString* sheetName) {
+    QMap<QPair<int, int>, OdsCell> cells;
+    QXmlStreamReader xml(data);
+    int row = -1;
+    int column = 0;
+    bool inTable = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.qualifiedName() == QLatin1String("table:table")) break;
+        if (!xml.isStartElement()) continue;
+        const QStringView name = xml.qualifiedName();
+        const QXmlStreamAttributes a = xml.attributes();
+        if (name == QLatin1String("table:table")) {
+            inTable = true;
+            *sheetName = a.value(QLatin1String("table:name")).toString();
+        } else if (inTable && name == QLatin1String("table:table-row")) {
+            ++row;
+            column = 0;
+        } else if (inTable && (name == QLatin1String("table:table-cell") ||
+                               name == QLatin1String("table:covered-table-cell"))) {
+            const int repeat =
+                std::max(1, a.value(QLatin1String("table:number-columns-repeated")).toInt());
+            OdsCell c;
+            c.type = a.value(QLatin1String("office:value-type")).toString();
+            c.value = c.type == QLatin1String("date")
+                          ? a.value(QLatin1String("office:date-value")).toString()
+                          : a.value(QLatin1String("office:value")).toString();
+            // The cell's paragraphs and its annotation's, to the cell's end.
+            QStringList paragraphs, notes;
+            int depth = 1;
+            bool inNote = false;
+            while (depth > 0 && !xml.atEnd()) {
+                xml.readNext();
+                if (xml.isStartElement()) {
+                    ++depth;
+                    if (xml.qualifiedName() == QLatin1String("office:annotation")) inNote = true;
+                    if (xml.qualifiedName() == QLatin1String("text:p")) {
+                        const QString p =
+                            xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                        --depth;
+                        (inNote ? notes : paragraphs) << p;
+                    }
+                } else if (xml.isEndElement()) {
+                    --depth;
+                    if (xml.qualifiedName() == QLatin1String("office:annotation")) inNote = false;
+                }
+            }
+            c.text = paragraphs.join(QLatin1Char('\n'));
+            c.note = notes.join(QLatin1Char('\n'));
+            if (!c.type.isEmpty() || !c.text.isEmpty() || !c.note.isEmpty())
+                for (int i = 0; i < repeat && column + i < 64; ++i)
+                    cells[{row, column + i}] = c;
+            column += repeat;
+        }
+    }
+    return cells;
+}
+
+// A length of the document ("29.7cm", "11.6929in", "297mm") in millimetres.
+double millimetres(const QString& length) {
+    static const QRegularExpression re(QStringLiteral("^([0-9.]+)(cm|mm|in)$"));
+    const QRegularExpressionMatch m = re.match(length);
+    if (!m.hasMatch()) return -1;
+    const double v = m.captured(1).toDouble();
+    return m.captured(2) == QLatin1String("cm")   ? v * 10
+           : m.captured(2) == QLatin1String("in") ? v * 25.4
+                                                  : v;
+}
+
 } // namespace
 
 class TestExcelCalc : public QObject {
@@ -97,6 +180,7 @@ class TestExcelCalc : public QObject {
 private slots:
     void initTestCase();
     void opensInCalc();
+    void xlsxOpensInCalc();
 
 private:
     // Runs soffice on `input`; the result lands in `outDir`.
@@ -257,6 +341,143 @@ void TestExcelCalc::opensInCalc() {
     QVERIFY(heading.contains(QStringLiteral("bgcolor=\"#ACDFDF\"")));
     QVERIFY(heading.contains(QStringLiteral("<font face=\"Tahoma\" color=\"#000080\">")));
     QVERIFY(html.mid(secondRow, 2000).contains(QStringLiteral("bgcolor=\"#ECECA8\"")));
+}
+
+void TestExcelCalc::xlsxOpensInCalc() {
+    AppState state;
+    QList<IndicatorRecord> records;
+    IndicatorRecord a = plateRecord(16777215, 10, 250, {15, 7, 1}); // the widest number
+    a.setNote(QStringLiteral("Узел <7> & \"отвод\" 'Б'\tДу 300\nвторая строка"));
+    a.setWallThickness(12.3);
+    a.setSourceSerialNo(1203);
+    records << a;
+    records << plateRecord(12, 2, 100, {14, 3, 5}, {{14, 3, 5}});
+    IndicatorRecord c = plateRecord(700, 10, 100, {12, 1, 1}, {{13, 1, 1}, {14, 1, 1}, {15, 1, 1}});
+    c.setNote(QStringLiteral("  пробелы по краям  "));
+    c.setSourceSerialNo(-5);
+    records << c;
+    IndicatorRecord d = plateRecord(9, 16, 50, {12, 1, 1});
+    for (int k = 1; k <= 15; ++k)
+        d.setDates(k, {uint8_t(12 + k / 12), uint8_t(1 + k % 12), 1});
+    records << d;
+    IndicatorRecord e = plateRecord(703, 5, 0, {12, 1, 1}, {{13, 1, 1}, {}, {14, 1, 1}});
+    e.setMonolithic(1);
+    e.setFirstElementThickness(200);
+    e.setThicknessStep(100);
+    e.setNote(QStringLiteral("=1+1"));
+    records << e;
+    records << plateRecord(704, 10, 100, {}, {{13, 1, 1}});
+    records << plateRecord(5, 2, 125, {12, 1, 1}, {{14, 1, 1}}); // package 0.125: "0.12"
+    for (int i = 0; i < records.size(); ++i)
+        state.db.slot(i + 1) = records[i];
+    state.db.dbLoaded = true;
+    std::vector<int> order;
+    for (int i = 1; i <= records.size(); ++i)
+        order.push_back(i);
+    const QDate today(2016, 7, 1);
+
+    const QString xlsx = QDir(work_.path()).filePath(QStringLiteral("table.xlsx"));
+    ScriptedOperator op;
+    QCOMPARE(reports::exportTableAs(state, order, xlsx, {reports::ExportFormat::Xlsx}, op, today),
+             reports::ExportResult::Saved);
+    // The cells the table gives each row.
+    std::vector<std::vector<reports::TableCell>> expected;
+    for (int s = 1; s <= records.size(); ++s)
+        expected.push_back(reports::rowTableCells(
+            state.db.slot(s), reports::computeRowFigures(state.db, s, today, op)));
+
+    // Every cell as Calc shows it: numbers as the table shows them, dates
+    // as dd.mm.yyyy, texts as they are.
+    const QString csvDir = QDir(work_.path()).filePath(QStringLiteral("xlsx-csv"));
+    QVERIFY(convert(xlsx,
+                    {QStringLiteral("--convert-to"),
+                     QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,"
+                                    "false,false,-1")},
+                    csvDir));
+    const QStringList sheets = QDir(csvDir).entryList(QDir::Files);
+    QCOMPARE(sheets, QStringList{QStringLiteral("table-База данных Corrodat.csv")});
+    QFile csvFile(QDir(csvDir).filePath(sheets.first()));
+    QVERIFY(csvFile.open(QIODevice::ReadOnly));
+    const QList<QStringList> rows = parseCsv(QString::fromUtf8(csvFile.readAll()));
+    QCOMPARE(rows.size(), records.size() + 1);
+    for (int col = 0; col < reports::HeadingColumns; ++col)
+        QCOMPARE(rows[0].value(col), reports::headingText(col));
+    for (int r = 1; r < rows.size(); ++r) {
+        for (int col = 0; col < reports::SheetColumns; ++col) {
+            const std::vector<reports::TableCell>& cells = expected[size_t(r - 1)];
+            const reports::TableCell cell =
+                size_t(col) < cells.size() ? cells[size_t(col)] : reports::TableCell{};
+            QString shown = cell.text;
+            if (cell.kind == reports::TableCell::Kind::Number) shown = cell.text.trimmed();
+            if (cell.kind == reports::TableCell::Kind::Date)
+                shown = cell.date.toString(QStringLiteral("dd.MM.yyyy"));
+            QVERIFY2(rows[r].value(col) == shown,
+                     qPrintable(QStringLiteral("row %1 column %2: Calc shows '%3', the table '%4'")
+                                    .arg(r)
+                                    .arg(col)
+                                    .arg(rows[r].value(col), shown)));
+        }
+    }
+    QCOMPARE(rows[1].value(0), QStringLiteral("16777215"));
+    QCOMPARE(rows[1].value(2), QStringLiteral("9(10)"));
+    QCOMPARE(rows[1].value(5), QStringLiteral("01.07.2015"));
+    QCOMPARE(rows[1].value(9), QStringLiteral("Меньше 0.249 (366 дней)"));
+    QCOMPARE(rows[5].value(3), QStringLiteral("0.200/0.100"));
+    QCOMPARE(rows[5].value(13), QStringLiteral("=1+1"));
+    QCOMPARE(rows[7].value(4), QStringLiteral("0.12"));
+
+    // Types and values, notes, the filter and the page, through the flat
+    // OpenDocument form (a headless conversion keeps no view, so the frozen
+    // row is checked in the package itself, tst_tableexport).
+    const QString odsDir = QDir(work_.path()).filePath(QStringLiteral("xlsx-fods"));
+    QVERIFY(convert(xlsx, {QStringLiteral("--convert-to"), QStringLiteral("fods")}, odsDir));
+    QFile fodsFile(QDir(odsDir).filePath(QStringLiteral("table.fods")));
+    QVERIFY(fodsFile.open(QIODevice::ReadOnly));
+    const QByteArray fods = fodsFile.readAll();
+    QString sheetName;
+    const QMap<QPair<int, int>, OdsCell> cells = readFods(fods, &sheetName);
+    QCOMPARE(sheetName, QStringLiteral("База данных Corrodat"));
+    for (int col = 0; col < reports::HeadingColumns; ++col) {
+        QCOMPARE(cells.value({0, col}).type, QStringLiteral("string"));
+        QCOMPARE(cells.value({0, col}).note, reports::headingComment(col));
+    }
+    for (int r = 1; r <= records.size(); ++r) {
+        const std::vector<reports::TableCell>& row = expected[size_t(r - 1)];
+        for (int col = 0; col < int(row.size()); ++col) {
+            const reports::TableCell& cell = row[size_t(col)];
+            const OdsCell got = cells.value({r, col});
+            const QString where = QStringLiteral("row %1 column %2").arg(r).arg(col);
+            switch (cell.kind) {
+            case reports::TableCell::Kind::Empty:
+                QVERIFY2(got.type.isEmpty(), qPrintable(where));
+                break;
+            case reports::TableCell::Kind::Number:
+                QVERIFY2(got.type == QLatin1String("float"), qPrintable(where + " " + got.type));
+                QVERIFY2(got.value.toDouble() == cell.number, qPrintable(where + " " + got.value));
+                break;
+            case reports::TableCell::Kind::Date:
+                QVERIFY2(got.type == QLatin1String("date"), qPrintable(where + " " + got.type));
+                QVERIFY2(got.value.startsWith(cell.date.toString(Qt::ISODate)),
+                         qPrintable(where + " " + got.value));
+                break;
+            case reports::TableCell::Kind::Text:
+                QVERIFY2(got.type == QLatin1String("string"), qPrintable(where + " " + got.type));
+                break;
+            }
+            QVERIFY2(got.note == cell.note, qPrintable(where + " " + got.note));
+        }
+    }
+    QVERIFY(cells.value({1, 9}).note.contains(QStringLiteral("0.249 мм/год")));
+
+    QVERIFY(fods.contains("table:display-filter-buttons=\"true\""));
+    QVERIFY(fods.contains("style:print-orientation=\"landscape\""));
+    static const QRegularExpression pageSize(
+        QStringLiteral("fo:page-width=\"([^\"]+)\" fo:page-height=\"([^\"]+)\""));
+    const QRegularExpressionMatch page = pageSize.match(QString::fromUtf8(fods));
+    QVERIFY(page.hasMatch());
+    QVERIFY2(qAbs(millimetres(page.captured(1)) - 297) < 1 &&
+                 qAbs(millimetres(page.captured(2)) - 210) < 1,
+             qPrintable(page.captured(0)));
 }
 
 QTEST_GUILESS_MAIN(TestExcelCalc)

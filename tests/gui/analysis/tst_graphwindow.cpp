@@ -309,6 +309,10 @@ void TestGraphWindow::zoomStopsAtOneAndFifty() {
     QCOMPARE(chart->horizontalBar()->value(), sc.plotWidth / 2);
     QCOMPARE(chart->horizontalBar()->maximum(), sc.plotWidth * 50);
     QCOMPARE(sc.xPixel(0), 0);
+    // At the window's design size (the test's screen is narrower, and the
+    // window opens fitted to it, its status panels shortened).
+    w->resize(1050, 670);
+    QCoreApplication::processEvents();
     w->refreshStatus();
     QCOMPARE(w->statusPanels[1]->text(), QStringLiteral("Scale Y50  :  X50"));
     const QString out = QStringLiteral(CORRODAT_TEST_OUT);

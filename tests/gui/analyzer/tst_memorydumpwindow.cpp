@@ -120,6 +120,8 @@ private slots:
     void cursorOffByteKeepsAddress_data();
     void cursorOffByteKeepsAddress();
     void keysMoveTheExplainedByte();
+    void meaningTakesTheRestOfTheBar_data();
+    void meaningTakesTheRestOfTheBar();
     void decimalModeExplainsNothing();
     void hintOverByteColumnsOnly_data();
     void hintOverByteColumnsOnly();
@@ -163,11 +165,12 @@ void TestMemoryDumpWindow::showsImageInHexadecimal() {
             w.textView->viewport()->width());
     QCOMPARE(w.textView->palette().color(QPalette::Base), QColor(Qt::black));
     QCOMPARE(w.textView->palette().color(QPalette::Text), QColor(Qt::yellow));
-    // The status bar: 75, 300, 100, 200 pixels, the first two centred.
+    // The status bar: 75, 300, 100 pixels, the first two centred, and the
+    // explanation (at least 200) in the rest.
     QCOMPARE(w.lineCountPanel->width(), 75);
     QCOMPARE(w.modePanel->width(), 300);
     QCOMPARE(w.addressPanel->width(), 100);
-    QCOMPARE(w.meaningPanel->width(), 200);
+    QVERIFY(w.meaningPanel->width() >= 200);
     QVERIFY(w.lineCountPanel->alignment() & Qt::AlignHCenter);
     QVERIFY(w.modePanel->alignment() & Qt::AlignHCenter);
     // The view fills the window between the menu and the status bar.
@@ -232,6 +235,43 @@ void TestMemoryDumpWindow::cursorOnByteExplainsIt() {
     placeCursorOnByte(w.textView, address);
     QCOMPARE(w.addressPanel->text(), addressText);
     QCOMPARE(w.meaningPanel->text(), meaning);
+}
+
+void TestMemoryDumpWindow::meaningTakesTheRestOfTheBar_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("as it opens") << 820;
+    QTest::newRow("narrower") << 700;
+    QTest::newRow("wider") << 1100;
+}
+
+void TestMemoryDumpWindow::meaningTakesTheRestOfTheBar() {
+    // The explanation reaches the bar's right end whatever the window's
+    // width; it is whole where it fits, else shortened, and its tooltip
+    // always holds it whole.
+    QFETCH(int, width);
+    const QString meaning = QStringLiteral("Корректирующий временной коэффициент = -2");
+    MemoryDumpWindow w;
+    w.setImage(sampleImage());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.resize(width, w.height());
+    QTRY_COMPARE(w.width(), width);
+    placeCursorOnByte(w.textView, 32767);
+    QCoreApplication::processEvents();
+    QLabel* panel = w.meaningPanel;
+    const int barEnd = w.statusBar->contentsRect().right();
+    QVERIFY2(panel->geometry().right() >= barEnd - 8,
+             qPrintable(QStringLiteral("%1 of %2").arg(panel->geometry().right()).arg(barEnd)));
+    QVERIFY(panel->width() >= 200);
+    QCOMPARE(panel->toolTip(), meaning);
+    const int room = panel->contentsRect().width();
+    if (panel->fontMetrics().horizontalAdvance(meaning) <= room - 4) {
+        QCOMPARE(panel->text(), meaning);
+    } else {
+        QVERIFY2(panel->text().endsWith(QChar(0x2026)), qPrintable(panel->text()));
+        QVERIFY(panel->fontMetrics().horizontalAdvance(panel->text()) <= room);
+    }
+    if (width == 820) QCOMPARE(panel->text(), meaning); // whole at the size it opens with
 }
 
 void TestMemoryDumpWindow::cursorOffByteKeepsAddress_data() {

@@ -8,6 +8,7 @@
 #include "analyzer/memorychipdialog.h"
 #include "analyzer/serviceinfodialog.h"
 #include "kit/colorref.h"
+#include "kit/screenfit.h"
 #include "protocol/commands.h"
 
 #include <QAction>
@@ -265,7 +266,9 @@ void TestServiceWindows::progressWindowFollowsTheSteps() {
     MemoryChipDialog chips(&main);
     FactorySetupWindow p(&main, &chips);
     QCOMPARE(p.windowTitle(), QStringLiteral("Ход процесса установки выходных данных"));
-    QCOMPARE(p.size(), QSize(329, 217));
+    // 329 x 217, wider where the title bar needs it for the caption.
+    QCOMPARE(p.height(), 217);
+    QCOMPARE(p.width(), qMax(329, screenfit::titleRoom(p.windowTitle())));
     QCOMPARE(p.minimumSize(), p.maximumSize());
     QVERIFY(!p.isModal());
     QCOMPARE(p.stepBoxes.size(), factorysetup::StepCount);

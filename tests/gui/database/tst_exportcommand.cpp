@@ -46,6 +46,8 @@ private slots:
     void cleanup();
     void notLoadedWarns();
     void exportsThroughTheDialog();
+    void otherFormatsThroughTheDialog_data();
+    void otherFormatsThroughTheDialog();
     void cancelWritesNothing();
     void existingFileAskedBeforeReplacing();
 
@@ -100,6 +102,7 @@ void TestExportMenu::exportsThroughTheDialog() {
 
     const QString typed = dir_->filePath(QStringLiteral("Таблица"));
     QStringList filters;
+    QString selectedFilter;
     QString suffix;
     bool confirmsOverwrite = false;
     QList<Shown> shown;
@@ -109,6 +112,7 @@ void TestExportMenu::exportsThroughTheDialog() {
          [&](QWidget* wd) {
              auto* fd = static_cast<QFileDialog*>(wd);
              filters = fd->nameFilters();
+             selectedFilter = fd->selectedNameFilter();
              suffix = fd->defaultSuffix();
              confirmsOverwrite = !fd->testOption(QFileDialog::DontConfirmOverwrite) &&
                                  fd->acceptMode() == QFileDialog::AcceptSave;
@@ -121,7 +125,11 @@ void TestExportMenu::exportsThroughTheDialog() {
     script.stop();
     QCOMPARE(script.unexpected, QStringList{});
 
-    QCOMPARE(filters, QStringList{QStringLiteral("Excel XML (*.xml)")});
+    // The XML workbook first and chosen, the other formats after it.
+    QCOMPARE(filters, (QStringList{QStringLiteral("Excel XML (*.xml)"),
+                                   QStringLiteral("Книга Excel (*.xlsx)"),
+                                   QStringLiteral("CSV, разделитель «;» (*.csv)")}));
+    QCOMPARE(selectedFilter, filters.first());
     QCOMPARE(suffix, QStringLiteral("xml"));
     QVERIFY(confirmsOverwrite);
     // The name typed without extension got it.
@@ -139,6 +147,50 @@ void TestExportMenu::exportsThroughTheDialog() {
     QVERIFY(state_->settings.flagVirtualSpeed);
     QVERIFY(w.actions.virtualSpeed->isChecked());
     QCOMPARE(state_->table.currentRecord, 2);
+}
+
+void TestExportMenu::otherFormatsThroughTheDialog_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QByteArray>("start"); // the file's first bytes
+    QTest::newRow("xlsx") << QStringLiteral("Книга Excel (*.xlsx)") << QStringLiteral(".xlsx")
+                          << QByteArray("PK\x03\x04");
+    QTest::newRow("csv") << QStringLiteral("CSV, разделитель «;» (*.csv)") << QStringLiteral(".csv")
+                         << QByteArray("\xEF\xBB\xBF") + QStringLiteral("Номер;Тип;").toUtf8();
+}
+
+void TestExportMenu::otherFormatsThroughTheDialog() {
+    QFETCH(QString, filter);
+    QFETCH(QString, extension);
+    QFETCH(QByteArray, start);
+    MainWindow w(*state_, CommandLine{});
+    loadRecords();
+    const QString typed = dir_->filePath(QStringLiteral("Таблица"));
+    QString suffix;
+    QList<Shown> shown;
+    ModalScript script;
+    script.steps = {{"QFileDialog",
+                     [&](QWidget* wd) {
+                         auto* fd = static_cast<QFileDialog*>(wd);
+                         fd->selectNameFilter(filter);
+                         fd->selectFile(typed);
+                         static_cast<QDialog*>(fd)->accept();
+                         suffix = fd->defaultSuffix();
+                     }},
+                    noteMessage(shown)};
+    script.start();
+    w.actions.exportSpreadsheet->trigger();
+    script.stop();
+    QCOMPARE(script.unexpected, QStringList{});
+    QCOMPARE(suffix, extension.mid(1));
+    // The name typed without extension got the chosen format's; the file is of it.
+    const QString written = typed + extension;
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("Таблица сохранена в файле ") + written);
+    QFile f(written);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().startsWith(start));
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{QFileInfo(written).fileName()});
 }
 
 void TestExportMenu::cancelWritesNothing() {

@@ -52,6 +52,8 @@ private slots:
     void rowColoursOnPage();
     void columnsAsTheGridShows();
     void longTextStaysInItsCell();
+    void identificationNumberPrintsWhole_data();
+    void identificationNumberPrintsWhole();
     void mainWindowCommands();
 
 private:
@@ -278,6 +280,35 @@ void TestTablePrinter::longTextStaysInItsCell() {
     for (int y = int(note.top()); y <= int(note.bottom()); ++y)
         for (int x = int(note.right()) + 2; x < page.width(); ++x)
             QCOMPARE(page.pixelColor(x, y), QColor(Qt::white));
+}
+
+void TestTablePrinter::identificationNumberPrintsWhole_data() {
+    QTest::addColumn<int>("idShare"); // the grid's width of the column, beside 100 and 800
+    QTest::newRow("the grid's column too narrow") << 2;
+    QTest::newRow("the grid's column of no width") << 0;
+    QTest::newRow("wide enough: the grid's share") << 300;
+}
+
+void TestTablePrinter::identificationNumberPrintsWhole() {
+    state_->db.slot(1) = initialisedRecord(16777215, 5, {});
+    state_->fillTable();
+    TablePrinter printer(*state_);
+    QFETCH(int, idShare);
+    printer.setColumns({{0, QStringLiteral("ПП"), 100},
+                        {1, QStringLiteral("Идент. номер"), idShare},
+                        {6, QStringLiteral("Примечание"), 800}});
+    QImage page(1169, 827, QImage::Format_RGB32);
+    page.setDotsPerMeterX(3937);
+    page.setDotsPerMeterY(3937);
+    const TablePrinter::PageLayout l = printer.layoutFor(page);
+    const QFontMetricsF metrics(TablePrinter::cellFont(), &page);
+    const qreal number = metrics.horizontalAdvance(QStringLiteral("16777215"));
+    const qreal id = l.edges[2] - l.edges[1];
+    QVERIFY2(id >= number + 2 * 0.8 * page.logicalDpiX() / 25.4, qPrintable(QString::number(id)));
+    if (idShare >= 300) QVERIFY(qAbs(id - 300.0 / 1200 * l.page.width()) < 1);
+    // The others keep their proportions and the table the page's width.
+    QCOMPARE(l.edges.back(), l.page.right());
+    QVERIFY(qAbs((l.edges[3] - l.edges[2]) / (l.edges[1] - l.edges[0]) - 8.0) < 0.01);
 }
 
 void TestTablePrinter::mainWindowCommands() {

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -118,6 +119,11 @@ private slots:
     void markedPage_data();
     void markedPage();
     void linkOpensTopic();
+    void contentsFollowTheTopic_data();
+    void contentsFollowTheTopic();
+    void keysOpenTopics();
+    void opensOverTheAskingWindow();
+    void reopensWhereTheUserPutIt();
     void picture();
     void outOfRangeFontSize();
     void hostilePage_data();
@@ -261,7 +267,8 @@ void TestHelpWindow::longTitleStrip() {
     moveOver(list->viewport(), longEntry.center());
     QVERIFY(w.titleStrip()->isVisible());
     QCOMPARE(w.titleStrip()->text(), QStringLiteral("  ") + LongTitle + QStringLiteral("  "));
-    QCOMPARE(list->currentRow(), 1);
+    // The mouse does not move the selection: it stays on the topic shown.
+    QCOMPARE(list->currentRow(), 0);
     const QPoint entryTop = list->viewport()->mapToGlobal(longEntry.topLeft());
     QCOMPARE(w.titleStrip()->geometry().top(), entryTop.y() + 30);
     QCOMPARE(w.titleStrip()->geometry().left(), list->mapToGlobal(QPoint(0, 0)).x());
@@ -272,13 +279,14 @@ void TestHelpWindow::longTitleStrip() {
     QCOMPARE(w.currentTopic(), 3);
     QCOMPARE(w.pageText(), help_->page("graph.txt"));
     QVERIFY(!w.titleStrip()->isVisible());
+    QCOMPARE(list->currentRow(), 1);
 
     // A short title shows no strip; the page text and empty list space hide it.
     moveOver(list->viewport(), longEntry.center());
     QVERIFY(w.titleStrip()->isVisible());
     moveOver(list->viewport(), list->visualItemRect(list->item(0)).center());
     QVERIFY(!w.titleStrip()->isVisible());
-    QCOMPARE(list->currentRow(), 0);
+    QCOMPARE(list->currentRow(), 1);
     moveOver(list->viewport(), longEntry.center());
     QVERIFY(w.titleStrip()->isVisible());
     moveOver(w.pageView()->viewport(), QPoint(10, 10));
@@ -387,6 +395,164 @@ void TestHelpWindow::linkOpensTopic() {
     QTest::mouseClick(w.pageView()->viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(w.currentTopic(), 4);
     QCOMPARE(w.pageText(), help_->page("note.txt"));
+}
+
+void TestHelpWindow::contentsFollowTheTopic_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("topic");
+    QTest::addColumn<int>("row"); // -1: no entry selected
+    QTest::newRow("a window's Справка") << QStringLiteral("show") << 4 << 2;
+    QTest::newRow("an unlisted topic") << QStringLiteral("show") << 7 << -1;
+    QTest::newRow("a link on the page") << QStringLiteral("link") << 4 << 2;
+    QTest::newRow("a refused topic keeps the shown one") << QStringLiteral("show") << 9 << 1;
+}
+
+void TestHelpWindow::contentsFollowTheTopic() {
+    // The selected entry is the topic shown, however it was opened, and the
+    // mouse passing over the list does not move it.
+    QFETCH(QString, way);
+    QFETCH(int, topic);
+    QFETCH(int, row);
+    HelpWindow& w = *window_;
+    QListWidget* list = w.contentsList();
+    QVERIFY(w.showTopic(3));
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    moveOver(list->viewport(), list->visualItemRect(list->item(4)).center());
+    QCOMPARE(list->currentRow(), 1);
+    if (way == QLatin1String("link")) {
+        QVERIFY(w.showTopic(11));
+        w.pageView()->anchorClicked(QUrl(QStringLiteral("note.txt")));
+    } else {
+        w.showTopic(topic);
+    }
+    QCOMPARE(w.currentTopic(), row == 1 ? 3 : topic);
+    QCOMPARE(list->currentRow(), row);
+    QCOMPARE(list->selectedItems().size(), row < 0 ? 0 : 1);
+    moveOver(list->viewport(), list->visualItemRect(list->item(0)).center());
+    QCOMPARE(list->currentRow(), row);
+}
+
+void TestHelpWindow::keysOpenTopics() {
+    // In the contents list the arrows open each topic they reach; Return
+    // opens the selected entry.
+    HelpWindow& w = *window_;
+    QListWidget* list = w.contentsList();
+    QVERIFY(w.showTopic(0));
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(w.currentTopic(), 3);
+    QCOMPARE(w.pageText(), help_->page("graph.txt"));
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(w.currentTopic(), 4);
+    QTest::keyClick(list, Qt::Key_Up);
+    QCOMPARE(w.currentTopic(), 3);
+    QCOMPARE(list->currentRow(), 1);
+    // An entry selected without being opened (none of the above does that)
+    // opens with Return.
+    {
+        const QSignalBlocker quiet(list);
+        list->setCurrentRow(0);
+    }
+    QCOMPARE(w.currentTopic(), 3);
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(w.currentTopic(), 0);
+    QCOMPARE(w.pageText(), help_->page("main.txt"));
+    QVERIFY(w.isVisible()); // Return does not reach a default button
+}
+
+void TestHelpWindow::opensOverTheAskingWindow() {
+    // Opened from a window, the viewer is centred over it, wholly on its
+    // screen; from another window, over that one.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget asking;
+    asking.setWindowTitle(QStringLiteral("Окно"));
+    asking.resize(300, 200);
+    asking.move(area.center() - QPoint(150, 100) + QPoint(40, 30));
+    asking.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&asking));
+    asking.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&asking));
+    HelpWindow& w = *window_;
+    QVERIFY(w.showTopic(0));
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QPoint centre = asking.frameGeometry().center();
+    QRect expected = w.frameGeometry();
+    expected.moveCenter(centre);
+    expected.moveLeft(qMin(expected.left(), area.right() + 1 - expected.width()));
+    QVERIFY2((w.frameGeometry().center() - expected.center()).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("%1,%2 %3x%4 over %5,%6")
+                            .arg(w.frameGeometry().x())
+                            .arg(w.frameGeometry().y())
+                            .arg(w.frameGeometry().width())
+                            .arg(w.frameGeometry().height())
+                            .arg(centre.x())
+                            .arg(centre.y())));
+    QVERIFY(area.contains(w.frameGeometry()));
+
+    // Near the screen's corner: still wholly on the screen.
+    w.hide();
+    asking.move(area.right() - asking.frameGeometry().width(),
+                area.bottom() - asking.frameGeometry().height());
+    asking.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&asking));
+    QVERIFY(w.showTopic(4));
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY2(area.contains(w.frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2").arg(w.x()).arg(w.y())));
+    QVERIFY(w.frameGeometry().right() == area.right() ||
+            w.frameGeometry().bottom() == area.bottom());
+}
+
+void TestHelpWindow::reopensWhereTheUserPutIt() {
+    // Moved by the user, the viewer opens there next time, while that place
+    // is on the screen; put off the screen, it opens over its window again.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget asking;
+    asking.resize(300, 200);
+    asking.move(area.topLeft() + QPoint(250, 200));
+    asking.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&asking));
+    asking.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&asking));
+    HelpWindow& w = *window_;
+    QVERIFY(w.showTopic(0));
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QPoint centred = w.pos();
+    const QPoint put = centred + QPoint(10, 40);
+    w.move(put);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(w.closeButton(), Qt::LeftButton);
+    QTRY_VERIFY(!w.isVisible());
+    asking.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&asking));
+    QVERIFY(w.showTopic(3));
+    QCOMPARE(w.pos(), put);
+    // Shown again while open: it stays where it is.
+    QVERIFY(w.showTopic(4));
+    QCOMPARE(w.pos(), put);
+
+    // Put partly below the screen's bottom: it opens there, moved up just
+    // enough to lie wholly on the screen.
+    const QPoint low(put.x(), area.bottom() - 100);
+    w.move(low);
+    QCoreApplication::processEvents();
+    w.hide();
+    asking.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&asking));
+    QVERIFY(w.showTopic(4));
+    QCOMPARE(w.pos().x(), put.x());
+    QVERIFY2(area.contains(w.frameGeometry()), qPrintable(QString::number(w.y())));
+    QVERIFY(w.frameGeometry().bottom() >= area.bottom() - 4);
+
+    w.move(area.right() + 200, area.bottom() + 200);
+    QCoreApplication::processEvents();
+    w.hide();
+    asking.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&asking));
+    QVERIFY(w.showTopic(0));
+    QCOMPARE(w.pos(), centred);
 }
 
 void TestHelpWindow::picture() {

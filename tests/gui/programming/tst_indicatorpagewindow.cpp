@@ -9,6 +9,7 @@
 #include "analyzerrig_helper.h"
 #include "demowindow_helper.h"
 #include "dialoganswers.h"
+#include "focusafter_helper.h"
 
 #include "app/mainwindow.h"
 #include "kit/colorref.h"
@@ -52,6 +53,8 @@ private slots:
     void deleteAsksAndClears_data();
     void deleteAsksAndClears();
     void searchFindsThePage();
+    void focusReturnsToTheButton_data();
+    void focusReturnsToTheButton();
     void mainWindowOpensIt();
 };
 
@@ -253,6 +256,33 @@ void TestIndicatorPageWindow::searchFindsThePage() {
     QVERIFY(rig.sent(Command::PageId).isEmpty());
     QVERIFY(rig.op.statuses.contains(QStringLiteral("Проверена запись: 7")));
     QCOMPARE(rig.op.progressSteps.last().first, 0);
+}
+
+void TestIndicatorPageWindow::focusReturnsToTheButton_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("answer"); // to the question or input box, if one comes
+    QTest::newRow("read") << QStringLiteral("readButton") << 0;
+    QTest::newRow("search") << QStringLiteral("searchButton") << 4242;
+    QTest::newRow("delete") << QStringLiteral("deleteButton") << int(msg::ResYes);
+}
+
+void TestIndicatorPageWindow::focusReturnsToTheButton() {
+    // Return on a button runs its operation; the field and its buttons rest
+    // meanwhile, and the focus comes back to that button, not to "Справка".
+    QFETCH(QString, button);
+    QFETCH(int, answer);
+    AnalyzerRig rig;
+    rig.store(5, indicatorPage(4242, 6, 2));
+    rig.op.answers.push_back(answer);
+    rig.op.inputs.push_back(QString::number(answer));
+    IndicatorPageWindow w(rig.ex, rig.op);
+    w.setPageField(QStringLiteral("5"));
+    QVERIFY(showForKeyboard(w, w.helpLink));
+    auto* pressed = w.findChild<GradientButton*>(button);
+    QVERIFY(pressed);
+    QVERIFY(pressAndWaitForTheAnalyzer(pressed, rig.ex));
+    QVERIFY(pressed->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), pressed);
 }
 
 void TestIndicatorPageWindow::mainWindowOpensIt() {

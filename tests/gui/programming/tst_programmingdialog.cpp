@@ -8,6 +8,7 @@
 #include "analyzerrig_helper.h"
 #include "demowindow_helper.h"
 #include "dialoganswers.h"
+#include "focusafter_helper.h"
 #include "tempstate_helper.h"
 
 #include "app/mainwindow.h"
@@ -54,6 +55,8 @@ private slots:
     void runThroughTheWindow_data();
     void runThroughTheWindow();
     void mismatchTurnsRed();
+    void focusReturnsToTheButton_data();
+    void focusReturnsToTheButton();
     void menuItemAsksForTheCode_data();
     void menuItemAsksForTheCode();
     void otherCommandsOffWhileItWorks();
@@ -242,6 +245,30 @@ void TestProgrammingDialog::runThroughTheWindow() {
     QVERIFY(d.programButton->isEnabled());
     QCOMPARE(d.modeButton->isEnabled(), true);
     QCOMPARE(rig.op.texts().last(), QStringLiteral("Завершено успешно"));
+}
+
+void TestProgrammingDialog::focusReturnsToTheButton_data() {
+    QTest::addColumn<QString>("button");
+    for (const char* name : {"programButton", "enableButton", "disableButton", "checkButton"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestProgrammingDialog::focusReturnsToTheButton() {
+    // Return on a button runs its operation; the buttons rest meanwhile, and
+    // the focus comes back to that button, not to "Справка".
+    QFETCH(QString, button);
+    AnalyzerRig rig;
+    rig.emu.indicator().setConnected(true);
+    ProgrammingDialog d(rig.ex, rig.op);
+    d.setToday(QDate(2026, 3, 4));
+    d.prepare(true);
+    d.numberEdit->setText(QStringLiteral("31337"));
+    QVERIFY(showForKeyboard(d, d.helpLink));
+    auto* pressed = d.findChild<GradientButton*>(button);
+    QVERIFY(pressed);
+    QVERIFY(pressAndWaitForTheAnalyzer(pressed, rig.ex));
+    QVERIFY(pressed->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), pressed);
 }
 
 void TestProgrammingDialog::mismatchTurnsRed() {

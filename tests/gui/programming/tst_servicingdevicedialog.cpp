@@ -9,6 +9,7 @@
 #include "analyzerrig_helper.h"
 #include "demowindow_helper.h"
 #include "dialoganswers.h"
+#include "focusafter_helper.h"
 
 #include "app/mainwindow.h"
 #include "kit/colorref.h"
@@ -63,6 +64,8 @@ private slots:
     void writeTakesTheFields_data();
     void writeTakesTheFields();
     void buttonsRestWhileBusy();
+    void focusReturnsToTheButton_data();
+    void focusReturnsToTheButton();
     void escapeCloses();
     void mainWindowKeepsTheDialog();
     void escapeDuringWriteNamesTheFields();
@@ -211,6 +214,27 @@ void TestServicingDeviceDialog::buttonsRestWhileBusy() {
         QVERIFY(b->isEnabled());
     QVERIFY(!w.config().modeOn());
     QVERIFY(rig.requests.isEmpty());
+}
+
+void TestServicingDeviceDialog::focusReturnsToTheButton_data() {
+    QTest::addColumn<QString>("button");
+    for (const char* name : {"enableButton", "checkButton", "readButton", "disableButton"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestServicingDeviceDialog::focusReturnsToTheButton() {
+    // Return on a button runs its operation; the buttons rest meanwhile, and
+    // the focus comes back to that button, not to "Справка".
+    QFETCH(QString, button);
+    AnalyzerRig rig;
+    ServicingDeviceDialog w(rig.ex, rig.op);
+    QVERIFY(showForKeyboard(w, w.helpLink));
+    if (button != QLatin1String("enableButton")) w.enableMode();
+    auto* pressed = w.findChild<GradientButton*>(button);
+    QVERIFY(pressed);
+    QVERIFY(pressAndWaitForTheAnalyzer(pressed, rig.ex));
+    QVERIFY(pressed->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), pressed);
 }
 
 void TestServicingDeviceDialog::escapeCloses() {
