@@ -1,12 +1,18 @@
 // The spreadsheet export of a table of 4999 records whose figures raise no
 // warning: both figure runs per record, the workbook and its atomic write.
 // Prints the median of the whole command (without its dialog) and of its two
-// halves, in milliseconds, and the size of the file; then the same command
-// for the .xlsx workbook and for CSV, each against the XML export's median.
+// halves, in milliseconds, the size of the file and its SHA-256 (the file
+// must stay the same byte for byte), and the peak memory against the file's
+// size: of the XML write (the workbook made already) and of the whole
+// command, each the highest over the runs, by two methods (heappeak.h): the
+// heap counted by the program's own allocator wrappers, and the growth of
+// the resident set's high-water mark. Then the same command for the .xlsx
+// workbook and for CSV, each against the XML export's median.
 //
 //   bench_export [runs] [keep.xml]   (default 21 runs; keep.xml: copy of the last file)
 
 #include "benchstats.h"
+#include "heappeak.h"
 #include "operator.h"
 #include "recordbuilder.h"
 #include "reports/exceltable.h"
@@ -15,6 +21,7 @@
 #include "state/appstate.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -43,12 +50,27 @@ int main(int argc, char** argv) {
         order.push_back(s);
 
     std::vector<double> whole, build, save;
+    // Peaks above what was live when the step began.
+    long long wholeHeap = 0, saveHeap = 0, wholeResident = 0, saveResident = 0;
+    bool residentKnown = true;
+    const auto startPeaks = [&]() -> std::pair<long long, long long> {
+        residentKnown = heappeak::resetResidentPeak() && residentKnown;
+        heappeak::resetPeak();
+        return {heappeak::live(), heappeak::statusBytes("VmRSS")};
+    };
+    const auto endPeaks = [&](std::pair<long long, long long> start, long long& heap,
+                              long long& resident) {
+        heap = std::max(heap, heappeak::peak() - start.first);
+        resident = std::max(resident, heappeak::statusBytes("VmHWM") - start.second);
+    };
     QElapsedTimer t;
     for (int i = 0; i < runs; ++i) {
         ScriptedOperator op;
+        auto start = startPeaks();
         t.start();
         const reports::ExportResult result = reports::exportTable(state, order, file, op, today);
         whole.push_back(t.nsecsElapsed() / 1e6);
+        endPeaks(start, wholeHeap, wholeResident);
         if (result != reports::ExportResult::Saved || op.messages.size() != 1) {
             std::fprintf(stderr, "export failed or warned (%d messages): %s\n",
                          int(op.messages.size()), qPrintable(op.texts().join(QLatin1Char('\n'))));
@@ -61,13 +83,16 @@ int main(int argc, char** argv) {
         const xmlss::Workbook book =
             reports::buildTableWorkbook(state.db, order, today, quiet, &rows);
         build.push_back(t.nsecsElapsed() / 1e6);
-        t.start();
         QString error;
-        if (!book.save(file, &error) || rows != reports::LastTableRow) {
+        start = startPeaks();
+        t.start();
+        const bool saved = book.save(file, &error);
+        save.push_back(t.nsecsElapsed() / 1e6);
+        endPeaks(start, saveHeap, saveResident);
+        if (!saved || rows != reports::LastTableRow) {
             std::fprintf(stderr, "save failed: %s\n", qPrintable(error));
             return 1;
         }
-        save.push_back(t.nsecsElapsed() / 1e6);
     }
     if (!keep.isEmpty()) {
         QFile::remove(keep);
@@ -77,6 +102,28 @@ int main(int argc, char** argv) {
                 "XML write %.1f ms), file %lld bytes\n",
                 reports::LastTableRow, runs, median(whole), median(build), median(save),
                 QFileInfo(file).size());
+
+    QFile written(file);
+    QCryptographicHash sha(QCryptographicHash::Sha256);
+    if (!written.open(QIODevice::ReadOnly) || !sha.addData(&written)) {
+        std::fprintf(stderr, "cannot read the file back\n");
+        return 1;
+    }
+    std::printf("file SHA-256 %s\n", sha.result().toHex().constData());
+
+    const double size = double(QFileInfo(file).size());
+    const auto line = [&](const char* what, long long heap, long long resident) {
+        if (heappeak::counting())
+            std::printf("peak heap of %s: %.2f MB, %.2f x the file", what, heap / 1e6, heap / size);
+        else
+            std::printf("peak heap of %s: not counted in this build", what);
+        if (residentKnown && resident >= 0)
+            std::printf("; peak resident growth %.2f MB, %.2f x the file", resident / 1e6,
+                        resident / size);
+        std::printf("\n");
+    };
+    line("the XML write", saveHeap, saveResident);
+    line("the whole export", wholeHeap, wholeResident);
 
     const std::pair<reports::ExportFormat, const char*> others[] = {
         {reports::ExportFormat::Xlsx, "xlsx"}, {reports::ExportFormat::Csv, "csv"}};

@@ -332,6 +332,10 @@ xmlss::Workbook buildTableWorkbook(const IndicatorDb& db, const std::vector<int>
         if (!IndicatorDb::validSlot(slot)) break; // an empty table row ends the table
         const RowFigures figures = computeRowFigures(db, slot, today, op);
         const std::vector<QString> cells = rowCells(db.slot(slot), figures);
+        // The row's last cell first: the row is then made at its width in
+        // one step instead of growing by doubling, which left a quarter of
+        // the workbook's memory unused.
+        sheet.cell(r, std::max(HeadingColumns, int(cells.size())) - 1);
         for (int c = 0; c < HeadingColumns; ++c)
             sheet.setStyle(r, c, dataStyle(c));
         for (int c = 0; c < int(cells.size()); ++c)

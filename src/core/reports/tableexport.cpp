@@ -7,7 +7,6 @@
 
 #include <QBuffer>
 #include <QFileInfo>
-#include <QXmlStreamWriter>
 
 namespace reports {
 
@@ -112,8 +111,7 @@ bool buildTableDocument(const IndicatorDb& db, const std::vector<int>& tableSlot
         document->clear();
         QBuffer buffer(document);
         buffer.open(QIODevice::WriteOnly);
-        QXmlStreamWriter xml(&buffer);
-        if (book.write(xml)) return true;
+        if (book.write(buffer)) return true;
         if (reason) *reason = QStringLiteral("ошибка записи");
         return false;
     }

@@ -2,39 +2,290 @@
 
 #include "files/atomicfile.h"
 
-#include <QBuffer>
-#include <QXmlStreamWriter>
+#include <QIODevice>
+#include <charconv>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace xmlss {
 
 namespace {
 
-const QString SpreadsheetNamespace = QStringLiteral("urn:schemas-microsoft-com:office:spreadsheet");
-const QString OfficeNamespace = QStringLiteral("urn:schemas-microsoft-com:office:office");
-const QString ExcelNamespace = QStringLiteral("urn:schemas-microsoft-com:office:excel");
-const QString HtmlNamespace = QStringLiteral("http://www.w3.org/TR/REC-html40");
+const char SpreadsheetNamespace[] = "urn:schemas-microsoft-com:office:spreadsheet";
+const char OfficeNamespace[] = "urn:schemas-microsoft-com:office:office";
+const char ExcelNamespace[] = "urn:schemas-microsoft-com:office:excel";
+const char HtmlNamespace[] = "http://www.w3.org/TR/REC-html40";
 
 bool xmlChar(char32_t c) {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// Text content. A carriage return goes out as a character reference: a raw
-// one would come back as a line feed from every XML reader.
-void writeText(QXmlStreamWriter& xml, const QString& text) {
-    const QString safe = xmlSafeText(text);
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype cr = safe.indexOf(QLatin1Char('\r'), from);
-        if (cr < 0) {
-            if (from < safe.size()) xml.writeCharacters(safe.mid(from));
+// A name or word of the format: an ASCII literal, its length known when
+// compiled; or a word looked up at run time.
+struct Word {
+    template <size_t N> constexpr Word(const char (&s)[N]) : text(s), size(N - 1) {}
+    static Word of(const char* s) { return Word(s, std::strlen(s)); }
+    const char* text;
+    size_t size;
+
+private:
+    Word(const char* s, size_t n) : text(s), size(n) {}
+};
+
+// The XML writer this format needs, made for speed: UTF-8 straight into a
+// buffer handed to the device in chunks, no string made per element or
+// text. Its output is what QXmlStreamWriter writes with automatic formatting
+// and an indent of one space (the files the program wrote before are the
+// same byte for byte): the same line breaks and indents, an element without
+// content closed as <a/>, "<>&\"" escaped everywhere and tab, line feed
+// and carriage return in attribute values.
+class XmlWriter {
+public:
+    explicit XmlWriter(QIODevice& device)
+        : device_(device), buffer_(std::make_unique<char[]>(Capacity)), capacity_(Capacity) {
+        tags_.reserve(8);
+    }
+
+    bool failed() const { return failed_; }
+
+    void startDocument() {
+        finishStart(false);
+        put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    }
+    void processingInstruction(Word target, Word data) {
+        if (!finishStart(false)) indent(tags_.size());
+        put("<?");
+        put(target);
+        put(" ");
+        put(data);
+        put("?>");
+    }
+    void startElement(Word name) { start(name, false); }
+    void emptyElement(Word name) { start(name, true); }
+    // A value of the format's own words: nothing in it to escape.
+    void attribute(Word name, Word value) {
+        attributeName(name);
+        put(value);
+        put("\"");
+    }
+    void attributeText(Word name, const QString& value) {
+        attributeName(name);
+        escaped(value, true);
+        put("\"");
+    }
+    void attributeNumber(Word name, int value, Word prefix = "") {
+        attributeName(name);
+        put(prefix);
+        integer(value);
+        put("\"");
+    }
+    void defaultNamespace(Word uri) {
+        put(" xmlns=\"");
+        put(uri);
+        put("\"");
+    }
+    void namespaceDeclaration(Word prefix, Word uri) {
+        put(" xmlns:");
+        put(prefix);
+        put("=\"");
+        put(uri);
+        put("\"");
+    }
+    // The text as xmlSafeText leaves it; nothing at all when that is empty.
+    // A carriage return goes out as a character reference: a raw one would
+    // come back as a line feed from every XML reader.
+    void characters(const QString& text) {
+        if (!carriesAnything(text)) return;
+        finishStart(true);
+        escaped(text, false);
+    }
+    void endElement() {
+        if (tags_.empty()) return;
+        if (inStart_ && !inEmpty_) { // nothing inside: <a/>
+            put("/>");
+            lastWasStart_ = inStart_ = false;
+            tags_.pop_back();
             return;
         }
-        if (cr > from) xml.writeCharacters(safe.mid(from, cr - from));
-        xml.writeEntityReference(QStringLiteral("#13"));
-        from = cr + 1;
+        if (!finishStart(false) && !lastWasStart_) indent(tags_.size() - 1);
+        if (tags_.empty()) return;
+        lastWasStart_ = false;
+        put("</");
+        put(tags_.back());
+        put(">");
+        tags_.pop_back();
     }
-}
+    void textElement(Word name, int value) {
+        startElement(name);
+        finishStart(true);
+        integer(value);
+        endElement();
+    }
+    // Closes what is open and hands the rest to the device.
+    bool endDocument() {
+        while (!tags_.empty())
+            endElement();
+        put("\n");
+        flush();
+        return !failed_;
+    }
+
+private:
+    // Handed on when this much is gathered; an element or a short text
+    // never needs more than the rest of the buffer, a long one gets room.
+    static constexpr size_t Chunk = 64 * 1024;
+    static constexpr size_t Capacity = Chunk + 8 * 1024;
+
+    // Closes a pending start tag; whether anything was written since the
+    // last start or end tag (then no line break goes before the next tag).
+    bool finishStart(bool contents) {
+        const bool hadSomethingWritten = wroteSomething_;
+        wroteSomething_ = contents;
+        if (!inStart_) return hadSomethingWritten;
+        if (inEmpty_) {
+            put("/>");
+            tags_.pop_back();
+            lastWasStart_ = false;
+        } else {
+            put(">");
+        }
+        inStart_ = inEmpty_ = false;
+        return hadSomethingWritten;
+    }
+    void start(Word name, bool empty) {
+        if (!finishStart(false)) indent(tags_.size());
+        put("<");
+        put(name);
+        tags_.push_back(name);
+        inStart_ = lastWasStart_ = true;
+        inEmpty_ = empty;
+    }
+    void attributeName(Word name) {
+        put(" ");
+        put(name);
+        put("=\"");
+    }
+    void indent(size_t depth) {
+        char* p = room(depth + 1);
+        *p++ = '\n';
+        std::memset(p, ' ', depth);
+        used_ += depth + 1;
+    }
+    void integer(int v) {
+        char* p = room(12);
+        used_ += size_t(std::to_chars(p, p + 12, v).ptr - p);
+    }
+    void put(Word w) {
+        std::memcpy(room(w.size), w.text, w.size);
+        used_ += w.size;
+    }
+    static bool carriesAnything(const QString& text) {
+        const qsizetype n = text.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (QChar::isHighSurrogate(c)) {
+                if (i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) return true;
+                continue;
+            }
+            if (!QChar::isLowSurrogate(c) && xmlChar(c)) return true;
+        }
+        return false;
+    }
+    static char* literal(char* p, const char* text, size_t n) {
+        std::memcpy(p, text, n);
+        return p + n;
+    }
+    // UTF-8 of what xmlSafeText keeps of `text`, escaped.
+    void escaped(const QString& text, bool inAttribute) {
+        const qsizetype n = text.size();
+        // constData(), not utf16(): that one copies a literal to end it with a 0.
+        const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+        char* const begin = room(size_t(n) * 6); // "&quot;" is the longest form of one unit
+        char* p = begin;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = s[i];
+            if (c < 0x80) {
+                switch (c) {
+                case '<':
+                    p = literal(p, "&lt;", 4);
+                    break;
+                case '>':
+                    p = literal(p, "&gt;", 4);
+                    break;
+                case '&':
+                    p = literal(p, "&amp;", 5);
+                    break;
+                case '"':
+                    p = literal(p, "&quot;", 6);
+                    break;
+                case '\r':
+                    p = literal(p, "&#13;", 5);
+                    break;
+                case '\t':
+                    if (inAttribute)
+                        p = literal(p, "&#9;", 4);
+                    else
+                        *p++ = '\t';
+                    break;
+                case '\n':
+                    if (inAttribute)
+                        p = literal(p, "&#10;", 5);
+                    else
+                        *p++ = '\n';
+                    break;
+                default:
+                    if (c >= 0x20) *p++ = char(c); // other control characters are dropped
+                    break;
+                }
+            } else if (c < 0x800) {
+                *p++ = char(0xC0 | (c >> 6));
+                *p++ = char(0x80 | (c & 0x3F));
+            } else if (QChar::isHighSurrogate(c)) {
+                if (i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+                    const char32_t u = QChar::surrogateToUcs4(c, s[i + 1]);
+                    *p++ = char(0xF0 | (u >> 18));
+                    *p++ = char(0x80 | ((u >> 12) & 0x3F));
+                    *p++ = char(0x80 | ((u >> 6) & 0x3F));
+                    *p++ = char(0x80 | (u & 0x3F));
+                    ++i;
+                } // an unpaired one is dropped
+            } else if (!QChar::isLowSurrogate(c) && c < 0xFFFE) {
+                *p++ = char(0xE0 | (c >> 12));
+                *p++ = char(0x80 | ((c >> 6) & 0x3F));
+                *p++ = char(0x80 | (c & 0x3F));
+            }
+        }
+        used_ += size_t(p - begin);
+    }
+    // Where the next `n` bytes go; the caller adds them to used_.
+    char* room(size_t n) {
+        if (used_ >= Chunk || used_ + n > capacity_) flush();
+        if (n > capacity_) {
+            buffer_ = std::make_unique<char[]>(n);
+            capacity_ = n;
+        }
+        return buffer_.get() + used_;
+    }
+    void flush() {
+        // After a failure the rest is dropped; the caller ends early.
+        if (used_ > 0 && !failed_)
+            failed_ = device_.write(buffer_.get(), qint64(used_)) != qint64(used_);
+        used_ = 0;
+    }
+
+    QIODevice& device_;
+    std::unique_ptr<char[]> buffer_;
+    size_t capacity_;
+    size_t used_ = 0;
+    bool failed_ = false;
+    std::vector<Word> tags_;      // the open elements
+    bool inStart_ = false;        // a start tag waits for its ">" or "/>"
+    bool inEmpty_ = false;        // ... and it is an empty element
+    bool wroteSomething_ = false; // text since the last tag
+    bool lastWasStart_ = false;
+};
 
 QString number(double v) {
     return QString::number(v, 'g', 10);
@@ -84,21 +335,17 @@ const char* lineName(LineStyle s) {
     return nullptr;
 }
 
-QString styleId(int index) {
-    return QStringLiteral("s%1").arg(index);
-}
-
-void writeStyle(QXmlStreamWriter& xml, const CellStyle& s, int index) {
-    xml.writeStartElement(QStringLiteral("Style"));
-    xml.writeAttribute(QStringLiteral("ss:ID"), styleId(index));
+void writeStyle(XmlWriter& xml, const CellStyle& s, int index) {
+    xml.startElement("Style");
+    xml.attributeNumber("ss:ID", index, "s");
 
     const char* h = hAlignName(s.horizontal);
     const char* v = vAlignName(s.vertical);
     if (h || v || s.wrapText) {
-        xml.writeEmptyElement(QStringLiteral("Alignment"));
-        if (h) xml.writeAttribute(QStringLiteral("ss:Horizontal"), QLatin1String(h));
-        if (v) xml.writeAttribute(QStringLiteral("ss:Vertical"), QLatin1String(v));
-        if (s.wrapText) xml.writeAttribute(QStringLiteral("ss:WrapText"), QStringLiteral("1"));
+        xml.emptyElement("Alignment");
+        if (h) xml.attribute("ss:Horizontal", Word::of(h));
+        if (v) xml.attribute("ss:Vertical", Word::of(v));
+        if (s.wrapText) xml.attribute("ss:WrapText", "1");
     }
 
     bool anyBorder = false;
@@ -106,88 +353,84 @@ void writeStyle(QXmlStreamWriter& xml, const CellStyle& s, int index) {
         anyBorder = anyBorder || b.style != LineStyle::None;
     if (anyBorder) {
         static const char* const sides[4] = {"Left", "Top", "Right", "Bottom"};
-        xml.writeStartElement(QStringLiteral("Borders"));
+        xml.startElement("Borders");
         for (size_t i = 0; i < s.borders.size(); ++i) {
             const Border& b = s.borders[i];
             if (b.style == LineStyle::None) continue;
-            xml.writeEmptyElement(QStringLiteral("Border"));
-            xml.writeAttribute(QStringLiteral("ss:Position"), QLatin1String(sides[i]));
-            xml.writeAttribute(QStringLiteral("ss:LineStyle"), QLatin1String(lineName(b.style)));
-            xml.writeAttribute(QStringLiteral("ss:Weight"), QString::number(b.weight));
+            xml.emptyElement("Border");
+            xml.attribute("ss:Position", Word::of(sides[i]));
+            xml.attribute("ss:LineStyle", Word::of(lineName(b.style)));
+            xml.attributeNumber("ss:Weight", b.weight);
         }
-        xml.writeEndElement();
+        xml.endElement();
     }
 
     const FontStyle& f = s.font;
     if (!f.name.isEmpty() || f.size > 0 || f.colour || f.bold) {
-        xml.writeEmptyElement(QStringLiteral("Font"));
-        if (!f.name.isEmpty())
-            xml.writeAttribute(QStringLiteral("ss:FontName"), xmlSafeText(f.name));
-        if (f.size > 0) xml.writeAttribute(QStringLiteral("ss:Size"), number(f.size));
-        if (f.colour) xml.writeAttribute(QStringLiteral("ss:Color"), htmlColour(*f.colour));
-        if (f.bold) xml.writeAttribute(QStringLiteral("ss:Bold"), QStringLiteral("1"));
+        xml.emptyElement("Font");
+        if (!f.name.isEmpty()) xml.attributeText("ss:FontName", f.name);
+        if (f.size > 0) xml.attributeText("ss:Size", number(f.size));
+        if (f.colour) xml.attributeText("ss:Color", htmlColour(*f.colour));
+        if (f.bold) xml.attribute("ss:Bold", "1");
     }
 
     if (s.fill) {
-        xml.writeEmptyElement(QStringLiteral("Interior"));
-        xml.writeAttribute(QStringLiteral("ss:Color"), htmlColour(*s.fill));
-        xml.writeAttribute(QStringLiteral("ss:Pattern"), QStringLiteral("Solid"));
+        xml.emptyElement("Interior");
+        xml.attributeText("ss:Color", htmlColour(*s.fill));
+        xml.attribute("ss:Pattern", "Solid");
     }
-    xml.writeEndElement(); // Style
+    xml.endElement(); // Style
 }
 
-void writeCell(QXmlStreamWriter& xml, const Cell& c, int column, bool needIndex, int styleCount) {
-    xml.writeStartElement(QStringLiteral("Cell"));
-    if (needIndex) xml.writeAttribute(QStringLiteral("ss:Index"), QString::number(column + 1));
-    if (c.style >= 0 && c.style < styleCount)
-        xml.writeAttribute(QStringLiteral("ss:StyleID"), styleId(c.style));
+void writeCell(XmlWriter& xml, const Cell& c, int column, bool needIndex, int styleCount) {
+    xml.startElement("Cell");
+    if (needIndex) xml.attributeNumber("ss:Index", column + 1);
+    if (c.style >= 0 && c.style < styleCount) xml.attributeNumber("ss:StyleID", c.style, "s");
     if (!c.text.isEmpty()) {
-        xml.writeStartElement(QStringLiteral("Data"));
-        xml.writeAttribute(QStringLiteral("ss:Type"), QStringLiteral("String"));
-        writeText(xml, c.text);
-        xml.writeEndElement();
+        xml.startElement("Data");
+        xml.attribute("ss:Type", "String");
+        xml.characters(c.text);
+        xml.endElement();
     }
     if (!c.comment.isEmpty()) {
-        xml.writeStartElement(QStringLiteral("Comment"));
-        if (c.commentVisible)
-            xml.writeAttribute(QStringLiteral("ss:ShowAlways"), QStringLiteral("1"));
-        xml.writeStartElement(QStringLiteral("ss:Data"));
-        xml.writeDefaultNamespace(HtmlNamespace);
-        writeText(xml, c.comment);
-        xml.writeEndElement();
-        xml.writeEndElement();
+        xml.startElement("Comment");
+        if (c.commentVisible) xml.attribute("ss:ShowAlways", "1");
+        xml.startElement("ss:Data");
+        xml.defaultNamespace(HtmlNamespace);
+        xml.characters(c.comment);
+        xml.endElement();
+        xml.endElement();
     }
-    xml.writeEndElement(); // Cell
+    xml.endElement(); // Cell
 }
 
-void writeSheet(QXmlStreamWriter& xml, const Sheet& sheet, int styleCount) {
-    xml.writeStartElement(QStringLiteral("Worksheet"));
-    xml.writeAttribute(QStringLiteral("ss:Name"), xmlSafeText(sheet.title()));
+void writeSheet(XmlWriter& xml, const Sheet& sheet, int styleCount) {
+    xml.startElement("Worksheet");
+    xml.attributeText("ss:Name", sheet.title());
 
-    xml.writeStartElement(QStringLiteral("Table"));
-    xml.writeAttribute(QStringLiteral("ss:ExpandedColumnCount"),
-                       QString::number(sheet.columnCount()));
-    xml.writeAttribute(QStringLiteral("ss:ExpandedRowCount"), QString::number(sheet.rowCount()));
-    xml.writeAttribute(QStringLiteral("x:FullColumns"), QStringLiteral("1"));
-    xml.writeAttribute(QStringLiteral("x:FullRows"), QStringLiteral("1"));
+    xml.startElement("Table");
+    xml.attributeNumber("ss:ExpandedColumnCount", sheet.columnCount());
+    xml.attributeNumber("ss:ExpandedRowCount", sheet.rowCount());
+    xml.attribute("x:FullColumns", "1");
+    xml.attribute("x:FullRows", "1");
 
     for (const auto& [column, pixels] : sheet.columnWidths()) {
-        xml.writeEmptyElement(QStringLiteral("Column"));
-        xml.writeAttribute(QStringLiteral("ss:Index"), QString::number(column + 1));
-        xml.writeAttribute(QStringLiteral("ss:AutoFitWidth"), QStringLiteral("0"));
-        xml.writeAttribute(QStringLiteral("ss:Width"), number(pixelsToPoints(pixels)));
+        xml.emptyElement("Column");
+        xml.attributeNumber("ss:Index", column + 1);
+        xml.attribute("ss:AutoFitWidth", "0");
+        xml.attributeText("ss:Width", number(pixelsToPoints(pixels)));
     }
 
     int nextRow = 0; // the row a Row element without an index would be
     const auto& rows = sheet.rows();
-    for (int r = 0; r < int(rows.size()); ++r) {
+    for (int r = 0; r < int(rows.size()) && !xml.failed(); ++r) {
         const auto& cells = rows[size_t(r)];
         bool blank = true;
         for (const Cell& c : cells)
             blank = blank && c.isBlank();
         if (blank) continue;
-        xml.writeStartElement(QStringLiteral("Row"));
-        if (r != nextRow) xml.writeAttribute(QStringLiteral("ss:Index"), QString::number(r + 1));
+        xml.startElement("Row");
+        if (r != nextRow) xml.attributeNumber("ss:Index", r + 1);
         int nextColumn = 0;
         for (int c = 0; c < int(cells.size()); ++c) {
             const Cell& cell = cells[size_t(c)];
@@ -195,28 +438,27 @@ void writeSheet(QXmlStreamWriter& xml, const Sheet& sheet, int styleCount) {
             writeCell(xml, cell, c, c != nextColumn, styleCount);
             nextColumn = c + 1;
         }
-        xml.writeEndElement(); // Row
+        xml.endElement(); // Row
         nextRow = r + 1;
     }
-    xml.writeEndElement(); // Table
+    xml.endElement(); // Table
 
-    xml.writeStartElement(QStringLiteral("WorksheetOptions"));
-    xml.writeDefaultNamespace(ExcelNamespace);
-    xml.writeStartElement(QStringLiteral("PageSetup"));
-    xml.writeEmptyElement(QStringLiteral("Layout"));
-    xml.writeAttribute(QStringLiteral("x:Orientation"), sheet.orientation == Orientation::Landscape
-                                                            ? QStringLiteral("Landscape")
-                                                            : QStringLiteral("Portrait"));
-    xml.writeEndElement(); // PageSetup
+    xml.startElement("WorksheetOptions");
+    xml.defaultNamespace(ExcelNamespace);
+    xml.startElement("PageSetup");
+    xml.emptyElement("Layout");
+    xml.attribute("x:Orientation", sheet.orientation == Orientation::Landscape ? Word("Landscape")
+                                                                               : Word("Portrait"));
+    xml.endElement(); // PageSetup
     if (sheet.paperSize > 0) {
-        xml.writeStartElement(QStringLiteral("Print"));
-        xml.writeEmptyElement(QStringLiteral("ValidPrinterInfo"));
-        xml.writeTextElement(QStringLiteral("PaperSizeIndex"), QString::number(sheet.paperSize));
-        xml.writeEndElement(); // Print
+        xml.startElement("Print");
+        xml.emptyElement("ValidPrinterInfo");
+        xml.textElement("PaperSizeIndex", sheet.paperSize);
+        xml.endElement(); // Print
     }
-    xml.writeEndElement(); // WorksheetOptions
+    xml.endElement(); // WorksheetOptions
 
-    xml.writeEndElement(); // Worksheet
+    xml.endElement(); // Worksheet
 }
 
 } // namespace
@@ -298,47 +540,35 @@ void Sheet::setColumnWidth(int column, int pixels) {
     if (column >= 0 && column < columns_) widths_[column] = pixels;
 }
 
-bool Workbook::write(QXmlStreamWriter& xml) const {
-    xml.setAutoFormatting(true);
-    xml.setAutoFormattingIndent(1);
-    xml.writeStartDocument();
+bool Workbook::write(QIODevice& device) const {
+    XmlWriter xml(device);
+    xml.startDocument();
     // Lets Windows hand the file to the spreadsheet program.
-    xml.writeProcessingInstruction(QStringLiteral("mso-application"),
-                                   QStringLiteral("progid=\"Excel.Sheet\""));
-    xml.writeStartElement(QStringLiteral("Workbook"));
-    xml.writeDefaultNamespace(SpreadsheetNamespace);
-    xml.writeNamespace(OfficeNamespace, QStringLiteral("o"));
-    xml.writeNamespace(ExcelNamespace, QStringLiteral("x"));
-    xml.writeNamespace(SpreadsheetNamespace, QStringLiteral("ss"));
-    xml.writeNamespace(HtmlNamespace, QStringLiteral("html"));
+    xml.processingInstruction("mso-application", "progid=\"Excel.Sheet\"");
+    xml.startElement("Workbook");
+    xml.defaultNamespace(SpreadsheetNamespace);
+    xml.namespaceDeclaration("o", OfficeNamespace);
+    xml.namespaceDeclaration("x", ExcelNamespace);
+    xml.namespaceDeclaration("ss", SpreadsheetNamespace);
+    xml.namespaceDeclaration("html", HtmlNamespace);
 
-    xml.writeStartElement(QStringLiteral("Styles"));
+    xml.startElement("Styles");
     for (int i = 0; i < int(styles.size()); ++i)
         writeStyle(xml, styles[size_t(i)], i);
-    xml.writeEndElement();
+    xml.endElement();
 
     for (const Sheet& sheet : sheets) {
         writeSheet(xml, sheet, int(styles.size()));
-        if (xml.hasError()) return false;
+        if (xml.failed()) return false;
     }
-    xml.writeEndElement(); // Workbook
-    xml.writeEndDocument();
-    return !xml.hasError();
+    return xml.endDocument();
 }
 
 bool Workbook::save(const QString& fileName, QString* error) const {
-    // The whole document is built in memory first (a few megabytes at most)
-    // and then written in one checked, atomic step.
-    QByteArray document;
-    QBuffer buffer(&document);
-    buffer.open(QIODevice::WriteOnly);
-    QXmlStreamWriter xml(&buffer);
-    if (!write(xml)) {
-        if (error) *error = QStringLiteral("ошибка записи");
-        return false;
-    }
-    buffer.close();
-    return files::writeFileAtomically(fileName, document, error);
+    // Streamed into the file as it is made: a copy of the whole document
+    // (about 10 MB for a full table) is never held.
+    return files::writeFileAtomically(
+        fileName, [this](files::AtomicFileWriter& out) { return write(*out.device()); }, error);
 }
 
 } // namespace xmlss

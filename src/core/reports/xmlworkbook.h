@@ -4,9 +4,10 @@
 // writer that saves it. Spreadsheet programs that read the format (Excel,
 // LibreOffice Calc) open the file as a workbook.
 //
-// Saving goes through a temporary file that is renamed over the target only
-// when everything was written, so a failed save leaves no half file behind
-// and an existing file as it was.
+// Saving streams the document into a temporary file that is renamed over the
+// target only when everything was written, so a failed save leaves no half
+// file behind and an existing file as it was; the document is never held
+// whole in memory.
 
 #include <QString>
 #include <array>
@@ -15,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-class QXmlStreamWriter;
+class QIODevice;
 
 namespace xmlss {
 
@@ -101,8 +102,9 @@ public:
     // Writes the workbook to `fileName` in UTF-8. On failure returns false,
     // puts the reason into *error and leaves the target as it was.
     bool save(const QString& fileName, QString* error) const;
-    // The XML document itself; false when the writer failed.
-    bool write(QXmlStreamWriter& xml) const;
+    // The XML document itself, written to `device` in chunks as it is
+    // made; false (and nothing more written) once a write failed.
+    bool write(QIODevice& device) const;
 };
 
 // The text as XML 1.0 can carry it: characters the format cannot hold

@@ -15,8 +15,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QIODevice>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <iterator>
+#include <stdexcept>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -24,7 +28,48 @@
 
 namespace {
 
-enum class Writer { Plain, Settings, Spreadsheet, MemoryImage };
+enum class Writer { Plain, Streamed, ThroughDevice, Settings, Spreadsheet, MemoryImage };
+
+// A document of five chunks and a bit, every byte telling its place, so
+// that a lost, doubled or reordered piece shows.
+QByteArray streamedDocument() {
+    QByteArray d(int(5 * files::AtomicFileWriter::ChunkSize + 777), Qt::Uninitialized);
+    for (int i = 0; i < d.size(); ++i)
+        d[i] = char('a' + (i / 7) % 26);
+    return d;
+}
+
+// The pieces it is written in: some gathered into chunks, some larger than
+// a chunk and written on their own.
+const qint64 PieceSizes[] = {1, 100, 7000, files::AtomicFileWriter::ChunkSize, 70000, 3, 40000};
+
+// Writes `document` in those pieces through `write`, going on after a
+// failure as a careless producer would. `failedAt`: the bytes taken before
+// the first failed piece (-1: none failed); `laterSuccesses`: pieces that
+// succeeded after it.
+struct PieceLog {
+    qint64 failedAt = -1;
+    int laterSuccesses = 0;
+};
+template <typename WriteFn> PieceLog writeInPieces(const QByteArray& document, WriteFn write) {
+    PieceLog log;
+    qint64 done = 0;
+    for (size_t i = 0; done < document.size(); ++i) {
+        const qint64 n = std::min(PieceSizes[i % std::size(PieceSizes)], document.size() - done);
+        const bool ok = write(document.constData() + done, n);
+        if (!ok && log.failedAt < 0) log.failedAt = done;
+        if (ok && log.failedAt >= 0) ++log.laterSuccesses;
+        done += n;
+    }
+    return log;
+}
+
+bool streamDocument(files::AtomicFileWriter& out, bool throughDevice) {
+    const PieceLog log = writeInPieces(streamedDocument(), [&](const char* data, qint64 n) {
+        return throughDevice ? out.device()->write(data, n) == n : out.write(data, n);
+    });
+    return log.failedAt < 0;
+}
 
 // A workbook of some size: one sheet of numbered rows.
 xmlss::Workbook sampleWorkbook() {
@@ -58,6 +103,9 @@ QByteArray expectedBytes(Writer w, const QString& dir) {
     switch (w) {
     case Writer::Plain:
         return QByteArray(100000, 'd');
+    case Writer::Streamed:
+    case Writer::ThroughDevice:
+        return streamedDocument();
     case Writer::Settings:
         return settingsFileText(sampleSettings());
     case Writer::Spreadsheet:
@@ -70,6 +118,18 @@ QByteArray expectedBytes(Writer w, const QString& dir) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The process's open files where the system tells (Linux), else -1: a
+// temporary file made with O_TMPFILE has no name to look for in its folder.
+int openFileCount() {
+#ifdef Q_OS_LINUX
+    return int(QDir(QStringLiteral("/proc/self/fd"))
+                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                   .size());
+#else
+    return -1;
+#endif
+}
+
 QByteArray readFileBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -79,6 +139,14 @@ bool write(Writer w, const QString& file, QString* why) {
     switch (w) {
     case Writer::Plain:
         return files::writeFileAtomically(file, QByteArray(100000, 'd'), why);
+    case Writer::Streamed:
+    case Writer::ThroughDevice:
+        return files::writeFileAtomically(
+            file,
+            [w](files::AtomicFileWriter& out) {
+                return streamDocument(out, w == Writer::ThroughDevice);
+            },
+            why);
     case Writer::Settings:
         return saveSettings(file, sampleSettings(), why);
     case Writer::Spreadsheet:
@@ -103,6 +171,8 @@ private slots:
         QTest::addColumn<int>("room"); // -1: no limit; else the limit's distance from the size
         const std::pair<const char*, Writer> writers[] = {
             {"plain", Writer::Plain},
+            {"streamed", Writer::Streamed},
+            {"through a device", Writer::ThroughDevice},
             {"settings", Writer::Settings},
             {"spreadsheet", Writer::Spreadsheet},
             {"memory image", Writer::MemoryImage},
@@ -247,6 +317,8 @@ private slots:
         QTest::addColumn<PathShape>("shape");
         const std::pair<const char*, Writer> writers[] = {
             {"plain", Writer::Plain},
+            {"streamed", Writer::Streamed},
+            {"through a device", Writer::ThroughDevice},
             {"settings", Writer::Settings},
             {"spreadsheet", Writer::Spreadsheet},
             {"memory image", Writer::MemoryImage},
@@ -294,6 +366,175 @@ private slots:
         // Nothing made where a broken link points.
         QCOMPARE(QDir(aside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList());
+    }
+
+    void streamFailsPartWay_data() {
+        QTest::addColumn<bool>("throughDevice");
+        QTest::addColumn<qint64>("limit");
+        const qint64 chunk = files::AtomicFileWriter::ChunkSize;
+        const qint64 size = streamedDocument().size();
+        const std::pair<const char*, qint64> limits[] = {
+            {"inside the first chunk", chunk / 2},
+            {"one chunk fits", chunk},
+            {"one chunk and a byte fit", chunk + 1},
+            {"after three chunks", 3 * chunk + 5000},
+            {"one byte short, in the last piece", size - 1},
+        };
+        for (bool device : {false, true})
+            for (const auto& [name, limit] : limits)
+                QTest::addRow("%s, %s", device ? "through a device" : "write()", name)
+                    << device << limit;
+    }
+    void streamFailsPartWay() {
+#ifdef Q_OS_UNIX
+        // The disk fills up while the document is still being made, with
+        // part of it in the temporary file already.
+        QFETCH(bool, throughDevice);
+        QFETCH(qint64, limit);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("target"));
+        const QByteArray old("the file as it was\n");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(old), old.size());
+        }
+        const QByteArray document = streamedDocument();
+        const int code = runWithFileSizeLimit(limit, [&]() -> int {
+            files::AtomicFileWriter out;
+            const int filesBefore = openFileCount();
+            if (!out.open(file)) return 1;
+            bool tempGoneAtFailure = false;
+            const PieceLog log = writeInPieces(document, [&](const char* data, qint64 n) {
+                const bool ok =
+                    throughDevice ? out.device()->write(data, n) == n : out.write(data, n);
+                // Closed and gone at once, whatever the producer does next.
+                if (!ok && !tempGoneAtFailure)
+                    tempGoneAtFailure = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden) ==
+                                            QStringList{"target"} &&
+                                        openFileCount() == filesBefore;
+                return ok;
+            });
+            // Chunks are written whole or not at all, so nothing fails
+            // before the limit is within one chunk.
+            if (log.failedAt < 0) {
+                if (out.commit()) return 2; // more was written than fits
+                if (limit < document.size() - files::AtomicFileWriter::ChunkSize) return 3;
+            } else {
+                if (log.failedAt + files::AtomicFileWriter::ChunkSize < limit) return 4;
+                if (log.laterSuccesses != 0) return 5; // went on writing after a failure
+                if (!tempGoneAtFailure) return 6;      // the temporary file outlived it
+                if (out.commit()) return 7;
+            }
+            if (!out.failed()) return 8;
+            if (!out.reason().contains(QStringLiteral("File too large"))) return 9;
+            return 0;
+        });
+        QCOMPARE(code, 0);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"target"});
+#else
+        QSKIP("needs a per-process file size limit");
+#endif
+    }
+
+    void producerGivesUp_data() {
+        QTest::addColumn<int>("how"); // 0 returns false, 1 fails with a reason, 2 throws
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("returns false") << 0 << QStringLiteral("ошибка записи");
+        QTest::newRow("fails with its reason") << 1 << QStringLiteral("нет данных");
+        QTest::newRow("throws") << 2 << QString();
+    }
+    void producerGivesUp() {
+        // Three chunks and a bit have reached the temporary file when the
+        // producer stops: the target stays as it was.
+        QFETCH(int, how);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("target"));
+        const QByteArray old("the file as it was\n");
+        QVERIFY(files::writeFileAtomically(file, old, nullptr));
+        const QByteArray document = streamedDocument();
+        const auto produce = [&](files::AtomicFileWriter& out) {
+            if (!out.write(document.left(3 * files::AtomicFileWriter::ChunkSize + 10)))
+                return true; // let the test see it
+            if (out.size() != 3 * files::AtomicFileWriter::ChunkSize + 10) return true;
+            if (how == 2) throw std::runtime_error("producer failed");
+            if (how == 1) out.fail(reason);
+            return false;
+        };
+        QString why;
+        bool ok = false;
+        bool thrown = false;
+        try {
+            ok = files::writeFileAtomically(file, produce, &why);
+        } catch (const std::runtime_error&) {
+            thrown = true;
+        }
+        QCOMPARE(thrown, how == 2);
+        if (!thrown) {
+            QVERIFY(!ok);
+            QCOMPARE(why, reason);
+        }
+        QCOMPARE(readFileBytes(file), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"target"});
+    }
+
+    void refusedTargetRunsNoProducer_data() {
+        QTest::addColumn<PathShape>("shape");
+        for (const auto& [name, shape] : AllPathShapes)
+            if (shape != PathShape::LinkToFile) QTest::newRow(name) << shape;
+    }
+    void refusedTargetRunsNoProducer() {
+        // Refused before anything is made, the document is not even made.
+        QFETCH(PathShape, shape);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("name"));
+        const QString aside = dir.filePath(QStringLiteral("aside"));
+        QVERIFY(QDir().mkpath(aside));
+        QString why;
+        if (!makePathShape(shape, path, aside, "content", &why)) {
+            if (!why.isEmpty()) QSKIP(qPrintable(why));
+            QFAIL("cannot make the shape");
+        }
+        const QString before = describePath(path);
+        const auto entries = [&]() {
+            return QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+        const QStringList entriesBefore = entries();
+        int runs = 0;
+        QVERIFY(!files::writeFileAtomically(
+            path,
+            [&](files::AtomicFileWriter& out) {
+                ++runs;
+                return out.write("x", 1);
+            },
+            &why));
+        QCOMPARE(runs, 0);
+        QVERIFY2(why.contains(refusalFor(shape)), qPrintable(why));
+        QCOMPARE(describePath(path), before);
+        QCOMPARE(entries(), entriesBefore);
+        QCOMPARE(QDir(aside).entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                       QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
+    void writerIsOneUse() {
+        // Committed, the writer writes nothing more: the file stays whole.
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("once"));
+        files::AtomicFileWriter out;
+        QVERIFY(out.open(file));
+        QVERIFY(out.write("whole", 5));
+        QVERIFY2(out.commit(), qPrintable(out.reason()));
+        QVERIFY(!out.write("more", 4));
+        QVERIFY(!out.commit());
+        QVERIFY(!out.open(file));
+        QCOMPARE(readFileBytes(file), QByteArray("whole"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"once"});
     }
 
     void newFileIsMade() {

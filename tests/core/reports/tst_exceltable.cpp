@@ -144,6 +144,7 @@ private slots:
     void xmlSafeText();
     void notLoadedWritesNothing();
     void missingFolderLeavesNoFile();
+    void failedWriteKeepsExistingFile_data();
     void failedWriteKeepsExistingFile();
     void successReportedAfterFileComplete();
 
@@ -603,14 +604,30 @@ void TestExcelTable::missingFolderLeavesNoFile() {
     QVERIFY(op.messages[0].text.size() > op.messages[0].text.indexOf(QLatin1Char('$')) + 1);
 }
 
+void TestExcelTable::failedWriteKeepsExistingFile_data() {
+    QTest::addColumn<qint64>("limit"); // bytes; -1: one byte short of the whole file
+    QTest::newRow("inside the first chunk") << qint64(32 * 1024);
+    QTest::newRow("after three chunks") << qint64(200 * 1024);
+    QTest::newRow("one byte short") << qint64(-1);
+}
+
 void TestExcelTable::failedWriteKeepsExistingFile() {
 #ifdef Q_OS_UNIX
-    // A file size limit makes the writes fail halfway through the workbook,
-    // as a full disk would.
+    // A file size limit makes the writes fail part-way through the workbook,
+    // as a full disk would, with part of it written already.
+    QFETCH(qint64, limit);
     QList<IndicatorRecord> records;
     for (int i = 1; i <= 500; ++i)
         records << plate10(uint32_t(i));
     fill(*state_, records);
+    if (limit < 0) {
+        ScriptedOperator quiet;
+        const QString whole = file(QStringLiteral("whole.xml"));
+        QCOMPARE(reports::exportTable(*state_, tableOrder(500), whole, quiet, TodayDate),
+                 reports::ExportResult::Saved);
+        limit = QFileInfo(whole).size() - 1;
+        QVERIFY(QFile::remove(whole));
+    }
     const QString name = file(QStringLiteral("old.xml"));
     {
         QFile f(name);
@@ -622,7 +639,7 @@ void TestExcelTable::failedWriteKeepsExistingFile() {
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
     void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = saved;
-    small.rlim_cur = 32 * 1024;
+    small.rlim_cur = rlim_t(limit);
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     const reports::ExportResult result =
         reports::exportTable(*state_, tableOrder(500), name, op, TodayDate);
