@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need from Debian's packages, when missing.
 # The last line is for the package's check (tests/package/check_package.sh):
-# lintian, appstreamcli, hardening-check and desktop-file-validate.
+# lintian, appstreamcli, hardening-check and desktop-file-validate; clang-format
+# is for the layout check (tests/format/check_format.sh).
 set -euo pipefail
 pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libgl-dev
       qt6-image-formats-plugins qt6-translations-l10n fonts-dejavu-core
       groff-base man-db libxlsxwriter-dev zlib1g-dev
-      lintian appstream devscripts desktop-file-utils)
+      lintian appstream devscripts desktop-file-utils clang-format)
 pkgs+=("$@")
 missing=()
 for p in "${pkgs[@]}"; do
