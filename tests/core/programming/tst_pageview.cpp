@@ -323,7 +323,11 @@ void TestPageView::deletes_data() {
     QTest::newRow("old set, page shown")
         << true << false << QList<Command>{Command::ClearPage, Command::Version}
         << "Страница 5, индикатор №4242.";
-    QTest::newRow("new set, after +1") << false << true << newSet << "Страница 6.";
+    // Not the page shown: it is read first, for the question to name its
+    // indicator.
+    QTest::newRow("new set, after +1")
+        << false << true << QList<Command>{Command::ReadPage} + newSet
+        << "Страница 6, индикатор №6666.";
 }
 
 void TestPageView::deletes() {
@@ -414,8 +418,11 @@ void TestPageView::deleteDeclined() {
     QString field = QStringLiteral("5");
     rig.op.answers = {msg::ResNo};
     QVERIFY(!deletePage(rig.ex, rig.op, field, v));
-    QCOMPARE(rig.op.messages.last().text, DeleteQuestion + QStringLiteral("Страница 5."));
-    QVERIFY(rig.requests.isEmpty());
+    // Nothing shown: the page is read for the question, and nothing else.
+    QCOMPARE(rig.op.messages.last().text,
+             DeleteQuestion + QStringLiteral("Страница 5, индикатор №4242."));
+    QCOMPARE(rig.sent(Command::ReadPage).size(), 1);
+    QVERIFY(rig.sent(Command::ClearPage).isEmpty());
     QVERIFY(!rig.emu.page(5).isFree());
     // A page number that is not one is refused before the question.
     field = QStringLiteral("500");
