@@ -208,23 +208,25 @@ std::optional<int> searchById(Exchange& ex, Operator& op, QString& field, PageVi
     return found;
 }
 
-bool deletePage(Exchange& ex, Operator& op, QString& field, const PageView& view) {
+bool deletePage(Exchange& ex, Operator& op, QString& field, const PageView& view,
+                NameIndicator name) {
     if (ex.busy()) return false;
     Exchange::BusyGuard busy(ex);
     // The page is checked before the question, so that the question can
     // name the page that will go.
     const std::optional<int> page = checkPageNumber(ex, op, field);
     if (!page) return false;
-    // The question names the indicator that goes: a page other than the
-    // one shown is read for it first.
-    uint32_t id = view.shownId;
-    if (*page != view.shownPage) {
-        if (!ask(ex, op, Request::readPage(*page))) return false;
-        id = AnalyzerPage::fromBytes(ex.reply()).id();
-    }
     QString which = QStringLiteral("Страница ") + QString::number(*page);
-    which += id != 0 ? QStringLiteral(", индикатор №") + QString::number(id)
-                     : QStringLiteral(", пустая запись");
+    if (*page == view.shownPage) {
+        which += QStringLiteral(", индикатор №") + QString::number(view.shownId);
+    } else if (name == NameIndicator::ReadFirst) {
+        // The indicator that goes is named even when another page is
+        // shown: the page is read for it.
+        if (!ask(ex, op, Request::readPage(*page))) return false;
+        const uint32_t id = AnalyzerPage::fromBytes(ex.reply()).id();
+        which += id != 0 ? QStringLiteral(", индикатор №") + QString::number(id)
+                         : QStringLiteral(", пустая запись");
+    }
     const int answer =
         op.message(QString(),
                    QStringLiteral("Удаление записи об индикаторе в анализаторе! Вы уверены?$") +

@@ -99,12 +99,15 @@ DisplayResult display(Exchange& ex, Operator& op, QString& field, PageView& view
 // does not know the page-number command ends it at the first page): nullopt.
 std::optional<int> searchById(Exchange& ex, Operator& op, QString& field, PageView& view);
 
-// "Удалить": clears the page of the field after the question (which names
-// the page and its indicator; a page other than the one shown is read
-// first for it, and a failed read deletes nothing), then marks the page
-// free with the new command set. An analyzer that answers "not cleared" or
-// does not know the command is an error (said), and the page is not marked.
-// The view is left as it was. True when the page was cleared.
-bool deletePage(Exchange& ex, Operator& op, QString& field, const PageView& view);
+// "Удалить": clears the page of the field after the question, then marks
+// the page free with the new command set. The question names the page, and
+// its indicator when it is the one shown; with ReadFirst a page other than
+// the one shown is read for it first (a failed read deletes nothing). An
+// analyzer that answers "not cleared" or does not know the command is an
+// error (said), and the page is not marked. The view is left as it was.
+// True when the page was cleared.
+enum class NameIndicator { IfShown, ReadFirst };
+bool deletePage(Exchange& ex, Operator& op, QString& field, const PageView& view,
+                NameIndicator name = NameIndicator::IfShown);
 
 } // namespace pageview

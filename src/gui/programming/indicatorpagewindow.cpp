@@ -178,7 +178,9 @@ void IndicatorPageWindow::searchById() {
 }
 
 void IndicatorPageWindow::deletePage() {
-    withField([this](QString& field) { pageview::deletePage(ex_, op_, field, view_); });
+    withField([this](QString& field) {
+        pageview::deletePage(ex_, op_, field, view_, pageview::NameIndicator::ReadFirst);
+    });
 }
 
 void IndicatorPageWindow::showView() {
