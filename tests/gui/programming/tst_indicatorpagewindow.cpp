@@ -1,10 +1,10 @@
 // The read/delete window of one page on the emulator: "Считать" fills the
 // panels (texts, visible element panels, their colours), "+1"/"-1" change
-// only the field, "Удалить" asks naming the page and clears it in the
-// analyzer, the search finds a page and shows it, the page field's buttons
-// are off while the analyzer works; and, in the main window, the menu item
-// opens the window with its field as it was left. Saves a picture of the
-// window under the build folder.
+// only the field and the panels of another page are cleared, "Удалить" asks
+// naming the page and its indicator and clears it in the analyzer, the search finds a page and
+// shows it, the page field's buttons are off while the analyzer works; and, in the main window, the
+// menu item opens the window with its field as it was left. Saves a picture of the window under the
+// build folder.
 
 #include "analyzerrig_helper.h"
 #include "demowindow_helper.h"

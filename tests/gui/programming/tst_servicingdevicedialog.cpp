@@ -1,7 +1,8 @@
 // The servicing device's configuration window on the emulator: its fields
 // and their first values, the window colour of each mode (and in the
-// picture), the memo and the progress bar of a read, the fields that
-// "Записать" writes or refuses, the buttons resting while the analyzer
+// picture), the memo and the progress bar of a read, the fields it fills,
+// the fields that "Записать" writes or refuses and its question before a
+// read, the buttons resting while the analyzer
 // works; and, in the main window, the menu item that opens the one dialog
 // of the run, which keeps its mode when closed. Saves pictures of the window
 // in both modes under the build folder.
