@@ -53,12 +53,14 @@ DisplayResult show(Exchange& ex, Operator& op, QString& field, PageView& view) {
     if (!ask(ex, op, Request::readPage(*page))) return DisplayResult::Failed;
     const AnalyzerPage read = AnalyzerPage::fromBytes(ex.reply());
     if (read.id() == 0) {
+        view.emptyPage = *page;
         op.message(QString(), QStringLiteral("Пустая запись."), msg::Information, msg::Ok);
         return DisplayResult::Empty;
     }
     fill(view, read, analyzerNumber);
     view.shownPage = *page;
     view.shownId = read.id();
+    view.emptyPage = -1;
     return DisplayResult::Shown;
 }
 
@@ -120,6 +122,35 @@ std::optional<int> checkPageNumber(Exchange& ex, Operator& op, QString& field, b
     return page;
 }
 
+std::optional<int> fieldPage(const QString& field) {
+    if (field.isEmpty()) return 0;
+    bool ok = false;
+    const int page = field.trimmed().toInt(&ok, 10);
+    if (!ok || page < 0 || page >= PageCount) return std::nullopt;
+    return page;
+}
+
+void followField(PageView& view, const QString& field) {
+    const std::optional<int> page = fieldPage(field);
+    if (view.shownPage >= 0 && page != view.shownPage) {
+        const int empty = view.emptyPage;
+        view = PageView{};
+        view.emptyPage = empty;
+    }
+    if (view.emptyPage >= 0 && page != view.emptyPage) view.emptyPage = -1;
+}
+
+QString shownPageText(const PageView& view, const QString& field) {
+    const std::optional<int> page = fieldPage(field);
+    if (!page) return QStringLiteral("Страница не считана.");
+    const QString number = QString::number(*page);
+    if (*page == view.shownPage)
+        return QStringLiteral("Показана запись страницы ") + number + QLatin1Char('.');
+    if (*page == view.emptyPage)
+        return QStringLiteral("Страница ") + number + QStringLiteral(": пустая запись.");
+    return QStringLiteral("Страница ") + number + QStringLiteral(" не считана.");
+}
+
 void nextPage(Exchange& ex, Operator& op, QString& field) {
     std::optional<int> page = checkPageNumber(ex, op, field);
     if (!page) return;
@@ -177,7 +208,8 @@ std::optional<int> searchById(Exchange& ex, Operator& op, QString& field, PageVi
     return found;
 }
 
-bool deletePage(Exchange& ex, Operator& op, QString& field, const PageView& view) {
+bool deletePage(Exchange& ex, Operator& op, QString& field, const PageView& view,
+                NameIndicator name) {
     if (ex.busy()) return false;
     Exchange::BusyGuard busy(ex);
     // The page is checked before the question, so that the question can
@@ -185,8 +217,16 @@ bool deletePage(Exchange& ex, Operator& op, QString& field, const PageView& view
     const std::optional<int> page = checkPageNumber(ex, op, field);
     if (!page) return false;
     QString which = QStringLiteral("Страница ") + QString::number(*page);
-    if (*page == view.shownPage)
+    if (*page == view.shownPage) {
         which += QStringLiteral(", индикатор №") + QString::number(view.shownId);
+    } else if (name == NameIndicator::ReadFirst) {
+        // The indicator that goes is named even when another page is
+        // shown: the page is read for it.
+        if (!ask(ex, op, Request::readPage(*page))) return false;
+        const uint32_t id = AnalyzerPage::fromBytes(ex.reply()).id();
+        which += id != 0 ? QStringLiteral(", индикатор №") + QString::number(id)
+                         : QStringLiteral(", пустая запись");
+    }
     const int answer =
         op.message(QString(),
                    QStringLiteral("Удаление записи об индикаторе в анализаторе! Вы уверены?$") +

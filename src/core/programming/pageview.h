@@ -49,6 +49,9 @@ struct PageView {
     // any.
     int shownPage = -1;
     uint32_t shownId = 0;
+    // The page last read and found empty (the panels were left as they
+    // were); -1 when none.
+    int emptyPage = -1;
 
     // What the panels were filled from, for callers that want the values
     // rather than the texts.
@@ -71,6 +74,17 @@ std::optional<int> checkPageNumber(Exchange& ex, Operator& op, QString& field,
 void nextPage(Exchange& ex, Operator& op, QString& field);
 void previousPage(Exchange& ex, Operator& op, QString& field);
 
+// The page the field names, without saying anything: empty is page 0; a
+// text that is not a page number nullopt.
+std::optional<int> fieldPage(const QString& field);
+// The panels follow the field: once it names another page than the one
+// they show, they are cleared, so that nothing shown belongs to a page
+// other than the one the buttons act on.
+void followField(PageView& view, const QString& field);
+// The line under the panels: which page they show, or that the page of
+// the field is not read (or was read empty).
+QString shownPageText(const PageView& view, const QString& field);
+
 enum class DisplayResult { Shown, Empty, Failed };
 // Reads the analyzer's number and the page of the field (empty: "0") and
 // fills the view. An empty page says "Пустая запись." and leaves the view
@@ -85,11 +99,15 @@ DisplayResult display(Exchange& ex, Operator& op, QString& field, PageView& view
 // does not know the page-number command ends it at the first page): nullopt.
 std::optional<int> searchById(Exchange& ex, Operator& op, QString& field, PageView& view);
 
-// "Удалить": clears the page of the field after the question (which names
-// the page, and its indicator when it is the one shown), then marks the page
-// free with the new command set. An analyzer that answers "not cleared" or
-// does not know the command is an error (said), and the page is not marked.
-// The view is left as it was. True when the page was cleared.
-bool deletePage(Exchange& ex, Operator& op, QString& field, const PageView& view);
+// "Удалить": clears the page of the field after the question, then marks
+// the page free with the new command set. The question names the page, and
+// its indicator when it is the one shown; with ReadFirst a page other than
+// the one shown is read for it first (a failed read deletes nothing). An
+// analyzer that answers "not cleared" or does not know the command is an
+// error (said), and the page is not marked. The view is left as it was.
+// True when the page was cleared.
+enum class NameIndicator { IfShown, ReadFirst };
+bool deletePage(Exchange& ex, Operator& op, QString& field, const PageView& view,
+                NameIndicator name = NameIndicator::IfShown);
 
 } // namespace pageview

@@ -217,28 +217,56 @@ QStringList parameterLines(const Parameters& p) {
     };
 }
 
-std::optional<WriteValues> checkWriteFields(Operator& op, const WriteFields& fields) {
+WriteFields fieldsOf(const Parameters& p) {
+    WriteFields f;
+    f.address = QString::number(networkAddress(p));
+    const int speed = exchangeSpeed(p);
+    f.speed = std::find(std::begin(Speeds), std::end(Speeds), speed) != std::end(Speeds)
+                  ? QString::number(speed)
+                  : QString();
+    f.format = formatText(p);
+    return f;
+}
+
+QString unreadWriteQuestion(const WriteValues& v) {
+    return QStringLiteral("Данные ОРЛИМ не считаны.$Записать адрес ") + QString::number(v.address) +
+           QStringLiteral(", скорость ") + QString::number(v.speed) +
+           QStringLiteral(", обмен данными ") +
+           (v.format == 0 ? QStringLiteral("ASCII") : QStringLiteral("RTU")) + QLatin1Char('?');
+}
+
+namespace {
+// The fields as values; a refused field is said in `refusal`.
+std::optional<WriteValues> valuesOf(const WriteFields& fields, QString& refusal) {
     // The device takes one byte for its address and only the speeds of the
     // list: anything else would be cut to a value nobody typed.
     const std::optional<qlonglong> address = integerOf(fields.address);
     if (!address || *address < 0 || *address > MaxAddress) {
-        warn(op, QStringLiteral("Неверный адрес ОРЛИМ: ") + fields.address.trimmed() +
-                     QStringLiteral("$Введите целое число от 0 до 255."));
+        refusal = QStringLiteral("Неверный адрес ОРЛИМ: ") + fields.address.trimmed() +
+                  QStringLiteral("$Введите целое число от 0 до 255.");
         return std::nullopt;
     }
     const std::optional<qlonglong> speed = integerOf(fields.speed);
     const bool listed =
         speed && std::find(std::begin(Speeds), std::end(Speeds), *speed) != std::end(Speeds);
     if (!listed) {
-        warn(op, QStringLiteral("Неверная скорость обмена: ") + fields.speed.trimmed() +
-                     QStringLiteral("$Выберите одну из скоростей: ") +
-                     speedList().join(QStringLiteral(", ")) + QLatin1Char('.'));
+        refusal = QStringLiteral("Неверная скорость обмена: ") + fields.speed.trimmed() +
+                  QStringLiteral("$Выберите одну из скоростей: ") +
+                  speedList().join(QStringLiteral(", ")) + QLatin1Char('.');
         return std::nullopt;
     }
     WriteValues v;
     v.address = uint8_t(*address);
     v.speed = uint16_t(*speed);
     v.format = fields.format == QLatin1String("ASCII") ? 0 : 1;
+    return v;
+}
+} // namespace
+
+std::optional<WriteValues> checkWriteFields(Operator& op, const WriteFields& fields) {
+    QString refusal;
+    const std::optional<WriteValues> v = valuesOf(fields, refusal);
+    if (!v) warn(op, refusal);
     return v;
 }
 
@@ -381,8 +409,19 @@ bool ServicingDeviceConfig::read(Exchange& ex, Operator& op) {
     }
     setProgress(0, ReadProgressMaximum);
     memo_ << parameterLines(parameters_);
+    fieldsKnown_ = true;
     notify();
     return true;
+}
+
+bool ServicingDeviceConfig::confirmWrite(Operator& op, const WriteFields& fields) const {
+    if (fieldsKnown_) return true;
+    // A refused field is said once, by write().
+    QString refusal;
+    const std::optional<WriteValues> values = valuesOf(fields, refusal);
+    if (!values) return true;
+    return op.message(QString(), unreadWriteQuestion(*values), msg::Confirmation,
+                      msg::Yes | msg::No | msg::FocusOnNo) == msg::ResYes;
 }
 
 bool ServicingDeviceConfig::write(Exchange& ex, Operator& op, const WriteFields& fields) {
@@ -429,6 +468,8 @@ bool ServicingDeviceConfig::write(Exchange& ex, Operator& op, const WriteFields&
         same = same && *back == value;
         setProgress(++step, WriteProgressMaximum);
     }
+    // The fields now hold what the device has.
+    fieldsKnown_ = fieldsKnown_ || same;
     if (same)
         op.message(QString(), writeSucceededText(), msg::Information, msg::Ok);
     else

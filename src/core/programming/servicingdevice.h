@@ -90,6 +90,13 @@ struct WriteValues {
     uint16_t speed = 0;
     uint8_t format = 0; // 0 for "ASCII", 1 for any other text
 };
+// The fields as a complete read leaves them: the device's address, speed
+// and format. A speed the list does not have is left empty, so that
+// "Записать" refuses it rather than write another.
+WriteFields fieldsOf(const Parameters& p);
+// The question before "Записать" when the fields were not read from the
+// device: it names the values that will be written.
+QString unreadWriteQuestion(const WriteValues& v);
 // The fields checked before anything is sent: the address an integer
 // 0..255, the speed one of the list's speeds. A refused field is said with
 // a warning that names it; nullopt then.
@@ -109,6 +116,9 @@ public:
     const Parameters& parameters() const { return parameters_; }
     // The memo under "Данные ОРЛИМ".
     const QStringList& memo() const { return memo_; }
+    // Whether the device's address, speed and format are known here: a
+    // complete "Считать", or a "Записать" whose values read back the same.
+    bool fieldsKnown() const { return fieldsKnown_; }
     // The window's own progress bar.
     int progressPosition() const { return progressPosition_; }
     int progressMaximum() const { return progressMaximum_; }
@@ -140,6 +150,12 @@ public:
     // written in part and names the fields written, perhaps written and not
     // written ("Устройство ОРЛИМ могло быть записано частично: ...").
     bool write(Exchange& ex, Operator& op, const WriteFields& fields);
+    // "Записать" from the window: until the fields are known (fieldsKnown)
+    // they may hold their first values, not the device's, and a write
+    // would change its address or speed unasked. The question names the
+    // values (fields that would be refused pass on to write(), which says
+    // so); true to go on.
+    bool confirmWrite(Operator& op, const WriteFields& fields) const;
 
 private:
     enum class Announce { FailureOnly, Both };
@@ -154,6 +170,7 @@ private:
     void notify();
 
     bool modeOn_ = false;
+    bool fieldsKnown_ = false;
     uint32_t version_ = 0;
     uint8_t deviceType_ = 0;
     Parameters parameters_{};

@@ -124,6 +124,9 @@ IndicatorPageWindow::IndicatorPageWindow(Exchange& ex, Operator& op, QWidget* pa
     closeButton = makeGradientButton(this, "closeButton", QStringLiteral("Закрыть"),
                                      QRect(ClientWidth - 8 - 104, 374, 104, 24));
     helpLink = new HelpLink(this, helpButton, HelpTopic);
+    shownPageLabel = new QLabel(this);
+    shownPageLabel->setObjectName(QStringLiteral("shownPageLabel"));
+    shownPageLabel->setGeometry(LeftX, 406, ClientWidth - 16, 22);
 
     connect(nextButton, &GradientButton::clicked, this, &IndicatorPageWindow::nextPage);
     connect(previousButton, &GradientButton::clicked, this, &IndicatorPageWindow::previousPage);
@@ -131,6 +134,8 @@ IndicatorPageWindow::IndicatorPageWindow(Exchange& ex, Operator& op, QWidget* pa
     connect(searchButton, &GradientButton::clicked, this, &IndicatorPageWindow::searchById);
     connect(deleteButton, &GradientButton::clicked, this, &IndicatorPageWindow::deletePage);
     connect(closeButton, &GradientButton::clicked, this, &IndicatorPageWindow::reject);
+    // Typed, stepped or reset after an error: panels of another page go.
+    connect(pageEdit, &QLineEdit::textChanged, this, &IndicatorPageWindow::showView);
 
     // The field and its buttons rest while the analyzer works: an operation
     // under way writes its page number back into the field when it ends.
@@ -173,10 +178,14 @@ void IndicatorPageWindow::searchById() {
 }
 
 void IndicatorPageWindow::deletePage() {
-    withField([this](QString& field) { pageview::deletePage(ex_, op_, field, view_); });
+    withField([this](QString& field) {
+        pageview::deletePage(ex_, op_, field, view_, pageview::NameIndicator::ReadFirst);
+    });
 }
 
 void IndicatorPageWindow::showView() {
+    pageview::followField(view_, pageEdit->text());
+    shownPageLabel->setText(pageview::shownPageText(view_, pageEdit->text()));
     analyzerPanel->setText(view_.analyzer);
     numberPanel->setText(view_.number);
     releaseDatePanel->setText(view_.releaseDate);

@@ -59,6 +59,9 @@ public:
     GradientButton* initDatePanel = nullptr;
     std::array<GradientButton*, pageview::ElementPanelCount> elementPanels{};
     QLineEdit* pageEdit = nullptr;
+    // Under the panels: the page they show, or that the field's page is
+    // not read.
+    QLabel* shownPageLabel = nullptr;
     GradientButton* nextButton = nullptr;     // "+1"
     GradientButton* previousButton = nullptr; // "-1"
     GradientButton* readButton = nullptr;     // "Считать"

@@ -148,12 +148,20 @@ void ServicingDeviceDialog::checkAdapter() {
 }
 
 void ServicingDeviceDialog::readDevice() {
-    config_.read(ex_, op_);
+    if (!config_.read(ex_, op_)) return;
+    // "Записать" then writes what the device has unless the user changes it.
+    const servicingdevice::WriteFields read = servicingdevice::fieldsOf(config_.parameters());
+    addressEdit->setText(read.address);
+    speedBox->setCurrentIndex(speedBox->findText(read.speed));
+    formatBox->setCurrentText(read.format);
 }
 
 void ServicingDeviceDialog::writeDevice() {
-    config_.write(ex_, op_,
-                  {addressEdit->text(), speedBox->currentText(), formatBox->currentText()});
+    if (ex_.busy()) return;
+    const servicingdevice::WriteFields fields{addressEdit->text(), speedBox->currentText(),
+                                              formatBox->currentText()};
+    if (!config_.confirmWrite(op_, fields)) return;
+    config_.write(ex_, op_, fields);
 }
 
 void ServicingDeviceDialog::showState() {

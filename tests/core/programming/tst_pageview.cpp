@@ -55,6 +55,8 @@ private slots:
     void deleteNotDone_data();
     void deleteNotDone();
     void deleteDeclined();
+    void deleteReadsTheFieldsPage_data();
+    void deleteReadsTheFieldsPage();
 };
 
 void TestPageView::checksPageNumber_data() {
@@ -422,6 +424,43 @@ void TestPageView::deleteDeclined() {
     QVERIFY(!deletePage(rig.ex, rig.op, field, v));
     QCOMPARE(rig.op.messages.last().text, RangeErrorText);
     QCOMPARE(field, QStringLiteral("0"));
+}
+
+// The window's delete names the indicator on the page of the field, read
+// for the question when another page (or none) is shown; the page shown is
+// not read again.
+void TestPageView::deleteReadsTheFieldsPage_data() {
+    QTest::addColumn<bool>("shown"); // page 5 read before
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("pageReads");
+    QTest::addColumn<QString>("which");
+    QTest::newRow("page shown") << true << "5" << 0 << "Страница 5, индикатор №4242.";
+    QTest::newRow("after +1") << true << "6" << 1 << "Страница 6, индикатор №6666.";
+    QTest::newRow("nothing shown") << false << "5" << 1 << "Страница 5, индикатор №4242.";
+    QTest::newRow("empty page") << true << "7" << 1 << "Страница 7, пустая запись.";
+}
+
+void TestPageView::deleteReadsTheFieldsPage() {
+    QFETCH(bool, shown);
+    QFETCH(QString, field);
+    QFETCH(int, pageReads);
+    QFETCH(QString, which);
+    AnalyzerRig rig;
+    rig.store(5, pageWith(4242, 6, 2));
+    rig.store(6, pageWith(6666, 6, 0));
+    PageView v;
+    if (shown) {
+        QString five = QStringLiteral("5");
+        QCOMPARE(display(rig.ex, rig.op, five, v), DisplayResult::Shown);
+    }
+    rig.requests.clear();
+    rig.op.answers = {msg::ResNo};
+    QVERIFY(!deletePage(rig.ex, rig.op, field, v, NameIndicator::ReadFirst));
+    QCOMPARE(rig.op.messages.last().text, DeleteQuestion + which);
+    QCOMPARE(rig.sent(Command::ReadPage).size(), pageReads);
+    if (pageReads) QCOMPARE(rig.sent(Command::ReadPage)[0].param16(), field.toInt());
+    QVERIFY(rig.sent(Command::ClearPage).isEmpty());
+    QVERIFY(!rig.emu.page(5).isFree());
 }
 
 QTEST_GUILESS_MAIN(TestPageView)

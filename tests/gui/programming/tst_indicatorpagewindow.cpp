@@ -1,10 +1,10 @@
 // The read/delete window of one page on the emulator: "Считать" fills the
 // panels (texts, visible element panels, their colours), "+1"/"-1" change
-// only the field, "Удалить" asks naming the page and clears it in the
-// analyzer, the search finds a page and shows it, the page field's buttons
-// are off while the analyzer works; and, in the main window, the menu item
-// opens the window with its field as it was left. Saves a picture of the
-// window under the build folder.
+// only the field and the panels of another page are cleared, "Удалить" asks
+// naming the page and its indicator and clears it in the analyzer, the search finds a page and
+// shows it, the page field's buttons are off while the analyzer works; and, in the main window, the
+// menu item opens the window with its field as it was left. Saves a picture of the window under the
+// build folder.
 
 #include "analyzerrig_helper.h"
 #include "demowindow_helper.h"
@@ -31,6 +31,20 @@ const QColor Red(255, 0, 0);
 const QColor Green(0, 128, 0);
 const QColor Grey(128, 128, 128);
 
+// Whether every panel is as a window that has read nothing shows it.
+bool panelsCleared(const IndicatorPageWindow& w) {
+    QList<const GradientButton*> panels{
+        w.analyzerPanel,         w.numberPanel, w.releaseDatePanel,    w.elementCountPanel,
+        w.elementThicknessPanel, w.designPanel, w.firstThicknessPanel, w.initDatePanel};
+    for (const GradientButton* p : w.elementPanels)
+        panels << p;
+    for (const GradientButton* p : panels)
+        if (p->text() != QStringLiteral(" ")) return false;
+    for (const GradientButton* p : w.elementPanels)
+        if (p->isHidden() || p->normalLook()->colour(1) != Grey) return false;
+    return w.view().shownPage == -1;
+}
+
 // The texts of the element panels that are not hidden.
 QStringList shownElements(const IndicatorPageWindow& w) {
     QStringList out;
@@ -50,6 +64,10 @@ private slots:
     void emptyPageKeepsThePanels();
     void stepsChangeOnlyTheField_data();
     void stepsChangeOnlyTheField();
+    void panelsFollowTheField_data();
+    void panelsFollowTheField();
+    void deleteNamesTheFieldsIndicator_data();
+    void deleteNamesTheFieldsIndicator();
     void deleteAsksAndClears_data();
     void deleteAsksAndClears();
     void searchFindsThePage();
@@ -133,17 +151,20 @@ void TestIndicatorPageWindow::readMonolith() {
     QCOMPARE(w.elementPanels[8]->text(), QStringLiteral("9 Целый"));
 }
 
+// An empty page says so; the panels of the page read before do not stay
+// under its number.
 void TestIndicatorPageWindow::emptyPageKeepsThePanels() {
     AnalyzerRig rig;
     rig.store(5, indicatorPage(4242, 6, 2));
     IndicatorPageWindow w(rig.ex, rig.op);
     w.setPageField(QStringLiteral("5"));
     w.readPage();
+    QCOMPARE(w.shownPageLabel->text(), QStringLiteral("Показана запись страницы 5."));
     w.setPageField(QStringLiteral("6"));
     w.readPage();
     QCOMPARE(rig.op.texts(), QStringList{QStringLiteral("Пустая запись.")});
-    QCOMPARE(w.numberPanel->text(), QStringLiteral("Номер: 4242"));
-    QCOMPARE(w.elementPanels[0]->normalLook()->colour(1), Red);
+    QVERIFY(panelsCleared(w));
+    QCOMPARE(w.shownPageLabel->text(), QStringLiteral("Страница 6: пустая запись."));
     QCOMPARE(w.pageField(), QStringLiteral("6"));
 }
 
@@ -181,11 +202,102 @@ void TestIndicatorPageWindow::stepsChangeOnlyTheField() {
     QVERIFY(clicked.wait(1000));
     QCOMPARE(w.pageField(), after);
     QCOMPARE(rig.requests.size(), requests); // nothing read
-    QCOMPARE(w.numberPanel->text(), QStringLiteral("Номер: 33"));
+    // The field names another page than page 3 read before.
+    QVERIFY(panelsCleared(w));
     QStringList errors;
     for (const ShownMessage& m : rig.op.messages)
         errors << m.text;
     QCOMPARE(errors, error.isEmpty() ? QStringList() : QStringList{error});
+}
+
+// Once the field names another page than the one read, by a step, a reset
+// after an input error or typing, the panels are cleared and the line under
+// them says the page is not read.
+void TestIndicatorPageWindow::panelsFollowTheField_data() {
+    QTest::addColumn<QString>("typed"); // then "+1", "-1" or nothing
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("+1") << "3"
+                        << "nextButton"
+                        << "Страница 4 не считана.";
+    QTest::newRow("-1") << "3"
+                        << "previousButton"
+                        << "Страница 2 не считана.";
+    QTest::newRow("input error") << "x"
+                                 << "nextButton"
+                                 << "Страница 0 не считана.";
+    QTest::newRow("typed 12") << "12" << QString() << "Страница 12 не считана.";
+    QTest::newRow("typed text") << "3a" << QString() << "Страница не считана.";
+}
+
+void TestIndicatorPageWindow::panelsFollowTheField() {
+    QFETCH(QString, typed);
+    QFETCH(QString, button);
+    QFETCH(QString, line);
+    AnalyzerRig rig;
+    rig.store(3, indicatorPage(33, 6, 1));
+    IndicatorPageWindow w(rig.ex, rig.op);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.setPageField(QStringLiteral("3"));
+    w.readPage();
+    QCOMPARE(w.numberPanel->text(), QStringLiteral("Номер: 33"));
+    QCOMPARE(w.shownPageLabel->text(), QStringLiteral("Показана запись страницы 3."));
+    w.pageEdit->selectAll();
+    QTest::keyClicks(w.pageEdit, typed);
+    if (!button.isEmpty()) w.findChild<GradientButton*>(button)->clicked();
+    QVERIFY(panelsCleared(w));
+    QCOMPARE(w.shownPageLabel->text(), line);
+    if (QTest::currentDataTag() == QLatin1String("+1")) {
+        const QString out = QStringLiteral(CORRODAT_TEST_OUT);
+        QDir().mkpath(out);
+        QVERIFY(w.grab().save(out + QStringLiteral("/indicator-page-window-stepped.png")));
+    }
+}
+
+// The delete question names the indicator on the page of the field, read
+// for it when the panels show another page; a page that cannot be read is
+// not deleted.
+void TestIndicatorPageWindow::deleteNamesTheFieldsIndicator_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("silent"); // the analyzer stops answering
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<int>("pageReads");
+    QTest::newRow("page shown") << "5" << false << "Страница 5, индикатор №4242." << 0;
+    QTest::newRow("another page") << "6" << false << "Страница 6, индикатор №6666." << 1;
+    QTest::newRow("an empty page") << "7" << false << "Страница 7, пустая запись." << 1;
+    QTest::newRow("unreadable page") << "6" << true << QString() << 1;
+}
+
+void TestIndicatorPageWindow::deleteNamesTheFieldsIndicator() {
+    QFETCH(QString, field);
+    QFETCH(bool, silent);
+    QFETCH(QString, which);
+    QFETCH(int, pageReads);
+    AnalyzerRig rig;
+    rig.store(5, indicatorPage(4242, 6, 2));
+    rig.store(6, indicatorPage(6666, 6, 0));
+    IndicatorPageWindow w(rig.ex, rig.op);
+    w.setPageField(QStringLiteral("5"));
+    w.readPage();
+    w.setPageField(field);
+    rig.requests.clear();
+    if (silent) rig.silentFrom = 1;
+    rig.op.answers = {msg::ResYes};
+    w.deletePage();
+    QCOMPARE(rig.sent(Command::ReadPage).size(), pageReads);
+    if (silent) {
+        QCOMPARE(rig.op.messages.size(), 1); // the failure, no question
+        QVERIFY(!rig.op.messages[0].text.startsWith(QStringLiteral("Удаление")));
+        QVERIFY(rig.sent(Command::ClearPage).isEmpty());
+        QCOMPARE(rig.emu.page(6).id(), 6666u);
+        return;
+    }
+    QCOMPARE(rig.op.messages[0].text,
+             QStringLiteral("Удаление записи об индикаторе в анализаторе! Вы уверены?$") + which);
+    QCOMPARE(rig.sent(Command::ClearPage).size(), 1);
+    QCOMPARE(rig.sent(Command::ClearPage)[0].param16(), field.toInt());
+    QVERIFY(rig.emu.page(field.toInt()).isFree());
 }
 
 void TestIndicatorPageWindow::deleteAsksAndClears_data() {

@@ -1,7 +1,8 @@
 // The servicing device's configuration window on the emulator: its fields
 // and their first values, the window colour of each mode (and in the
-// picture), the memo and the progress bar of a read, the fields that
-// "Записать" writes or refuses, the buttons resting while the analyzer
+// picture), the memo and the progress bar of a read, the fields it fills,
+// the fields that "Записать" writes or refuses and its question before a
+// read, the buttons resting while the analyzer
 // works; and, in the main window, the menu item that opens the one dialog
 // of the run, which keeps its mode when closed. Saves pictures of the window
 // in both modes under the build folder.
@@ -49,6 +50,14 @@ QColor shownBackground(ServicingDeviceDialog& w, const QString& fileName) {
     return shot.pixelColor(w.progressBar->geometry().bottomLeft() + QPoint(0, 6));
 }
 
+// The parameter writes (69 / 6) that went out.
+int writesSent(const AnalyzerRig& rig) {
+    int n = 0;
+    for (const AnalyzerRig::Request& r : rig.sent(Command::ServicingDevice))
+        n += r.bytes[1] == ServicingFunction::WriteParameter ? 1 : 0;
+    return n;
+}
+
 QList<GradientButton*> analyzerButtons(const ServicingDeviceDialog& w) {
     return {w.enableButton, w.disableButton, w.checkButton, w.readButton, w.writeButton};
 }
@@ -63,6 +72,10 @@ private slots:
     void readShowsMemoAndProgress();
     void writeTakesTheFields_data();
     void writeTakesTheFields();
+    void readFillsTheFields_data();
+    void readFillsTheFields();
+    void writeBeforeReadAsks_data();
+    void writeBeforeReadAsks();
     void buttonsRestWhileBusy();
     void focusReturnsToTheButton_data();
     void focusReturnsToTheButton();
@@ -193,10 +206,115 @@ void TestServicingDeviceDialog::writeTakesTheFields() {
     w.addressEdit->setText(address);
     w.speedBox->setCurrentText(speed);
     w.formatBox->setCurrentText(format);
+    // Nothing was read in this window: the values are confirmed first (a
+    // refused field is said before any question).
+    rig.op.answers = {msg::ResYes};
     w.writeDevice();
-    QCOMPARE(rig.op.texts(), QStringList{said});
+    QCOMPARE(rig.op.texts().last(), said);
+    QCOMPARE(rig.op.texts().size(), said.startsWith(QStringLiteral("Неверный")) ? 1 : 2);
     const auto p = rig.emu.servicingDevice().parameters();
     QCOMPARE((QList<int>{p[0], p[1], p[2], p[13]}), device);
+}
+
+// "Считать" puts the device's values into the fields, so that a following
+// "Записать" writes them back unchanged and asks nothing. A speed the list
+// does not have leaves the speed empty: "Записать" refuses it.
+void TestServicingDeviceDialog::readFillsTheFields_data() {
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("addressField");
+    QTest::addColumn<QString>("speedField");
+    QTest::addColumn<QString>("formatField");
+    QTest::newRow("17, 57600, RTU") << 17 << 57600 << 1 << "17"
+                                    << "57600"
+                                    << "RTU";
+    QTest::newRow("0, 1200, ASCII") << 0 << 1200 << 0 << "0"
+                                    << "1200"
+                                    << "ASCII";
+    QTest::newRow("200, unlisted 4660") << 200 << 0x1234 << 0 << "200" << QString() << "ASCII";
+}
+
+void TestServicingDeviceDialog::readFillsTheFields() {
+    QFETCH(int, address);
+    QFETCH(int, speed);
+    QFETCH(int, format);
+    QFETCH(QString, addressField);
+    QFETCH(QString, speedField);
+    QFETCH(QString, formatField);
+    AnalyzerRig rig;
+    rig.emu.servicingDevice().setParameter(0, uint8_t(address));
+    rig.emu.servicingDevice().setParameter(1, uint8_t(speed >> 8));
+    rig.emu.servicingDevice().setParameter(2, uint8_t(speed & 0xFF));
+    rig.emu.servicingDevice().setParameter(13, uint8_t(format));
+    ServicingDeviceDialog w(rig.ex, rig.op);
+    w.enableMode();
+    w.readDevice();
+    QCOMPARE(w.addressEdit->text(), addressField);
+    QCOMPARE(w.speedBox->currentText(), speedField);
+    QCOMPARE(w.formatBox->currentText(), formatField);
+    QVERIFY(w.config().fieldsKnown());
+
+    rig.op.messages.clear();
+    w.writeDevice();
+    const auto p = rig.emu.servicingDevice().parameters();
+    QCOMPARE((QList<int>{p[0], p[1] * 256 + p[2], p[13]}), (QList<int>{address, speed, format}));
+    if (speedField.isEmpty()) {
+        QCOMPARE(rig.op.texts(), QStringList{QStringLiteral(
+                                     "Неверная скорость обмена: $Выберите одну из скоростей: "
+                                     "1200, 2400, 4800, 9600, 19200, 57600.")});
+        QCOMPARE(writesSent(rig), 0);
+    } else {
+        QCOMPARE(rig.op.texts(),
+                 QStringList{QStringLiteral("Конфигурирование завершено успешно.")});
+        QCOMPARE(writesSent(rig), 4);
+    }
+}
+
+// "Записать" before a complete read asks, naming the values it will write;
+// "Нет" (or closing the question) sends no write. A failed read leaves the
+// question in place.
+void TestServicingDeviceDialog::writeBeforeReadAsks_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("failedRead");
+    QTest::addColumn<int>("writes");
+    QTest::newRow("no") << int(msg::ResNo) << false << 0;
+    QTest::newRow("closed") << int(msg::Closed) << false << 0;
+    QTest::newRow("no after a failed read") << int(msg::ResNo) << true << 0;
+    QTest::newRow("yes") << int(msg::ResYes) << false << 4;
+}
+
+void TestServicingDeviceDialog::writeBeforeReadAsks() {
+    QFETCH(int, answer);
+    QFETCH(bool, failedRead);
+    QFETCH(int, writes);
+    AnalyzerRig rig;
+    ServicingDeviceDialog w(rig.ex, rig.op);
+    w.enableMode();
+    if (failedRead) {
+        // The adapter does not answer: nothing is read.
+        rig.emu.servicingDevice().setAdapterConnected(false);
+        w.readDevice();
+        rig.emu.servicingDevice().setAdapterConnected(true);
+        QCOMPARE(w.addressEdit->text(), QStringLiteral("255"));
+    }
+    QVERIFY(!w.config().fieldsKnown());
+    rig.op.messages.clear();
+    rig.requests.clear();
+    rig.op.answers = {answer};
+    w.writeDevice();
+    QCOMPARE(rig.op.messages.first().text,
+             QStringLiteral("Данные ОРЛИМ не считаны.$Записать адрес 255, скорость 9600, обмен "
+                            "данными ASCII?"));
+    QCOMPARE(rig.op.messages.first().kind, int(msg::Confirmation));
+    QVERIFY(rig.op.messages.first().buttons & msg::FocusOnNo);
+    QCOMPARE(writesSent(rig), writes);
+    const auto p = rig.emu.servicingDevice().parameters();
+    QCOMPARE(int(p[0]), writes ? 255 : 1);
+    if (!writes) {
+        QVERIFY(rig.requests.isEmpty());
+        QCOMPARE(rig.op.messages.size(), 1);
+    }
 }
 
 void TestServicingDeviceDialog::buttonsRestWhileBusy() {
@@ -312,6 +430,7 @@ void TestServicingDeviceDialog::escapeDuringWriteNamesTheFields() {
     rig.op.messages.clear();
     w.addressEdit->setText(QStringLiteral("17"));
     w.speedBox->setCurrentText(QStringLiteral("57600"));
+    rig.op.answers = {msg::ResYes}; // nothing read: the values are confirmed
     // 69: adapter test, version, type, then the writes.
     bool pressed = false;
     rig.atRequest(Command::ServicingDevice, 5, 0, [&] {
@@ -322,11 +441,12 @@ void TestServicingDeviceDialog::escapeDuringWriteNamesTheFields() {
     QVERIFY(pressed);
     QVERIFY(w.isVisible());
     QVERIFY(rig.op.statuses.contains(QStringLiteral("Операция прервана.")));
-    QCOMPARE(rig.op.texts(),
-             QStringList{QStringLiteral("Устройство ОРЛИМ могло быть записано частично: проверьте "
-                                        "его и запишите снова.$Записан адрес.$Могла быть записана "
-                                        "скорость.$Не записан обмен данными.")});
-    QCOMPARE(rig.op.messages[0].kind, int(msg::Warning));
+    QCOMPARE(rig.op.texts().size(), 2);
+    QCOMPARE(rig.op.texts()[1],
+             QStringLiteral("Устройство ОРЛИМ могло быть записано частично: проверьте "
+                            "его и запишите снова.$Записан адрес.$Могла быть записана "
+                            "скорость.$Не записан обмен данными."));
+    QCOMPARE(rig.op.messages[1].kind, int(msg::Warning));
     QCOMPARE(w.progressBar->position(), 0u);
     QVERIFY(w.writeButton->isEnabled());
 }
