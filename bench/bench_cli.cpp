@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // corrodat-cli as a script runs it: the whole process, on first contact (a
 // new run each time, the port named with --port and found by the search),
 // against the analyzer simulator at the real line rate (57600 baud 8N1,

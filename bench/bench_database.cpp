@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Load and save of a full 5000-record database in a temporary folder.
 // Times the work the File menu operations do (whole-file read with the size
 // check and copy into the slots; the filled-slot scan, image build and atomic

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The download of an analyzer with all 500 pages used, and the merge alone.
 //
 // 1. The whole download (serial number, version probe, count of used pages,

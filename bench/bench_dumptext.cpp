@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text of the memory dump: the whole 32768-byte image of a seeded,
 // realistic analyzer turned into the dump's 2551 lines, in hexadecimal and in
 // decimal. Median and minimum over many runs, and the text's size.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cost of the emulator itself per request, so that in-process tests know what
 // a long scan costs without a port: a 500-page scan of identification numbers
 // (command 29), a whole image (command 5), the used pages (67) and a seed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The spreadsheet export of a table of 4999 records whose figures raise no
 // warning: both figure runs per record, the workbook and its atomic write.
 // Prints the median of the whole command (without its dialog) and of its two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The graph window's chart: one full paint (the four strips drawn again and
 // copied to the screen, as every drag step does) of a speed chart and of a
 // pipe chart over fifteen years (about 5500 bars), at zoom 1 and at zoom 50,

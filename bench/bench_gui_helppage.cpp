@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile help pages opened in the viewer: each page as large as the
 // Markdown bounds let through (256 KB, 2000 lines, 1000 list items, 16
 // nested quotes or lists on a line, 10000 paragraphs and runs of format,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main table printed to a PDF file: 5000 filled records, A4 landscape at
 // 1200 dpi as a printer is set up, every page painted and written. Prints the
 // median of three runs and the pages printed.

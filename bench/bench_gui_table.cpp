@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One full paint of the visible main table (the grid at its design size,
 // 969 x 531, over 5000 filled records), as scrolling repaints it. Prints the
 // median of many paints. Target: under 16 ms, one frame at 60 Hz.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory map's load of an analyzer with all 500 pages used, through the
 // analyzer simulator on a pseudo-terminal at the real line rate (57600 baud
 // 8N1, 5760 bytes/s), on the real clock.

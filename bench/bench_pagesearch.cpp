@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The search of a page by its indicator's identification number when the
 // indicator is on the last page (499), through the analyzer simulator on a
 // pseudo-terminal at the real line rate (57600 baud 8N1, 5760 bytes/s), on

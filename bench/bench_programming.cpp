@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One programming run of an indicator (the window's "Программировать" in
 // normal mode) through the analyzer simulator on a pseudo-terminal at the
 // real line rate (57600 baud 8N1, 5760 bytes/s), on the real clock: the

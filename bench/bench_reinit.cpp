@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A re-initialisation of an indicator as corrodat-cli runs it (the wizard's
 // steps 1, 2, 3 and 5: programming mode on, the number, the reset, mode off)
 // through the analyzer simulator on a pseudo-terminal at the real line rate

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial path at the real line rate: the analyzer simulator serves the
 // emulator on a pseudo-terminal at 57600 baud 8N1 (5760 bytes/s); the
 // program's QSerialPort link, driver and exchange read from it on the real

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The analyzer's service information (serviceinfo::readServiceInformation)
 // read through the analyzer simulator on a pseudo-terminal at the real line
 // rate (57600 baud 8N1, 5760 bytes/s), on the real clock, from two analyzers

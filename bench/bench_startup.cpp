@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up of the real program on the offscreen platform: the time from
 // starting the process to its main window's first picture, and the
 // processor time it used by then and one second later. Median of 10 runs.

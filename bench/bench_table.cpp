@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fillTable over a full database: 5000 filled records with dates, wall
 // thickness, analyzer number and a note each. Prints the median of many runs.
 // Target: under 10 ms, so the table can be rebuilt after every change.

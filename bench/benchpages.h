@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The indicator pages the analyzer benchmarks store in an emulated analyzer.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Processor time of this process and of another one (the simulator), in
 // milliseconds, for the CPU share of a run on the real clock. The other

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The heap's high-water mark, counted by the benchmark itself: with glibc
 // (and no sanitizer, which has an allocator of its own) malloc, free,

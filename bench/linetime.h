@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The serial line at the real rate (57600 baud 8N1, 5760 bytes/s): the line
 // time of the bytes a read exchanges, the time it should take with the

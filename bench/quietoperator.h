@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // An Operator for benchmarks: prints messages to standard error and gives
 // one fixed answer to every question.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Starts the analyzer simulator on a copy of an emulated analyzer's memory
 // (with any further options of the simulator) and gives the pseudo-terminal

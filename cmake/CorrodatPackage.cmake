@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installation layout and the Debian packages.
 #
 #   <prefix>/bin/                      corrodat, corrodat-cli; corrodat-analyzer-sim (tools)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Windows build (cross-built with mingw-w64, scripts/build-windows.sh).
 #
 # What a Windows program needs beside it is installed into bin/ with it:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Windows installer (NSIS, made by `cpack -G NSIS`; needs makensis from
 # Debian's nsis). It installs the install tree as it is into
 # Program Files\Corrodat: bin\ (programs, DLLs, plugins) and

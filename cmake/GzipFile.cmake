@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # corrodat_gzip(INPUT OUTPUT [DEPENDS ...]): a build step that compresses
 # INPUT into OUTPUT as Debian compresses manual pages and changelogs
 # (gzip -9n: best compression, no name or time stamp, so the same input

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Script mode: makes a manual page from a program's own usage text.
 #   cmake -DPROGRAM=<exe> -DTEMPLATE=<page.1.in> -DOUTPUT=<page.1> -P ManPage.cmake
 # The template is roff with @USAGE@ where the program's --help output goes,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # add-spdx.sh [--check] [ROOT]: gives every source file of the repository at
 # ROOT (default: this script's repository) the line naming its licence:
 #   C++ (.cpp .h .hpp in src/ tools/ tests/ bench/)    // SPDX-License-Identifier: MIT

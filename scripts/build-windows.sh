@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # build-windows.sh [BUILD_DIR] [cmake options...]: cross-builds the programs
 # and the tests for 64-bit Windows (mingw-w64, GCC 12, posix threads) into
 # BUILD_DIR (default build-windows), then makes there

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # check-windows-installer.sh WINDOWS_BUILD_DIR SOURCE_DIR: installs the NSIS
 # installer of the Windows build silently (/S) under Wine into the prefix
 # CORRODAT_WINEPREFIX (a temporary one when unset), checks the installed

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what the build and the tests need from Debian's packages, when missing.
 # The last line is for the package's check (tests/package/check_package.sh):
 # lintian, appstreamcli, hardening-check and desktop-file-validate; clang-format

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Renders the program's icon resources/corrodat.svg into the PNG sizes the
 # program carries as a Qt resource (resources/icons/), and records the SVG's
 # checksum beside them so that a test notices a drawing changed without new

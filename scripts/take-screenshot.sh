@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # take-screenshot.sh [BUILD_DIR]: renews resources/screenshots/ (the picture
 # the AppStream metadata shows, published under the web site's
 # screenshots/) with tst_screenshot of the build in BUILD_DIR (default

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # test-windows.sh [LINUX_BUILD_DIR] [WINDOWS_BUILD_DIR]: the Windows stage.
 # Cross-builds (scripts/build-windows.sh), then, under Wine (scripts/wine-run.sh:
 # the machine's /dev/ttyS* hidden, a temporary prefix, headless):

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and runs the whole test suite through CTest,
 # then builds it again with the address and undefined-behaviour sanitizers and
 # runs it once more; last the Windows stage (scripts/test-windows.sh: the

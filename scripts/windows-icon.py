@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 # Packs the icon renders (resources/icons/corrodat-N.png) into the Windows
 # icon resources/windows/corrodat.ico: one PNG-compressed image per size,
 # as Windows Vista and later read them. Run after scripts/render-icon.sh.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # wine-run.sh [--dll-dir DIR]... PROGRAM.exe [ARGS...]: runs a Windows
 # program of the Windows build under Wine, headless and away from the
 # machine's serial ports. CTest uses it as the cross-compiling emulator.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The person at the screen, as the core sees them. Core operations that must
 // ask, warn or report go through this interface; the main window implements it

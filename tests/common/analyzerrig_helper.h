@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A bench for whole analyzer operations on the virtual clock: the analyzer
 // emulator behind an emulated port paced at the line rate, the driver and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "clirun_helper.h"
 
 #include "analyzer/download.h"

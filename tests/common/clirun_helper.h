@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs the built corrodat-cli as a user would and collects what it printed.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Running corrodat-cli's service commands against the simulator tool with
 // a data folder of nothing but the remembered port, and reading what they print: the rows of

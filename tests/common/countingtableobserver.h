@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A stand-in for the window that shows the main table: counts how often the
 // core told it the table was filled and asked for the first row.

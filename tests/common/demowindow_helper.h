@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // For GUI tests only (needs the GUI library): the main window with the demo
 // analyzer (the built-in one behind the port "DEMO"). Header only.

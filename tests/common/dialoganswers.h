@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // For GUI tests only (needs the GUI library): answers the program's message
 // dialogs while a command runs. Each entry of `buttons` is the button to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fakeanalyzer_helper.h"
 
 QByteArray FakeAnalyzer::identificationPadded(const QByteArray& tail) {

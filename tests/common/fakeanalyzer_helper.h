@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A small scripted analyzer for the serial tests: it answers the requests
 // the exchange makes (identification, serial number, version) and can be

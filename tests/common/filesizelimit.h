@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A full disk for one piece of a test: the body runs in a child process
 // whose files may not grow beyond a limit (root ignores permission bits, so

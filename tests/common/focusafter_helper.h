@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // For GUI tests only (needs the GUI library): a window's control pressed
 // with Return, as the user starts an analyzer operation from the keyboard,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // For GUI tests only (needs the GUI library): answers the modal windows that
 // open while a command runs, one step per window, matched by class. A window

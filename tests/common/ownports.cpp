@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Linked into every test program: the machine's own serial ports are never
 // listed, opened or written by a test (on a build machine /dev/ttyS0 is often
 // the console). A test's search sees only the ports it made itself: the demo

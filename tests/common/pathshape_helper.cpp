@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pathshape_helper.h"
 
 #include <QCryptographicHash>

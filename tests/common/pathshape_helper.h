@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Things that stand where a file is expected: a named pipe, a link loop, a
 // folder, a broken link, a device node, a link to a regular file. Made for

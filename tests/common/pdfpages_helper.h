@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The pages of a PDF file as written: its page objects, not the page tree.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Pseudo-terminals for the serial tests (POSIX, tests only): a pair whose
 // slave the program opens as a serial port, and a responder that serves a

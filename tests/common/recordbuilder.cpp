@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "recordbuilder.h"
 
 #include "database/indicatordb.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Indicator records for tests and benchmarks, built one way everywhere.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // An Operator for tests: answers questions from a list and records every
 // text it was shown, so whole flows run without a window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "seriallog_helper.h"
 
 #include "link/portname.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a traffic log (--serial-log) says about the ports: every port the
 // exchange opened or wrote is named by a "# port NAME" line.

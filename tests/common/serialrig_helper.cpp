@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "serialrig_helper.h"
 
 #include "session/analyzerconnection.h"

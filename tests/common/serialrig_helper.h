@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A test bench for the serial link on the virtual clock: emulated ports
 // behind a router, one of them served by a device, a driver and an exchange,

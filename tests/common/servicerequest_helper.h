@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Requests of the analyzer's service commands as the program sends them:
 // four bytes, a 4-byte reply, 100 ms to send and 200 ms of silence.

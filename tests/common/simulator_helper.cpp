@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "simulator_helper.h"
 
 #include <QFileInfo>

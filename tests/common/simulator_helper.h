@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs the analyzer simulator tool on a pseudo-terminal for the duration of
 // a test or benchmark.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's state for one test, its files (settings, database) in a
 // temporary folder of its own. Header only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test helpers for the spreadsheet export: indicator records built from a few
 // numbers, and an independent reader of the written Excel 2003 XML file.

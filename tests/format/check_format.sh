@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # check_format.sh SOURCE_DIR: every C++ file of src, tools, tests and bench is
 # laid out as clang-format lays it out with the tree's .clang-format. Skipped
 # (exit 77) where clang-format is missing; scripts/deps.sh installs it.

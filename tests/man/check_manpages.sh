@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # check_manpages.sh BUILD_DIR
 # The manual pages the build made render without a warning and hold what
 # they are made from (every command of corrodat-cli's usage, the exit

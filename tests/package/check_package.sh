@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # check_package.sh BUILD_DIR SOURCE_DIR [CPACK] [sanitized]
 # Makes the Debian packages of the build in BUILD_DIR (corrodat and
 # corrodat-tools) into a folder of their own, checks their control fields

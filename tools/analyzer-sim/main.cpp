@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // corrodat-analyzer-sim: serves the analyzer emulator on a pseudo-terminal.
 //
 // Prints the terminal's path on stdout (one line) and answers on it like an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cliargs.h"
 
 #include "analyzer/pages.h"

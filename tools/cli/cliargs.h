@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The command line of corrodat-cli: the program's own options (data
 // directory, ports, demo analyzer, traffic log, protocol), one command and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The commands of corrodat-cli. Each runs the core's own operations (the
 // same the windows call) and only prints; the return value is the exit

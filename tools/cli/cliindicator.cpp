@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cliindicator.h"
 
 #include "clioperator.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // `indicator ...`: the programming window's and the re-initialisation
 // wizard's work on the indicator on the analyzer's cable, from the command

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "clioperator.h"
 
 #include "consoletext.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The person at the screen, as corrodat-cli plays them: messages become
 // lines on standard error, questions and input boxes are answered by the

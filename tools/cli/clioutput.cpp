@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "clioutput.h"
 
 #include "consoletext.h"

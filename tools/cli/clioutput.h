@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the commands print: standard output as UTF-8, and the read/delete
 // window's page panels as text lines or JSON (shared by `page` and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "clireinit.h"
 
 #include "clioperator.h"

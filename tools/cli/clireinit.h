@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // `corrodat-cli indicator reinit`: the re-initialisation wizard's steps 1, 2,
 // 3 and 5 in order, without a person at the cable (step 4, the check that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cliservicing.h"
 
 #include "cliargs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // `servicing`: the servicing device's configuration window from the command
 // line. `on` and `off` switch the analyzer's configuration mode; `check`,

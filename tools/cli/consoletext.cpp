@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ---- POSIX: text on the terminal ------------------------------------------
 // A terminal takes the UTF-8 bytes as they are (consoletext_win.cpp is the
 // Windows side; tools/cli/CMakeLists.txt picks the file).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The tool's text on standard output and standard error: UTF-8 with "\n"
 // line ends, so that output redirected to a file or a pipe is byte for byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ---- Windows: text on the console -----------------------------------------
 // The tool writes UTF-8 bytes with line ends of "\n", as on Linux. The C
 // runtime's text mode would turn each "\n" into "\r\n": standard output

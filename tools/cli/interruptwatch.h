@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Ctrl+C during an analyzer command. Instead of ending the process at once
 // (and leaving the analyzer halfway through a reply), the interrupt is turned

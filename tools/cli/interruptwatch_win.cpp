@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ---- Windows --------------------------------------------------------------
 // The Windows side of InterruptWatch (interruptwatch.cpp is the POSIX one;
 // tools/cli/CMakeLists.txt picks the file). A console control handler runs

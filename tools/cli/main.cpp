@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // corrodat-cli: the core library's jobs without a window. It parses the
 // command line, runs one command through the core and prints the result;
 // see usageText() for the commands.

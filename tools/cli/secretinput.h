@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Lines typed that must not be seen: read from standard input with the
 // terminal's echo off while standard input is a terminal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analysis/chartdata.h"
 
 #include "database/indicatorrecord.h"

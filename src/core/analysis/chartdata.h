@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the graph window's chart shows for one record: titles, axis captions
 // and label modes, the background colours, and six series of points. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analysis/chartscale.h"
 
 #include "analysis/numfmt.h"

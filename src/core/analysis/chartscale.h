@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The arithmetic of the chart: where its strips lie, the value range and
 // the scale factors, the transforms between points and pixels and back,

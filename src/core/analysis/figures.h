@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The corrosion figures of one indicator record: depth, relative wear, the
 // element rates and the mean rate, real or "virtual" (the next intact

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analysis/graphpage.h"
 
 #include "database/indicatorrecord.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The left column of the graph window for one record: the figure panels,
 // the element-date grid and the virtual-element notes, all as texts the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analysis/maintable.h"
 
 #include "analysis/dates.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main table of the database: 5000 rows sorted by identification number,
 // the texts of its columns, the colour class of each row, the selected

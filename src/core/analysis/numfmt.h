@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Number rounding and formatting shared by every figure the program shows.
 //

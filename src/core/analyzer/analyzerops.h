@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Small helpers shared by the operations that talk to the analyzer through
 // the exchange: the request itself, the pauses between stages, and keeping

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reading the analyzer into the database: the serial number, one bulk read of
 // the pages (used pages with the new command set, the whole image with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analyzer/factorysetup.h"
 
 #include "analyzer/analyzerops.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The factory set-up of an analyzer in one guided sequence: a signature in
 // its memory, then serial number, manufacture date, reference voltage, clock

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analyzer/memorydump.h"
 
 #include "analyzer/analyzerops.h"

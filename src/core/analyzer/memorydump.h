@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The text of the analyzer's memory image as the memory dump shows it, 16
 // bytes a line in hexadecimal or decimal, and the explanation of one byte:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analyzer/memorymap.h"
 
 #include "analyzer/analyzerops.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The memory map: which of the analyzer's 500 pages hold an indicator, which
 // of those have a corroded element, and the list of the stored indicators'

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analyzer/pagereads.h"
 
 #include "analyzer/analyzerops.h"

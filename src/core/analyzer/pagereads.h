@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reading the analyzer's pages over the exchange: the used pages packed one
 // after another (new command set), the whole memory image (old command set),

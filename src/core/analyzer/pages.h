@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The analyzer's memory as the program sees it: the 32768-byte address space,
 // the 64-byte indicator page (multi-byte numbers most significant byte first)

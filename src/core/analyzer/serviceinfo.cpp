@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analyzer/serviceinfo.h"
 
 #include "analysis/dates.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The analyzer's service information: its firmware version in the status
 // line, and the list of every service value and the occupancy of its 500

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analyzer/servicesteps.h"
 
 #include "analysis/numfmt.h"

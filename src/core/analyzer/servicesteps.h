@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The pieces the analyzer's service operations share: one service request
 // with its error handling, the reading of typed numbers, reply values, the

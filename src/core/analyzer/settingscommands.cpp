@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analyzer/settingscommands.h"
 
 #include "analysis/numfmt.h"

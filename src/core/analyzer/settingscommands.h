@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The service commands of the Анализатор menu that read and set the
 // analyzer's own parameters: serial number and manufacture date, the ADC's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analyzer/writeback.h"
 
 #include "analyzer/analyzerops.h"

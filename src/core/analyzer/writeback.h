@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The way back from the database into the analyzer: one record into the page
 // that holds its indicator or into a free page, the dates of one record into

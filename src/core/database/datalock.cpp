@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "database/datalock.h"
 
 #include "files/atomicfile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The lock of the data folder. Whoever writes Corrodat.Fbd holds it: the
 // program around each save, corrodat-cli for a whole load, download, merge

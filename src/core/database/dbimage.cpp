@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "database/dbimage.h"
 
 #include "database/indicatordb.h"

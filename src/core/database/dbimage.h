@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Whole-file reading and atomic writing of a database file image
 // (5000 records of 192 bytes, no header). Kept apart from the File menu

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The in-memory database: 5000 slots of indicator records, numbered 1..5000,
 // and its two state flags. A slot is free when its Id is 0.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "database/indicatorrecord.h"
 
 #include <QtEndian>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The 192-byte indicator record: the unit of the in-memory database and of
 // both database files. It is kept as its exact byte image, so a record read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "emulator/analyzerclock.h"
 
 #include "link/clock.h"

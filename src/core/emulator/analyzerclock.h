@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The analyzer's running clock: its reading is a base date-time plus the time
 // its clock source has counted since the base was taken.

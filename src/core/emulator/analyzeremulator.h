@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The analyzer's side of the serial protocol, without any port or timing:
 // bytes from the PC go in, the analyzer's answer comes out. Used in process by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Seeding: a deterministic, realistic analyzer memory for a seed.
 #include "emulator/analyzeremulator.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "emulator/emulatorcommands.h"
 
 #include "emulator/analyzeremulator.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The commands the analyzer emulator answers, one table entry each
 // (AnalyzerEmulator::commands(), emulatorcommands.cpp): the command, the

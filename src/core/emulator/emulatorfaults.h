@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The analyzer emulator's fault switches: what a sick analyzer or a bad line
 // does to the replies. All off in a new emulator. The indicator's own faults

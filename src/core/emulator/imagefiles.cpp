@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "emulator/imagefiles.h"
 
 #include "files/pathcheck.h"

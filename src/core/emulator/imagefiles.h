@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reading the emulator's image files: a memory image or an indicator image
 // of an exact size, checked to be a regular file before it is opened.

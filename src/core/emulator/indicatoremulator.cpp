@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "emulator/indicatoremulator.h"
 
 #include "emulator/imagefiles.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The indicator on the analyzer's cable: 64 bytes of memory, connected or
 // not, and its memory chip as command 70 reports it. The analyzer writes it

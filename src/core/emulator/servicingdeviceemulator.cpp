@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "emulator/servicingdeviceemulator.h"
 
 #include "protocol/commands.h"

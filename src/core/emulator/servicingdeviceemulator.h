@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The servicing device behind the analyzer's RS485 adapter, which command 69
 // reaches. Its fourteen one-byte parameters are named 0..13, or "A".."N" by a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "errors/errorcodes.h"
 
 #include "operator.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's last error code and the table of numbered error texts.
 // A failing operation sets lastError and returns; the command that started it

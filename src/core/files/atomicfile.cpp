@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "files/atomicfile.h"
 
 #include "files/pathcheck.h"

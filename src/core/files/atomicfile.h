@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Whole-file writes that either replace the target completely or leave it
 // exactly as it was. Every file the program writes (database, archive,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Why a file operation failed, in the user's language. Qt's own reason
 // (errorString()) is the system's English text; the kind of failure it

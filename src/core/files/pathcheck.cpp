@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "files/pathcheck.h"
 
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a file name stands for before anything opens it. The program reads
 // and writes regular files only: a named pipe would block the open, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "help/helpbook.h"
 
 #include "files/pathcheck.h"

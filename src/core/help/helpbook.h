@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The help as the program uses it: where its folder is, its index read from
 // there, and a topic's page made ready for the viewer. A page name comes from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The help index: one line per topic, each line a set of fields written as
 // an opening character, the value and a closing character.

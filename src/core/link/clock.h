@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Time for the link to the analyzer. The exchange never reads the system
 // clock nor sleeps by itself: it asks a Clock, so the program waits with its

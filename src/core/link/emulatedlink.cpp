@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "link/emulatedlink.h"
 
 EmulatedLink::EmulatedLink(const QString& name, Clock& clock, Device device, QObject* parent)

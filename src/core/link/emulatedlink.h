@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A port served by an in-process device (the analyzer emulator in the demo
 // port and in tests). The device gets every byte the program writes and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Whether a port can be opened now, as the port list tells the user, with a
 // hint on how to get rights to a port refused for lack of them; and why the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "link/portname.h"
 
 #include <QDir>

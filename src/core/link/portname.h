@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Port names and paths that come from outside the program (the settings
 // file, the command line) are checked before a port is opened with them.

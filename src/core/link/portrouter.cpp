@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "link/portrouter.h"
 
 void PortRouter::addLink(SerialLink* link) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Several links behind one list of port names: the system's ports, the
 // demo analyzer, emulated ports in tests. A name goes to the first link

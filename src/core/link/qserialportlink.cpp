@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "link/qserialportlink.h"
 
 #include "files/pathcheck.h"

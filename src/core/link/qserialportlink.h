@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The system's serial ports (and pseudo-terminals named by the user)
 // through QSerialPort.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "link/serialdriver.h"
 
 #include "errors/errorcodes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The serial port driver: one port at a time. It lists the ports, tests and
 // opens them, configures the line, writes a block with a drain wait and a

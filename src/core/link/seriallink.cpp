@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "link/seriallink.h"
 
 bool parseLineDescription(const QString& text, LineConfig* out) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One serial port at a time, as the driver sees it. Implementations: the
 // system's ports through QSerialPort, the in-process analyzer emulator, and

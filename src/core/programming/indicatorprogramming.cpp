@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "programming/indicatorprogramming.h"
 
 #include "analyzer/analyzerops.h"

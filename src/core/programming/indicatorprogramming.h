@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Programming an indicator through the analyzer: its 64-byte image built from
 // the programming window's fields (and, element by element, from the element

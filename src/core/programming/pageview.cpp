@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "programming/pageview.h"
 
 #include "analysis/dates.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "programming/reinit.h"
 
 #include "analyzer/analyzerops.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Re-initialisation of an indicator: one that was put into service (its
 // initialisation date set) but none of whose elements has corroded goes back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "programming/servicingdevice.h"
 
 #include "analyzer/analyzerops.h"

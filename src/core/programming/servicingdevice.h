@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The configuration of the stationary indicator-servicing device (ОРЛИМ)
 // that the analyzer reaches over its RS485 adapter with command 69: the

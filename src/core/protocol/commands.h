@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The analyzer's commands and the requests the program sends: every request
 // is four bytes (command, three parameters) and its reply has a length the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The exchange with the analyzer: a 4-byte request, a reply of a length the
 // caller knows, the search of the port on which the analyzer answers, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the exchange shows while it looks for the analyzer: the search
 // window and the main window's port panel. Windows implement these; the

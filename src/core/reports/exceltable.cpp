@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reports/exceltable.h"
 
 #include "analysis/dates.h"

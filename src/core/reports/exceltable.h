@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main table as a spreadsheet: the workbook of "Создать таблицу Excel"
 // and the command itself without its file dialog, so that the main window,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reports/tableexport.h"
 
 #include "database/indicatordb.h"

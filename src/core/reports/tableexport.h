@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main table exported in one of three formats, chosen by the file's
 // extension or named: the Excel 2003 XML workbook of "Создать таблицу

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The .xlsx workbook of the table, written by libxlsxwriter. The library
 // writes to a file name of its own choosing only, so the workbook is made in
 // a private temporary folder (its scratch files too) and its bytes are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reports/xmlworkbook.h"
 
 #include "files/atomicfile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A small Excel 2003 XML ("XML Spreadsheet") workbook: sheets of text cells
 // with cell styles, notes on cells, column widths and the page setup, and the

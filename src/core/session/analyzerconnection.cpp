@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "session/analyzerconnection.h"
 
 #include "errors/errorcodes.h"

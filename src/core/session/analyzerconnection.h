@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's link to the analyzer, put together once at start: the real
 // clock, the system's serial ports (plus those named on the command line),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "session/dbfiles.h"
 
 #include "analyzer/download.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The database files Corrodat.Fbd and Corrodat.Fbda and the operations of the
 // File menu. Files are written to a temporary file that replaces the old one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "session/recordops.h"
 
 #include "analysis/numfmt.h"

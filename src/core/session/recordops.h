@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The record menu's operations on single records: find an indicator by its
 // number, set the pipe wall thickness, edit the note, delete. They change

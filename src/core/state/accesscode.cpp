@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "state/accesscode.h"
 
 #include "state/settings.h"

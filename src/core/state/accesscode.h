@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The access codes: the service code that unlocks the calibration and
 // factory commands, and the two codes of indicator programming (the plain

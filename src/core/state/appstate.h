@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program-wide state the design names, gathered in one place: the data
 // paths, the database and its flags, the last error and its texts, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "state/paths.h"
 
 #include "files/pathcheck.h"

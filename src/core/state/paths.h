@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where the program keeps its own files (settings, database, archive, help).
 // All names are built once at start from the data directory.

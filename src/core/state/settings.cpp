@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "state/settings.h"
 
 #include "files/atomicfile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The user settings kept in Corrodat.ini: 18 lines "KEY=value", CR LF.
 // Colours are 0x00BBGGRR values written as signed decimals.

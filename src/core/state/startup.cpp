@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "state/startup.h"
 
 #include <QDir>

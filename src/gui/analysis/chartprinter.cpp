@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analysis/chartprinter.h"
 
 #include "kit/printpage.h"

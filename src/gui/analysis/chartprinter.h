@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The graph window's chart on paper: one page, A4 landscape, the indicator's
 // identification as the title, the chart picture scaled to fill the space

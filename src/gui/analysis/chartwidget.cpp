@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analysis/chartwidget.h"
 
 #include "kit/gradient.h"

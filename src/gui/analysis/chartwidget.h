@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // ChartWidget: the graph window's chart. It draws a ChartData (filled by the
 // core) with QPainter into four off-screen images (plot, title strip, value

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analysis/elementgriddelegate.h"
 
 #include <QPainter>

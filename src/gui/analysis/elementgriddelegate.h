@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Paints the cells of the graph window's element-date grid: the cell's
 // background filled, its text in the cell's text colour three pixels from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analysis/graphwindow.h"
 
 #include "analysis/chartprinter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // GraphWindow ("Графика"): one indicator record's figures in a column of
 // panels, the dates of its working elements in a small grid, and one of the

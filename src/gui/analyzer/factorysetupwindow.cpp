@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analyzer/factorysetupwindow.h"
 
 #include "analyzer/memorychipdialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // FactorySetupWindow: "Ход процесса установки выходных данных", the progress
 // of the analyzer's factory set-up, one check box a step, ticked as each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analyzer/memorychipdialog.h"
 
 #include "protocol/commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // MemoryChipDialog: "Тип ПЗУ", the question of the factory set-up which
 // memory chip the analyzer has. The choice stays from one question to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analyzer/memorydumpwindow.h"
 
 #include "kit/elidedlabel.h"

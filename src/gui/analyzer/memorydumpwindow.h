@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // MemoryDumpWindow: the analyzer's whole memory image as text ("Отображение
 // памяти анализатора"), 16 bytes a line in hexadecimal or decimal. In

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analyzer/memorymapwindow.h"
 
 #include "help/helplink.h"

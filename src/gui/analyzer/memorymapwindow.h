@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // MemoryMapWindow ("Карта памяти"): the analyzer's 500 pages as a 25 x 20
 // grid of coloured cells (free, indicator intact, indicator with a corroded

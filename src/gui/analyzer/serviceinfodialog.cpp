@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analyzer/serviceinfodialog.h"
 
 #include "kit/colorref.h"

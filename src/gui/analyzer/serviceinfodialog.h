@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // ServiceInfoDialog: the analyzer's service information ("Служебная
 // информация анализатора"), the two-column list of serviceinfo in a grid

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // AboutDialog: "О программе". The program's picture, name, version and
 // release date, what the program does and for whom, the Qt library it runs

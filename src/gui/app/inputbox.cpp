@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/inputbox.h"
 
 #include "kit/screenfit.h"

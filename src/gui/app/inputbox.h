@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's input box: a caption (the window's title), a prompt and a
 // field with a preset text. The box is as wide as its caption needs to be

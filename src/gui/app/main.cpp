@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Program entry: single instance, data directory, the windows, the loop.
 
 #include "app/mainwindow.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window's commands. One table (mainmenus.cpp) describes every item
 // of the menu bar and of the table's two popups: its text with the mnemonic

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window: status panels, progress bar, the table frame, the three
 // timers, its place on the screen, colours and exit. Its menus are built

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window as the core's Operator: its questions and messages, the
 // status line and the progress bar.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/messagedialog.h"
 
 #include "kit/colorref.h"

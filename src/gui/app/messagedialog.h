@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // MessageDialog: the one message dialog of the program. It is coloured by
 // the kind of message, shows the kind's icon, breaks the text into lines at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/messagelayout.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The message dialog's logic that needs no window: the kinds and buttons, how
 // a text is cut into lines at its marker characters, and where the window and

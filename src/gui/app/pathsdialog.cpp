@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/pathsdialog.h"
 
 #include "help/helpbook.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // "Переменные окружения": where the program, its help, settings, database
 // and archive are, one read-only line each.

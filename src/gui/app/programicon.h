@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's icon, carried in the program as PNG renders of
 // resources/corrodat.svg (scripts/render-icon.sh makes them), so that no SVG

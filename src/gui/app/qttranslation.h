@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Qt's own dialogs (file, colour, input boxes) speak the program's language.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/windowsondemand.h"
 
 #include "analysis/graphwindow.h"

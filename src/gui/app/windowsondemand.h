@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window's secondary windows are made the first time they are asked
 // for and kept for the rest of the run: they keep what they showed (the map

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "database/exportfiledialog.h"
 
 #include <QFileDialog>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The save dialog of "Создать таблицу Excel": the Excel 2003 XML workbook
 // first, as the command has always written it, then the .xlsx workbook and

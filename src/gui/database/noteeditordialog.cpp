@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "database/noteeditordialog.h"
 
 #include "kit/colorref.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // NoteEditorDialog: the note editor of a record ("Редактирование текстовой информации").
 // The counter shows the note's length in UTF-8 bytes and turns red above

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // recordTable, the main table of the main window: a QTableView over a model
 // of the core's MainTable. The view paints what the core computed (texts,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "database/tableprinter.h"
 
 #include "database/recordtableview.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // TablePrinter: the main table on paper. It lays the filled rows of the core
 // table out on pages (A4 landscape for a printer or a PDF writer) and paints

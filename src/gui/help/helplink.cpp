@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "help/helplink.h"
 
 #include "kit/kitbutton.h"

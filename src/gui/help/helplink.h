@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The "Справка" of one window: its button and F1 open the window's help
 // topic through the handler the main window gives. Without a handler the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "help/helppageview.h"
 
 #include "help/helpbook.h"

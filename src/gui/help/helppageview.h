@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // HelpPageView: the text view of the help viewer. A page is read from a
 // help folder anyone can edit, so whatever it refers to is loaded only from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // HelpWindow: the help viewer. The contents list on the left, the page of
 // one topic on the right, five status panels and "Закрыть" below. Made once

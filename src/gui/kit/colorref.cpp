@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/colorref.h"
 
 QColor colourFromBgr(quint32 bgr) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Colours are kept everywhere in the program (settings file, tables, windows)
 // as 32-bit 0x00BBGGRR values: red in the low byte. These two helpers are the

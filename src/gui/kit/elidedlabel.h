@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // ElidedLabel: a one-line label for a place narrower than some of its texts
 // (a status panel). A text too wide is shortened with "…" at the end; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/gradient.h"
 
 #include "analysis/numfmt.h"

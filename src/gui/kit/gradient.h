@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The multi-colour gradient every control of the kit paints its background
 // with. The rule is pixel-exact: the rectangle is cut into one segment per

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/gradientbutton.h"
 
 #include <QKeyEvent>

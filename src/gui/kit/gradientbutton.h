@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // GradientButton: the program's gradient button, or a static coloured panel.
 // Three looks (ParamLeave normal, ParamEnter mouse over, ParamPress pressed);

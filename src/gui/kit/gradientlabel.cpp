@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/gradientlabel.h"
 
 #include "kit/colorref.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // GradientLabel: a text strip with a gradient background and a frame, used for
 // captions and status lines. A new caption is painted at once, so a status

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/gradientprogressbar.h"
 
 #include "kit/colorref.h"

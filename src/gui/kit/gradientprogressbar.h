@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // GradientProgressBar: the progress bar whose bar is a gradient. A new Position is
 // painted at once (long exchanges move it while the UI thread is busy).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/kitbutton.h"
 
 #include "kit/colorref.h"

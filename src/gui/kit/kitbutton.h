@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the two gradient buttons of the kit (GradientButton, PaintedButton)
 // have in common: three looks (normal, mouse over, pressed), the press pause,

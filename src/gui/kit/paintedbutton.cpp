@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/paintedbutton.h"
 
 #include <QPainter>

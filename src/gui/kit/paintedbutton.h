@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // PaintedButton: the gradient button as a plain painted box: the same three
 // looks and press pause as GradientButton, mouse only (it never takes focus),

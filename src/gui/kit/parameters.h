@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // KitParameters: the look of one state of a kit button (normal, mouse over,
 // pressed): gradient stops, their count and direction, cursor, frame and font.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/printpage.h"
 
 #include <QFontMetricsF>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What every printed page of the program shares: A4 landscape with 10 mm
 // margins, a heading with the program's name and the page's title, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/restingcontrols.h"
 
 RestingControls::RestingControls(QWidget* window, const QList<QWidget*>& controls)

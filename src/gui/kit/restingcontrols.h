@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // RestingControls: the controls of a window that rest (are disabled) while
 // the analyzer works. Disabling the control that has the keyboard focus

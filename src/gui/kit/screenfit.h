@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Windows that fit the screen they open on: a window keeps the size it was
 // designed for where the screen has the room, and is made smaller (never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "programming/elementdateswindow.h"
 
 #include "kit/screenfit.h"

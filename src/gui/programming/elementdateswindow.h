@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // ElementDatesWindow: the dates that element-by-element programming writes
 // into an indicator, typed as day, month and year: the release date, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // IndicatorPageWindow: one page of the analyzer's memory read afresh and
 // shown as text (the analyzer's number, the indicator's installation data,

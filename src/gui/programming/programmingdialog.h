@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // ProgrammingDialog: writes an indicator's identity into its memory through
 // the analyzer and verifies it ("Программирование ДЗМ"). The fields keep

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "programming/reinitwizard.h"
 
 #include "help/helplink.h"

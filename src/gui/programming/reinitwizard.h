@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // ReinitWizard: the five steps that return an initialised, uncorroded
 // indicator to the "new" state. The memo shows what to do at the current

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "programming/servicingdevicedialog.h"
 
 #include "help/helplink.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // ServicingDeviceDialog: the configuration of the stationary servicing
 // device through the analyzer. It switches the analyzer's configuration mode

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "serial/portlistdialog.h"
 
 #include "link/serialdriver.h"

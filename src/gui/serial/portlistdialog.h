@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // PortListDialog: the list of serial ports ("Последовательные порты"), each with
 // whether it can be opened now and, for a port refused for lack of rights,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "serial/portsearchdialog.h"
 
 #include "kit/colorref.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // PortSearchDialog: the small window shown while the analyzer is searched for on
 // the serial ports. It holds one text panel whose font and frame take the

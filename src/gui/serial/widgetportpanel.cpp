@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "serial/widgetportpanel.h"
 
 #include <QLabel>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window's port panel as the exchange sees it: any widget with a
 // "caption" property (the kit's panel) or a QLabel; the font colour is the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analysis/chartdata.h"
 #include "analysis/chartscale.h"
 #include "analysis/dates.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the analyzer into the database against the analyzer emulator on
 // the virtual clock: the merge rule, the outdated-data question with the
 // write of the dates back, a full database, the user's fields, both command

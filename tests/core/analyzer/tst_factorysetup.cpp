@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The factory set-up sequence against the emulator on the virtual clock:
 // what it leaves in the analyzer, the steps its window ticks, the values it
 // refuses before sending, where it ends, and the read-back comparison.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory dump's text and the explanation of a byte, from images built
 // here; and reading the image from the emulator, whole or not at all.
 #include "analyzerrig_helper.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory map: placing the packed used pages by the occupancy flags,
 // the page states and the list, and the load from the emulator with both
 // command sets, whole or not at all.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The searches by identification number with the pages' numbers read from
 // the used pages (64, 68, 67) against the same searches page by page
 // (command 29), on the emulator and the virtual clock: the read/delete

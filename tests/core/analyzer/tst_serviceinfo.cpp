@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The analyzer's service information against the emulator on the virtual
 // clock: the list for an analyzer with the new and with the old command set
 // (order, texts, colours, the page lines and the count), the value formats,

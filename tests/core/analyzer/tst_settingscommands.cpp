@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The analyzer's settings commands against the emulator on the virtual clock:
 // what each sends, what the status line and the dialogs say, the values that
 // are refused before anything is sent, and that no error is left pending for

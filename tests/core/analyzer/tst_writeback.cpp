@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing a record back into the analyzer and clearing its memory, against
 // the analyzer emulator on the virtual clock: the questions, the pages and
 // occupancy marks written, the stage pauses, progress, and the failures.

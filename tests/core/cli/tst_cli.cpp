@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // corrodat-cli as a user runs it: the built program started with QProcess,
 // on a small database made here and against the simulator tool on a
 // pseudo-terminal. Its output is compared with what the core computes for

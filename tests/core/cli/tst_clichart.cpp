@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // corrodat-cli chart: the graph window's chart of one record from the
 // database alone. The printed JSON is compared with the chart the core fills
 // for the same record in this process, and the refusals with their exit codes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // corrodat-cli's side of the system's console, built from the tool's own
 // files: an interrupt (Ctrl+C, and on Windows the console window closed),
 // an access code typed without echo, and the tool's text on a console and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The indicator commands of corrodat-cli (indicator check, read, program)
 // and access-code programming / extended, as a user runs them: the built
 // program against the simulator tool on a pseudo-terminal, found there as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every --json document of corrodat-cli as a script reads it: one JSON
 // document on standard output (or nothing when the command failed), every
 // key in snake_case at any depth, numbers as numbers, dates as ISO 8601 text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // corrodat-cli's link to the analyzer, seen from its traffic log: which
 // ports a run opens (only those named with --port or --demo, else the
 // system's with the last port first), the port a search found kept in

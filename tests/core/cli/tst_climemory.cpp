@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The analyzer memory commands of corrodat-cli (dump, explain, map, page,
 // find, delete) as a user runs them: the built program against the
 // simulator tool on a pseudo-terminal, serving an image made here with

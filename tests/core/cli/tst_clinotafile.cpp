@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // corrodat-cli when the database, the export's file or the traffic log is no
 // regular file: a named pipe, a link loop, a folder, a broken link, a device.
 // The tool says which file and why and leaves the thing as it was; a pipe is

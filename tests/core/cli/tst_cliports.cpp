@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // corrodat-cli and ports it cannot use: the search's error 86 names every
 // port it tried with why it found no analyzer there (no answer, held by
 // another program, no rights), once, on standard error; `ports` shows each

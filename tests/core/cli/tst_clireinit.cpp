@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `corrodat-cli indicator reinit` as a user runs it: the built program
 // against the simulator tool on a pseudo-terminal, with an indicator of
 // known memory on its cable. What the indicator holds afterwards is read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // corrodat-cli when the world is not as it should be: a disk that fills up
 // during a save, a second download into the same folder at the same time,
 // an export aimed at the database itself, settings files and port names

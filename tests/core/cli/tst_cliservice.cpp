@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The service commands of corrodat-cli that read (version, serial, info,
 // check), the command line of `set`, and access-code, as a user runs them:
 // the built program against the simulator tool on a pseudo-terminal or its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // corrodat-cli servicing against the simulator tool on a pseudo-terminal:
 // the mode switched on and off alone, check, read and write each wrapped in
 // the mode, what they print and exit with, the device's parameters named as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // corrodat-cli's `set` commands against the simulator tool on a
 // pseudo-terminal: what a command changes is read back by a following
 // command, a refused value changes nothing, and `set serial` keeps the next

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // corrodat-cli's conventions as a script relies on them: --version, the
 // usage of the whole tool and of one command, the short usage error, "--"
 // and "-" for standard output, numbers refused before anything is sent, and

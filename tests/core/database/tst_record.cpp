@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "database/indicatordb.h"
 
 #include <QtTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulator's table of commands against the protocol: one entry per
 // command in code order, each one answered with the reply length the
 // program's request expects, and the command sets, the programming-mode

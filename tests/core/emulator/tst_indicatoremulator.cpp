@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated analyzer's indicator cable and servicing device: replies from
 // state, the two transfer sets, the modes, the device's parameter naming by
 // version, its error status, the faults, and the simulator's options for them.

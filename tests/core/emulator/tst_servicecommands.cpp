@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The analyzer's service commands in the emulator: each request and its reply
 // byte for byte, the values where the memory image keeps them, the running
 // clock on the virtual clock, the old command set and a single command that

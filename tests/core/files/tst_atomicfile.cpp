@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every file the program writes, on a disk that fills up part-way: the
 // writer reports the system's reason, the old file stays byte for byte and
 // no temporary file is left behind. With room, the file is whole.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help index and the help folder: fields by their opening and closing
 // characters, the contents list in topic order, the end of the index, the
 // own-look flag; the index read as UTF-8 or windows-1251; the folder found

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help shipped with the program: its index reads whole, every topic it
 // names has its page, every topic a window's "Справка" opens is there with a
 // page that has a title line, and the build puts the same folder beside the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial port driver on emulated ports and the virtual clock: opening,
 // configuring, the write pause, reads, the port list and the error codes.
 #include "serialrig_helper.h"

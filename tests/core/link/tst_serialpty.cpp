@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real serial path (QSerialPort on a pseudo-terminal, the real clock and
 // event loop): port tests, a whole exchange against a responder on the
 // other end, and a device that disappears.

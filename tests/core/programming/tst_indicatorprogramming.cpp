@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Programming an indicator against the emulator on the virtual clock: the
 // field checks and their warnings in order, the image in normal and
 // element-by-element mode, the element fields refused with error 206, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The read/delete window's operations against the emulator on the virtual
 // clock: the page-number field, the panels of a page, the search by
 // identification number and the delete with both command sets.

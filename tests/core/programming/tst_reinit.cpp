@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The re-initialisation wizard's steps against the emulated analyzer on the
 // virtual clock: the step texts, the wizard's step moves, programming mode
 // on and off, the indicator's number, the reset with both transfer command

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The servicing device's configuration against the emulator on the virtual
 // clock: the mode switched on and off, the refusals (mode off, an analyzer
 // with the old command set, no adapter, an old device), the parameters named

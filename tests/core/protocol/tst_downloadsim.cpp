@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole download over the real serial path: the simulator tool serves the
 // analyzer emulator on a pseudo-terminal; the program's QSerialPort link,
 // driver and exchange read it on the real clock, and the database must hold

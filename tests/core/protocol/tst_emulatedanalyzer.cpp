@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exchange and the page reads against the analyzer emulator in process
 // (virtual clock, line-rate pacing), and the program's demo port.
 #include "analyzer/analyzerops.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exchange with the analyzer on the virtual clock: identification,
 // pending codes, silence time-outs, unknown commands, the search, the
 // port-presence check, cancel, busy and the traffic log.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading pages over the exchange: used pages (64 + 67), the whole image
 // (5), and the search of a page by identification number (29).
 #include "serialrig_helper.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End to end over a real serial path: the simulator tool serves the analyzer
 // emulator on a pseudo-terminal; the program's QSerialPort link, driver,
 // exchange and page reads talk to it on the real clock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exported workbook as a spreadsheet program sees it: LibreOffice Calc
 // converts it headless, and the sheet name, every cell's text, the notes on
 // the heading cells, the column widths and the look of the two used styles

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table's .xlsx and CSV exports beside the Excel 2003 XML one: the
 // typed cells behind the table's texts, the CSV read back by Python's csv
 // module, the .xlsx package's sheet read with Python's zipfile, the format

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes of the workbook file, element for element: every construct the
 // writer knows (styles of each kind, column widths, gaps between rows and
 // cells, notes shown and hidden, texts XML must escape or cannot carry,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "countingtableobserver.h"
 #include "filesizelimit.h"
 #include "pathshape_helper.h"

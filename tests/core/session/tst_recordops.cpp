@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scriptedoperator.h"
 #include "session/recordops.h"
 #include "state/appstate.h"

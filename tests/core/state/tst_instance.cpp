@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starts the real program: a second copy must refuse to run, and a lock left
 // by a killed copy must not block the next start.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The graph window's chart on paper: one PDF page per chart kind, the chart
 // scaled to the page in its own proportions between the heading and the
 // footer (pixels of the printed page against the window's picture), the

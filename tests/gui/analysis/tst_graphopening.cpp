@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening the graph window from the main window: double click and Enter on a
 // table row, and the record menu's two chart items (real and virtual
 // calculation, with the option's check mark); the pipe chart falls back to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The graph window over one record: the rendered charts (pixels that carry
 // meaning, and a PNG of each kind under the build folder to look at), the
 // left column and the blinking virtual element, zoom limits, the cursor

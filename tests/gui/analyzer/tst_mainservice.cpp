@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The analyzer's service commands from the main window's menu, against the
 // demo analyzer (the built-in one, on virtual time): the service
 // information list in its window, the firmware version, and the factory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory dump window: the text of an image in both modes, the status
 // panels, the explanation of the byte under the text cursor, the hint over
 // the byte columns; and the main window's "Дамп памяти анализатора" against

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory map window: the load against the emulator (cell colours read
 // from the image, the list of numbers, the cell-by-cell fill), a failed
 // load, the grid's hit test and popup, opening a page in the read/delete

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three windows of the analyzer's service commands on their own: the
 // service information grid (its size, columns, background, the colours its
 // cells are painted in, a refill), the progress window of the factory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The about box: its texts (name, version, release date, the Qt in use and
 // the one built with), the program's picture, a fixed size that shows every
 // text whole, Ok, Enter and Escape closing it, and the main window's menu

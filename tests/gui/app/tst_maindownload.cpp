@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The analyzer commands of the main window on the demo port (the built-in
 // analyzer, on virtual time; the first download end to end at the line rate
 // in real time): reading it into the table, writing a record back through

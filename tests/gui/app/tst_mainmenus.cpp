@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's menus from the keyboard: a mnemonic on every menu and
 // item, F10 and Alt alone, Alt with a letter, a letter in an open menu; and
 // the rule of what an exchange with the analyzer switches off.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's questions whose careless answer loses data: leaving the
 // exit question by Escape or its close box keeps the program and the
 // downloaded records, and Return at the delete question keeps the record.

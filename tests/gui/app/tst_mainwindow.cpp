@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/mainwindow.h"
 #include "kit/gradientbutton.h"
 #include "kit/gradientlabel.h"

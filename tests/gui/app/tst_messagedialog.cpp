@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/messagedialog.h"
 #include "app/messagelayout.h"
 #include "kit/colorref.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starts the built program with --help and --version where there is no
 // display at all: it answers and ends without a window.
 

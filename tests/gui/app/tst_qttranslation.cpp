@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Qt's own dialogs inside the program read in Russian.
 
 #include "app/qttranslation.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screenshot the AppStream metadata shows: the main window at its design
 // size with a database of sample records, taken here on the offscreen
 // platform at the size the metadata names. The repository keeps the one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Создать таблицу Excel" in the main window: the not-loaded warning, the
 // save dialog (filter, default extension, overwrite question, cancel) and
 // the export behind it, driven through the real dialogs.

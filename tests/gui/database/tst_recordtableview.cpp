@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main table in the main window: painting, hints, selection, clicks,
 // the two right-click menus, the column layout and the note editor.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main table on paper: pages of a PDF for empty, exactly full, one row
 // over and 5000 rows, every row whole on its page, the colours of the rows
 // on a rendered page (saved as a PNG under the build folder), the columns

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shipped help pages as the viewer shows them: every topic of the index
 // opens rendered, with its title as a heading and no Markdown marks left in
 // the text, and every link on a page leads to a page of the index, which a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help viewer over a help folder of its own: a topic opens with its page
 // and look, a refused or missing page leaves the window as it was and says
 // why, the contents list opens its entries, a long title shows in the strip,

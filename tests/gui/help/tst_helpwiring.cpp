@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help viewer as the program reaches it: every "Справка" item of the
 // main window, every window's "Справка" button and F1 open the viewer at
 // that place's topic, read from a help folder in the data folder; the paths

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/colorref.h"
 #include "kit/gradient.h"
 #include "kit/gradientbutton.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every secondary window on the screens the program runs on: two screens
 // side by side, 1280 x 1024 and the smallest one, 1024 x 768. Each window
 // opened over a window on the small screen lies wholly on it, and keeps its

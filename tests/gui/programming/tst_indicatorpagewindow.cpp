@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The read/delete window of one page on the emulator: "Считать" fills the
 // panels (texts, visible element panels, their colours), "+1"/"-1" change
 // only the field and the panels of another page are cleared, "Удалить" asks

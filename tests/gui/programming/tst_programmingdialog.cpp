@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The programming window and its element dates window: the controls with
 // their texts, defaults and hints, the "Монолит" box, the element-by-element
 // mode, a run on the emulator through the window (what it writes, the stage

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The re-initialisation wizard on the emulator: how it opens (step 1, its
 // text, heading " - ", progress 0), the step buttons at either end, the reset
 // of step 3 end to end with both transfer sets, a corroded indicator closing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The servicing device's configuration window on the emulator: its fields
 // and their first values, the window colour of each mode (and in the
 // picture), the memo and the progress bar of a read, the fields it fills,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The link to the analyzer in the main window: the demo port, the port
 // panel, the presence check on portCheckTimer, commands off during an exchange, the
 // old-protocol option, the last port in the settings and the message of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial link's windows: the search window driven by a real search on
 // the virtual clock, the port list with the state of each port, and the
 // port panel adapter.
