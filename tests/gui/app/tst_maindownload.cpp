@@ -128,6 +128,8 @@ private slots:
     void cancelStopsADownload_data();
     void cancelStopsADownload();
     void serialLogThatFillsUp();
+    void resultsReadWholeAtDefaultSize_data();
+    void resultsReadWholeAtDefaultSize();
 
 private:
     // Runs the download of the demo analyzer through the menu.
@@ -397,6 +399,51 @@ void TestMainDownload::cancelStopsADownload() {
     QCOMPARE(state_->table.filledRows(), rowsBefore + pages);
     QCOMPARE(state_->db.slot(3), own);
     QVERIFY(state_->db.dbModified);
+}
+
+void TestMainDownload::resultsReadWholeAtDefaultSize_data() {
+    QTest::addColumn<QString>("command"); // the item's object name
+    QTest::addColumn<QString>("says");    // a part of its result
+    QTest::newRow("download") << QStringLiteral("download")
+                              << QStringLiteral("Загрузка данных завершена.");
+    QTest::newRow("serial number")
+        << QStringLiteral("readSerialNumber") << QStringLiteral("Серийный номер анализатора ");
+    QTest::newRow("reference") << QStringLiteral("readReference")
+                               << QStringLiteral("Опорное напряжение АЦП = ");
+    QTest::newRow("correction time")
+        << QStringLiteral("readCorrectionTime") << QStringLiteral(" сек/сутки");
+    QTest::newRow("firmware version")
+        << QStringLiteral("firmwareVersion") << QStringLiteral("Версия ПО анализатора ");
+}
+
+// At the window's default size the results of the analyzer commands are
+// read whole in the status line, not cut after a few words.
+void TestMainDownload::resultsReadWholeAtDefaultSize() {
+    QFETCH(QString, command);
+    QFETCH(QString, says);
+    MainWindow w(*state_, demoCommandLine());
+    w.showNormal();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QSize size(Settings{}.windowWidth, Settings{}.windowHeight);
+    w.resize(size);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.size(), size);
+    w.setAccessGranted(true); // the service commands among them
+    useDemoPort(w);
+    auto* item = w.findChild<QAction*>(command);
+    QVERIFY(item);
+    QVERIFY(item->isEnabled());
+    DialogAnswers answers; // closes any message, so that a failure cannot hang
+    answers.start();
+    item->trigger();
+    answers.stop();
+
+    const QString text = w.statusPanel->caption();
+    QVERIFY2(answers.texts.isEmpty(), qPrintable(answers.texts.join(QLatin1Char('|'))));
+    QVERIFY2(text.contains(says), qPrintable(text));
+    QCOMPARE(w.statusPanel->shownText(), text);
+    QVERIFY(w.statusPanel->toolTip().isEmpty());
+    QVERIFY(w.statusPanel->fontMetrics().horizontalAdvance(text) <= w.statusPanel->textWidth());
 }
 
 void TestMainDownload::serialLogThatFillsUp() {
