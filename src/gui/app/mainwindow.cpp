@@ -63,6 +63,8 @@ constexpr int MinimumStatusWidth = 140;
 // The smallest client area that still shows every panel, the "Выход" button
 // and a few rows of the table.
 constexpr int MinimumClientWidth = StatusPanelLeft + MinimumStatusWidth;
+// "Отмена" beside the progress bar while the analyzer works.
+constexpr int CancelButtonWidth = 98;
 constexpr int MinimumClientHeight = 320;
 
 // The colour dialog's custom colours, as the dialog stores them (BBGGRR hex).
@@ -87,6 +89,13 @@ MainWindow::MainWindow(AppState& state, const CommandLine& options, QWidget* par
     buildClientArea();
     menus_ = std::make_unique<MainMenus>(*this);
     recordMenu = menus_->menu(MainMenu::Record);
+    // The button is the "Отмена" item's: there exactly while the item is on.
+    connect(cancelButton, &GradientButton::clicked, actions.cancelOperation, &QAction::trigger);
+    connect(actions.cancelOperation, &QAction::enabledChanged, this, [this](bool on) {
+        cancelButton->setVisible(on);
+        layoutClientArea();
+    });
+    cancelButton->setVisible(actions.cancelOperation->isEnabled());
     loadMenu = menus_->menu(MainMenu::Load);
     buildTable();
 
@@ -267,6 +276,11 @@ void MainWindow::buildClientArea() {
     exitButton->setText(QStringLiteral("Выход"));
     connect(exitButton, &GradientButton::clicked, this, &QWidget::close);
 
+    cancelButton = new GradientButton(client_);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setText(QStringLiteral("Отмена"));
+    cancelButton->hide();
+
     QFont panelFont(QStringLiteral("Sans Serif"));
     panelFont.setPixelSize(11);
     panelFont.setBold(true);
@@ -295,7 +309,9 @@ void MainWindow::layoutClientArea() {
     const int dh = h - DesignHeight;
     tableFrame->setGeometry(8, 8, 986 + dw, 547 + dh);
     recordTable->setGeometry(16, 16, 969 + dw, 531 + dh);
-    progressBar->setGeometry(8, 559 + dh, 880 + dw, 24);
+    const int cancelRoom = !cancelButton->isHidden() ? CancelButtonWidth + 8 : 0;
+    progressBar->setGeometry(8, 559 + dh, 880 + dw - cancelRoom, 24);
+    cancelButton->setGeometry(896 + dw - cancelRoom, 559 + dh, CancelButtonWidth, 24);
     exitButton->setGeometry(896 + dw, 559 + dh, 98, 24);
 
     // What a window narrower than the design takes from the panels, in the
