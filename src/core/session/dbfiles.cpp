@@ -271,6 +271,17 @@ void clearMemory(AppState& state) {
     state.fillTable();
 }
 
+bool menuClearWindow(AppState& state, Operator& op) {
+    // The downloaded records and the notes would be gone for good.
+    if (state.db.dbModified &&
+        op.message(QString(),
+                   QStringLiteral("Изменения не сохранены в файле базы данных.$Очистить окно?"),
+                   msg::Warning, msg::Yes | msg::No | msg::FocusOnNo) != msg::ResYes)
+        return false;
+    clearMemory(state);
+    return true;
+}
+
 SaveOutcome writeDatabaseFile(AppState& state, const QString& fileName, QString* reason) {
     if (!state.db.hasFilledSlot()) return SaveOutcome::Empty;
     const DataFolderLockScope lock(state.dataLock, state.paths.dbFileName);

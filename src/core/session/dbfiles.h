@@ -31,6 +31,9 @@ SaveOutcome saveArchive(AppState& state, Operator& op);
 bool clearDatabaseFile(AppState& state, Operator& op);
 bool clearArchiveFile(AppState& state, Operator& op);
 void clearMemory(AppState& state);
+// "Очистить окно": empties the table; with changes not yet in the database
+// file it asks first (No preselected). False when the user kept the data.
+bool menuClearWindow(AppState& state, Operator& op);
 // The save without questions, for programs without a window: refuses a
 // database with no filled slot (Empty), otherwise writes `fileName`
 // atomically (Failed leaves the old file whole; *reason says why) and clears

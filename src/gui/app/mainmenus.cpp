@@ -175,7 +175,7 @@ const std::vector<MainActionRow>& MainMenus::actionRows() {
             .idle()
             .does([](W& w, bool) { dbfiles::menuClearArchiveFile(w.state_, w); }),
         Row{MAIN_ACTION(clearWindow), QStringLiteral("Очистить о&кно"), M::File}.idle().does(
-            [](W& w, bool) { dbfiles::clearMemory(w.state_); }),
+            [](W& w, bool) { dbfiles::menuClearWindow(w.state_, w); }),
         Row{MAIN_ACTION(exportSpreadsheet), QStringLiteral("Создать &таблицу Excel"), M::File}
             .key(Qt::CTRL | Qt::Key_X)
             .idle()
@@ -398,7 +398,7 @@ const std::vector<MainActionRow>& MainMenus::actionRows() {
             W::RecordHelpTopic),
         Row{MAIN_ACTION(recordClearWindow), QStringLiteral("&Очистить окно"), M::Record}
             .idle()
-            .does([](W& w, bool) { dbfiles::clearMemory(w.state_); }),
+            .does([](W& w, bool) { dbfiles::menuClearWindow(w.state_, w); }),
         Row{MAIN_ACTION(recordExit), QStringLiteral("&Выйти из программы"), M::Record}.does(close),
 
         // The load menu: an empty row.

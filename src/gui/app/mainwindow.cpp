@@ -48,13 +48,24 @@ namespace {
 // right and bottom edges.
 constexpr int DesignWidth = 1005;
 constexpr int DesignHeight = 612;
-// The bottom row: port, size and hint panels keep their design widths; the
-// status panel takes what is left, at least this much.
-constexpr int StatusPanelLeft = 620;
+// The bottom row at the design width: port, size, hint and status panels;
+// the status panel takes the rest, up to the right border.
+constexpr int PortPanelWidth = 128;
+constexpr int SizePanelWidth = 149;
+constexpr int HintPanelWidth = 342;
+constexpr int StatusPanelLeft = PortPanelWidth + SizePanelWidth + HintPanelWidth + 1;
+// In a narrower window the status keeps its design width (an operation's
+// result is read there): the size panel gives up its spare room first (its
+// "1280:1024" still fits), then the hint panel down to its least width, and
+// only then the status panel, down to the last one.
+constexpr int MinimumSizePanelWidth = 72;
+constexpr int MinimumHintPanelWidth = 200;
 constexpr int MinimumStatusWidth = 140;
 // The smallest client area that still shows every panel, the "Выход" button
 // and a few rows of the table.
 constexpr int MinimumClientWidth = StatusPanelLeft + MinimumStatusWidth;
+// "Отмена" beside the progress bar while the analyzer works.
+constexpr int CancelButtonWidth = 98;
 constexpr int MinimumClientHeight = 320;
 
 // The colour dialog's custom colours, as the dialog stores them (BBGGRR hex).
@@ -79,6 +90,13 @@ MainWindow::MainWindow(AppState& state, const CommandLine& options, QWidget* par
     buildClientArea();
     menus_ = std::make_unique<MainMenus>(*this);
     recordMenu = menus_->menu(MainMenu::Record);
+    // The button is the "Отмена" item's: there exactly while the item is on.
+    connect(cancelButton, &GradientButton::clicked, actions.cancelOperation, &QAction::trigger);
+    connect(actions.cancelOperation, &QAction::enabledChanged, this, [this](bool on) {
+        cancelButton->setVisible(on);
+        layoutClientArea();
+    });
+    cancelButton->setVisible(actions.cancelOperation->isEnabled());
     loadMenu = menus_->menu(MainMenu::Load);
     buildTable();
 
@@ -259,6 +277,11 @@ void MainWindow::buildClientArea() {
     exitButton->setText(QStringLiteral("Выход"));
     connect(exitButton, &GradientButton::clicked, this, &QWidget::close);
 
+    cancelButton = new GradientButton(client_);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setText(QStringLiteral("Отмена"));
+    cancelButton->hide();
+
     QFont panelFont(QStringLiteral("Sans Serif"));
     panelFont.setPixelSize(11);
     panelFont.setBold(true);
@@ -287,13 +310,28 @@ void MainWindow::layoutClientArea() {
     const int dh = h - DesignHeight;
     tableFrame->setGeometry(8, 8, 986 + dw, 547 + dh);
     recordTable->setGeometry(16, 16, 969 + dw, 531 + dh);
-    progressBar->setGeometry(8, 559 + dh, 880 + dw, 24);
+    const int cancelRoom = !cancelButton->isHidden() ? CancelButtonWidth + 8 : 0;
+    progressBar->setGeometry(8, 559 + dh, 880 + dw - cancelRoom, 24);
+    cancelButton->setGeometry(896 + dw - cancelRoom, 559 + dh, CancelButtonWidth, 24);
     exitButton->setGeometry(896 + dw, 559 + dh, 98, 24);
-    portPanel->setGeometry(1, 587 + dh, 128, 24);
-    sizePanel->setGeometry(129, 587 + dh, 149, 24);
-    hintPanel->setGeometry(278, 587 + dh, 342, 24);
+
+    // What a window narrower than the design takes from the panels, in the
+    // order said above.
+    int lack = qMax(0, -dw);
+    const auto give = [&lack](int width, int least) {
+        const int given = qMin(lack, qMax(0, width - least));
+        lack -= given;
+        return width - given;
+    };
+    const int sizeWidth = give(SizePanelWidth, MinimumSizePanelWidth);
+    const int hintWidth = give(HintPanelWidth, MinimumHintPanelWidth);
+    const int y = 587 + dh;
+    portPanel->setGeometry(1, y, PortPanelWidth, 24);
+    sizePanel->setGeometry(portPanel->geometry().right() + 1, y, sizeWidth, 24);
+    hintPanel->setGeometry(sizePanel->geometry().right() + 1, y, hintWidth, 24);
     // The last panel takes the rest of the row, up to the right border.
-    statusPanel->setGeometry(StatusPanelLeft, 587 + dh, qMax(0, w - StatusPanelLeft), 24);
+    const int statusLeft = hintPanel->geometry().right() + 1;
+    statusPanel->setGeometry(statusLeft, y, qMax(0, w - statusLeft), 24);
 }
 
 void MainWindow::applyColours() {

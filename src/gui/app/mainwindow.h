@@ -66,6 +66,9 @@ public:
     GradientLabel* statusPanel = nullptr;
     GradientProgressBar* progressBar = nullptr;
     GradientButton* exitButton = nullptr;
+    // Beside the progress bar while an analyzer operation runs: "Отмена", as
+    // Escape does; hidden otherwise.
+    GradientButton* cancelButton = nullptr;
     QTableView* recordTable = nullptr;
     QMenu* recordMenu = nullptr;
     QMenu* loadMenu = nullptr;

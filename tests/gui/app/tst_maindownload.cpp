@@ -3,9 +3,11 @@
 // analyzer, on virtual time; the first download end to end at the line rate
 // in real time): reading it into the table, writing a record back through
 // the real message dialogs, the clearing questions, the commands being off
-// while the analyzer is busy, stopping a download, ending the program
-// during one, and a traffic log whose disk is full. Saves a picture of the
-// window after the download under the build folder.
+// while the analyzer is busy, stopping a download (Escape, the item, the
+// button beside the progress bar), ending the program during one, a traffic
+// log whose disk is full, and the results read whole in the status line at
+// the default size. Saves a picture of the window after the download under
+// the build folder.
 
 #include "analyzer/pages.h"
 #include "app/mainwindow.h"
@@ -129,6 +131,8 @@ private slots:
     void cancelStopsADownload_data();
     void cancelStopsADownload();
     void serialLogThatFillsUp();
+    void resultsReadWholeAtDefaultSize_data();
+    void resultsReadWholeAtDefaultSize();
 
 private:
     // Runs the download of the demo analyzer through the menu.
@@ -254,7 +258,7 @@ void TestMainDownload::clearingAsksFirst() {
 }
 
 // The two ways to stop a running analyzer operation.
-enum class CancelWay { EscapeKey, CancelEntry };
+enum class CancelWay { EscapeKey, CancelEntry, CancelButton };
 // The ways to ask the program to end.
 enum class ExitWay { ExitButton, ExitMenu, CloseBox };
 
@@ -338,11 +342,13 @@ void TestMainDownload::cancelStopsADownload_data() {
     QTest::addColumn<int>("way");
     QTest::newRow("Escape") << int(CancelWay::EscapeKey);
     QTest::newRow("\"Отмена\" entry") << int(CancelWay::CancelEntry);
+    QTest::newRow("\"Отмена\" button") << int(CancelWay::CancelButton);
 }
 
-// Escape or "Отмена" while the analyzer is read: the download stops, the
-// database and its flags stay as they were, the status line says so, and
-// the next download works. The entry is on only while the analyzer works.
+// Escape, "Отмена" or the button beside the progress bar while the analyzer
+// is read: the download stops, the database and its flags stay as they
+// were, the status line says so, and the next download works. The entry is
+// on and the button shown only while the analyzer works.
 void TestMainDownload::cancelStopsADownload() {
     QFETCH(int, way);
     RecordingWindow w(*state_, demoCommandLine());
@@ -359,18 +365,35 @@ void TestMainDownload::cancelStopsADownload() {
     const int rowsBefore = state_->table.filledRows();
     const int pages = usedPages(*w.analyzer().demoAnalyzer());
     QVERIFY(!w.actions.cancelOperation->isEnabled());
+    QVERIFY(w.cancelButton->isHidden());
 
     bool cancelled = false;
     bool entryOnWhileReading = false;
+    bool buttonShownWhileReading = false;
     // While the pages come in: at a wait of the exchange, as a timer would.
     const WaitProbe canceller([&] {
         if (cancelled || !readingPages(w, pages)) return;
         entryOnWhileReading = w.actions.cancelOperation->isEnabled();
+        // Shown whole beside the bar, on and in reach of the mouse.
+        buttonShownWhileReading =
+            w.cancelButton->isVisible() && w.cancelButton->isEnabled() &&
+            w.cancelButton->geometry().left() > w.progressBar->geometry().right() &&
+            w.cancelButton->geometry().right() < w.exitButton->geometry().left() &&
+            w.centralWidget()->rect().contains(w.cancelButton->geometry());
         cancelled = true;
-        if (CancelWay(way) == CancelWay::EscapeKey)
+        switch (CancelWay(way)) {
+        case CancelWay::EscapeKey:
             QTest::keyClick(&w, Qt::Key_Escape);
-        else
+            break;
+        case CancelWay::CancelEntry:
             w.actions.cancelOperation->trigger();
+            break;
+        case CancelWay::CancelButton:
+            QTest::mouseClick(w.cancelButton, Qt::LeftButton);
+            // The button shows its pressed look a moment before it acts.
+            QTRY_VERIFY(w.exchange().cancelled());
+            break;
+        }
     });
     DialogAnswers answers; // closes any message, so that a failure cannot hang
     answers.start();
@@ -379,6 +402,8 @@ void TestMainDownload::cancelStopsADownload() {
 
     QVERIFY(cancelled);
     QVERIFY(entryOnWhileReading);
+    QVERIFY(buttonShownWhileReading);
+    QVERIFY(w.cancelButton->isHidden());
     QCOMPARE(w.statusPanel->caption(), QStringLiteral("Операция прервана."));
     QVERIFY(answers.texts.isEmpty());
     for (const QString& status : w.statuses)
@@ -398,6 +423,51 @@ void TestMainDownload::cancelStopsADownload() {
     QCOMPARE(state_->table.filledRows(), rowsBefore + pages);
     QCOMPARE(state_->db.slot(3), own);
     QVERIFY(state_->db.dbModified);
+}
+
+void TestMainDownload::resultsReadWholeAtDefaultSize_data() {
+    QTest::addColumn<QString>("command"); // the item's object name
+    QTest::addColumn<QString>("says");    // a part of its result
+    QTest::newRow("download") << QStringLiteral("download")
+                              << QStringLiteral("Загрузка данных завершена.");
+    QTest::newRow("serial number")
+        << QStringLiteral("readSerialNumber") << QStringLiteral("Серийный номер анализатора ");
+    QTest::newRow("reference") << QStringLiteral("readReference")
+                               << QStringLiteral("Опорное напряжение АЦП = ");
+    QTest::newRow("correction time")
+        << QStringLiteral("readCorrectionTime") << QStringLiteral(" сек/сутки");
+    QTest::newRow("firmware version")
+        << QStringLiteral("firmwareVersion") << QStringLiteral("Версия ПО анализатора ");
+}
+
+// At the window's default size the results of the analyzer commands are
+// read whole in the status line, not cut after a few words.
+void TestMainDownload::resultsReadWholeAtDefaultSize() {
+    QFETCH(QString, command);
+    QFETCH(QString, says);
+    MainWindow w(*state_, demoCommandLine());
+    w.showNormal();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QSize size(Settings{}.windowWidth, Settings{}.windowHeight);
+    w.resize(size);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.size(), size);
+    w.setAccessGranted(true); // the service commands among them
+    useDemoPort(w);
+    auto* item = w.findChild<QAction*>(command);
+    QVERIFY(item);
+    QVERIFY(item->isEnabled());
+    DialogAnswers answers; // closes any message, so that a failure cannot hang
+    answers.start();
+    item->trigger();
+    answers.stop();
+
+    const QString text = w.statusPanel->caption();
+    QVERIFY2(answers.texts.isEmpty(), qPrintable(answers.texts.join(QLatin1Char('|'))));
+    QVERIFY2(text.contains(says), qPrintable(text));
+    QCOMPARE(w.statusPanel->shownText(), text);
+    QVERIFY(w.statusPanel->toolTip().isEmpty());
+    QVERIFY(w.statusPanel->fontMetrics().horizontalAdvance(text) <= w.statusPanel->textWidth());
 }
 
 void TestMainDownload::serialLogThatFillsUp() {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The main window's questions whose careless answer loses data: leaving the
 // exit question by Escape or its close box keeps the program and the
-// downloaded records, and Return at the delete question keeps the record.
+// downloaded records, Return at the delete question keeps the record, and
+// "Очистить окно" asks before it throws away changes not yet saved.
 
 #include "app/mainwindow.h"
 #include "dialoganswers.h"
@@ -19,6 +20,8 @@ private slots:
     void leavingTheExitQuestionStays_data();
     void leavingTheExitQuestionStays();
     void returnAtDeleteKeepsTheRecord();
+    void clearingTheWindowAsksWhenChanged_data();
+    void clearingTheWindowAsksWhenChanged();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -105,6 +108,105 @@ void TestMainQuestions::returnAtDeleteKeepsTheRecord() {
 
     QVERIFY(asked);
     QCOMPARE(state_->db.slot(slot), before);
+}
+
+namespace {
+// The main window, noting the buttons of every question it asks.
+class QuestionWindow : public MainWindow {
+public:
+    using MainWindow::MainWindow;
+    QList<int> questionButtons;
+    int message(const QString& suffix, const QString& text, int kind, int buttons) override {
+        questionButtons << buttons;
+        return MainWindow::message(suffix, text, kind, buttons);
+    }
+};
+
+// Presses Return in the next modal dialog, where its focus is, while
+// `context` lives.
+void pressReturnInNextDialog(QObject* context, bool& asked) {
+    QTimer::singleShot(0, context, [&asked] {
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        QWidget* dlg = QApplication::activeModalWidget();
+        asked = true;
+        QTest::keyClick(dlg->focusWidget() ? dlg->focusWidget() : dlg, Qt::Key_Return);
+        QTimer::singleShot(500, dlg, [dlg] {
+            if (dlg->isVisible()) dlg->close();
+        });
+    });
+}
+} // namespace
+
+void TestMainQuestions::clearingTheWindowAsksWhenChanged_data() {
+    QTest::addColumn<bool>("recordMenu"); // the record popup's item, else the File menu's
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<int>("answer"); // DialogAnswers' button; Return: the key, where the focus is
+    QTest::addColumn<bool>("cleared");
+
+    const int Yes = 1, No = 2, Return = -100;
+    for (const bool popup : {false, true}) {
+        const char* menu = popup ? "popup" : "File";
+        QTest::addRow("%s: changed, Нет", menu) << popup << true << No << false;
+        QTest::addRow("%s: changed, Да", menu) << popup << true << Yes << true;
+        QTest::addRow("%s: changed, Escape", menu)
+            << popup << true << int(DialogAnswers::Escape) << false;
+        QTest::addRow("%s: changed, Return", menu) << popup << true << Return << false;
+        QTest::addRow("%s: saved, no question", menu) << popup << false << 0 << true;
+    }
+}
+
+// The table holds downloaded records and notes that only the database file
+// would keep: with changes not saved the window asks first, "Нет" being the
+// answer of Return, and keeps everything unless told "Да". Saved data goes
+// without a question, as before.
+void TestMainQuestions::clearingTheWindowAsksWhenChanged() {
+    QFETCH(bool, recordMenu);
+    QFETCH(bool, modified);
+    QFETCH(int, answer);
+    QFETCH(bool, cleared);
+    QuestionWindow w(*state_, CommandLine{});
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    fillSampleDatabase(state_->db);
+    state_->db.slot(1).setNote(QStringLiteral("колодец 12"));
+    state_->db.dbModified = modified;
+    state_->fillTable();
+    const QByteArray records = state_->db.toFileImage();
+    const int rows = state_->table.filledRows();
+    QVERIFY(rows > 0);
+
+    QAction* clear = recordMenu ? w.actions.recordClearWindow : w.actions.clearWindow;
+    DialogAnswers dialogs;
+    bool pressedReturn = false;
+    if (answer == -100) {
+        pressReturnInNextDialog(&w, pressedReturn); // gone with the window when not asked
+    } else {
+        dialogs.buttons = {answer};
+        dialogs.start();
+    }
+    clear->trigger();
+    dialogs.stop();
+
+    if (modified) {
+        QCOMPARE(w.questionButtons, QList<int>{int(msg::Yes | msg::No | msg::FocusOnNo)});
+        if (answer != -100)
+            QCOMPARE(dialogs.texts,
+                     QStringList{QStringLiteral(
+                         "Изменения не сохранены в файле базы данных.Очистить окно?")});
+        else
+            QVERIFY(pressedReturn);
+    } else {
+        QVERIFY(w.questionButtons.isEmpty());
+        QVERIFY(dialogs.texts.isEmpty());
+    }
+    if (cleared) {
+        QVERIFY(!state_->db.hasFilledSlot());
+        QCOMPARE(state_->table.filledRows(), 0);
+    } else {
+        QCOMPARE(state_->db.toFileImage(), records);
+        QCOMPARE(state_->table.filledRows(), rows);
+        QVERIFY(state_->db.dbModified);
+    }
 }
 
 QTEST_MAIN(TestMainQuestions)
