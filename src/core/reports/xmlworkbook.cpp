@@ -383,7 +383,8 @@ void writeStyle(XmlWriter& xml, const CellStyle& s, int index) {
     xml.endElement(); // Style
 }
 
-void writeCell(XmlWriter& xml, const Cell& c, int column, bool needIndex, int styleCount) {
+void writeCell(XmlWriter& xml, const Cell& c, const Note* note, int column, bool needIndex,
+               int styleCount) {
     xml.startElement("Cell");
     if (needIndex) xml.attributeNumber("ss:Index", column + 1);
     if (c.style >= 0 && c.style < styleCount) xml.attributeNumber("ss:StyleID", c.style, "s");
@@ -393,12 +394,12 @@ void writeCell(XmlWriter& xml, const Cell& c, int column, bool needIndex, int st
         xml.characters(c.text);
         xml.endElement();
     }
-    if (!c.comment.isEmpty()) {
+    if (note && !note->text.isEmpty()) {
         xml.startElement("Comment");
-        if (c.commentVisible) xml.attribute("ss:ShowAlways", "1");
+        if (note->visible) xml.attribute("ss:ShowAlways", "1");
         xml.startElement("ss:Data");
         xml.defaultNamespace(HtmlNamespace);
-        xml.characters(c.comment);
+        xml.characters(note->text);
         xml.endElement();
         xml.endElement();
     }
@@ -436,7 +437,8 @@ void writeSheet(XmlWriter& xml, const Sheet& sheet, int styleCount) {
         for (int c = 0; c < int(cells.size()); ++c) {
             const Cell& cell = cells[size_t(c)];
             if (cell.isBlank()) continue;
-            writeCell(xml, cell, c, c != nextColumn, styleCount);
+            writeCell(xml, cell, cell.hasNote ? sheet.noteAt(r, c) : nullptr, c, c != nextColumn,
+                      styleCount);
             nextColumn = c + 1;
         }
         xml.endElement(); // Row
@@ -530,11 +532,19 @@ bool Sheet::setStyle(int row, int column, int style) {
 
 bool Sheet::setComment(int row, int column, const QString& comment, bool visible) {
     Cell* c = cell(row, column);
-    if (c) {
-        c->comment = comment;
-        c->commentVisible = visible;
-    }
-    return c != nullptr;
+    if (!c) return false;
+    // An empty note is none, as an empty text is no text.
+    c->hasNote = !comment.isEmpty();
+    if (c->hasNote)
+        notes_[{row, column}] = Note{comment, visible};
+    else
+        notes_.erase({row, column});
+    return true;
+}
+
+const Note* Sheet::noteAt(int row, int column) const {
+    const auto it = notes_.find({row, column});
+    return it == notes_.end() ? nullptr : &it->second;
 }
 
 void Sheet::setColumnWidth(int column, int pixels) {

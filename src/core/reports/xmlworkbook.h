@@ -50,12 +50,18 @@ struct CellStyle {
 };
 
 struct Cell {
-    QString text;                // always written as text
-    QString comment;             // the cell's note; none when empty
-    bool commentVisible = false; // the note is shown all the time, not only on hover
-    int style = -1;              // index into Workbook::styles; -1: none
+    QString text;         // always written as text
+    int style = -1;       // index into Workbook::styles; -1: none
+    bool hasNote = false; // the sheet keeps a note for it (Sheet::noteAt)
 
-    bool isBlank() const { return text.isEmpty() && comment.isEmpty() && style < 0; }
+    bool isBlank() const { return text.isEmpty() && !hasNote && style < 0; }
+};
+
+// A cell's note. Few cells have one (the headings), so the sheet keeps them
+// apart from the cells, which stay small for a table of thousands of rows.
+struct Note {
+    QString text;
+    bool visible = false; // shown all the time, not only on hover
 };
 
 enum class Orientation { Portrait, Landscape };
@@ -75,6 +81,7 @@ public:
     bool setText(int row, int column, const QString& text);
     bool setStyle(int row, int column, int style);
     bool setComment(int row, int column, const QString& comment, bool visible);
+    const Note* noteAt(int row, int column) const; // null: the cell has none
 
     // Width of a column in screen pixels (96 per inch); unset columns keep
     // the program's default width.
@@ -92,6 +99,7 @@ private:
     int rows_;
     int columns_;
     std::vector<std::vector<Cell>> cells_;
+    std::map<std::pair<int, int>, Note> notes_; // by row and column
     std::map<int, int> widths_;
 };
 
