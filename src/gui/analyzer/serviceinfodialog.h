@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QStyledItemDelegate>
 
+class KeptPlace;
 class QAction;
 class QMenuBar;
 class QTableView;
@@ -55,6 +56,9 @@ public:
     static constexpr int ClientHeight = 408;
     static constexpr int NameColumnWidth = 416;
     static constexpr int ValueColumnWidth = 193;
+    // The smallest client area the user may make it.
+    static constexpr int MinimumWidth = 240;
+    static constexpr int MinimumHeight = 120;
 
     explicit ServiceInfoDialog(QWidget* parent = nullptr);
 
@@ -70,6 +74,8 @@ public:
     QAction* closeAction = nullptr; // "Закрыть"
     QTableView* grid = nullptr;
     ServiceListModel* model = nullptr;
+    // Where the user last left the window; it opens there (else centred).
+    KeptPlace* keptPlace = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
