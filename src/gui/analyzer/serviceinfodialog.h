@@ -67,7 +67,7 @@ public:
     // setList, then shows the window modally until it is closed.
     void showList(const serviceinfo::ServiceList& list);
     // Centres the window on its parent (on the screen without one); done
-    // each time it shows.
+    // each time it shows until the window has a kept place.
     void centreOnParent();
 
     QMenuBar* menu = nullptr;
