@@ -19,7 +19,7 @@ namespace {
 // Keys in the order in which a line is tested against them. A line matches
 // every key whose text (with its "=") it contains anywhere; all of them take
 // the text after the line's first "=".
-enum class KeyKind { Number, Port, Flag, Path, AccessCode };
+enum class KeyKind { Number, Port, Flag, Path, AccessCode, Place };
 
 struct KeyDef {
     const char* text;
@@ -27,13 +27,14 @@ struct KeyDef {
     int32_t Settings::*number;                         // Number keys
     bool Settings::*flag;                              // Flag keys
     accesscode::Kind code = accesscode::Kind::Service; // AccessCode keys
+    QRect Settings::*place = nullptr;                  // Place keys
 };
 
 constexpr KeyDef num(const char* text, int32_t Settings::*m) {
     return {text, KeyKind::Number, m, nullptr};
 }
 
-const std::array<KeyDef, 22> ReadKeys = {{
+const std::array<KeyDef, 26> ReadKeys = {{
     num("FORMCOLOR=", &Settings::formColour),
     num("GRIDCOLOR=", &Settings::gridColour),
     num("FONTCOLOR=", &Settings::fontColour),
@@ -56,6 +57,10 @@ const std::array<KeyDef, 22> ReadKeys = {{
     {"ACCESSCODE=", KeyKind::AccessCode, nullptr, nullptr, accesscode::Kind::Service},
     {"PROGRAMMINGCODE=", KeyKind::AccessCode, nullptr, nullptr, accesscode::Kind::Programming},
     {"EXTENDEDCODE=", KeyKind::AccessCode, nullptr, nullptr, accesscode::Kind::Extended},
+    {"DUMPPLACE=", KeyKind::Place, nullptr, nullptr, {}, &Settings::memoryDumpPlace},
+    {"HELPPLACE=", KeyKind::Place, nullptr, nullptr, {}, &Settings::helpPlace},
+    {"GRAPHPLACE=", KeyKind::Place, nullptr, nullptr, {}, &Settings::graphPlace},
+    {"SERVICEINFOPLACE=", KeyKind::Place, nullptr, nullptr, {}, &Settings::serviceInfoPlace},
 }};
 
 // The key of each access code's line.
@@ -89,6 +94,20 @@ bool parseInt32(const QByteArray& raw, int32_t& out) {
         if (value > limit) return false;
     }
     out = static_cast<int32_t>(negative ? -value : value);
+    return true;
+}
+
+// "left,top,width,height"; anything else, or a place no window can take, is
+// refused.
+bool parsePlace(const QByteArray& value, QRect& out) {
+    const QList<QByteArray> parts = value.split(',');
+    if (parts.size() != 4) return false;
+    int32_t n[4];
+    for (int i = 0; i < 4; ++i)
+        if (!parseInt32(parts[i], n[i])) return false;
+    const QRect place(n[0], n[1], n[2], n[3]);
+    if (!windowPlaceStorable(place)) return false;
+    out = place;
     return true;
 }
 
@@ -139,11 +158,22 @@ void applyLine(const QByteArray& line, Settings& s, QStringList* warnings) {
             }
             break;
         }
+        case KeyKind::Place: {
+            QRect place;
+            if (parsePlace(value, place)) s.*k.place = place;
+            break;
+        }
         }
     }
 }
 
 } // namespace
+
+bool windowPlaceStorable(const QRect& place) {
+    return place.width() >= 1 && place.width() <= MaxPlaceSize && place.height() >= 1 &&
+           place.height() <= MaxPlaceSize && qAbs(place.left()) <= MaxPlaceOffset &&
+           qAbs(place.top()) <= MaxPlaceOffset;
+}
 
 void parseSettingsText(const QByteArray& text, Settings& s, QStringList* warnings) {
     // CR LF, LF and a lone CR all end a line; a trailing CR never reaches a value.
@@ -236,6 +266,15 @@ QByteArray settingsFileText(const Settings& s) {
         if (!accesscode::recordValid(record)) continue;
         out += accessCodeKey(kind);
         out += record.toLatin1();
+        out += "\r\n";
+    }
+    for (const KeyDef& k : ReadKeys) {
+        if (k.kind != KeyKind::Place) continue;
+        const QRect& place = s.*k.place;
+        if (!windowPlaceStorable(place)) continue;
+        out += k.text;
+        out += QByteArray::number(place.left()) + ',' + QByteArray::number(place.top()) + ',' +
+               QByteArray::number(place.width()) + ',' + QByteArray::number(place.height());
         out += "\r\n";
     }
     return out;

@@ -8,6 +8,11 @@
 // code follows as "ACCESSCODE=<salt>:<hash>" (hex, see state/accesscode.h),
 // and changed programming codes as "PROGRAMMINGCODE=" and "EXTENDEDCODE=" in
 // the same form.
+// The places of the windows that the user may resize follow as
+// "DUMPPLACE=", "HELPPLACE=", "GRAPHPLACE=" and "SERVICEINFOPLACE=", each
+// "left,top,width,height" (the frame's top-left, the client area's size);
+// none of these lines holds the text of another key, so readers of the
+// eighteen-line file skip them too.
 
 #include <QByteArray>
 #include <QList>
@@ -40,6 +45,12 @@ struct Settings {
     QString accessCodeHash;      // ACCESSCODE: "salt:hash" of a changed code, empty: built-in
     QString programmingCodeHash; // PROGRAMMINGCODE: the same for the programming code
     QString extendedCodeHash;    // EXTENDEDCODE: the same for the extended programming code
+    // Where the user left these windows; empty: never closed yet, placed as
+    // they place themselves.
+    QRect memoryDumpPlace;  // DUMPPLACE
+    QRect helpPlace;        // HELPPLACE
+    QRect graphPlace;       // GRAPHPLACE
+    QRect serviceInfoPlace; // SERVICEINFOPLACE
 
     bool operator==(const Settings& o) const {
         return formColour == o.formColour && gridColour == o.gridColour &&
@@ -52,7 +63,9 @@ struct Settings {
                port == o.port && flagVirtualSpeed == o.flagVirtualSpeed &&
                oldProtocol == o.oldProtocol && portPath == o.portPath &&
                accessCodeHash == o.accessCodeHash && programmingCodeHash == o.programmingCodeHash &&
-               extendedCodeHash == o.extendedCodeHash;
+               extendedCodeHash == o.extendedCodeHash && memoryDumpPlace == o.memoryDumpPlace &&
+               helpPlace == o.helpPlace && graphPlace == o.graphPlace &&
+               serviceInfoPlace == o.serviceInfoPlace;
     }
     bool operator!=(const Settings& o) const { return !(*this == o); }
 };
@@ -76,6 +89,11 @@ QByteArray settingsFileText(const Settings& s);
 // character, not too long) and holds no key text of the file (which would change another setting
 // when read back).
 bool portPathStorable(const QString& path);
+// A window place is stored and read back only when it is one a window can
+// take: width and height 1..MaxPlaceSize, corners within MaxPlaceOffset.
+constexpr int MaxPlaceSize = 32767;
+constexpr int MaxPlaceOffset = 1000000;
+bool windowPlaceStorable(const QRect& place);
 // Writes the file atomically; on failure returns false with a reason. A
 // non-regular file in its place is never written over.
 bool saveSettings(const QString& fileName, const Settings& s, QString* error = nullptr);

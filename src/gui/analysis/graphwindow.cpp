@@ -11,6 +11,7 @@
 #include "kit/elidedlabel.h"
 #include "kit/gradientbutton.h"
 #include "kit/gradientlabel.h"
+#include "kit/keptplace.h"
 #include "kit/printpage.h"
 #include "kit/screenfit.h"
 #include "operator.h"
@@ -122,6 +123,7 @@ GraphWindow::GraphWindow(AppState& state, Operator& op, QWidget* parent)
     connect(blinkTimer, &QTimer::timeout, this, &GraphWindow::toggleBlink);
 
     resize(ClientWidth, ClientHeight);
+    keptPlace = new KeptPlace(this);
 }
 
 QWidget* GraphWindow::buildLeftColumn() {
@@ -468,10 +470,11 @@ bool GraphWindow::showRecordGraph(bool showing) {
     refreshStatus();
 
     if (showing) {
-        if (!isVisible()) {
+        if (!isVisible() && !keptPlace->restore()) {
             // Its design size where the screen has the room (it is wider than
             // a main window of its usual size), centred on the main window,
-            // wholly on that window's screen.
+            // wholly on that window's screen; where the user last left it
+            // once there is such a place.
             const QPoint centre = parentWidget()
                                       ? parentWidget()->window()->frameGeometry().center()
                                       : frameGeometry().center();

@@ -25,6 +25,7 @@
 struct AppState;
 struct ChartReadout;
 class HelpLink;
+class KeptPlace;
 class ChartWidget;
 class GradientButton;
 class GradientLabel;
@@ -130,6 +131,8 @@ public:
     // The button and F1 open help topic 3 once the main window gives
     // the help handler.
     HelpLink* helpLink = nullptr;
+    // Where the user last left the window; it opens there once it has one.
+    KeptPlace* keptPlace = nullptr;
     static constexpr int HelpTopic = 3;
     GradientButton* saveButton = nullptr;
     QStatusBar* statusBar = nullptr;

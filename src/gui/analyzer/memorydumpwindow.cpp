@@ -2,6 +2,7 @@
 #include "analyzer/memorydumpwindow.h"
 
 #include "kit/elidedlabel.h"
+#include "kit/keptplace.h"
 #include "operator.h"
 
 #include <QAction>
@@ -116,6 +117,7 @@ MemoryDumpWindow::MemoryDumpWindow(QWidget* parent) : QDialog(parent) {
 
     resize(HexadecimalWidth, InitialHeight);
     updateTextPanels();
+    keptPlace = new KeptPlace(this);
 }
 
 QString MemoryDumpWindow::hint() {
@@ -128,6 +130,7 @@ bool MemoryDumpWindow::showDump(Exchange& ex, Operator& op) {
     const std::optional<QByteArray> image = memorydump::readMemoryImage(ex, op);
     if (!image) return false;
     setImage(*image);
+    keptPlace->restore();
     op.status(QStringLiteral("Завершено"));
     exec();
     return true;

@@ -14,6 +14,7 @@
 #include <QDialog>
 
 class Exchange;
+class KeptPlace;
 class Operator;
 class QAction;
 class QLabel;
@@ -61,6 +62,9 @@ public:
     QLabel* modePanel = nullptr;
     QLabel* addressPanel = nullptr;
     ElidedLabel* meaningPanel = nullptr; // the rest of the bar's width
+    // Where the user last left the window; it opens there (else centred
+    // over the main window).
+    KeptPlace* keptPlace = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

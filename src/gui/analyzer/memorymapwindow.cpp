@@ -5,10 +5,13 @@
 #include "kit/colorref.h"
 #include "kit/gradientbutton.h"
 #include "kit/gradientlabel.h"
+#include "kit/restingcontrols.h"
 #include "programming/indicatorpagewindow.h"
 #include "protocol/exchange.h"
 
 #include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -128,14 +131,60 @@ MemoryMapWindow::MemoryMapWindow(Exchange& ex, Operator& op, IndicatorPageWindow
 
     pageMenu = new QMenu(this);
     pageMenu->setObjectName(QStringLiteral("pageMenu"));
+    pageItem = pageMenu->addAction(QString());
+    pageItem->setObjectName(QStringLiteral("pageItem"));
+    pageItem->setEnabled(false);
     pageIdItem = pageMenu->addAction(QStringLiteral("?"));
     pageIdItem->setObjectName(QStringLiteral("pageIdItem"));
     expandItem = pageMenu->addAction(QStringLiteral("Развернуть"));
     expandItem->setObjectName(QStringLiteral("expandItem"));
     connect(expandItem, &QAction::triggered, this, [this] { openPage(selected_); });
 
+    buildLegend();
+
+    // "Загрузить" and the list rest while the analyzer works; the focus
+    // goes back to the one that had it, not on to "Справка".
+    resting_ = new RestingControls(this, {loadButton, numberList});
     connect(&ex_, &Exchange::busyChanged, this, &MemoryMapWindow::analyzerBusy);
     analyzerBusy(ex_.busy());
+}
+
+QList<MemoryMapWindow::LegendEntry> MemoryMapWindow::legendEntries() {
+    return {
+        {colourFromBgr(FreeColour), QStringLiteral("свободная страница")},
+        {colourFromBgr(IntactColour), QStringLiteral("индикатор без коррозии")},
+        {colourFromBgr(CorrodedColour), QStringLiteral("элемент 1 прокорродировал")},
+        {colourFromBgr(LoadingColour), QStringLiteral("не загружено")},
+    };
+}
+
+void MemoryMapWindow::buildLegend() {
+    // In the room between the grid and the buttons, as wide as the grid.
+    legend = new QWidget(this);
+    legend->setObjectName(QStringLiteral("legend"));
+    legend->setGeometry(ImageLeft, ImageTop + ImageHeight + 4, 675, CellFill + 4);
+    auto* row = new QHBoxLayout(legend);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    for (const LegendEntry& e : legendEntries()) {
+        auto* swatch = new QLabel(legend);
+        swatch->setObjectName(QStringLiteral("legendSwatch"));
+        swatch->setFixedSize(CellFill, CellFill);
+        swatch->setFrameShape(QFrame::Box);
+        swatch->setAutoFillBackground(true);
+        QPalette p = swatch->palette();
+        p.setColor(QPalette::Window, e.colour);
+        p.setColor(QPalette::WindowText, Qt::black);
+        swatch->setPalette(p);
+        swatch->setToolTip(e.text);
+        auto* text = new QLabel(e.text, legend);
+        text->setObjectName(QStringLiteral("legendText"));
+        row->addWidget(swatch);
+        row->addWidget(text);
+        row->addSpacing(10);
+        legendSwatches << swatch;
+    }
+    row->addStretch(1);
 }
 
 QRect MemoryMapWindow::cellRect(int page) {
@@ -224,7 +273,14 @@ void MemoryMapWindow::mousePressEvent(QMouseEvent* event) {
     const int page = pageAt(pos);
     if (page >= 0 && !ex_.busy()) {
         selected_ = page;
+        // Only what applies to the page: a free page has no indicator to
+        // name or to open.
+        const bool free = map_.id(page) == 0;
+        pageItem->setText(free ? QStringLiteral("Страница %1: свободна").arg(page)
+                               : QStringLiteral("Страница %1").arg(page));
         pageIdItem->setText(QString::number(map_.id(page)));
+        pageIdItem->setVisible(!free);
+        expandItem->setVisible(!free);
         pageMenu->popup(mapToGlobal(QPoint(pos.x(), pos.y() + 10)));
     }
     update();
@@ -254,8 +310,7 @@ void MemoryMapWindow::openPage(int page) {
 }
 
 void MemoryMapWindow::analyzerBusy(bool busy) {
-    loadButton->setEnabled(!busy);
-    numberList->setEnabled(!busy);
+    resting_->setResting(busy);
 }
 
 void MemoryMapWindow::reject() {

@@ -19,6 +19,8 @@ class GradientLabel;
 class IndicatorPageWindow;
 class Operator;
 class QAction;
+class QLabel;
+class RestingControls;
 class QListWidget;
 class QMenu;
 
@@ -67,8 +69,19 @@ public:
     GradientButton* loadButton = nullptr;
     GradientButton* closeButton = nullptr;
     QMenu* pageMenu = nullptr;
+    QAction* pageItem = nullptr;   // the number of the clicked page (a heading)
     QAction* pageIdItem = nullptr; // the identification number of the clicked page
-    QAction* expandItem = nullptr; // "Развернуть"
+    QAction* expandItem = nullptr; // "Развернуть", only for a page that holds a record
+
+    // The legend under the grid: a swatch in each cell colour beside its
+    // meaning.
+    struct LegendEntry {
+        QColor colour;
+        QString text;
+    };
+    static QList<LegendEntry> legendEntries();
+    QWidget* legend = nullptr;
+    QList<QLabel*> legendSwatches; // in the order of legendEntries()
 
     // Closing while the analyzer works stops the operation instead; the
     // window stays until it is over.
@@ -84,6 +97,7 @@ private:
     void showPageMenu(const QPoint& pos);
     void openListLine(int row);
     void analyzerBusy(bool busy);
+    void buildLegend();
 
     Exchange& ex_;
     Operator& op_;
@@ -92,4 +106,5 @@ private:
     QImage image_;
     QColor background_;
     int selected_ = 0;
+    RestingControls* resting_ = nullptr;
 };

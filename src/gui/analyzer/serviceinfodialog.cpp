@@ -2,6 +2,7 @@
 #include "analyzer/serviceinfodialog.h"
 
 #include "kit/colorref.h"
+#include "kit/keptplace.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTableView>
+#include <QVBoxLayout>
 
 #include <array>
 
@@ -62,8 +64,8 @@ void ServiceCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 ServiceInfoDialog::ServiceInfoDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ServiceInfoDialog"));
     setWindowTitle(QStringLiteral("Служебная информация анализатора"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
 
     menu = new QMenuBar(this);
     menu->setObjectName(QStringLiteral("serviceInfoMenu"));
@@ -90,18 +92,23 @@ ServiceInfoDialog::ServiceInfoDialog(QWidget* parent) : QDialog(parent) {
     grid->setColumnWidth(0, NameColumnWidth);
     grid->setColumnWidth(1, ValueColumnWidth);
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionMode(QAbstractItemView::NoSelection);
     QPalette p = grid->palette();
     p.setColor(QPalette::Base, background);
     grid->setPalette(p);
 
-    // The menu bar above, the grid filling the client area below it.
-    const int menuHeight = menu->sizeHint().height();
-    menu->setGeometry(0, 0, ClientWidth, menuHeight);
-    grid->setGeometry(0, menuHeight, ClientWidth, ClientHeight);
-    setFixedSize(ClientWidth, menuHeight + ClientHeight);
+    // The menu bar above, the grid filling the client area below it; the
+    // user may make the window larger or smaller than its design size.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(menu);
+    layout->addWidget(grid, 1);
+    setMinimumSize(MinimumWidth, MinimumHeight);
+    resize(ClientWidth, menu->sizeHint().height() + ClientHeight);
+    keptPlace = new KeptPlace(this);
 }
 
 void ServiceInfoDialog::setList(const serviceinfo::ServiceList& list) {
@@ -124,11 +131,7 @@ void ServiceInfoDialog::fitColumns() {
     grid->setColumnWidth(0, widths[0]);
     grid->setColumnWidth(1, widths[1]);
     const int extra = widths[0] + widths[1] - NameColumnWidth - ValueColumnWidth;
-    const int width = ClientWidth + extra;
-    const int menuHeight = menu->height();
-    menu->setGeometry(0, 0, width, menuHeight);
-    grid->setGeometry(0, menuHeight, width, ClientHeight);
-    setFixedSize(width, menuHeight + ClientHeight);
+    resize(ClientWidth + extra, menu->sizeHint().height() + ClientHeight);
 }
 
 void ServiceInfoDialog::centreOnParent() {
@@ -145,8 +148,9 @@ void ServiceInfoDialog::centreOnParent() {
 
 void ServiceInfoDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    // The frame's size is known now.
-    centreOnParent();
+    // Where the user last left it, else (the frame's size is known now)
+    // centred on its owner.
+    if (!keptPlace->restore()) centreOnParent();
 }
 
 void ServiceInfoDialog::showList(const serviceinfo::ServiceList& list) {

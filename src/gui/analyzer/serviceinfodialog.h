@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QStyledItemDelegate>
 
+class KeptPlace;
 class QAction;
 class QMenuBar;
 class QTableView;
@@ -55,6 +56,9 @@ public:
     static constexpr int ClientHeight = 408;
     static constexpr int NameColumnWidth = 416;
     static constexpr int ValueColumnWidth = 193;
+    // The smallest client area the user may make it.
+    static constexpr int MinimumWidth = 240;
+    static constexpr int MinimumHeight = 120;
 
     explicit ServiceInfoDialog(QWidget* parent = nullptr);
 
@@ -63,13 +67,15 @@ public:
     // setList, then shows the window modally until it is closed.
     void showList(const serviceinfo::ServiceList& list);
     // Centres the window on its parent (on the screen without one); done
-    // each time it shows.
+    // each time it shows until the window has a kept place.
     void centreOnParent();
 
     QMenuBar* menu = nullptr;
     QAction* closeAction = nullptr; // "Закрыть"
     QTableView* grid = nullptr;
     ServiceListModel* model = nullptr;
+    // Where the user last left the window; it opens there (else centred).
+    KeptPlace* keptPlace = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;

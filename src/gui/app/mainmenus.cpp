@@ -15,6 +15,7 @@
 #include "app/pathsdialog.h"
 #include "app/windowsondemand.h"
 #include "database/noteeditordialog.h"
+#include "kit/keptplace.h"
 #include "programming/indicatorpagewindow.h"
 #include "programming/reinitwizard.h"
 #include "programming/servicingdevicedialog.h"
@@ -212,7 +213,9 @@ const std::vector<MainActionRow>& MainMenus::actionRows() {
             .idle()
             .does([](W& w, bool) {
                 madeOnDemand(w.memoryDumpWindow, [&w] {
-                    return new MemoryDumpWindow(&w);
+                    auto* dump = new MemoryDumpWindow(&w);
+                    dump->keptPlace->setPlace(w.state_.settings.memoryDumpPlace);
+                    return dump;
                 })->showDump(w.exchange(), w);
             }),
         Row{MAIN_ACTION(firmwareVersion), QStringLiteral("&Номер версии ПО"), M::Analyzer}

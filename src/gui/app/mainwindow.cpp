@@ -5,6 +5,7 @@
 #include "analyzer/download.h"
 #include "analyzer/factorysetupwindow.h"
 #include "analyzer/memorychipdialog.h"
+#include "analyzer/memorydumpwindow.h"
 #include "analyzer/serviceinfo.h"
 #include "analyzer/serviceinfodialog.h"
 #include "analyzer/settingscommands.h"
@@ -13,10 +14,12 @@
 #include "database/noteeditordialog.h"
 #include "database/recordtableview.h"
 #include "database/tableprinter.h"
+#include "help/helpwindow.h"
 #include "kit/colorref.h"
 #include "kit/gradientbutton.h"
 #include "kit/gradientlabel.h"
 #include "kit/gradientprogressbar.h"
+#include "kit/keptplace.h"
 #include "programming/programmingdialog.h"
 #include "programming/reinitwizard.h"
 #include "programming/servicingdevicedialog.h"
@@ -154,6 +157,7 @@ void MainWindow::setupAnalyzer() {
     portListDialog = new PortListDialog(this);
     portSearchDialog = new PortSearchDialog(this);
     serviceInfoDialog = new ServiceInfoDialog(this);
+    serviceInfoDialog->keptPlace->setPlace(state_.settings.serviceInfoPlace);
     memoryChipDialog = new MemoryChipDialog(this);
     factorySetupWindow = new FactorySetupWindow(this, memoryChipDialog);
     AnalyzerConnection::Options options = AnalyzerConnection::optionsFor(
@@ -402,6 +406,15 @@ Settings MainWindow::currentSettings() const {
     s.windowHeight = g.height();
     s.windowWidth = g.width();
     if (analyzer_) storeLastPort(s, analyzer_->exchange().lastPort());
+    // The windows the user may resize, where they were left (a window not
+    // opened in this run keeps the place of the last one).
+    if (memoryDumpWindow && memoryDumpWindow->keptPlace->hasPlace())
+        s.memoryDumpPlace = memoryDumpWindow->keptPlace->place();
+    if (helpWindow_ && !helpWindow_->keptPlace().isEmpty()) s.helpPlace = helpWindow_->keptPlace();
+    if (graphWindow_ && graphWindow_->keptPlace->hasPlace())
+        s.graphPlace = graphWindow_->keptPlace->place();
+    if (serviceInfoDialog && serviceInfoDialog->keptPlace->hasPlace())
+        s.serviceInfoPlace = serviceInfoDialog->keptPlace->place();
     return s;
 }
 

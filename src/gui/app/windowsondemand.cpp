@@ -6,6 +6,7 @@
 #include "app/mainwindow.h"
 #include "help/helplink.h"
 #include "help/helpwindow.h"
+#include "kit/keptplace.h"
 #include "programming/indicatorpagewindow.h"
 #include "programming/programmingdialog.h"
 #include "programming/reinitwizard.h"
@@ -53,13 +54,20 @@ ReinitWizard* MainWindow::reinitWizard() {
 
 GraphWindow* MainWindow::graphWindow() {
     return madeOnDemand(
-        graphWindow_, [this] { return new GraphWindow(state_, *this, this); }, helpOf(this));
+        graphWindow_,
+        [this] {
+            auto* graph = new GraphWindow(state_, *this, this);
+            graph->keptPlace->setPlace(state_.settings.graphPlace);
+            return graph;
+        },
+        helpOf(this));
 }
 
 HelpWindow* MainWindow::helpWindow() {
     return madeOnDemand(helpWindow_, [this] {
         auto* help = new HelpWindow(state_.paths.helpBaseName, *this, this);
         help->loadHelp(helpLocation_);
+        help->setKeptPlace(state_.settings.helpPlace);
         return help;
     });
 }

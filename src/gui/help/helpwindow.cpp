@@ -3,6 +3,7 @@
 
 #include "kit/colorref.h"
 #include "kit/gradientbutton.h"
+#include "kit/keptplace.h"
 #include "kit/screenfit.h"
 #include "operator.h"
 
@@ -90,6 +91,7 @@ HelpWindow::HelpWindow(const QString& baseName, Operator& op, QWidget* parent)
     fillBackground(this, colourFromBgr(WindowColour));
     setMouseTracking(true);
     resize(760, 540);
+    keptPlace_ = new KeptPlace(this);
 
     contentsFrame_ = new QFrame(this);
     contentsFrame_->setObjectName(QStringLiteral("contentsFrame"));
@@ -346,6 +348,21 @@ void HelpWindow::placeForOpening() {
     const QPoint centre = asking ? asking->frameGeometry().center() : frame.center();
     frame.moveCenter(centre);
     placeAt(screenfit::keptWithin(frame, screenfit::areaAt(centre)));
+}
+
+QRect HelpWindow::keptPlace() const {
+    return keptPlace_->place();
+}
+
+void HelpWindow::setKeptPlace(const QRect& place) {
+    keptPlace_->setPlace(place);
+    if (place.isEmpty()) return;
+    // Taken as the user's place: placeForOpening() brings it back, or
+    // centres the viewer when it is off every screen now.
+    const QRect fitted = KeptPlace::onScreen(this, place);
+    resize(fitted.size());
+    userPlace_ = QRect(place.topLeft(), fitted.size().grownBy(screenfit::frameOf(this)));
+    placedByUser_ = true;
 }
 
 void HelpWindow::placeAt(const QPoint& at) {

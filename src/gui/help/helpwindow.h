@@ -19,6 +19,7 @@ class GradientButton;
 class Operator;
 class QFrame;
 class QLabel;
+class KeptPlace;
 class QListWidget;
 class QStatusBar;
 class QUrl;
@@ -72,6 +73,13 @@ public:
     HelpTitleStrip* titleStrip() const { return strip_; }
     GradientButton* closeButton() const { return closeButton_; }
 
+    // The place the viewer was last closed at (see KeptPlace), for the
+    // next run.
+    QRect keptPlace() const;
+    // The place of the last run: the viewer opens there, with that size,
+    // as where the user put it (unless it is off every screen now).
+    void setKeptPlace(const QRect& place);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -109,6 +117,7 @@ private:
     bool placedByUser_ = false;
     bool forwarding_ = false; // an event of the list on its way to the list
     QRect userPlace_;         // the frame as the user left it
+    KeptPlace* keptPlace_ = nullptr;
     QFont defaultFont_;
     QColor defaultColour_;
     QColor pageColour_;

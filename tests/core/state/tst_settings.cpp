@@ -72,6 +72,7 @@ private slots:
     void savedFileIsEighteenLinesInOrder();
     void portPathRoundTrip_data();
     void portPathRoundTrip();
+    void windowPlacesFollowTheEighteenLines();
     void placement_data();
     void placement();
     void maximisedWindowReopensMaximised();
@@ -192,6 +193,22 @@ void TestSettings::parse_data() {
         << with([](Settings& s) { s.portPath = QStringLiteral("/dev/ttyUSB0"); });
     QTest::newRow("PORT is not PORTPATH")
         << QByteArray("PORT=7\r\n") << with([](Settings& s) { s.port = 7; });
+    QTest::newRow("window places")
+        << QByteArray("DUMPPLACE=100,80,850,620\r\nHELPPLACE=-1920,0,760,540\r\n"
+                      "GRAPHPLACE= 10 , 20 , 1050 , 670 \r\nSERVICEINFOPLACE=5,6,635,430\r\n")
+        << with([](Settings& s) {
+               s.memoryDumpPlace = QRect(100, 80, 850, 620);
+               s.helpPlace = QRect(-1920, 0, 760, 540);
+               s.graphPlace = QRect(10, 20, 1050, 670);
+               s.serviceInfoPlace = QRect(5, 6, 635, 430);
+           });
+    // A place no window can take is no place: the window opens as it would
+    // without one.
+    QTest::newRow("damaged window places")
+        << QByteArray("DUMPPLACE=1,2,3\r\nHELPPLACE=1,2,0,5\r\nGRAPHPLACE=a,b,c,d\r\n"
+                      "SERVICEINFOPLACE=1,2,40000,5\r\nDUMPPLACE=2000000,0,100,100\r\n"
+                      "HELPPLACE=1,2,-5,5\r\nGRAPHPLACE=1,2,3,4,5\r\n")
+        << Settings();
 }
 
 void TestSettings::parse() {
@@ -298,6 +315,43 @@ void TestSettings::portPathRoundTrip() {
     Settings back;
     QVERIFY(loadSettings(file, back));
     QCOMPARE(back, stored ? s : without);
+}
+
+void TestSettings::windowPlacesFollowTheEighteenLines() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath("Corrodat.ini");
+    Settings s = nonDefault();
+    s.memoryDumpPlace = QRect(-1900, 40, 900, 600);
+    s.helpPlace = QRect(300, 200, 760, 540);
+    s.serviceInfoPlace = QRect(0, 0, 640, 430);
+    // The graph window never closed: no line for it.
+    QString error;
+    QVERIFY2(saveSettings(file, s, &error), qPrintable(error));
+
+    Settings without = s;
+    without.memoryDumpPlace = without.helpPlace = without.serviceInfoPlace = QRect();
+    const QByteArray eighteen = settingsFileText(without);
+    QCOMPARE(eighteen.count("\r\n"), 18);
+    const QByteArray bytes = readAll(file);
+    QVERIFY(bytes.startsWith(eighteen));
+    const QByteArray places = bytes.mid(eighteen.size());
+    QCOMPARE(places, QByteArray("DUMPPLACE=-1900,40,900,600\r\n"
+                                "HELPPLACE=300,200,760,540\r\n"
+                                "SERVICEINFOPLACE=0,0,640,430\r\n"));
+    // A reader of the eighteen-line file tests every line for each of its
+    // keys' texts: none is in the place lines, so it reads the file as
+    // though they were not there.
+    const QList<QByteArray> eighteenLines = eighteen.split('\n');
+    for (const QByteArray& line : places.split('\n'))
+        for (QByteArray key : eighteenLines) {
+            key = key.left(key.indexOf('=') + 1);
+            if (!key.isEmpty()) QVERIFY2(!line.contains(key), line.constData());
+        }
+
+    Settings back;
+    QVERIFY(loadSettings(file, back));
+    QCOMPARE(back, s);
 }
 
 void TestSettings::placement_data() {

@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QtTest>
@@ -403,6 +404,7 @@ void TestMemoryDumpWindow::menuShowsTheAnalyzersMemory() {
     std::optional<WaitProbe> atWaits(std::in_place, look);
     probe.start();
     MemoryDumpWindow* first = nullptr;
+    int leftHeight = 0;
     const bool opened = whileDumpOpen(w, [&](MemoryDumpWindow& dump) {
         first = &dump;
         QCOMPARE(dump.image(), demo.memory());
@@ -417,6 +419,7 @@ void TestMemoryDumpWindow::menuShowsTheAnalyzersMemory() {
         // Left in decimal mode.
         dump.modeAction->trigger();
         QCOMPARE(dump.mode(), memorydump::Mode::Decimal);
+        leftHeight = dump.height();
     });
     probe.stop();
     atWaits.reset();
@@ -432,7 +435,10 @@ void TestMemoryDumpWindow::menuShowsTheAnalyzersMemory() {
         QCOMPARE(dump.mode(), memorydump::Mode::Hexadecimal);
         QCOMPARE(dump.modeAction->text(), ToDecimal);
         QCOMPARE(dump.modePanel->text(), ShownHexadecimal);
-        QCOMPARE(dump.width(), 820);
+        // Where it was left, as much of it as the test's 800-pixel screen
+        // holds (the design width of either mode is more).
+        QCOMPARE(dump.height(), leftHeight);
+        QVERIFY(dump.screen()->availableGeometry().contains(QRect(dump.pos(), dump.size())));
         QCOMPARE(dump.image(), demo.memory());
     });
     QVERIFY(reopened);

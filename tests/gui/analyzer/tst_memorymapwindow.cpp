@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QtTest>
@@ -47,6 +48,14 @@ QColor cellColour(const MemoryMapWindow& w, int s) {
 // A window point inside page s's cell.
 QPoint cellPoint(int s) {
     return MemoryMapWindow::cellRect(s).center();
+}
+
+// The texts of the popup's items that show.
+QStringList visibleTexts(const QMenu* menu) {
+    QStringList out;
+    for (const QAction* a : menu->actions())
+        if (a->isVisible()) out << a->text();
+    return out;
 }
 
 QStringList listTexts(const QListWidget* list) {
@@ -108,6 +117,8 @@ private slots:
     void gridHitTest_data();
     void gridHitTest();
     void freePageOpensNothing();
+    void legendShowsEveryCellColour();
+    void focusBackAfterALoad();
     void occupiedPageOpensThePage();
     void listLineOpensThePage();
     void mainWindowKeepsTheMap();
@@ -237,7 +248,10 @@ void TestMemoryMapWindow::gridHitTest() {
                        : page == 5 ? QStringLiteral("205")
                                    : QStringLiteral("999");
     QCOMPARE(b.map.pageIdItem->text(), id);
-    QCOMPARE(b.map.pageMenu->actions().at(1)->text(), QStringLiteral("Развернуть"));
+    // Headed by the page it is about, then the number and "Развернуть".
+    QCOMPARE(visibleTexts(b.map.pageMenu), (QStringList{QStringLiteral("Страница %1").arg(page), id,
+                                                        QStringLiteral("Развернуть")}));
+    QVERIFY(!b.map.pageItem->isEnabled());
     // The popup opens just below the point clicked.
     QCOMPARE(b.map.pageMenu->pos(), b.map.mapToGlobal(point + QPoint(0, 10)));
     b.map.pageMenu->close();
@@ -251,12 +265,88 @@ void TestMemoryMapWindow::freePageOpensNothing() {
     QTest::mouseClick(&b.map, Qt::LeftButton, {}, cellPoint(1));
     QTRY_VERIFY(b.map.pageMenu->isVisible());
     QCOMPARE(b.map.pageIdItem->text(), QStringLiteral("0"));
+    // Only its number: no indicator to name, nothing to open.
+    QCOMPARE(visibleTexts(b.map.pageMenu), QStringList{QStringLiteral("Страница 1: свободна")});
+    QVERIFY(!b.map.expandItem->isVisible());
+    // An occupied page clicked after it offers "Развернуть" again.
+    b.map.pageMenu->close();
+    QTest::mouseClick(&b.map, Qt::LeftButton, {}, cellPoint(0));
+    QTRY_VERIFY(b.map.pageMenu->isVisible());
+    QCOMPARE(visibleTexts(b.map.pageMenu),
+             (QStringList{QStringLiteral("Страница 0"), QStringLiteral("100"),
+                          QStringLiteral("Развернуть")}));
+    b.map.pageMenu->close();
+    QTest::mouseClick(&b.map, Qt::LeftButton, {}, cellPoint(1));
+    QTRY_VERIFY(b.map.pageMenu->isVisible());
     QWidget* opened = modalDuring(
         &b.map, [&] { b.map.expandItem->trigger(); }, nullptr);
     QVERIFY(!opened);
     QCOMPARE(b.rig.sent(Command::ReadPage).size(), readsBefore);
     // The page number still goes to the read/delete window's field.
     QCOMPARE(b.pages.pageField(), QStringLiteral("1"));
+}
+
+void TestMemoryMapWindow::legendShowsEveryCellColour() {
+    MapBench b;
+    storeThree(b.rig);
+    // The colours the cells take: those of a load, and aqua of a failed one.
+    QSet<QRgb> used;
+    b.map.load();
+    for (int s = 0; s < 500; ++s)
+        used << cellColour(b.map, s).rgb();
+    b.rig.emu.faults().noReply = true;
+    b.map.load();
+    for (int s = 0; s < 500; ++s)
+        used << cellColour(b.map, s).rgb();
+    QCOMPARE(used.size(), 4);
+
+    // Each has a swatch in the legend, painted in it, beside its meaning,
+    // all of it in the window under the grid and above the buttons.
+    const QImage shot = b.map.grab().toImage();
+    QVERIFY(b.map.legend->isVisible());
+    QVERIFY(b.map.legend->geometry().top() >=
+            MemoryMapWindow::ImageTop + MemoryMapWindow::ImageHeight);
+    QVERIFY(b.map.legend->geometry().bottom() < b.map.loadButton->geometry().top());
+    const QList<MemoryMapWindow::LegendEntry> entries = MemoryMapWindow::legendEntries();
+    QCOMPARE(b.map.legendSwatches.size(), entries.size());
+    QSet<QRgb> shown;
+    for (int i = 0; i < entries.size(); ++i) {
+        const QLabel* swatch = b.map.legendSwatches.at(i);
+        const QPoint centre = swatch->mapTo(&b.map, swatch->rect().center());
+        shown << shot.pixelColor(centre).rgb();
+        QVERIFY(!entries.at(i).text.isEmpty());
+        QVERIFY(b.map.legend->geometry().contains(swatch->mapTo(&b.map, swatch->rect().topLeft())));
+    }
+    QCOMPARE(shown, used);
+    QStringList texts;
+    for (const QLabel* l : b.map.legend->findChildren<QLabel*>(QStringLiteral("legendText"))) {
+        // Each meaning readable whole.
+        QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(l->text()));
+        texts << l->text();
+    }
+    QCOMPARE(
+        texts,
+        (QStringList{QStringLiteral("свободная страница"), QStringLiteral("индикатор без коррозии"),
+                     QStringLiteral("элемент 1 прокорродировал"), QStringLiteral("не загружено")}));
+    b.rig.emu.faults().noReply = false;
+    b.map.load();
+    const QString out = QStringLiteral(CORRODAT_TEST_OUT);
+    QDir().mkpath(out);
+    QVERIFY(b.map.grab().save(out + QStringLiteral("/memory-map-legend.png")));
+}
+
+void TestMemoryMapWindow::focusBackAfterALoad() {
+    MapBench b;
+    storeThree(b.rig);
+    b.map.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&b.map));
+    b.map.loadButton->setFocus();
+    QCOMPARE(QApplication::focusWidget(), b.map.loadButton);
+    // The button that started the load has the focus again when it is
+    // over, so that the next Return loads again, not opens help.
+    b.map.load();
+    QVERIFY(b.map.loadButton->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), b.map.loadButton);
 }
 
 void TestMemoryMapWindow::occupiedPageOpensThePage() {

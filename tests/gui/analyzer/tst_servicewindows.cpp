@@ -137,11 +137,16 @@ void TestServiceWindows::serviceGridLayout() {
     ServiceInfoDialog d;
     QCOMPARE(d.windowTitle(), QStringLiteral("Служебная информация анализатора"));
     QVERIFY(d.windowFlags() & Qt::WindowStaysOnTopHint);
-    // Fixed size: the menu bar over a client area of 635 x 408 that the
-    // grid fills.
-    QCOMPARE(d.minimumSize(), d.maximumSize());
+    // The design size: the menu bar over a client area of 635 x 408 that
+    // the grid fills; the user may resize it, the grid follows.
+    QVERIFY(d.minimumSize() != d.maximumSize());
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
     QCOMPARE(d.grid->geometry(), QRect(0, d.menu->height(), 635, 408));
     QCOMPARE(d.size(), QSize(635, d.menu->height() + 408));
+    d.resize(500, 300);
+    QTRY_COMPARE(d.grid->geometry(), QRect(0, d.menu->height(), 500, 300 - d.menu->height()));
+    d.hide();
     const QList<QAction*> items = d.menu->actions();
     QCOMPARE(items.size(), 1);
     QCOMPARE(items.first()->text(), QStringLiteral("Закрыть"));
