@@ -290,9 +290,10 @@ void MainTable::fillTable(const IndicatorDb& db) {
         if (r.hasWallThickness()) put(4, r.wallThickness());
         row.serial = r.sourceSerialNo();
         if (row.serial != 0) put(5, row.serial);
-        row.noteKey = QStringView(row.text[5]).mid(1).toString().toCaseFolded();
-        row.hasValue[6] = !row.noteKey.isEmpty();
+        row.hasValue[6] = row.text[5].size() > 1; // " " + the note
+        row.noteKey.clear();
     }
+    noteKeysMade_ = false;
     arrange();
 }
 
@@ -336,6 +337,13 @@ void MainTable::arrange() {
         if (matches(all_[k])) shown_.push_back(int(k));
     if (sortColumn_ < 0) return; // all_ is in the default order
     const size_t c = size_t(sortColumn_);
+    // The folded notes are made only when the notes are sorted: the table is
+    // rebuilt after every change.
+    if (c == 6 && !noteKeysMade_) {
+        for (Row& row : all_)
+            row.noteKey = QStringView(row.text[5]).mid(1).toString().toCaseFolded();
+        noteKeysMade_ = true;
+    }
     const bool descending = sortOrder_ == Qt::DescendingOrder;
     // Stable: equal values keep the default order, in both directions.
     std::stable_sort(shown_.begin(), shown_.end(), [&](int a, int b) {

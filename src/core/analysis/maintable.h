@@ -179,7 +179,7 @@ private:
         // The values the columns sort by; see fillTable.
         std::array<double, ColumnCount> value{};
         std::array<bool, ColumnCount> hasValue{};
-        QString noteKey; // the note, case folded
+        QString noteKey; // the note, case folded; made when the notes are sorted
         int32_t serial = 0;
     };
     // Puts the rows in the chosen order and keeps those the filter lets through.
@@ -189,6 +189,7 @@ private:
     std::vector<Row> all_;   // every record, in the default order
     std::vector<int> shown_; // rows 1..n: indices into all_
     bool numbered_ = false;  // fillTable has run
+    bool noteKeysMade_ = false;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     QString filter_;
