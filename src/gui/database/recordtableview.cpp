@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QTableView>
 
 namespace {
@@ -229,6 +230,11 @@ void RecordTableView::tableFilled() {
 
 void RecordTableView::rowsRearranged() {
     model_->refresh();
+    // The filter was changed by a command (find shows a hidden record).
+    if (filterField_ && filterField_->text().trimmed() != state_.table.filter()) {
+        const QSignalBlocker quiet(filterField_);
+        filterField_->setText(state_.table.filter());
+    }
     if (!showFilterCount) return;
     const MainTable& t = state_.table;
     showFilterCount(

@@ -587,6 +587,24 @@ void TestRecordTableView::filterField() {
     QCOMPARE(state_->table.currentRecord, 1); // 700 (matched "7") stays current
     QCOMPARE(v->currentIndex().row(), 2);
     QCOMPARE(state_->db.slot(1).note(), QStringLiteral("Узел 7"));
+
+    // "Найти индикатор" finds a record the filter hides: the filter goes.
+    field->setText(QStringLiteral("узел"));
+    ScriptedOperator op;
+    op.inputs = {QStringLiteral("5000")};
+    recordops::findIndicator(*state_, op);
+    QCOMPARE(op.messages.size(), 1); // the question only
+    QVERIFY(field->text().isEmpty());
+    QCOMPARE(shownIds().size(), 5);
+    QCOMPARE(state_->table.currentRecord, 4);
+    QCOMPARE(v->currentIndex().row(), 3);
+    // A number not in the table keeps the filter.
+    field->setText(QStringLiteral("узел"));
+    op.inputs = {QStringLiteral("77")};
+    recordops::findIndicator(*state_, op);
+    QCOMPARE(op.texts().last(), QStringLiteral("Индикатор №77 не найден."));
+    QCOMPARE(field->text(), QStringLiteral("узел"));
+    QCOMPARE(shownIds(), QStringList{QStringLiteral("700")});
 }
 
 void TestRecordTableView::renderSortedAndFiltered() {
