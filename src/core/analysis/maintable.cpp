@@ -269,13 +269,114 @@ void MainTable::fillTable(const IndicatorDb& db) {
     std::sort(keys.begin(), keys.end());
 
     numbered_ = true;
-    rows_.resize(keys.size());
+    all_.resize(keys.size());
     for (size_t k = 0; k < keys.size(); ++k) {
-        Row& row = rows_[k];
+        Row& row = all_[k];
         const IndicatorRecord& r = db.slot(keys[k].second);
         row.slot = keys[k].second;
         row.id = r.id();
         row.text = rowTexts(r);
+        // What each column sorts by. A cell without a value (no start date,
+        // no percentage, no wall thickness, no analyzer, no note) has none.
+        row.value.fill(0);
+        row.hasValue.fill(false);
+        const auto put = [&row](int column, double v) {
+            row.value[size_t(column)] = v;
+            row.hasValue[size_t(column)] = true;
+        };
+        put(1, row.id);
+        if (r.initDate().year != 0) put(2, dayNumber(r.initDate()));
+        if (const std::optional<int> percent = processPercent(r)) put(3, *percent);
+        if (r.hasWallThickness()) put(4, r.wallThickness());
+        row.serial = r.sourceSerialNo();
+        if (row.serial != 0) put(5, row.serial);
+        row.hasValue[6] = row.text[5].size() > 1; // " " + the note
+        row.noteKey.clear();
+    }
+    noteKeysMade_ = false;
+    arrange();
+}
+
+void MainTable::sortBy(int column, Qt::SortOrder order) {
+    // The row numbers are positions, not values: they give the default order.
+    if (column < 1 || column >= ColumnCount) column = -1;
+    sortColumn_ = column;
+    sortOrder_ = column < 0 ? Qt::AscendingOrder : order;
+    arrange();
+}
+
+void MainTable::toggleSort(int column) {
+    if (column < 1 || column >= ColumnCount)
+        sortBy(-1, Qt::AscendingOrder);
+    else if (column != sortColumn_)
+        sortBy(column, Qt::AscendingOrder);
+    else if (sortOrder_ == Qt::AscendingOrder)
+        sortBy(column, Qt::DescendingOrder);
+    else
+        sortBy(-1, Qt::AscendingOrder);
+}
+
+void MainTable::setFilter(const QString& text) {
+    const QString f = text.trimmed();
+    if (f == filter_) return;
+    filter_ = f;
+    arrange();
+}
+
+bool MainTable::matches(const Row& row) const {
+    if (filter_.isEmpty()) return true;
+    if (QString::number(row.id).contains(filter_)) return true;
+    if (row.serial != 0 && QString::number(row.serial).contains(filter_)) return true;
+    return QStringView(row.text[5]).mid(1).contains(filter_, Qt::CaseInsensitive);
+}
+
+void MainTable::arrange() {
+    shown_.clear();
+    shown_.reserve(all_.size());
+    for (size_t k = 0; k < all_.size(); ++k)
+        if (matches(all_[k])) shown_.push_back(int(k));
+    if (sortColumn_ < 0) return; // all_ is in the default order
+    const size_t c = size_t(sortColumn_);
+    // The folded notes are made only when the notes are sorted: the table is
+    // rebuilt after every change.
+    if (c == 6 && !noteKeysMade_) {
+        for (Row& row : all_)
+            row.noteKey = QStringView(row.text[5]).mid(1).toString().toCaseFolded();
+        noteKeysMade_ = true;
+    }
+    const bool descending = sortOrder_ == Qt::DescendingOrder;
+    // Stable: equal values keep the default order, in both directions.
+    std::stable_sort(shown_.begin(), shown_.end(), [&](int a, int b) {
+        const Row& x = all_[size_t(a)];
+        const Row& y = all_[size_t(b)];
+        if (x.hasValue[c] != y.hasValue[c]) return x.hasValue[c]; // no value: last
+        if (!x.hasValue[c]) return false;
+        if (c == 6) {
+            const int cmp =
+                descending ? y.noteKey.compare(x.noteKey) : x.noteKey.compare(y.noteKey);
+            return cmp < 0;
+        }
+        return descending ? y.value[c] < x.value[c] : x.value[c] < y.value[c];
+    });
+}
+
+int MainTable::rowOf(int slot) const {
+    if (slot == 0) return 0;
+    for (size_t k = 0; k < shown_.size(); ++k)
+        if (all_[size_t(shown_[k])].slot == slot) return int(k) + 1;
+    return 0;
+}
+
+void MainTable::followFilter(const IndicatorDb& db, Operator& op) {
+    if (const int row = rowOf(currentRecord)) {
+        if (onSelectRow) onSelectRow(row);
+    } else if (filledRows() > 0) {
+        selectRow(db, 1, op);
+    } else {
+        // Nothing shown: nothing is current, and the status line does not
+        // keep the text of a record that left the table.
+        currentRecord = 0;
+        op.status(QString());
     }
 }
 
@@ -284,17 +385,17 @@ QString MainTable::cell(int row, int column) const {
     if (!Columns[size_t(column)].text)
         return numbered_ ? QLatin1Char(' ') % QString::number(row) : QString();
     if (row > filledRows()) return QString();
-    return rows_[size_t(row - 1)].text[size_t(column - 1)];
+    return all_[size_t(shown_[size_t(row - 1)])].text[size_t(column - 1)];
 }
 
 int MainTable::rowIndex(int row) const {
     if (row < 1 || row > filledRows()) return 0;
-    return rows_[size_t(row - 1)].slot;
+    return all_[size_t(shown_[size_t(row - 1)])].slot;
 }
 
 int MainTable::findRow(uint64_t id) const {
-    for (size_t k = 0; k < rows_.size(); ++k)
-        if (rows_[k].id == id) return int(k) + 1;
+    for (size_t k = 0; k < shown_.size(); ++k)
+        if (all_[size_t(shown_[k])].id == id) return int(k) + 1;
     return 0;
 }
 

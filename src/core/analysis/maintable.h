@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The main table of the database: 5000 rows sorted by identification number,
-// the texts of its columns, the colour class of each row, the selected
-// record and the column layout. The grid window only paints what this holds.
+// The main table of the database: 5000 rows sorted by identification number
+// (or by the column the user chose, and narrowed by the filter), the texts
+// of its columns, the colour class of each row, the selected record and the
+// column layout. The grid window only paints what this holds.
 // Each column is described once, by its entry in the column table
 // (MainTable::columns(), maintable.cpp): the grid, its hints, the printed
 // table and corrodat-cli's table are made from it.
 
 #include <QString>
+#include <Qt>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -78,8 +80,36 @@ public:
     static constexpr int LastDateEntry = 15;
 
     // Rebuilds all 5000 rows from the database (the rows are a snapshot:
-    // they change only here).
+    // they change only here). The sort and the filter chosen are kept.
     void fillTable(const IndicatorDb& db);
+
+    // The order of the rows: by a column's value (numbers as numbers, dates
+    // as dates, notes without regard to case; cells without a value last in
+    // either direction, equal values in the default order), or, with
+    // column -1, the default order by identification number. The column of
+    // row numbers has no order of its own: it gives the default order.
+    void sortBy(int column, Qt::SortOrder order);
+    // A click on a column's title: ascending, then descending, then the
+    // default order again; another column starts ascending.
+    void toggleSort(int column);
+    int sortColumn() const { return sortColumn_; } // -1: the default order
+    Qt::SortOrder sortOrder() const { return sortOrder_; }
+
+    // Shows only the records whose identification number, note or analyzer
+    // number contains the text, without regard to case (spaces around it
+    // do not count); an empty text shows every record. The records
+    // themselves are not touched.
+    void setFilter(const QString& text);
+    const QString& filter() const { return filter_; }
+    bool filtered() const { return !filter_.isEmpty(); }
+    // Records in the table, shown or not.
+    int recordCount() const { return static_cast<int>(all_.size()); }
+    // Row showing a slot; 0 when no row shows it.
+    int rowOf(int slot) const;
+    // After the filter changed: the current record stays when it is shown;
+    // otherwise the first shown row becomes current (as a selection by
+    // program), or none when no row is shown.
+    void followFilter(const IndicatorDb& db, Operator& op);
 
     // Text of a cell: data rows 1..5000, columns 0..ColumnCount-1; empty elsewhere.
     // Until the first fillTable every cell is empty, row numbers included.
@@ -87,7 +117,7 @@ public:
     // Slot shown in a row; 0 for a row without a record and for the title row 0.
     int rowIndex(int row) const;
     // Number of rows that show a record (they are rows 1..filledRows()).
-    int filledRows() const { return static_cast<int>(rows_.size()); }
+    int filledRows() const { return static_cast<int>(shown_.size()); }
     // First row whose identification number equals `id`; 0 when none.
     int findRow(uint64_t id) const;
 
@@ -146,9 +176,23 @@ private:
         uint16_t slot = 0;
         uint32_t id = 0;
         std::array<QString, ColumnCount - 1> text; // columns 1..ColumnCount-1
+        // The values the columns sort by; see fillTable.
+        std::array<double, ColumnCount> value{};
+        std::array<bool, ColumnCount> hasValue{};
+        QString noteKey; // the note, case folded; made when the notes are sorted
+        int32_t serial = 0;
     };
-    std::vector<Row> rows_; // rows 1..n in order
-    bool numbered_ = false; // fillTable has run
+    // Puts the rows in the chosen order and keeps those the filter lets through.
+    void arrange();
+    bool matches(const Row& row) const;
+
+    std::vector<Row> all_;   // every record, in the default order
+    std::vector<int> shown_; // rows 1..n: indices into all_
+    bool numbered_ = false;  // fillTable has run
+    bool noteKeysMade_ = false;
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    QString filter_;
 };
 
 // Column widths and the (space-centred) title texts for a grid width.

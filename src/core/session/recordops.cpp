@@ -74,7 +74,17 @@ void findIndicator(AppState& state, Operator& op) {
         state.errors.showLastError(op);
         return;
     }
-    const int row = state.table.findRow(*number);
+    int row = state.table.findRow(*number);
+    if (row == 0 && state.table.filtered()) {
+        // The filter may hide it: then the table shows every record again.
+        const QString filter = state.table.filter();
+        state.table.setFilter(QString());
+        row = state.table.findRow(*number);
+        if (row == 0)
+            state.table.setFilter(filter); // not in the table at all
+        else if (state.tableObserver)
+            state.tableObserver->tableFilled();
+    }
     if (row != 0) {
         state.table.selectRow(state.db, row, op);
         return;

@@ -39,10 +39,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QShortcut>
 #include <QTableView>
 #include <QTimer>
 
@@ -70,6 +73,10 @@ constexpr int MinimumClientWidth = StatusPanelLeft + MinimumStatusWidth;
 // "Отмена" beside the progress bar while the analyzer works.
 constexpr int CancelButtonWidth = 98;
 constexpr int MinimumClientHeight = 320;
+// The filter field's row inside the table's frame, above the table.
+constexpr int FilterFieldWidth = 360;
+constexpr int FilterRowHeight = 24;
+constexpr int FilterRoom = FilterRowHeight + 4;
 
 // The colour dialog's custom colours, as the dialog stores them (BBGGRR hex).
 constexpr quint32 CustomColours[20] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000,
@@ -143,6 +150,14 @@ void MainWindow::buildTable() {
     recordView->recordMenu = recordMenu;
     recordView->loadMenu = loadMenu;
     recordView->openRecord = [this] { openRecordGraph(); };
+    recordView->showFilterCount = [this](const QString& text) { filterCount->setText(text); };
+    recordView->attachFilterField(filterField);
+    auto* findShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    findShortcut->setObjectName(QStringLiteral("filterShortcut"));
+    connect(findShortcut, &QShortcut::activated, this, [this] {
+        filterField->setFocus(Qt::ShortcutFocusReason);
+        filterField->selectAll();
+    });
     state_.tableObserver = recordView;
 
     noteEditor = new NoteEditorDialog(state_, *this, this);
@@ -271,6 +286,19 @@ void MainWindow::buildClientArea() {
     recordTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     recordTable->setContextMenuPolicy(Qt::CustomContextMenu);
 
+    filterField = new QLineEdit(client_);
+    filterField->setObjectName(QStringLiteral("filterField"));
+    filterField->setPlaceholderText(
+        QStringLiteral("Фильтр: идент. номер, текст или № АДЗМ (Ctrl+F)"));
+    filterField->setAccessibleName(QStringLiteral("Фильтр таблицы"));
+    filterField->setToolTip(QStringLiteral("Показывать только записи, в идентификационном номере, "
+                                           "тексте или номере анализатора которых есть этот "
+                                           "текст. Esc очищает поле."));
+    filterField->setClearButtonEnabled(true);
+    filterCount = new QLabel(client_);
+    filterCount->setObjectName(QStringLiteral("filterCount"));
+    filterCount->setAccessibleName(QStringLiteral("Число показанных записей"));
+
     progressBar = new GradientProgressBar(client_);
     progressBar->setObjectName(QStringLiteral("progressBar"));
     progressBar->setMinimum(0);
@@ -313,7 +341,10 @@ void MainWindow::layoutClientArea() {
     const int dw = w - DesignWidth;
     const int dh = h - DesignHeight;
     tableFrame->setGeometry(8, 8, 986 + dw, 547 + dh);
-    recordTable->setGeometry(16, 16, 969 + dw, 531 + dh);
+    filterField->setGeometry(16, 14, qMin(FilterFieldWidth, 969 + dw), FilterRowHeight);
+    const int countLeft = filterField->geometry().right() + 9;
+    filterCount->setGeometry(countLeft, 14, qMax(0, 985 + dw - countLeft), FilterRowHeight);
+    recordTable->setGeometry(16, 14 + FilterRoom, 969 + dw, 533 + dh - FilterRoom);
     const int cancelRoom = !cancelButton->isHidden() ? CancelButtonWidth + 8 : 0;
     progressBar->setGeometry(8, 559 + dh, 880 + dw - cancelRoom, 24);
     cancelButton->setGeometry(896 + dw - cancelRoom, 559 + dh, CancelButtonWidth, 24);

@@ -23,6 +23,8 @@ class MemoryChipDialog;
 class Exchange;
 class QAction;
 class QFrame;
+class QLabel;
+class QLineEdit;
 class QMenu;
 class QPrinter;
 class QTableView;
@@ -70,6 +72,11 @@ public:
     // Escape does; hidden otherwise.
     GradientButton* cancelButton = nullptr;
     QTableView* recordTable = nullptr;
+    // Above the table: shows only the records whose identification number,
+    // note or analyzer number holds its text (Ctrl+F); beside it, how many
+    // records are shown while it holds one.
+    QLineEdit* filterField = nullptr;
+    QLabel* filterCount = nullptr;
     QMenu* recordMenu = nullptr;
     QMenu* loadMenu = nullptr;
     QTimer* portCheckTimer = nullptr;

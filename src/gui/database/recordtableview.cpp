@@ -7,9 +7,11 @@
 
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QTableView>
 
 namespace {
@@ -130,6 +132,20 @@ void RecordTableHeader::paintSection(QPainter* painter, const QRect& rect, int l
     painter->setPen(palette().color(QPalette::Text));
     if (model())
         drawCellText(painter, rect, model()->headerData(logicalIndex, Qt::Horizontal).toString());
+    if (isSortIndicatorShown() && sortIndicatorSection() == logicalIndex) {
+        // A small triangle in the title's right margin: up for ascending.
+        // The narrowest title leaves 8 pixels there.
+        const int half = 3;
+        const int x = rect.right() - half - 2;
+        const int y = rect.center().y();
+        const int tip = sortIndicatorOrder() == Qt::AscendingOrder ? -half : half;
+        const QPolygon arrow(
+            {QPoint(x - half, y - tip), QPoint(x + half, y - tip), QPoint(x, y + tip)});
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setBrush(palette().color(QPalette::Text));
+        painter->setPen(Qt::NoPen);
+        painter->drawPolygon(arrow);
+    }
     painter->restore();
 }
 
@@ -163,7 +179,11 @@ RecordTableView::RecordTableView(QTableView* view, AppState& state, Operator& op
     rows->setSectionResizeMode(QHeaderView::Fixed);
 
     header_->setFixedHeight(RowHeight);
+    // The clicks on the titles come through the event filter (sortByColumn);
+    // the header only shows the indicator.
     header_->setSectionsClickable(false);
+    header_->setSortIndicatorShown(true);
+    header_->setSortIndicator(-1, Qt::AscendingOrder);
     header_->setHighlightSections(false);
     header_->setMinimumSectionSize(0);
     header_->setSectionResizeMode(QHeaderView::Fixed);
@@ -203,7 +223,48 @@ QFont RecordTableView::gridFont() {
 }
 
 void RecordTableView::tableFilled() {
+    rowsRearranged();
+    // The current record may have moved (a sort, records added before it).
+    if (const int row = state_.table.rowOf(state_.table.currentRecord)) moveCursor(row);
+}
+
+void RecordTableView::rowsRearranged() {
     model_->refresh();
+    // The filter was changed by a command (find shows a hidden record).
+    if (filterField_ && filterField_->text().trimmed() != state_.table.filter()) {
+        const QSignalBlocker quiet(filterField_);
+        filterField_->setText(state_.table.filter());
+    }
+    if (!showFilterCount) return;
+    const MainTable& t = state_.table;
+    showFilterCount(
+        t.filtered() ? QStringLiteral("Показано %1 из %2").arg(t.filledRows()).arg(t.recordCount())
+                     : QString());
+}
+
+void RecordTableView::sortByColumn(int column) {
+    MainTable& t = state_.table;
+    t.toggleSort(column);
+    header_->setSortIndicator(t.sortColumn(), t.sortOrder());
+    rowsRearranged();
+    // The current record stays current at its new row; the status line
+    // names that row.
+    if (const int row = t.rowOf(t.currentRecord)) t.selectRow(state_.db, row, op_);
+}
+
+void RecordTableView::attachFilterField(QLineEdit* field) {
+    filterField_ = field;
+    connect(field, &QLineEdit::textChanged, this, &RecordTableView::setFilter);
+    field->installEventFilter(this);
+}
+
+void RecordTableView::setFilter(const QString& text) {
+    MainTable& t = state_.table;
+    const QString before = t.filter();
+    t.setFilter(text);
+    if (t.filter() == before) return;
+    rowsRearranged();
+    t.followFilter(state_.db, op_);
 }
 
 void RecordTableView::layoutColumns() {
@@ -271,8 +332,19 @@ bool RecordTableView::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonPress: {
             const auto* e = static_cast<QMouseEvent*>(event);
             if (e->button() != Qt::LeftButton && e->button() != Qt::RightButton) return true;
-            int row = 0; // the title row
-            if (onCells) {
+            if (onTitles) {
+                // A title is no record: a click sorts by its column, and
+                // neither the current record nor the status line change.
+                if (e->button() == Qt::LeftButton) {
+                    const int column = header_->logicalIndexAt(e->position().toPoint().x());
+                    if (column >= 0) sortByColumn(column);
+                } else if (loadMenu) {
+                    loadMenu->popup(e->globalPosition().toPoint());
+                }
+                return true;
+            }
+            int row = 0;
+            {
                 const int r = view_->rowAt(e->position().toPoint().y());
                 if (r < 0) return true; // below the last row: no cell
                 row = r + 1;
@@ -282,12 +354,25 @@ bool RecordTableView::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::MouseButtonDblClick:
             if (onCells && openRecord) openRecord();
+            // Two quick clicks on a title are two clicks: the other direction.
+            if (onTitles && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                const int x = static_cast<QMouseEvent*>(event)->position().toPoint().x();
+                if (header_->logicalIndexAt(x) >= 0) sortByColumn(header_->logicalIndexAt(x));
+            }
             return true;
         case QEvent::MouseButtonRelease:
             return true;
         default:
             return false;
         }
+    }
+    // Escape reaches the field only while no analyzer operation takes it
+    // (the cancel command's shortcut comes first).
+    if (watched == filterField_ && filterField_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        !filterField_->text().isEmpty()) {
+        filterField_->clear();
+        return true;
     }
     if (watched == view_ && event->type() == QEvent::KeyPress) {
         const auto* e = static_cast<QKeyEvent*>(event);

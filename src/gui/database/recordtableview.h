@@ -13,6 +13,7 @@
 
 #include "state/appstate.h"
 class Operator;
+class QLineEdit;
 class QMenu;
 class QTableView;
 
@@ -73,8 +74,17 @@ public:
     RecordTableModel* model() const { return model_; }
     QTableView* view() const { return view_; }
 
-    // The core table was built again: repaint.
+    // The core table was built again: repaint; the cursor follows the
+    // current record to its row.
     void tableFilled() override;
+    // A click on a column's title: the rows sorted by it (see
+    // MainTable::toggleSort), the indicator on the title, the current
+    // record kept current and visible.
+    void sortByColumn(int column);
+    // The text of the filter field: only the matching records are shown.
+    void setFilter(const QString& text);
+    // The field whose text filters the table; Escape in it clears it.
+    void attachFilterField(QLineEdit* field);
     // Column widths and titles for the grid's current width.
     void layoutColumns();
     // Moves the cursor to the first data row (selecting it as the user would).
@@ -82,6 +92,9 @@ public:
 
     // Where the column hints go (hintPanel).
     std::function<void(const QString&)> showHint;
+    // Where the number of shown records goes while a filter is on (empty
+    // text without a filter).
+    std::function<void(const QString&)> showFilterCount;
     // The record menu and the load menu for a right click.
     QMenu* recordMenu = nullptr;
     QMenu* loadMenu = nullptr;
@@ -106,6 +119,8 @@ private:
     void mouseMove(int column);
     // Moves the cursor without telling the core (it already knows).
     void moveCursor(int row);
+    // The rows changed order or number: repaint, tell the filter's count.
+    void rowsRearranged();
 
     QTableView* view_;
     AppState& state_;
@@ -114,5 +129,6 @@ private:
     RecordTableHeader* header_;
     QWidget* cells_ = nullptr;  // the view's viewport
     QWidget* titles_ = nullptr; // the title row's viewport
+    QLineEdit* filterField_ = nullptr;
     bool moving_ = false;
 };

@@ -44,6 +44,13 @@ private slots:
     void popupChoice();
     void selectionAndClickTexts();
     void currentRecordSurvivesRefill();
+    void sortByColumn_data();
+    void sortByColumn();
+    void headingClicksCycle();
+    void sortSurvivesRefill();
+    void filterRows_data();
+    void filterRows();
+    void currentRecordFollowsFilter();
     void columnHint_data();
     void columnHint();
     void layoutColumns_data();
@@ -377,6 +384,204 @@ void TestMainTable::currentRecordSurvivesRefill() {
     t.fillTable(db);
     QCOMPARE(t.currentRecord, 3);
     QCOMPARE(t.rowIndex(2), 3);
+}
+
+namespace {
+
+// Four records whose values order differently in every column, and
+// differently from the cells' texts: the default order (by identification
+// number as text) is slots 4, 3, 1, 2.
+void fillSortSample(IndicatorDb& db) {
+    db.slot(1) = makeRecord(1234567, 5, {1, 2}); // 50 %
+    db.slot(1).setInitDate({12, 3, 5});          // 5/03/2012
+    db.slot(1).setWallThickness(12.5);
+    db.slot(1).setSourceSerialNo(10);
+    db.slot(1).setNote(QStringLiteral("Вал"));
+    db.slot(2) = makeRecord(123457, 5);  // 0 %
+    db.slot(2).setInitDate({13, 1, 12}); // 12/01/2013
+    db.slot(2).setWallThickness(8);
+    db.slot(2).setSourceSerialNo(9);
+    db.slot(2).setNote(QStringLiteral("арка"));
+    // No start date, wall thickness, analyzer or note: last in those columns.
+    db.slot(3) = makeRecord(123456, 5, {1, 2, 3, 4}); // 100 %
+    db.slot(3).setInitDate({});
+    db.slot(4) = makeRecord(77, 1); // one element: no percentage
+    db.slot(4).setInitDate({12, 6, 1});
+    db.slot(4).setWallThickness(100);
+    db.slot(4).setSourceSerialNo(5);
+    db.slot(4).setNote(QStringLiteral("Бак"));
+}
+
+QList<int> shownSlots(const MainTable& t) {
+    QList<int> order;
+    for (int row = 1; row <= t.filledRows(); ++row)
+        order << t.rowIndex(row);
+    return order;
+}
+
+} // namespace
+
+void TestMainTable::sortByColumn_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QList<int>>("ascending");
+    QTest::addColumn<QList<int>>("descending");
+    // Numbers as numbers: 1234567 after 123457 (as text it sorts before).
+    QTest::newRow("identification number") << 1 << QList<int>{4, 3, 2, 1} << QList<int>{1, 2, 3, 4};
+    QTest::newRow("start date") << 2 << QList<int>{1, 4, 2, 3} << QList<int>{2, 4, 1, 3};
+    QTest::newRow("process") << 3 << QList<int>{2, 1, 3, 4} << QList<int>{3, 1, 2, 4};
+    QTest::newRow("wall thickness") << 4 << QList<int>{2, 1, 4, 3} << QList<int>{4, 1, 2, 3};
+    QTest::newRow("analyzer") << 5 << QList<int>{4, 2, 1, 3} << QList<int>{1, 2, 4, 3};
+    // Without regard to case: арка, Бак, Вал.
+    QTest::newRow("note") << 6 << QList<int>{2, 4, 1, 3} << QList<int>{1, 4, 2, 3};
+    // The row numbers are no value: the default order either way.
+    QTest::newRow("row numbers") << 0 << QList<int>{4, 3, 1, 2} << QList<int>{4, 3, 1, 2};
+}
+
+void TestMainTable::sortByColumn() {
+    QFETCH(int, column);
+    QFETCH(QList<int>, ascending);
+    QFETCH(QList<int>, descending);
+    IndicatorDb db;
+    fillSortSample(db);
+    MainTable t;
+    t.fillTable(db);
+    QCOMPARE(shownSlots(t), (QList<int>{4, 3, 1, 2}));
+    t.sortBy(column, Qt::AscendingOrder);
+    QCOMPARE(shownSlots(t), ascending);
+    // The texts move with their rows.
+    QCOMPARE(t.cell(1, 1), idCell(db.slot(ascending.first()).id()));
+    QCOMPARE(t.cell(1, 0), QStringLiteral(" 1"));
+    t.sortBy(column, Qt::DescendingOrder);
+    QCOMPARE(shownSlots(t), descending);
+    t.sortBy(-1, Qt::AscendingOrder);
+    QCOMPARE(shownSlots(t), (QList<int>{4, 3, 1, 2}));
+    QCOMPARE(t.sortColumn(), -1);
+}
+
+void TestMainTable::headingClicksCycle() {
+    IndicatorDb db;
+    fillSortSample(db);
+    db.slot(5) = makeRecord(50, 5); // the same wall thickness as slot 2
+    db.slot(5).setWallThickness(8);
+    MainTable t;
+    t.fillTable(db);
+    const QList<int> defaultOrder{5, 4, 3, 1, 2};
+    t.toggleSort(4);
+    QCOMPARE(t.sortColumn(), 4);
+    QCOMPARE(t.sortOrder(), Qt::AscendingOrder);
+    // Equal values keep the default order in both directions.
+    QCOMPARE(shownSlots(t), (QList<int>{5, 2, 1, 4, 3}));
+    t.toggleSort(4);
+    QCOMPARE(t.sortOrder(), Qt::DescendingOrder);
+    QCOMPARE(shownSlots(t), (QList<int>{4, 1, 5, 2, 3}));
+    t.toggleSort(4);
+    QCOMPARE(t.sortColumn(), -1);
+    QCOMPARE(shownSlots(t), defaultOrder);
+    // Another column starts ascending, whatever the last one was.
+    t.toggleSort(4);
+    t.toggleSort(4);
+    t.toggleSort(2);
+    QCOMPARE(t.sortColumn(), 2);
+    QCOMPARE(t.sortOrder(), Qt::AscendingOrder);
+    t.toggleSort(0);
+    QCOMPARE(t.sortColumn(), -1);
+    QCOMPARE(shownSlots(t), defaultOrder);
+}
+
+void TestMainTable::sortSurvivesRefill() {
+    IndicatorDb db;
+    fillSortSample(db);
+    MainTable t;
+    t.fillTable(db);
+    ScriptedOperator op;
+    t.sortBy(5, Qt::DescendingOrder);
+    t.selectCell(db, 2, op);
+    QCOMPARE(t.currentRecord, 2);
+    // A download adds a record, an edit changes one: the order is kept.
+    db.slot(6) = makeRecord(3, 5);
+    db.slot(6).setSourceSerialNo(50);
+    db.slot(1).setSourceSerialNo(1);
+    t.fillTable(db);
+    QCOMPARE(t.sortColumn(), 5);
+    QCOMPARE(t.sortOrder(), Qt::DescendingOrder);
+    QCOMPARE(shownSlots(t), (QList<int>{6, 2, 4, 1, 3}));
+    QCOMPARE(t.currentRecord, 2);
+    QCOMPARE(t.rowOf(2), 2);
+    QCOMPARE(t.rowOf(6), 1);
+    QCOMPARE(t.rowOf(0), 0);
+    QCOMPARE(t.rowOf(7), 0);
+    QCOMPARE(t.findRow(1234567), 4);
+}
+
+void TestMainTable::filterRows_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("identification number") << QStringLiteral("3457") << QList<int>{2};
+    QTest::newRow("part of several numbers") << QStringLiteral("1234") << QList<int>{3, 1, 2};
+    QTest::newRow("note, other case") << QStringLiteral("АРК") << QList<int>{2};
+    QTest::newRow("note, lower case") << QStringLiteral("бак") << QList<int>{4};
+    QTest::newRow("analyzer number") << QStringLiteral("10") << QList<int>{1};
+    QTest::newRow("spaces around") << QStringLiteral("  вал ") << QList<int>{1};
+    QTest::newRow("no match") << QStringLiteral("xyz") << QList<int>{};
+    QTest::newRow("cleared") << QString() << QList<int>{4, 3, 1, 2};
+}
+
+void TestMainTable::filterRows() {
+    QFETCH(QString, filter);
+    QFETCH(QList<int>, expected);
+    IndicatorDb db;
+    fillSortSample(db);
+    QList<IndicatorRecord> before;
+    for (int slot = 1; slot <= 4; ++slot)
+        before << db.slot(slot);
+    MainTable t;
+    t.fillTable(db);
+    t.setFilter(QStringLiteral("77"));
+    QCOMPARE(shownSlots(t), QList<int>{4});
+    t.setFilter(filter);
+    QCOMPARE(shownSlots(t), expected);
+    QCOMPARE(t.filtered(), !filter.trimmed().isEmpty());
+    QCOMPARE(t.recordCount(), 4);
+    // The rows below the shown ones are empty; the records are untouched.
+    QVERIFY(t.cell(int(expected.size()) + 1, 1).isEmpty());
+    QCOMPARE(t.rowIndex(int(expected.size()) + 1), 0);
+    for (int slot = 1; slot <= 4; ++slot)
+        QVERIFY(db.slot(slot) == before[slot - 1]);
+    // The filter stays through a refill and a sort.
+    t.fillTable(db);
+    QCOMPARE(shownSlots(t), expected);
+    t.sortBy(1, Qt::DescendingOrder);
+    QList<int> reversed = expected;
+    std::sort(reversed.begin(), reversed.end()); // descending Ids are ascending slots here
+    QCOMPARE(shownSlots(t), reversed);
+}
+
+void TestMainTable::currentRecordFollowsFilter() {
+    IndicatorDb db;
+    fillSortSample(db);
+    MainTable t;
+    t.fillTable(db);
+    ScriptedOperator op;
+    int moved = 0;
+    t.onSelectRow = [&](int row) { moved = row; };
+    t.selectCell(db, 3, op); // slot 1, Id 1234567
+    QCOMPARE(t.currentRecord, 1);
+    // Still shown: it stays current, at its new row.
+    t.setFilter(QStringLiteral("1234"));
+    t.followFilter(db, op);
+    QCOMPARE(t.currentRecord, 1);
+    QCOMPARE(moved, 2);
+    // Filtered out: the first shown row becomes current.
+    t.setFilter(QStringLiteral("арка"));
+    t.followFilter(db, op);
+    QCOMPARE(t.currentRecord, 2);
+    QCOMPARE(moved, 1);
+    QCOMPARE(op.lastStatus(), QStringLiteral("1  123457  арка"));
+    // Nothing shown: nothing is current, the status line is emptied.
+    t.setFilter(QStringLiteral("xyz"));
+    t.followFilter(db, op);
+    QCOMPARE(t.currentRecord, 0);
+    QCOMPARE(op.lastStatus(), QString());
 }
 
 void TestMainTable::columnHint_data() {

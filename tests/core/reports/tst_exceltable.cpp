@@ -459,6 +459,15 @@ void TestExcelTable::tableOrderAndCurrentRecord() {
     QCOMPARE(ids, (QStringList{"9", "12", "700", "345678"}));
     QCOMPARE(state_->table.currentRecord, 3);
 
+    // The table as shown: sorted by the user, narrowed by the filter.
+    state_->table.sortBy(1, Qt::DescendingOrder);
+    state_->table.setFilter(QStringLiteral("7"));
+    const QString shown = file(QStringLiteral("shown.xml"));
+    QCOMPARE(reports::exportTable(*state_, shown, op, TodayDate), reports::ExportResult::Saved);
+    const wbtest::Workbook sorted = wbtest::readWorkbookFile(shown);
+    QCOMPARE(sorted.maxRow, 2);
+    QCOMPARE((QStringList{sorted.text(1, 0), sorted.text(2, 0)}), (QStringList{"345678", "700"}));
+
     // Before the table was first filled it shows no rows: only the heading.
     AppState fresh;
     fresh.db.slot(1) = plate10(1);

@@ -89,7 +89,8 @@ void TestMainWindow::rendersDesignSize() {
     QCoreApplication::processEvents();
     QCOMPARE(w.centralWidget()->size(), QSize(1005, 612));
     // The anchored controls keep their design places at the design size.
-    QCOMPARE(w.recordTable->geometry(), QRect(16, 16, 969, 531));
+    QCOMPARE(w.recordTable->geometry(), QRect(16, 42, 969, 505)); // below the filter field
+    QCOMPARE(w.filterField->geometry(), QRect(16, 14, 360, 24));
     QCOMPARE(w.hintPanel->geometry(), QRect(278, 587, 342, 24));
     const QString out = QStringLiteral(CORRODAT_TEST_OUT);
     QDir().mkpath(out);

@@ -11,6 +11,8 @@
 #include "kit/paintedbutton.h"
 
 #include "recordbuilder.h"
+#include "scriptedoperator.h"
+#include "session/recordops.h"
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,8 +51,14 @@ private slots:
     void noteEditor();
     void noteEditorCancel();
     void renderFilledTable();
+    void headingClickSorts();
+    void sortedRowOperations();
+    void cursorFollowsRecordThroughFill();
+    void filterField();
+    void renderSortedAndFiltered();
 
 private:
+    void clickHeading(int column);
     void fillSample();
     QPoint cellCentre(int row, int column) const;
     QColor pixel(int row, int column) const;
@@ -421,6 +429,213 @@ void TestRecordTableView::renderFilledTable() {
     const QString out = QStringLiteral(CORRODAT_TEST_OUT);
     QDir().mkpath(out);
     QVERIFY(w_->grab().save(out + QStringLiteral("/main-table.png")));
+}
+
+void TestRecordTableView::clickHeading(int column) {
+    QTableView* v = w_->recordTable;
+    const int x = v->columnViewportPosition(column) + v->columnWidth(column) / 2;
+    QTest::mouseClick(v->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(x, 10));
+    QCoreApplication::processEvents();
+}
+
+// Sample by process: 12 and 99 at 0 %, 5000 at 25 %, 700 at 50 %, 345678 at 100 %.
+void TestRecordTableView::headingClickSorts() {
+    fillSample();
+    QTableView* v = w_->recordTable;
+    const QHeaderView* header = v->horizontalHeader();
+    const QAbstractItemModel* m = v->model();
+    const auto idAt = [m](int row) { return m->index(row - 1, 1).data().toString().trimmed(); };
+    // Nothing current yet: a click on a title changes neither the current
+    // record nor the status line.
+    w_->statusPanel->setCaption(QStringLiteral("Загрузка данных завершена."));
+    clickHeading(3);
+    QCOMPARE(state_->table.currentRecord, 0);
+    QCOMPARE(w_->statusPanel->caption(), QStringLiteral("Загрузка данных завершена."));
+    QCOMPARE(header->sortIndicatorSection(), 3);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    QCOMPARE(idAt(3), QStringLiteral("5000"));
+    QCOMPARE(idAt(4), QStringLiteral("700"));
+    clickHeading(3);
+    clickHeading(3); // back to the default order
+
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, cellCentre(3, 2)); // 700
+    QCOMPARE(state_->table.currentRecord, 1);
+    const Settings& s = state_->settings;
+    struct Step {
+        Qt::SortOrder order;
+        int indicator; // -1: none
+        int row;       // of 700
+        QString first;
+    };
+    const QList<Step> steps{{Qt::AscendingOrder, 3, 4, QStringLiteral("12")},
+                            {Qt::DescendingOrder, 3, 2, QStringLiteral("345678")},
+                            {Qt::AscendingOrder, -1, 3, QStringLiteral("12")}};
+    for (const Step& step : steps) {
+        clickHeading(3);
+        QCOMPARE(header->sortIndicatorSection(), step.indicator);
+        if (step.indicator >= 0) QCOMPARE(header->sortIndicatorOrder(), step.order);
+        QCOMPARE(idAt(1), step.first);
+        // The current record stays current, under the cursor, and the status
+        // line names it at its row: no "0" of the title row.
+        QCOMPARE(state_->table.currentRecord, 1);
+        QCOMPARE(v->currentIndex().row(), step.row - 1);
+        QCOMPARE(w_->statusPanel->caption(),
+                 QString::number(step.row) + QStringLiteral("  700  Узел 7"));
+        QCOMPARE(pixel(step.row, 5), colourFromBgr(bgr::Blue));
+    }
+    // The colours follow the rows: descending, 345678 (full wear) is first.
+    clickHeading(3);
+    clickHeading(3);
+    QCOMPARE(pixel(1, 5), colourFromBgr(quint32(s.colourAll)));
+    QCOMPARE(pixel(3, 5), colourFromBgr(quint32(s.colourErr)));       // 5000
+    QCOMPARE(m->index(0, 0).data().toString(), QStringLiteral(" 1")); // row numbers stay
+}
+
+// The record under the cursor of a sorted table is the one the record
+// commands and the graph window take.
+void TestRecordTableView::sortedRowOperations() {
+    fillSample();
+    QTableView* v = w_->recordTable;
+    clickHeading(3);
+    clickHeading(3); // descending: 345678, 700, 5000, 12, 99
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, cellCentre(2, 2));
+    QCOMPARE(state_->table.currentRecord, 1);
+    QTest::keyClick(v, Qt::Key_Return);
+    QVERIFY(w_->graphWindow()->isVisible());
+    QCOMPARE(w_->graphWindow()->figures().texts.idText, QStringLiteral("700"));
+    w_->graphWindow()->close();
+
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, cellCentre(3, 2)); // 5000
+    ScriptedOperator op;
+    op.answers = {msg::ResYes};
+    recordops::deleteRecord(*state_, op);
+    QCOMPARE(op.messages.size(), 1);
+    QCOMPARE(op.messages.first().text,
+             QStringLiteral("Вы уверены, что хотите удалить запись ID=5000 ?"));
+    QCOMPARE(state_->db.slot(4).id(), 0u);
+    QCOMPARE(state_->db.slot(1).id(), 700u);
+    // Still sorted after the rebuild.
+    QCOMPARE(v->model()->index(2, 1).data().toString().trimmed(), QStringLiteral("12"));
+    QCOMPARE(state_->table.filledRows(), 4);
+}
+
+void TestRecordTableView::cursorFollowsRecordThroughFill() {
+    fillSample();
+    QTableView* v = w_->recordTable;
+    clickHeading(1);
+    clickHeading(1); // descending Ids: 345678, 5000, 700, 99, 12
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, cellCentre(3, 2));
+    QCOMPARE(state_->table.currentRecord, 1); // 700
+    // A download brings two records with higher Ids: 700 moves down two rows.
+    state_->db.slot(6) = makeRecord(900, {});
+    state_->db.slot(7) = makeRecord(800, {});
+    state_->fillTable();
+    QCoreApplication::processEvents();
+    QCOMPARE(v->horizontalHeader()->sortIndicatorSection(), 1);
+    QCOMPARE(v->model()->index(0, 1).data().toString().trimmed(), QStringLiteral("345678"));
+    QCOMPARE(v->model()->index(2, 1).data().toString().trimmed(), QStringLiteral("900"));
+    QCOMPARE(state_->table.currentRecord, 1);
+    QCOMPARE(v->currentIndex().row(), 4);
+    QCOMPARE(v->model()->index(4, 1).data().toString().trimmed(), QStringLiteral("700"));
+}
+
+void TestRecordTableView::filterField() {
+    fillSample();
+    state_->db.slot(2).setSourceSerialNo(4321); // Id 12
+    state_->fillTable();
+    QTableView* v = w_->recordTable;
+    QLineEdit* field = w_->filterField;
+    QVERIFY(!field->placeholderText().isEmpty());
+    QVERIFY(!field->accessibleName().isEmpty());
+    v->setFocus();
+    QApplication::setActiveWindow(w_.get());
+    QTest::keyClick(w_.get(), Qt::Key_F, Qt::ControlModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    QVERIFY(w_->filterCount->text().isEmpty());
+
+    const auto shownIds = [v] {
+        QStringList ids;
+        for (int row = 0;; ++row) {
+            const QString id = v->model()->index(row, 1).data().toString().trimmed();
+            if (id.isEmpty()) return ids;
+            ids << id;
+        }
+    };
+    QTest::keyClicks(field, QStringLiteral("700"));
+    QCOMPARE(shownIds(), QStringList{QStringLiteral("700")});
+    QCOMPARE(w_->filterCount->text(), QStringLiteral("Показано 1 из 5"));
+    // The current record was not shown: the first shown row is current.
+    QCOMPARE(state_->table.currentRecord, 1);
+    QCOMPARE(v->currentIndex().row(), 0);
+    field->setText(QStringLiteral("узел"));
+    QCOMPARE(shownIds(), QStringList{QStringLiteral("700")});
+    field->setText(QStringLiteral("432"));
+    QCOMPARE(shownIds(), QStringList{QStringLiteral("12")});
+    field->setText(QStringLiteral("99"));
+    QCOMPARE(shownIds(), QStringList{QStringLiteral("99")});
+    QCOMPARE(state_->table.currentRecord, 5);
+    field->setText(QStringLiteral("нет такого"));
+    QVERIFY(shownIds().isEmpty());
+    QCOMPARE(w_->filterCount->text(), QStringLiteral("Показано 0 из 5"));
+    QCOMPARE(state_->table.currentRecord, 0);
+    field->setText(QStringLiteral("7"));
+    // Escape clears the field and shows every record again.
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(field->text().isEmpty());
+    QCOMPARE(shownIds().size(), 5);
+    QVERIFY(w_->filterCount->text().isEmpty());
+    QCOMPARE(state_->table.currentRecord, 1); // 700 (matched "7") stays current
+    QCOMPARE(v->currentIndex().row(), 2);
+    QCOMPARE(state_->db.slot(1).note(), QStringLiteral("Узел 7"));
+
+    // "Найти индикатор" finds a record the filter hides: the filter goes.
+    field->setText(QStringLiteral("узел"));
+    ScriptedOperator op;
+    op.inputs = {QStringLiteral("5000")};
+    recordops::findIndicator(*state_, op);
+    QCOMPARE(op.messages.size(), 1); // the question only
+    QVERIFY(field->text().isEmpty());
+    QCOMPARE(shownIds().size(), 5);
+    QCOMPARE(state_->table.currentRecord, 4);
+    QCOMPARE(v->currentIndex().row(), 3);
+    // A number not in the table keeps the filter.
+    field->setText(QStringLiteral("узел"));
+    op.inputs = {QStringLiteral("77")};
+    recordops::findIndicator(*state_, op);
+    QCOMPARE(op.texts().last(), QStringLiteral("Индикатор №77 не найден."));
+    QCOMPARE(field->text(), QStringLiteral("узел"));
+    QCOMPARE(shownIds(), QStringList{QStringLiteral("700")});
+}
+
+void TestRecordTableView::renderSortedAndFiltered() {
+    for (int s = 1; s <= 40; ++s) {
+        QList<int> corroded;
+        for (int k = 1; k <= s % 5; ++k)
+            corroded << k;
+        IndicatorRecord r = makeRecord(uint32_t(1000 + 37 * s), corroded);
+        if (s % 3 != 0) r.setWallThickness(5.5 + s);
+        if (s % 4 != 0) r.setSourceSerialNo(1200 + s);
+        r.setNote(QStringLiteral("Колодец %1, участок %2").arg(s).arg(s % 2 ? "А" : "Б"));
+        state_->db.slot(s) = r;
+    }
+    state_->fillTable();
+    clickHeading(4);
+    clickHeading(4);
+    w_->filterField->setText(QStringLiteral("участок а"));
+    QCoreApplication::processEvents();
+    QCOMPARE(state_->table.filledRows(), 20);
+    QCOMPARE(w_->filterCount->text(), QStringLiteral("Показано 20 из 40"));
+    // The field and its count stay inside the table's frame, clear of the table.
+    const QRect table = w_->recordTable->geometry();
+    QVERIFY(w_->filterField->geometry().bottom() < table.top());
+    QVERIFY(w_->filterCount->geometry().right() <= table.right());
+    const QString out = QStringLiteral(CORRODAT_TEST_OUT);
+    QDir().mkpath(out);
+    QVERIFY(w_->grab().save(out + QStringLiteral("/main-table-sorted-filtered.png")));
+    w_->resize(800, 640);
+    QCoreApplication::processEvents();
+    QVERIFY(w_->filterCount->geometry().right() <= w_->recordTable->geometry().right());
+    QVERIFY(w_->grab().save(out + QStringLiteral("/main-table-sorted-filtered-800.png")));
 }
 
 QTEST_MAIN(TestRecordTableView)
