@@ -21,7 +21,7 @@ constexpr int BoxHeight = 20;
 } // namespace
 
 FactorySetupWindow::FactorySetupWindow(QWidget* mainWindow, MemoryChipDialog* chipDialog,
-                                       Operator& op)
+                                       Operator* op)
     : QDialog(mainWindow), mainWindow_(mainWindow), chipDialog_(chipDialog), op_(op) {
     setObjectName(QStringLiteral("FactorySetupWindow"));
     setWindowTitle(QStringLiteral("Ход процесса установки выходных данных"));
@@ -124,8 +124,10 @@ void FactorySetupWindow::reject() {
     // The sequence goes on under the question; a step it is in the middle
     // of is finished before it stops.
     askingToStop_ = true;
-    const int answer = op_.message(QString(), QStringLiteral("Прервать установку выходных данных?"),
-                                   msg::Confirmation, msg::Yes | msg::No | msg::FocusOnNo);
+    const int answer =
+        op_ ? op_->message(QString(), QStringLiteral("Прервать установку выходных данных?"),
+                           msg::Confirmation, msg::Yes | msg::No | msg::FocusOnNo)
+            : int(msg::ResYes);
     askingToStop_ = false;
     if (answer != msg::ResYes || !running_) return;
     stopRequested_ = true;

@@ -30,8 +30,9 @@ public:
     static constexpr int QuestionGap = 8;
 
     // `mainWindow` places the window; `chipDialog` answers the memory-chip
-    // question; `op` asks whether to stop (all outlive this window).
-    FactorySetupWindow(QWidget* mainWindow, MemoryChipDialog* chipDialog, Operator& op);
+    // question; `op` asks whether to stop (all outlive this window). A
+    // window without `op` stops the sequence at "Close" without asking.
+    FactorySetupWindow(QWidget* mainWindow, MemoryChipDialog* chipDialog, Operator* op = nullptr);
 
     // factorysetup::SetupView
     void begin(bool withMemoryChip) override;
@@ -67,7 +68,7 @@ protected:
 private:
     QWidget* mainWindow_;
     MemoryChipDialog* chipDialog_;
-    Operator& op_;
+    Operator* op_;
     bool running_ = false;
     bool stopRequested_ = false;
     bool askingToStop_ = false;

@@ -155,7 +155,7 @@ void MainWindow::setupAnalyzer() {
     portSearchDialog = new PortSearchDialog(this);
     serviceInfoDialog = new ServiceInfoDialog(this);
     memoryChipDialog = new MemoryChipDialog(this);
-    factorySetupWindow = new FactorySetupWindow(this, memoryChipDialog, *this);
+    factorySetupWindow = new FactorySetupWindow(this, memoryChipDialog, this);
     AnalyzerConnection::Options options = AnalyzerConnection::optionsFor(
         options_.ports, options_.demo, options_.serialLog, state_.settings);
     // Reading the system's ports is a good part of the start-up: the window

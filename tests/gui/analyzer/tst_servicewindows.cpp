@@ -279,7 +279,7 @@ void TestServiceWindows::progressWindowFollowsTheSteps() {
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     MemoryChipDialog chips(&main);
     ScriptedOperator op;
-    FactorySetupWindow p(&main, &chips, op);
+    FactorySetupWindow p(&main, &chips, &op);
     QCOMPARE(p.windowTitle(), QStringLiteral("Ход процесса установки выходных данных"));
     // 329 x 217, wider where the title bar needs it for the caption.
     QCOMPARE(p.height(), 217);
@@ -353,7 +353,7 @@ void TestServiceWindows::closeAsksToStop() {
     MemoryChipDialog chips(&main);
     ScriptedOperator op;
     op.answers = {answer};
-    FactorySetupWindow p(&main, &chips, op);
+    FactorySetupWindow p(&main, &chips, &op);
     p.begin(true);
     QVERIFY(QTest::qWaitForWindowExposed(&p));
     QVERIFY(!p.stopRequested());
@@ -442,7 +442,7 @@ void TestServiceWindows::questionsOpenBesideTheProgress() {
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     MemoryChipDialog chips(&main);
     ScriptedOperator op;
-    FactorySetupWindow p(&main, &chips, op);
+    FactorySetupWindow p(&main, &chips, &op);
     p.begin(true);
     QVERIFY(QTest::qWaitForWindowExposed(&p));
     const QRect progress = p.frameGeometry();
@@ -450,8 +450,12 @@ void TestServiceWindows::questionsOpenBesideTheProgress() {
     QList<QRect> shown;
     const auto look = [&](QDialog* question) {
         shown << question->frameGeometry();
-        if (where == QLatin1String("top left") && question == &chips)
-            savePicture(&chips, QStringLiteral("memory-chip-beside-progress.png"));
+        // The screen as the user sees it, the question beside the window.
+        if (where == QLatin1String("top left") && question == &chips) {
+            QDir().mkpath(QStringLiteral(CORRODAT_TEST_OUT));
+            QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(
+                QStringLiteral(CORRODAT_TEST_OUT "/factory-setup-question-beside.png")));
+        }
         question->reject();
     };
     for (const QString& caption : {QStringLiteral("Запись номера анализатора."),
