@@ -49,24 +49,46 @@ struct Written {
     uint16_t correction = 0; // the coefficient's 16 bits
 };
 
+// The name of a chip type in what the sequence says it wrote.
+QString chipName(uint8_t chip) {
+    return chip == MemoryChip::Fm24256 ? QStringLiteral("FM24256") : QStringLiteral("AT24256");
+}
+
+QString chipWritten(uint8_t chip) {
+    return QStringLiteral("тип ПЗУ ") + chipName(chip);
+}
+
 // The signature from 32000 on, one byte a request, and a zero after it.
-bool writeSignature(Exchange& ex, Operator& op, bool newCommands) {
+// The chip type it sets first and the signature, whole or in part, go to
+// `written`.
+bool writeSignature(Exchange& ex, Operator& op, bool newCommands, QStringList& written) {
+    op.status(QStringLiteral("Запись подписи в память анализатора."));
     QString version;
     if (newCommands) {
+        // The memory is written as the EEPROM's until the chip step says
+        // which chip the analyzer has.
         if (!request(ex, op, Request::setMemoryChip(MemoryChip::At24256), false)) return false;
+        written << chipWritten(MemoryChip::At24256);
         if (!request(ex, op, Request::version(), false)) return false;
         version = versionText(ex);
     }
     const QByteArray text = signature(version) + '\0';
-    for (int i = 0; i < text.size(); ++i)
-        if (!request(ex, op, Request::writeByte(SignatureAddress + i, uint8_t(text[i])), false))
+    for (int i = 0; i < text.size(); ++i) {
+        if (!request(ex, op, Request::writeByte(SignatureAddress + i, uint8_t(text[i])), false)) {
+            if (i > 0) written << QStringLiteral("часть подписи");
             return false;
+        }
+    }
+    written << QStringLiteral("подпись");
     return true;
 }
 
-void done(Exchange& ex, SetupView& view, Step step) {
+// Ticks the step and gives its tick a moment on the screen; false when the
+// user has asked meanwhile to stop.
+bool done(Exchange& ex, SetupView& view, Step step) {
     view.tick(step);
     pause(ex, StepPauseMs);
+    return !view.stopRequested();
 }
 
 bool setManufactureDate(Exchange& ex, Operator& op, const QDate& today) {
@@ -106,10 +128,15 @@ bool setSwitch(Exchange& ex, Operator& op, const Request& r, const QString& done
     return true;
 }
 
-bool setMemoryChip(Exchange& ex, Operator& op, SetupView& view) {
+// The chip the user names; a cancelled question writes nothing.
+bool setMemoryChip(Exchange& ex, Operator& op, SetupView& view, QStringList& written) {
     op.status(QStringLiteral("Установка типа ПЗУ анализатора."));
-    const uint8_t chip = view.chooseMemoryChip();
-    if (!request(ex, op, Request::setMemoryChip(chip), false)) return false;
+    const std::optional<uint8_t> chip = view.chooseMemoryChip();
+    if (!chip) return false;
+    if (!request(ex, op, Request::setMemoryChip(*chip), false)) return false;
+    // The type set before the signature is replaced by this one.
+    written.removeAll(chipWritten(MemoryChip::At24256));
+    written << chipWritten(*chip);
     op.status(QStringLiteral("Тип ПЗУ анализатора установлен."));
     return true;
 }
@@ -117,6 +144,7 @@ bool setMemoryChip(Exchange& ex, Operator& op, SetupView& view) {
 // Reads the calibration values back; the first difference is said and
 // ends the sequence.
 bool compare(Exchange& ex, Operator& op, const Written& written) {
+    op.status(QStringLiteral("Проверка записанных значений."));
     const auto differs = [&op](const char* text) {
         op.message(QString(), QString::fromUtf8(text), msg::Error, msg::Ok);
         return false;
@@ -150,6 +178,13 @@ QByteArray signature(const QString& version) {
            QByteArray(6, ' ') + authorshipLine();
 }
 
+QString stoppedText(const QStringList& written) {
+    const QString stopped = QStringLiteral("Установка выходных данных прервана");
+    if (written.isEmpty()) return stopped + QStringLiteral(", ничего не записано.");
+    return stopped + QStringLiteral(". Записано: ") + written.join(QStringLiteral(", ")) +
+           QLatin1Char('.');
+}
+
 bool run(Exchange& ex, Operator& op, SetupView& view, int32_t& nextSerialNumber,
          const std::function<QDateTime()>& now) {
     if (ex.busy()) return false;
@@ -160,41 +195,59 @@ bool run(Exchange& ex, Operator& op, SetupView& view, int32_t& nextSerialNumber,
         reportFailure(ex, op, false);
         return false;
     }
-    if (!writeSignature(ex, op, newCommands)) return false;
+    // Each value, once the analyzer took it; a sequence that stops early
+    // says in the status line that it stopped, and what it had written.
+    QStringList writtenSoFar;
+    const auto stopped = [&] {
+        op.status(stoppedText(writtenSoFar));
+        return false;
+    };
+    if (!writeSignature(ex, op, newCommands, writtenSoFar)) return stopped();
 
     ViewSession session(view, newCommands);
     Written written;
     const std::optional<int32_t> serial = askAndWriteSerialNumber(ex, op, nextSerialNumber);
-    if (!serial) return false;
+    if (!serial) return stopped();
     written.serial = *serial;
+    writtenSoFar << QStringLiteral("серийный номер ") + QString::number(*serial);
     op.status(QStringLiteral("Серийный номер анализатора записан ") + QString::number(*serial));
-    done(ex, view, Step::SerialNumber);
+    if (!done(ex, view, Step::SerialNumber)) return stopped();
 
-    if (!setManufactureDate(ex, op, now().date())) return false;
-    done(ex, view, Step::ManufactureDate);
-    if (!setReference(ex, op, written)) return false;
-    done(ex, view, Step::ReferenceVoltage);
-    if (!setCorrection(ex, op, written)) return false;
-    done(ex, view, Step::ClockCorrection);
+    if (!setManufactureDate(ex, op, now().date())) return stopped();
+    writtenSoFar << QStringLiteral("дата изготовления");
+    if (!done(ex, view, Step::ManufactureDate)) return stopped();
+    if (!setReference(ex, op, written)) return stopped();
+    writtenSoFar << QStringLiteral("опорное ") + QString::number(written.reference) +
+                        QStringLiteral(" мВ");
+    if (!done(ex, view, Step::ReferenceVoltage)) return stopped();
+    if (!setCorrection(ex, op, written)) return stopped();
+    writtenSoFar << QStringLiteral("время коррекции");
+    if (!done(ex, view, Step::ClockCorrection)) return stopped();
+    op.status(QStringLiteral("Отмена режима виртуализации."));
     if (!setSwitch(ex, op, Request::setVirtualRate(false),
                    QStringLiteral("Режим виртуализации отменен")))
-        return false;
-    done(ex, view, Step::VirtualRate);
+        return stopped();
+    writtenSoFar << QStringLiteral("отмена виртуализации");
+    if (!done(ex, view, Step::VirtualRate)) return stopped();
+    op.status(QStringLiteral("Установка индикации параметров."));
     if (!setSwitch(ex, op, Request::setClockDisplay(true),
                    QStringLiteral("Индикация параметров установлена")))
-        return false;
-    done(ex, view, Step::ClockDisplay);
-    if (!setClock(ex, op, now)) return false;
+        return stopped();
+    writtenSoFar << QStringLiteral("индикация параметров");
+    if (!done(ex, view, Step::ClockDisplay)) return stopped();
+    if (!setClock(ex, op, now)) return stopped();
+    writtenSoFar << QStringLiteral("время и дата");
     op.status(QStringLiteral("Время и дата установлены."));
-    done(ex, view, Step::ClockDateTime);
+    if (!done(ex, view, Step::ClockDateTime)) return stopped();
     if (newCommands) {
-        if (!setMemoryChip(ex, op, view)) return false;
-        done(ex, view, Step::MemoryChip);
+        if (!setMemoryChip(ex, op, view, writtenSoFar)) return stopped();
+        if (!done(ex, view, Step::MemoryChip)) return stopped();
     }
 
-    if (!compare(ex, op, written)) return false;
-    op.message(QString(), QStringLiteral("Установка выходных данных завершена."), msg::Information,
-               msg::Ok);
+    if (!compare(ex, op, written)) return stopped();
+    const QString finished = QStringLiteral("Установка выходных данных завершена.");
+    op.status(finished);
+    op.message(QString(), finished, msg::Information, msg::Ok);
     nextSerialNumber = settingscommands::serialNumberAfter(*serial);
     return true;
 }

@@ -9,9 +9,11 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class Exchange;
 class Operator;
@@ -58,14 +60,25 @@ public:
     virtual void tick(Step step) = 0;
     // The sequence is over, however it ended: the window goes.
     virtual void end() = 0;
-    // Asks which memory chip the analyzer has (MemoryChip type).
-    virtual uint8_t chooseMemoryChip() = 0;
+    // Asks which memory chip the analyzer has (MemoryChip type); nullopt
+    // when the question was cancelled, and the sequence stops there.
+    virtual std::optional<uint8_t> chooseMemoryChip() = 0;
+    // Whether the user has asked the sequence to stop. Looked at between
+    // the steps, where stopping leaves none of them half done.
+    virtual bool stopRequested() const { return false; }
 };
+
+// What a sequence that did not get to its end says in the status line:
+// that it stopped, and the values it had written by then, in their order
+// (empty: nothing).
+QString stoppedText(const QStringList& written);
 
 // Runs the sequence; true when every value was written and read back
 // equal, and then nextSerialNumber is the one after the written number
 // (settingscommands::serialNumberAfter). Every other end has been said to
-// the user. `now` gives the computer's date and time.
+// the user, and the status line then says what had been written
+// (stoppedText). The status line names each step as it starts. `now` gives
+// the computer's date and time.
 // Refused (false) while another analyzer operation runs.
 bool run(Exchange& ex, Operator& op, SetupView& view, int32_t& nextSerialNumber,
          const std::function<QDateTime()>& now = &QDateTime::currentDateTime);

@@ -3,10 +3,15 @@
 
 #include "analyzer/memorychipdialog.h"
 #include "kit/screenfit.h"
+#include "operator.h"
 #include "protocol/commands.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QEvent>
 #include <QPushButton>
+
+#include <limits>
 
 namespace {
 constexpr int BoxLeft = 16;
@@ -15,8 +20,9 @@ constexpr int BoxPitch = 22;
 constexpr int BoxHeight = 20;
 } // namespace
 
-FactorySetupWindow::FactorySetupWindow(QWidget* mainWindow, MemoryChipDialog* chipDialog)
-    : QDialog(mainWindow), mainWindow_(mainWindow), chipDialog_(chipDialog) {
+FactorySetupWindow::FactorySetupWindow(QWidget* mainWindow, MemoryChipDialog* chipDialog,
+                                       Operator* op)
+    : QDialog(mainWindow), mainWindow_(mainWindow), chipDialog_(chipDialog), op_(op) {
     setObjectName(QStringLiteral("FactorySetupWindow"));
     setWindowTitle(QStringLiteral("Ход процесса установки выходных данных"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
@@ -41,7 +47,7 @@ FactorySetupWindow::FactorySetupWindow(QWidget* mainWindow, MemoryChipDialog* ch
     closeButton->setObjectName(QStringLiteral("closeButton"));
     const int buttonWidth = qMax(75, closeButton->sizeHint().width());
     closeButton->setGeometry(width - 16 - buttonWidth, WindowHeight - 8 - 25, buttonWidth, 25);
-    connect(closeButton, &QPushButton::clicked, this, &QWidget::hide);
+    connect(closeButton, &QPushButton::clicked, this, &FactorySetupWindow::reject);
 }
 
 void FactorySetupWindow::placeBesideMainWindow() {
@@ -51,10 +57,40 @@ void FactorySetupWindow::placeBesideMainWindow() {
     move(main.left() + main.width() - width - LeftOfMainRight, main.top() + BelowMainTop);
 }
 
+QPoint FactorySetupWindow::questionPlace(const QRect& progress, const QSize& size,
+                                         const QRect& area) {
+    const QRect sides[] = {
+        QRect(QPoint(progress.left() - QuestionGap - size.width(), progress.top()), size),
+        QRect(QPoint(progress.right() + 1 + QuestionGap, progress.top()), size),
+        QRect(QPoint(progress.left(), progress.bottom() + 1 + QuestionGap), size),
+        QRect(QPoint(progress.left(), progress.top() - QuestionGap - size.height()), size),
+    };
+    QPoint best = sides[0].topLeft();
+    qint64 leastCovered = std::numeric_limits<qint64>::max();
+    for (QRect side : sides) {
+        // Onto the screen first: a side without the room moves over the
+        // window and loses to the next.
+        side.moveTopLeft(screenfit::keptWithin(side, area));
+        const QRect covered = side.intersected(progress);
+        const qint64 coveredArea =
+            covered.isEmpty() ? 0 : qint64(covered.width()) * covered.height();
+        if (coveredArea == 0) return side.topLeft();
+        if (coveredArea < leastCovered) {
+            leastCovered = coveredArea;
+            best = side.topLeft();
+        }
+    }
+    return best;
+}
+
 void FactorySetupWindow::begin(bool withMemoryChip) {
     for (QCheckBox* box : stepBoxes)
         box->setChecked(false);
     stepBox(factorysetup::Step::MemoryChip)->setVisible(withMemoryChip);
+    running_ = true;
+    stopRequested_ = false;
+    closeButton->setEnabled(true);
+    qApp->installEventFilter(this);
     placeBesideMainWindow();
     show();
     // The frame's width is known once the window is up.
@@ -69,9 +105,45 @@ void FactorySetupWindow::tick(factorysetup::Step step) {
 }
 
 void FactorySetupWindow::end() {
+    running_ = false;
+    qApp->removeEventFilter(this);
     hide();
 }
 
-uint8_t FactorySetupWindow::chooseMemoryChip() {
-    return chipDialog_ ? chipDialog_->chooseChip() : MemoryChip::Fm24256;
+std::optional<uint8_t> FactorySetupWindow::chooseMemoryChip() {
+    if (!chipDialog_) return MemoryChip::Fm24256;
+    return chipDialog_->chooseChip();
+}
+
+void FactorySetupWindow::reject() {
+    if (!running_) {
+        QDialog::reject();
+        return;
+    }
+    if (stopRequested_ || askingToStop_) return;
+    // The sequence goes on under the question; a step it is in the middle
+    // of is finished before it stops.
+    askingToStop_ = true;
+    const int answer =
+        op_ ? op_->message(QString(), QStringLiteral("Прервать установку выходных данных?"),
+                           msg::Confirmation, msg::Yes | msg::No | msg::FocusOnNo)
+            : int(msg::ResYes);
+    askingToStop_ = false;
+    if (answer != msg::ResYes || !running_) return;
+    stopRequested_ = true;
+    closeButton->setEnabled(false);
+}
+
+bool FactorySetupWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && running_ && isVisible()) {
+        auto* question = qobject_cast<QDialog*>(watched);
+        if (question && question != this && question->isWindow() && question->isModal()) {
+            // Set before the dialog places itself over its parent, which it
+            // then leaves alone.
+            const QRect progress = frameGeometry();
+            const QSize size = question->size().grownBy(screenfit::frameOf(question));
+            question->move(questionPlace(progress, size, screenfit::areaAt(progress.center())));
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }

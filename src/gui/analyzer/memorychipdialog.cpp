@@ -22,11 +22,17 @@ MemoryChipDialog::MemoryChipDialog(QWidget* parent) : QDialog(parent) {
     chipList->setCurrentIndex(0);
     chipList->setGeometry(24, 16, 161, 24);
 
-    closeButton = new QPushButton(QStringLiteral("Close"), this);
-    closeButton->setObjectName(QStringLiteral("closeButton"));
-    closeButton->setGeometry(64, 64, 81, 25);
-    closeButton->setDefault(true);
-    connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
+    // "Ok" takes the chip shown; "Отмена", Escape and the close box write
+    // none and stop the set-up.
+    okButton = new QPushButton(QStringLiteral("Ok"), this);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setGeometry(16, 64, 81, 25);
+    okButton->setDefault(true);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    cancelButton = new QPushButton(QStringLiteral("Отмена"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setGeometry(112, 64, 81, 25);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 uint8_t MemoryChipDialog::chip() const {
@@ -34,7 +40,11 @@ uint8_t MemoryChipDialog::chip() const {
                                                                : MemoryChip::At24256;
 }
 
-uint8_t MemoryChipDialog::chooseChip() {
-    exec();
+std::optional<uint8_t> MemoryChipDialog::chooseChip() {
+    const int before = chipList->currentIndex();
+    if (exec() != QDialog::Accepted) {
+        chipList->setCurrentIndex(before);
+        return std::nullopt;
+    }
     return chip();
 }

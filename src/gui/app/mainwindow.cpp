@@ -174,7 +174,7 @@ void MainWindow::setupAnalyzer() {
     serviceInfoDialog = new ServiceInfoDialog(this);
     serviceInfoDialog->keptPlace->setPlace(state_.settings.serviceInfoPlace);
     memoryChipDialog = new MemoryChipDialog(this);
-    factorySetupWindow = new FactorySetupWindow(this, memoryChipDialog);
+    factorySetupWindow = new FactorySetupWindow(this, memoryChipDialog, this);
     AnalyzerConnection::Options options = AnalyzerConnection::optionsFor(
         options_.ports, options_.demo, options_.serialLog, state_.settings);
     // Reading the system's ports is a good part of the start-up: the window

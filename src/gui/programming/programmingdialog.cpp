@@ -131,6 +131,10 @@ ProgrammingDialog::ProgrammingDialog(Exchange& ex, Operator& op, QWidget* parent
 
 void ProgrammingDialog::prepare(bool extended) {
     setDevice(QStringLiteral("   "));
+    // A new opening starts at rest: what an earlier run left (a stage it
+    // stopped at, its bar) would read as a run in progress.
+    setStage(QStringLiteral("  "), false);
+    setProgress(0, false);
     endElementMode();
     modeAllowed_ = extended;
     modeButton->setEnabled(extended && !ex_.busy());

@@ -27,7 +27,8 @@ public:
     ProgrammingDialog(Exchange& ex, Operator& op, QWidget* parent = nullptr);
 
     // Prepares an opening: the mode button on only with the extended code,
-    // normal mode, the device label cleared. exec() shows it.
+    // normal mode, the device and stage labels cleared, the bar hidden.
+    // exec() shows it.
     void prepare(bool extended);
 
     // The buttons' work.

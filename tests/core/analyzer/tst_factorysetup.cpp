@@ -29,15 +29,19 @@ public:
         tickTimes << clock_.now();
     }
     void end() override { events << QStringLiteral("end"); }
-    uint8_t chooseMemoryChip() override {
+    std::optional<uint8_t> chooseMemoryChip() override {
         events << QStringLiteral("chip");
         return chip;
     }
+    // As the window's "Close" answered Да while the tick of `stopAt` is
+    // shown.
+    bool stopRequested() const override { return stopAt && ticks.contains(*stopAt); }
 
     QStringList events;
     QList<Step> ticks;
     QList<qint64> tickTimes;
-    uint8_t chip = MemoryChip::At24256;
+    std::optional<uint8_t> chip = MemoryChip::At24256; // nullopt: the question cancelled
+    std::optional<Step> stopAt;
 
 private:
     const Clock& clock_;
@@ -86,6 +90,10 @@ private slots:
     void readBackDiffers_data();
     void readBackDiffers();
     void refusedWhileBusy();
+    void statusNamesEachStep();
+    void stopRequested_data();
+    void stopRequested();
+    void memoryChipCancelled();
 };
 
 void TestFactorySetup::signatureText() {
@@ -126,7 +134,7 @@ void TestFactorySetup::wholeSequence() {
     // Each tick stays a second before the next step.
     for (int i = 1; i < StepCount; ++i)
         QVERIFY(s.view.tickTimes[i] - s.view.tickTimes[i - 1] >= 1000);
-    QCOMPARE(s.rig.op.lastStatus(), QStringLiteral("Тип ПЗУ анализатора установлен."));
+    QCOMPARE(s.rig.op.lastStatus(), Done);
     QVERIFY(
         s.rig.op.statuses.contains(QStringLiteral("Время коррекции установлено 5273 мс  3277000")));
     QVERIFY(s.rig.op.statuses.contains(QStringLiteral("Опорное установлено 5012 мВ")));
@@ -157,24 +165,34 @@ void TestFactorySetup::endsEarly_data() {
     QTest::addColumn<int>("ticks");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("unknownCommand"); // 0: none
+    QTest::addColumn<QString>("status");     // the status line at the end
     const std::optional<QString> none;
+    const QString stopped =
+        QStringLiteral("Установка выходных данных прервана. Записано: тип ПЗУ AT24256, подпись");
+    const QString serial = stopped + QStringLiteral(", серийный номер 5");
+    const QString date = serial + QStringLiteral(", дата изготовления");
     const auto text = [](const char* t) { return std::optional<QString>(QString::fromUtf8(t)); };
-    QTest::newRow("serial cancelled") << none << text("5000") << 0 << QString() << 0;
-    QTest::newRow("serial empty") << text("") << text("5000") << 0 << QString() << 0;
+    QTest::newRow("serial cancelled")
+        << none << text("5000") << 0 << QString() << 0 << stopped + '.';
+    QTest::newRow("serial empty") << text("") << text("5000") << 0 << QString() << 0
+                                  << stopped + '.';
     QTest::newRow("serial not a number")
-        << text("12x") << text("5000") << 0 << QStringLiteral("Ошибка цифрового символа.") << 0;
-    QTest::newRow("reference cancelled") << text("5") << none << 2 << QString() << 0;
+        << text("12x") << text("5000") << 0 << QStringLiteral("Ошибка цифрового символа.") << 0
+        << stopped + '.';
+    QTest::newRow("reference cancelled") << text("5") << none << 2 << QString() << 0 << date + '.';
     QTest::newRow("reference too low")
         << text("5") << text("4499.5") << 2
-        << QStringLiteral("Неверное значение опорного!  4499.50") << 0;
+        << QStringLiteral("Неверное значение опорного!  4499.50") << 0 << date + '.';
     QTest::newRow("reference not a number")
-        << text("5") << text("5 V") << 2 << QStringLiteral("Ошибка цифрового символа.") << 0;
+        << text("5") << text("5 V") << 2 << QStringLiteral("Ошибка цифрового символа.") << 0
+        << date + '.';
     QTest::newRow("date not recognised")
         << text("5") << text("5000") << 1 << QStringLiteral("Команда анализатором не опознана!")
-        << int(Command::SetManufactureDate);
+        << int(Command::SetManufactureDate) << serial + '.';
     QTest::newRow("switch not recognised")
         << text("5") << text("5000") << 4 << QStringLiteral("Команда анализатором не опознана!")
-        << int(Command::SetVirtualRate);
+        << int(Command::SetVirtualRate)
+        << date + QStringLiteral(", опорное 5000 мВ, время коррекции.");
 }
 
 void TestFactorySetup::endsEarly() {
@@ -183,6 +201,7 @@ void TestFactorySetup::endsEarly() {
     QFETCH(int, ticks);
     QFETCH(QString, shown);
     QFETCH(int, unknownCommand);
+    QFETCH(QString, status);
     Setup s;
     if (unknownCommand) s.rig.emu.setForgottenCommands({Command(unknownCommand)});
     s.rig.op.inputs = {serial, reference, QStringLiteral("32768")};
@@ -200,6 +219,8 @@ void TestFactorySetup::endsEarly() {
     QCOMPARE(s.rig.state.errors.lastError, 0);
     QVERIFY(!s.rig.ex.busy());
     if (ticks == 0) QVERIFY(s.rig.sent(Command::SetManufactureDate).isEmpty());
+    // The status line says that it stopped, and what the analyzer took.
+    QCOMPARE(s.rig.op.lastStatus(), status);
 }
 
 void TestFactorySetup::frequencyRange_data() {
@@ -274,6 +295,101 @@ void TestFactorySetup::refusedWhileBusy() {
     QVERIFY(!s.run());
     QVERIFY(s.rig.requests.isEmpty());
     QVERIFY(s.view.events.isEmpty());
+}
+
+void TestFactorySetup::statusNamesEachStep() {
+    Setup s;
+    s.answer(QStringLiteral("1234"), QStringLiteral("5012"), QStringLiteral("32770"));
+    QVERIFY(s.run());
+    // The signature's text is up from before its first byte to after its
+    // last (the next text comes after the serial number's question).
+    const QString signing = QStringLiteral("Запись подписи в память анализатора.");
+    const auto bytes = s.rig.sent(Command::WriteByte);
+    QCOMPARE(bytes.size(), signature(QStringLiteral("12.10.30")).size() + 1);
+    QVERIFY(s.rig.op.statusTime(signing) >= 0);
+    QVERIFY(s.rig.op.statusTime(signing) <= bytes.first().time);
+    QVERIFY(s.rig.op.statusTime(QStringLiteral("Серийный номер анализатора записан 1234")) >
+            bytes.last().time);
+    QCOMPARE(s.rig.op.statuses, (QStringList{
+                                    signing,
+                                    QStringLiteral("Серийный номер анализатора записан 1234"),
+                                    QStringLiteral("Установка даты изготовления."),
+                                    QStringLiteral("Дата изготовления установлена."),
+                                    QStringLiteral("Опорное установлено 5012 мВ"),
+                                    QStringLiteral("Время коррекции установлено 5273 мс  3277000"),
+                                    QStringLiteral("Отмена режима виртуализации."),
+                                    QStringLiteral("Режим виртуализации отменен"),
+                                    QStringLiteral("Установка индикации параметров."),
+                                    QStringLiteral("Индикация параметров установлена"),
+                                    QStringLiteral("Установка времени и даты."),
+                                    QStringLiteral("Время и дата установлены."),
+                                    QStringLiteral("Установка типа ПЗУ анализатора."),
+                                    QStringLiteral("Тип ПЗУ анализатора установлен."),
+                                    QStringLiteral("Проверка записанных значений."),
+                                    Done,
+                                }));
+}
+
+void TestFactorySetup::stopRequested_data() {
+    QTest::addColumn<int>("stopAt");   // the step whose tick is shown when it is asked
+    QTest::addColumn<int>("lastSent"); // the last command the analyzer gets
+    QTest::addColumn<QString>("written");
+    const QString first = QStringLiteral("тип ПЗУ AT24256, подпись, серийный номер 1234");
+    const QString clock =
+        first + QStringLiteral(", дата изготовления, опорное 5000 мВ, время коррекции, "
+                               "отмена виртуализации, индикация параметров, время и дата");
+    QTest::newRow("serial number")
+        << int(Step::SerialNumber) << int(Command::WriteSerialNumber) << first;
+    QTest::newRow("clock, before the chip question")
+        << int(Step::ClockDateTime) << int(Command::SetClockTime) << clock;
+    QTest::newRow("chip, before the comparison")
+        << int(Step::MemoryChip) << int(Command::SetMemoryChip)
+        << QStringLiteral("подпись, серийный номер 1234, дата изготовления, опорное 5000 мВ, "
+                          "время коррекции, отмена виртуализации, индикация параметров, время "
+                          "и дата, тип ПЗУ FM24256");
+}
+
+// Asked to stop, the sequence finishes the step it is in and goes no
+// further: nothing more reaches the analyzer.
+void TestFactorySetup::stopRequested() {
+    QFETCH(int, stopAt);
+    QFETCH(int, lastSent);
+    QFETCH(QString, written);
+    Setup s;
+    s.answer(QStringLiteral("1234"), QStringLiteral("5000"), QStringLiteral("32768"));
+    s.view.chip = MemoryChip::Fm24256;
+    s.view.stopAt = Step(stopAt);
+    QVERIFY(!s.run());
+    QCOMPARE(s.view.ticks.size(), stopAt + 1);
+    QCOMPARE(s.view.events.last(), QStringLiteral("end"));
+    QCOMPARE(s.view.events.contains(QStringLiteral("chip")), stopAt == int(Step::MemoryChip));
+    QVERIFY(!s.rig.requests.isEmpty());
+    QCOMPARE(int(s.rig.requests.last().bytes[0]), commandCode(Command(lastSent)));
+    QCOMPARE(s.rig.op.lastStatus(),
+             QStringLiteral("Установка выходных данных прервана. Записано: ") + written + '.');
+    QVERIFY(!s.rig.op.texts().contains(Done));
+    QCOMPARE(s.nextSerial, 700);
+    QVERIFY(!s.rig.ex.busy());
+}
+
+// "Отмена", Escape or the close box of the chip question: the chosen type
+// is not written, the sequence stops there.
+void TestFactorySetup::memoryChipCancelled() {
+    Setup s;
+    s.answer(QStringLiteral("1234"), QStringLiteral("5000"), QStringLiteral("32768"));
+    s.view.chip = std::nullopt;
+    QVERIFY(!s.run());
+    QVERIFY(s.view.events.contains(QStringLiteral("chip")));
+    QCOMPARE(s.view.ticks.size(), StepCount - 1);
+    // Only the type the signature is written under went out.
+    QCOMPARE(s.rig.sent(Command::SetMemoryChip).size(), 1);
+    QVERIFY(s.rig.sent(Command::SerialNumber).isEmpty());
+    QCOMPARE(int(s.rig.requests.last().bytes[0]), commandCode(Command::SetClockTime));
+    QVERIFY(s.rig.op.lastStatus().startsWith(
+        QStringLiteral("Установка выходных данных прервана. Записано: тип ПЗУ AT24256, подпись")));
+    QVERIFY(s.rig.op.lastStatus().endsWith(QStringLiteral(", время и дата.")));
+    QVERIFY(!s.rig.op.texts().contains(Done));
+    QCOMPARE(s.nextSerial, 700);
 }
 
 QTEST_GUILESS_MAIN(TestFactorySetup)

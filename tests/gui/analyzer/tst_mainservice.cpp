@@ -54,6 +54,9 @@ public:
     }
     QHash<QString, QString> numbers; // input caption -> the text typed; absent: cancelled
     QString chipText;
+    // How the chip question is answered: "Ok", or "Отмена", "Escape",
+    // "close box" to cancel it.
+    QString chipAnswer = QStringLiteral("Ok");
     QStringList asked;                // input captions in order
     QStringList presets;              // the text each input window opened with
     QList<bool> progressShownAtInput; // the progress window visible at each input
@@ -61,6 +64,8 @@ public:
     bool chipAsked = false;
     QList<bool> tickedAtChip; // the boxes at the chip question
     bool chipBoxShownAtChip = false;
+    // Each question's frame beside the progress window's at that moment.
+    QList<QPair<QRect, QRect>> questionFrames;
     void start() { timer_.start(); }
     void stop() { timer_.stop(); }
 
@@ -79,6 +84,7 @@ private:
             presets << input->textValue();
             progressShownAtInput << w_.factorySetupWindow->isVisible();
             tickedAtInput << ticked();
+            questionFrames.append({input->frameGeometry(), w_.factorySetupWindow->frameGeometry()});
             if (numbers.contains(caption)) {
                 input->setTextValue(numbers.value(caption));
                 input->accept();
@@ -91,8 +97,17 @@ private:
                 tickedAtChip << box->isChecked();
             chipBoxShownAtChip =
                 w_.factorySetupWindow->stepBox(factorysetup::Step::MemoryChip)->isVisible();
-            w_.memoryChipDialog->chipList->setCurrentText(chipText);
-            QTest::mouseClick(w_.memoryChipDialog->closeButton, Qt::LeftButton);
+            questionFrames.append({modal->frameGeometry(), w_.factorySetupWindow->frameGeometry()});
+            MemoryChipDialog* chips = w_.memoryChipDialog;
+            chips->chipList->setCurrentText(chipText);
+            if (chipAnswer == QLatin1String("Ok"))
+                QTest::mouseClick(chips->okButton, Qt::LeftButton);
+            else if (chipAnswer == QLatin1String("Отмена"))
+                QTest::mouseClick(chips->cancelButton, Qt::LeftButton);
+            else if (chipAnswer == QLatin1String("Escape"))
+                QTest::keyClick(chips, Qt::Key_Escape);
+            else
+                chips->close();
         }
     }
     MainWindow& w_;
@@ -102,6 +117,18 @@ private:
 const QString SerialCaption = QStringLiteral("Запись номера анализатора.");
 const QString ReferenceCaption = QStringLiteral("Установка значения опорного напряжения");
 const QString FrequencyCaption = QStringLiteral("Установка времени коррекции.");
+const QString StopQuestion = QStringLiteral("Прервать установку выходных данных?");
+const QString Finished = QStringLiteral("Установка выходных данных завершена.");
+const QString Stopped = QStringLiteral("Установка выходных данных прервана. Записано: ");
+
+// The analyzer's requests with this command since the `from`th.
+int sentSince(const AnalyzerEmulator& demo, int from, Command command) {
+    int n = 0;
+    const QList<AnalyzerEmulator::Request> all = demo.requests();
+    for (int i = from; i < all.size(); ++i)
+        n += all[i][0] == commandCode(command) ? 1 : 0;
+    return n;
+}
 
 } // namespace
 
@@ -115,6 +142,12 @@ private slots:
     void firmwareVersionInTheStatusLine();
     void factorySetupFromTheMenu();
     void factorySetupCancelledAtTheSerialNumber();
+    void factorySetupCancelledSaysWhatWasWritten_data();
+    void factorySetupCancelledSaysWhatWasWritten();
+    void factorySetupCloseAsksToStop_data();
+    void factorySetupCloseAsksToStop();
+    void factorySetupChipQuestionCancelled_data();
+    void factorySetupChipQuestionCancelled();
     void writeSerialNumberFromTheMenu_data();
     void writeSerialNumberFromTheMenu();
 
@@ -264,9 +297,13 @@ void TestMainService::factorySetupFromTheMenu() {
     QList<int> tickCounts;
     bool commandsOn = false, sawBusy = false;
     QRect progressFrame;
+    QStringList statusTexts; // the status line's texts as they came
+    const QString statusBefore = w.statusPanel->caption();
     const auto look = [&] {
         if (!w.exchange().busy()) return;
         sawBusy = true;
+        const QString text = w.statusPanel->caption();
+        if (statusTexts.isEmpty() || statusTexts.last() != text) statusTexts << text;
         for (QAction* a : {w.actions.readServiceInformation, w.actions.firmwareVersion,
                            w.actions.outputParameters, w.actions.writeSerialNumber})
             commandsOn |= a->isEnabled();
@@ -293,9 +330,39 @@ void TestMainService::factorySetupFromTheMenu() {
     setup.stop();
     probe.stop();
 
-    QCOMPARE(answers.texts, QStringList{QStringLiteral("Установка выходных данных завершена.")});
+    QCOMPARE(answers.texts, QStringList{Finished});
     QCOMPARE(setup.asked, (QStringList{SerialCaption, ReferenceCaption, FrequencyCaption}));
     QCOMPARE(setup.progressShownAtInput, (QList<bool>{true, true, true}));
+    // Every question beside the progress window, none over its boxes.
+    QCOMPARE(setup.questionFrames.size(), 4);
+    for (const auto& [question, progress] : setup.questionFrames)
+        QVERIFY2(!question.intersects(progress), qPrintable(setup.asked.join(',')));
+    // The status line names each step while it is done, the signature's
+    // seconds too, and ends with the outcome.
+    // (The first looks may still see the line as it was, or cleared,
+    while (!statusTexts.isEmpty() &&
+           (statusTexts.first() == statusBefore || statusTexts.first().trimmed().isEmpty()))
+        statusTexts.removeFirst();
+    // (and the last may see the outcome, under the closing notice).
+    if (!statusTexts.isEmpty() && statusTexts.last() == Finished) statusTexts.removeLast();
+    QCOMPARE(statusTexts, (QStringList{
+                              QStringLiteral("Запись подписи в память анализатора."),
+                              QStringLiteral("Серийный номер анализатора записан 4321"),
+                              QStringLiteral("Установка даты изготовления."),
+                              QStringLiteral("Дата изготовления установлена."),
+                              QStringLiteral("Опорное установлено 4975 мВ"),
+                              QStringLiteral("Время коррекции установлено 5273 мс  3277000"),
+                              QStringLiteral("Отмена режима виртуализации."),
+                              QStringLiteral("Режим виртуализации отменен"),
+                              QStringLiteral("Установка индикации параметров."),
+                              QStringLiteral("Индикация параметров установлена"),
+                              QStringLiteral("Установка времени и даты."),
+                              QStringLiteral("Время и дата установлены."),
+                              QStringLiteral("Установка типа ПЗУ анализатора."),
+                              QStringLiteral("Тип ПЗУ анализатора установлен."),
+                              QStringLiteral("Проверка записанных значений."),
+                          }));
+    QCOMPARE(w.statusPanel->caption(), Finished);
     // Serial number and date ticked before the reference, two more before
     // the frequency... up to the clock before the chip.
     QCOMPARE(setup.tickedAtInput, (QList<int>{0, 2, 3}));
@@ -366,6 +433,166 @@ void TestMainService::factorySetupCancelledAtTheSerialNumber() {
     QCOMPARE(state_->settings.nextSerialNumber, 77);
     QVERIFY(!w.exchange().busy());
     QVERIFY(w.actions.outputParameters->isEnabled());
+}
+
+void TestMainService::factorySetupCancelledSaysWhatWasWritten_data() {
+    QTest::addColumn<int>("answered"); // questions answered before the one cancelled
+    QTest::addColumn<QString>("written");
+    const QString first = QStringLiteral("тип ПЗУ AT24256, подпись");
+    QTest::newRow("at the serial number") << 0 << first;
+    QTest::newRow("at the reference")
+        << 1 << first + QStringLiteral(", серийный номер 4321, дата изготовления");
+    QTest::newRow("at the frequency")
+        << 2 << first + QStringLiteral(", серийный номер 4321, дата изготовления, опорное 4975 мВ");
+}
+
+// A set-up cancelled at one of its questions says in the status line that
+// it stopped, and what it had written by then.
+void TestMainService::factorySetupCancelledSaysWhatWasWritten() {
+    QFETCH(int, answered);
+    QFETCH(QString, written);
+    MainWindow w(*state_, demoCommandLine());
+    QVERIFY(showOnDemoPort(w));
+    w.setAccessGranted(true);
+    state_->settings.nextSerialNumber = 4000;
+    SetupAnswers setup(w);
+    const QList<QPair<QString, QString>> numbers{{SerialCaption, QStringLiteral("4321")},
+                                                 {ReferenceCaption, QStringLiteral("4975")}};
+    for (int i = 0; i < answered; ++i)
+        setup.numbers.insert(numbers[i].first, numbers[i].second);
+    setup.start();
+    DialogAnswers answers;
+    answers.start();
+    w.actions.outputParameters->trigger();
+    answers.stop();
+    setup.stop();
+    QCOMPARE(setup.asked.size(), answered + 1);
+    QCOMPARE(answers.texts, QStringList());
+    QCOMPARE(w.statusPanel->caption(), Stopped + written + '.');
+    QVERIFY(!w.factorySetupWindow->isVisible());
+    QCOMPARE(state_->settings.nextSerialNumber, 4000);
+}
+
+void TestMainService::factorySetupCloseAsksToStop_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("Close, Да") << "Close" << true;
+    QTest::newRow("Close, Нет") << "Close" << false;
+    QTest::newRow("close box, Да") << "close box" << true;
+    QTest::newRow("Escape, Нет") << "Escape" << false;
+}
+
+// "Close" on the progress window, while the sequence waits after the
+// serial number, asks whether to stop: Да stops it there, nothing more is
+// written; Нет lets it go on to its end.
+void TestMainService::factorySetupCloseAsksToStop() {
+    QFETCH(QString, how);
+    QFETCH(bool, stop);
+    MainWindow w(*state_, demoCommandLine());
+    QVERIFY(showOnDemoPort(w));
+    w.setAccessGranted(true);
+    AnalyzerEmulator& demo = *w.analyzer().demoAnalyzer();
+    demo.setMemoryChip(MemoryChip::Fm24256);
+    const uint16_t referenceBefore = demo.referenceVoltage();
+    QVERIFY(referenceBefore != 4975);
+    state_->settings.nextSerialNumber = 4000;
+    SetupAnswers setup(w);
+    setup.numbers = {{SerialCaption, QStringLiteral("4321")},
+                     {ReferenceCaption, QStringLiteral("4975")},
+                     {FrequencyCaption, QStringLiteral("32770")}};
+    setup.chipText = QStringLiteral("AT24256");
+    FactorySetupWindow* p = w.factorySetupWindow;
+    int askedAt = -1; // the analyzer's requests by then
+    bool visibleAfter = false;
+    const auto look = [&] {
+        if (askedAt >= 0 || !p->isVisible() ||
+            !p->stepBox(factorysetup::Step::SerialNumber)->isChecked())
+            return;
+        askedAt = demo.requests().size();
+        if (how == QLatin1String("Close"))
+            QTest::mouseClick(p->closeButton, Qt::LeftButton);
+        else if (how == QLatin1String("Escape"))
+            QTest::keyClick(p, Qt::Key_Escape);
+        else
+            p->close();
+        visibleAfter = p->isVisible();
+    };
+    const WaitProbe atWaits(look);
+    setup.start();
+    DialogAnswers answers;
+    answers.buttons = {stop ? 1 : 2, 0}; // Yes or No; Ok to the closing notice
+    answers.start();
+    w.actions.outputParameters->trigger();
+    answers.stop();
+    setup.stop();
+
+    QVERIFY(askedAt > 0);
+    QVERIFY(visibleAfter);
+    QVERIFY(!p->isVisible());
+    QVERIFY(!w.exchange().busy());
+    if (stop) {
+        QCOMPARE(answers.texts, QStringList{StopQuestion});
+        QCOMPARE(setup.asked, QStringList{SerialCaption});
+        // Nothing reached the analyzer after the question.
+        QCOMPARE(demo.requests().size(), askedAt);
+        QCOMPARE(demo.serialNumber(), 4321u);
+        QCOMPARE(demo.referenceVoltage(), referenceBefore);
+        QCOMPARE(w.statusPanel->caption(),
+                 Stopped + QStringLiteral("тип ПЗУ AT24256, подпись, серийный номер 4321."));
+        QCOMPARE(state_->settings.nextSerialNumber, 4000);
+    } else {
+        QCOMPARE(answers.texts, (QStringList{StopQuestion, Finished}));
+        QCOMPARE(setup.asked, (QStringList{SerialCaption, ReferenceCaption, FrequencyCaption}));
+        QCOMPARE(sentSince(demo, askedAt, Command::SetManufactureDate), 1);
+        QCOMPARE(int(demo.referenceVoltage()), 4975);
+        QCOMPARE(int(demo.memoryChip()), int(MemoryChip::At24256));
+        QCOMPARE(w.statusPanel->caption(), Finished);
+        QCOMPARE(state_->settings.nextSerialNumber, 4322);
+    }
+}
+
+void TestMainService::factorySetupChipQuestionCancelled_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Отмена") << "Отмена";
+    QTest::newRow("Escape") << "Escape";
+    QTest::newRow("close box") << "close box";
+}
+
+// The chip question cancelled: the type chosen in its list is not written,
+// the sequence stops before its comparison and says so.
+void TestMainService::factorySetupChipQuestionCancelled() {
+    QFETCH(QString, how);
+    MainWindow w(*state_, demoCommandLine());
+    QVERIFY(showOnDemoPort(w));
+    w.setAccessGranted(true);
+    AnalyzerEmulator& demo = *w.analyzer().demoAnalyzer();
+    demo.setMemoryChip(MemoryChip::Fm24256);
+    state_->settings.nextSerialNumber = 4000;
+    SetupAnswers setup(w);
+    setup.numbers = {{SerialCaption, QStringLiteral("4321")},
+                     {ReferenceCaption, QStringLiteral("4975")},
+                     {FrequencyCaption, QStringLiteral("32770")}};
+    setup.chipText = QStringLiteral("FM24256");
+    setup.chipAnswer = how;
+    const int before = demo.requests().size();
+    setup.start();
+    DialogAnswers answers;
+    answers.start();
+    w.actions.outputParameters->trigger();
+    answers.stop();
+    setup.stop();
+
+    QVERIFY(setup.chipAsked);
+    QCOMPARE(answers.texts, QStringList());
+    // Only the type the signature is written under went out, not FM24256;
+    // nothing was read back.
+    QCOMPARE(sentSince(demo, before, Command::SetMemoryChip), 1);
+    QCOMPARE(int(demo.memoryChip()), int(MemoryChip::At24256));
+    QCOMPARE(sentSince(demo, before, Command::SerialNumber), 0);
+    QVERIFY(w.statusPanel->caption().startsWith(Stopped));
+    QVERIFY(w.statusPanel->caption().endsWith(QStringLiteral(", время и дата.")));
+    QVERIFY(!w.factorySetupWindow->isVisible());
+    QCOMPARE(state_->settings.nextSerialNumber, 4000);
 }
 
 void TestMainService::writeSerialNumberFromTheMenu_data() {

@@ -2,12 +2,16 @@
 // The three windows of the analyzer's service commands on their own: the
 // service information grid (its size, columns, background, the colours its
 // cells are painted in, a refill), the progress window of the factory
-// set-up (placement, ticks, what the user cannot change) and the
-// memory-chip question. Saves a picture of each under the build folder.
+// set-up (placement, ticks, what the user cannot change, its "Close", the
+// questions beside it) and the memory-chip question. Saves a picture of
+// each under the build folder.
+
+#include "scriptedoperator.h"
 
 #include "analyzer/factorysetupwindow.h"
 #include "analyzer/memorychipdialog.h"
 #include "analyzer/serviceinfodialog.h"
+#include "app/inputbox.h"
 #include "kit/colorref.h"
 #include "kit/screenfit.h"
 #include "protocol/commands.h"
@@ -18,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
@@ -128,9 +133,17 @@ private slots:
     void shownModallyOverItsOwner();
     void progressWindowFollowsTheSteps_data();
     void progressWindowFollowsTheSteps();
+    void closeAsksToStop_data();
+    void closeAsksToStop();
+    void questionPlace_data();
+    void questionPlace();
+    void questionsOpenBesideTheProgress_data();
+    void questionsOpenBesideTheProgress();
     void memoryChipChoice_data();
     void memoryChipChoice();
     void memoryChipChoiceStays();
+    void memoryChipCancelled_data();
+    void memoryChipCancelled();
 };
 
 void TestServiceWindows::serviceGridLayout() {
@@ -270,7 +283,8 @@ void TestServiceWindows::progressWindowFollowsTheSteps() {
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     MemoryChipDialog chips(&main);
-    FactorySetupWindow p(&main, &chips);
+    ScriptedOperator op;
+    FactorySetupWindow p(&main, &chips, &op);
     QCOMPARE(p.windowTitle(), QStringLiteral("Ход процесса установки выходных данных"));
     // 329 x 217, wider where the title bar needs it for the caption.
     QCOMPARE(p.height(), 217);
@@ -311,13 +325,165 @@ void TestServiceWindows::progressWindowFollowsTheSteps() {
     QCOMPARE(date->focusPolicy(), Qt::NoFocus);
     if (withMemoryChip) savePicture(&p, QStringLiteral("factory-setup-progress.png"));
 
-    // "Close" only hides it.
-    QTest::mouseClick(p.closeButton, Qt::LeftButton);
+    // Only the end of the sequence takes it away; the next one shows it
+    // again.
+    p.end();
     QVERIFY(!p.isVisible());
     p.begin(withMemoryChip);
     QVERIFY(p.isVisible());
     p.end();
     QVERIFY(!p.isVisible());
+    QVERIFY(op.messages.isEmpty());
+}
+
+void TestServiceWindows::closeAsksToStop_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("answer");
+    for (const char* how : {"Close", "Escape", "close box"}) {
+        QTest::newRow((QByteArray(how) + ", Да").constData()) << how << int(msg::ResYes);
+        QTest::newRow((QByteArray(how) + ", Нет").constData()) << how << int(msg::ResNo);
+    }
+    QTest::newRow("Close, question closed") << "Close" << int(msg::Closed);
+}
+
+// "Close", Escape and the close box ask whether to stop the sequence; the
+// window stays up until the sequence ends, Да or Нет.
+void TestServiceWindows::closeAsksToStop() {
+    QFETCH(QString, how);
+    QFETCH(int, answer);
+    QMainWindow main;
+    main.setGeometry(120, 70, 1005, 640);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    MemoryChipDialog chips(&main);
+    ScriptedOperator op;
+    op.answers = {answer};
+    FactorySetupWindow p(&main, &chips, &op);
+    p.begin(true);
+    QVERIFY(QTest::qWaitForWindowExposed(&p));
+    QVERIFY(!p.stopRequested());
+    const auto press = [&] {
+        if (how == QLatin1String("Close"))
+            QTest::mouseClick(p.closeButton, Qt::LeftButton);
+        else if (how == QLatin1String("Escape"))
+            QTest::keyClick(&p, Qt::Key_Escape);
+        else
+            p.close();
+    };
+    press();
+    QCOMPARE(op.messages.size(), 1);
+    QCOMPARE(op.messages[0].text, QStringLiteral("Прервать установку выходных данных?"));
+    QCOMPARE(op.messages[0].kind, int(msg::Confirmation));
+    QCOMPARE(op.messages[0].buttons, msg::Yes | msg::No | msg::FocusOnNo);
+    const bool stop = answer == msg::ResYes;
+    QCOMPARE(p.stopRequested(), stop);
+    QVERIFY(p.isVisible());
+    // Once asked to stop it does not ask again; after Нет it asks anew.
+    QCOMPARE(p.closeButton->isEnabled(), !stop);
+    press();
+    QCOMPARE(op.messages.size(), stop ? 1 : 2);
+    QVERIFY(p.isVisible());
+    p.end();
+    QVERIFY(!p.isVisible());
+    // The next sequence starts with no stop asked.
+    p.begin(true);
+    QVERIFY(!p.stopRequested());
+    QVERIFY(p.closeButton->isEnabled());
+    p.end();
+}
+
+void TestServiceWindows::questionPlace_data() {
+    QTest::addColumn<QRect>("progress");
+    QTest::addColumn<QSize>("question");
+    QTest::addColumn<QPoint>("place");
+    const QRect small(0, 0, 1024, 768);
+    const QSize box(420, 140);
+    QTest::newRow("room on the left")
+        << QRect(600, 100, 345, 249) << box << QPoint(600 - 8 - 420, 100);
+    QTest::newRow("at the screen's left edge: on the right")
+        << QRect(40, 100, 345, 249) << box << QPoint(40 + 345 + 8, 100);
+    QTest::newRow("in the middle: below")
+        << QRect(340, 100, 345, 249) << box << QPoint(340, 100 + 249 + 8);
+    QTest::newRow("low in the middle: above")
+        << QRect(340, 560, 345, 200) << box << QPoint(340, 560 - 8 - 140);
+    QTest::newRow("low on the right: on the left, kept on the screen")
+        << QRect(600, 700, 345, 249) << box << QPoint(600 - 8 - 420, 768 - 140);
+}
+
+// The place of a question beside the progress window on the smallest
+// screen the program runs on.
+void TestServiceWindows::questionPlace() {
+    QFETCH(QRect, progress);
+    QFETCH(QSize, question);
+    QFETCH(QPoint, place);
+    const QRect area(0, 0, 1024, 768);
+    const QPoint got = FactorySetupWindow::questionPlace(progress, question, area);
+    QCOMPARE(got, place);
+    const QRect placed(got, question);
+    QVERIFY(area.contains(placed));
+    QVERIFY(!placed.intersects(progress.intersected(area)));
+}
+
+void TestServiceWindows::questionsOpenBesideTheProgress_data() {
+    QTest::addColumn<QString>("where"); // the main window on the screen
+    QTest::newRow("at the top left") << "top left";
+    QTest::newRow("at the right edge") << "right";
+    QTest::newRow("narrow, at the left edge") << "narrow";
+}
+
+// The sequence's input boxes and the chip question open beside the
+// progress window, on the screen, not over its boxes.
+void TestServiceWindows::questionsOpenBesideTheProgress() {
+    QFETCH(QString, where);
+    const QRect area = screenfit::areaAt(QPoint(0, 0));
+    QVERIFY(!area.isEmpty());
+    QMainWindow main;
+    const QSize mainSize = where == QLatin1String("narrow") ? QSize(520, 500) : QSize(760, 540);
+    QPoint at = area.topLeft();
+    if (where == QLatin1String("right"))
+        at = QPoint(area.right() + 1 - mainSize.width(), area.top());
+    main.setGeometry(QRect(at, mainSize));
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    MemoryChipDialog chips(&main);
+    ScriptedOperator op;
+    FactorySetupWindow p(&main, &chips, &op);
+    p.begin(true);
+    QVERIFY(QTest::qWaitForWindowExposed(&p));
+    const QRect progress = p.frameGeometry();
+
+    QList<QRect> shown;
+    const auto look = [&](QDialog* question) {
+        shown << question->frameGeometry();
+        // The screen as the user sees it, the question beside the window.
+        if (where == QLatin1String("top left") && question == &chips) {
+            QDir().mkpath(QStringLiteral(CORRODAT_TEST_OUT));
+            QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(
+                QStringLiteral(CORRODAT_TEST_OUT "/factory-setup-question-beside.png")));
+        }
+        question->reject();
+    };
+    for (const QString& caption : {QStringLiteral("Запись номера анализатора."),
+                                   QStringLiteral("Установка значения опорного напряжения"),
+                                   QStringLiteral("Установка времени коррекции.")}) {
+        std::unique_ptr<QInputDialog> box(inputbox::make(
+            &main, caption, QStringLiteral("Введите в мВ:"), QStringLiteral("5000"), false));
+        whenShown(box.get(), [&] { look(box.get()); });
+        box->exec();
+    }
+    whenShown(&chips, [&] { look(&chips); });
+    QVERIFY(!p.chooseMemoryChip());
+    QCOMPARE(shown.size(), 4);
+    for (const QRect& q : shown) {
+        QVERIFY2(!q.intersects(progress),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 over the progress window")
+                                .arg(q.x())
+                                .arg(q.y())
+                                .arg(q.width())
+                                .arg(q.height())));
+        QVERIFY(area.contains(q));
+    }
+    p.end();
 }
 
 void TestServiceWindows::memoryChipChoice_data() {
@@ -340,27 +506,65 @@ void TestServiceWindows::memoryChipChoice() {
     QCOMPARE(d.chipList->itemText(2), QStringLiteral("M24256"));
     QCOMPARE(d.chipList->currentText(), QStringLiteral("FM24256"));
     QVERIFY(!d.chipList->isEditable());
+    // The program's own words on its buttons, "Ok" the default.
+    QCOMPARE(d.okButton->text(), QStringLiteral("Ok"));
+    QCOMPARE(d.cancelButton->text(), QStringLiteral("Отмена"));
+    QVERIFY(d.okButton->isDefault());
     bool modal = false;
     whenShown(&d, [&] {
         modal = d.isModal();
         if (choice >= 0) d.chipList->setCurrentIndex(choice);
         if (choice == 1) savePicture(&d, QStringLiteral("memory-chip.png"));
-        QTest::mouseClick(d.closeButton, Qt::LeftButton);
+        QTest::mouseClick(d.okButton, Qt::LeftButton);
     });
-    QCOMPARE(int(d.chooseChip()), chip);
+    const std::optional<uint8_t> chosen = d.chooseChip();
+    QVERIFY(chosen);
+    QCOMPARE(int(*chosen), chip);
     QVERIFY(modal);
     QVERIFY(!d.isVisible());
 }
 
 void TestServiceWindows::memoryChipChoiceStays() {
     MemoryChipDialog d;
-    whenShown(&d, [&] { d.chipList->setCurrentText(QStringLiteral("AT24256")); });
-    QCOMPARE(int(d.chooseChip()), int(MemoryChip::At24256));
-    // The next question opens on the last choice; closed by its close box.
+    whenShown(&d, [&] {
+        d.chipList->setCurrentText(QStringLiteral("AT24256"));
+        QTest::mouseClick(d.okButton, Qt::LeftButton);
+    });
+    QCOMPARE(d.chooseChip(), std::optional<uint8_t>(MemoryChip::At24256));
+    // The next question opens on the last choice; taken with Return.
     QString shownAtStart;
-    whenShown(&d, [&] { shownAtStart = d.chipList->currentText(); });
-    QCOMPARE(int(d.chooseChip()), int(MemoryChip::At24256));
+    whenShown(&d, [&] {
+        shownAtStart = d.chipList->currentText();
+        QTest::keyClick(&d, Qt::Key_Return);
+    });
+    QCOMPARE(d.chooseChip(), std::optional<uint8_t>(MemoryChip::At24256));
     QCOMPARE(shownAtStart, QStringLiteral("AT24256"));
+}
+
+void TestServiceWindows::memoryChipCancelled_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Отмена") << "Отмена";
+    QTest::newRow("Escape") << "Escape";
+    QTest::newRow("close box") << "close box";
+}
+
+// A cancelled question gives no chip, whatever the list showed, and the
+// next one opens on the choice before.
+void TestServiceWindows::memoryChipCancelled() {
+    QFETCH(QString, how);
+    MemoryChipDialog d;
+    whenShown(&d, [&] {
+        d.chipList->setCurrentText(QStringLiteral("M24256"));
+        if (how == QLatin1String("Отмена"))
+            QTest::mouseClick(d.cancelButton, Qt::LeftButton);
+        else if (how == QLatin1String("Escape"))
+            QTest::keyClick(&d, Qt::Key_Escape);
+        else
+            d.close();
+    });
+    QCOMPARE(d.chooseChip(), std::optional<uint8_t>());
+    QVERIFY(!d.isVisible());
+    QCOMPARE(d.chipList->currentText(), QStringLiteral("FM24256"));
 }
 
 QTEST_MAIN(TestServiceWindows)

@@ -63,6 +63,8 @@ private slots:
     void otherCommandsOffWhileItWorks();
     void escapeDuringTheRun_data();
     void escapeDuringTheRun();
+    void reopenedAtRest_data();
+    void reopenedAtRest();
 };
 
 void TestProgrammingDialog::controls() {
@@ -434,6 +436,63 @@ void TestProgrammingDialog::escapeDuringTheRun() {
     QVERIFY(d.programButton->isEnabled());
     d.reject();
     QVERIFY(!d.isVisible());
+}
+
+void TestProgrammingDialog::reopenedAtRest_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("stageLeft"); // what the run left on the label
+    QTest::addColumn<bool>("barLeft");      // and whether its bar stayed up
+    QTest::newRow("no indicator") << "no indicator" << QStringLiteral("  ") << true;
+    QTest::newRow("number refused")
+        << "number refused" << QStringLiteral("Формирование массива") << true;
+    QTest::newRow("stopped in the transfer")
+        << "stopped" << QStringLiteral("Передача массива") << true;
+    QTest::newRow("mismatch") << "mismatch" << QStringLiteral("Завершено") << false;
+}
+
+// Closed after a run that did not succeed and opened again, the window is
+// at rest: no stage of the old run, no bar, the label green again.
+void TestProgrammingDialog::reopenedAtRest() {
+    QFETCH(QString, failure);
+    QFETCH(QString, stageLeft);
+    QFETCH(bool, barLeft);
+    AnalyzerRig rig;
+    rig.emu.indicator().setConnected(failure != QLatin1String("no indicator"));
+    if (failure == QLatin1String("mismatch")) rig.emu.indicator().setFaultyByte(51);
+    ProgrammingDialog d(rig.ex, rig.op);
+    d.prepare(false);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    if (failure != QLatin1String("number refused")) d.numberEdit->setText(QStringLiteral("5"));
+    if (failure == QLatin1String("stopped"))
+        rig.atRequest(Command::PageBufferByte, 20, 0, [&] { QTest::keyClick(&d, Qt::Key_Escape); });
+    d.programButton->clicked();
+    QVERIFY(d.lastResult() != ip::RunResult::Verified);
+    QCOMPARE(d.stageLabel->text(), stageLeft);
+    QCOMPARE(d.progressBar->isVisible(), barLeft);
+    d.reject();
+    QVERIFY(!d.isVisible());
+
+    // As the menu item opens it.
+    d.prepare(false);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QCOMPARE(d.stageLabel->text(), QStringLiteral("  "));
+    QCOMPARE(textColour(d.stageLabel), Green);
+    QVERIFY(d.progressBar->isHidden());
+    QCOMPARE(d.deviceLabel->text(), QStringLiteral("   "));
+    // The fields keep what was typed.
+    QCOMPARE(d.numberEdit->text().isEmpty(), failure == QLatin1String("number refused"));
+    if (failure == QLatin1String("number refused"))
+        QVERIFY(d.grab().save(outDir() + QStringLiteral("/programming-dialog-reopened.png")));
+    // And a run from there goes through the stages from the start.
+    rig.emu.indicator().setConnected(true);
+    rig.emu.indicator().setFaultyByte(-1);
+    d.numberEdit->setText(QStringLiteral("6"));
+    d.programButton->clicked();
+    QCOMPARE(d.lastResult(), ip::RunResult::Verified);
+    QCOMPARE(textColour(d.stageLabel), Green);
+    d.reject();
 }
 
 QTEST_MAIN(TestProgrammingDialog)
