@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// What screen readers and desktop automation see of the program's controls.
+// The kit's painted controls are plain widgets to Qt, so they get interfaces
+// of their own: a gradient button is a push button (named by its text, with
+// the press action and its pressed and disabled states), a static panel or a
+// caption strip is static text, the gradient progress bar a progress bar
+// with its value. And every control that has no name of its own (an input
+// field, an icon-only button) is named by the rule of nameFor(): its caption
+// label, else its tooltip, else the hint shown in it while it is empty.
+
+#include <QString>
+
+class QWidget;
+
+namespace kitaccessibility {
+
+// Installs the kit's interfaces and the naming rule for the running
+// application; again, it does nothing. Every kit control calls it as it is
+// made, and so does the program's entry, before any window.
+void install();
+
+// The name the rule gives `control`: the text of the label whose buddy it
+// is (without its "&" and a closing ":"), else its tooltip as plain text,
+// else a line edit's placeholder text; empty when it has none of them.
+QString nameFor(const QWidget* control);
+
+// A tooltip or label text as a screen reader says it: no markup, no "&"
+// mnemonic marks, one line, without a closing ":".
+QString plainName(const QString& text);
+
+} // namespace kitaccessibility
