@@ -22,13 +22,26 @@ namespace {
 // label or the tooltip changes; a name set by the program it never touches.
 constexpr char DerivedName[] = "corrodatDerivedAccessibleName";
 
-// A kit control's own name: the one the program gave it, else its text,
-// else its tooltip.
+// A text that is a sign rather than words ("✕", "Y+", "1:1", "+1"): read out
+// as it stands it says little, and the tooltip, where there is one, says
+// what the control does.
+bool isSign(const QString& text) {
+    int letters = 0;
+    for (const QChar c : text) {
+        letters = c.isLetter() ? letters + 1 : 0;
+        if (letters == 2) return false;
+    }
+    return true;
+}
+
+// A kit control's own name: the one the program gave it, else its text
+// (unless it is a sign and there is a tooltip), else its tooltip.
 QString kitName(const QWidget* w, const QString& text) {
     if (!w->accessibleName().isEmpty()) return w->accessibleName();
     const QString shown = plainName(text);
-    if (!shown.isEmpty()) return shown;
-    return plainName(w->toolTip());
+    const QString tip = plainName(w->toolTip());
+    if (!shown.isEmpty() && (tip.isEmpty() || !isSign(shown))) return shown;
+    return tip;
 }
 
 class KitButtonAccessible : public QAccessibleWidget {
@@ -110,7 +123,12 @@ public:
     }
 
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name) return kitName(bar(), QString());
+        if (t == QAccessible::Name) {
+            // Every bar of the program shows how far the running operation
+            // has got; a window may name its own otherwise.
+            const QString name = kitName(bar(), QString());
+            return name.isEmpty() ? QStringLiteral("Ход выполнения") : name;
+        }
         if (t == QAccessible::Value) {
             if (bar()->maximum() <= bar()->minimum()) return QString();
             const quint64 done = bar()->position() - bar()->minimum();
@@ -188,8 +206,12 @@ private:
         QString name;
         if (const QLabel* label = captionLabel(w)) {
             name = plainName(label->text());
-        } else if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty()) {
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w);
+                   b && !b->text().isEmpty() &&
+                   (!isSign(plainName(b->text())) || plainName(b->toolTip()).isEmpty())) {
             name.clear(); // a button is named by its text
+        } else if (b) {
+            name = plainName(b->toolTip());
         } else {
             if (!ours) {
                 // Whatever Qt names it by (a sibling caption, an item's text)

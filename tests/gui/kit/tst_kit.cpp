@@ -627,6 +627,14 @@ void TestWidgets::kitButtonIsAccessibleButton_data() {
                                      << "+1"
                                      << ""
                                      << "Следующая страница" << button << "Следующая страница";
+    QTest::newRow("sign: its tooltip") << "gradient"
+                                       << "+1"
+                                       << "Следующая запись"
+                                       << "" << button << "Следующая запись";
+    QTest::newRow("sign without tooltip: the sign") << "gradient"
+                                                    << "+1"
+                                                    << ""
+                                                    << "" << button << "+1";
     QTest::newRow("mnemonic mark dropped") << "gradient"
                                            << "&Считать"
                                            << ""
@@ -789,6 +797,8 @@ void TestWidgets::controlsNamedByRule_data() {
                                         << "Фильтр записей";
     QTest::newRow("button text stays its name") << "text"
                                                 << "Применить";
+    QTest::newRow("sign on a button: its tooltip") << "sign"
+                                                   << "Обновить список портов";
 }
 
 void TestWidgets::controlsNamedByRule() {
@@ -800,10 +810,12 @@ void TestWidgets::controlsNamedByRule() {
     new GradientButton(&window);
     auto* box = new QWidget(&window);
     QWidget* control = nullptr;
-    if (kind == QLatin1String("icon") || kind == QLatin1String("text")) {
+    if (kind == QLatin1String("icon") || kind == QLatin1String("text") ||
+        kind == QLatin1String("sign")) {
         auto* b = new QToolButton(box);
         b->setFocusPolicy(Qt::StrongFocus);
         if (kind == QLatin1String("text")) b->setText(QStringLiteral("&Применить"));
+        if (kind == QLatin1String("sign")) b->setText(QStringLiteral("Y+"));
         b->setIcon(QApplication::style()->standardIcon(QStyle::SP_BrowserReload));
         b->setToolTip(QStringLiteral("Обновить список портов"));
         control = b;
@@ -826,7 +838,7 @@ void TestWidgets::controlsNamedByRule() {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
     QVERIFY(iface);
     QCOMPARE(iface->text(QAccessible::Name), name);
-    if (kind == QLatin1String("icon")) {
+    if (kind == QLatin1String("icon") || kind == QLatin1String("sign")) {
         // A new tooltip is a new name.
         control->setToolTip(QStringLiteral("Искать анализатор"));
         QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Искать анализатор"));
