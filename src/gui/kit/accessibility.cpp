@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -161,12 +162,37 @@ QAccessibleInterface* kitFactory(const QString& className, QObject* object) {
     return nullptr;
 }
 
-// The label whose buddy `control` is, anywhere in its window.
+// The layout of `parent` that holds `w`, at any depth.
+QLayout* layoutHolding(QLayout* layout, const QWidget* w, int* index) {
+    if (!layout) return nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == w) {
+            *index = i;
+            return layout;
+        }
+        if (QLayout* inner = layoutHolding(item->layout(), w, index)) return inner;
+    }
+    return nullptr;
+}
+
+// The caption of `control`: the label whose buddy it is, anywhere in its
+// window; else, in a row of a box layout, the label just before it that is
+// no other control's caption.
 const QLabel* captionLabel(const QWidget* control) {
     if (control->isWindow()) return nullptr;
     for (const QLabel* label : control->window()->findChildren<QLabel*>())
         if (label->buddy() == control && !label->text().trimmed().isEmpty()) return label;
-    return nullptr;
+    if (!control->parentWidget()) return nullptr;
+    int index = -1;
+    auto* row = qobject_cast<QBoxLayout*>(
+        layoutHolding(control->parentWidget()->layout(), control, &index));
+    if (!row || index < 1) return nullptr;
+    if (row->direction() != QBoxLayout::LeftToRight && row->direction() != QBoxLayout::TopToBottom)
+        return nullptr;
+    auto* label = qobject_cast<const QLabel*>(row->itemAt(index - 1)->widget());
+    if (!label || label->buddy() || label->text().trimmed().isEmpty()) return nullptr;
+    return label;
 }
 
 bool isKitControl(const QWidget* w) {

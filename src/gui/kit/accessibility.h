@@ -20,8 +20,9 @@ namespace kitaccessibility {
 // made, and so does the program's entry, before any window.
 void install();
 
-// The name the rule gives `control`: the text of the label whose buddy it
-// is (without its "&" and a closing ":"), else its tooltip as plain text,
+// The name the rule gives `control`: the text of its caption label (the
+// label whose buddy it is, or the label just before it in a row or column of
+// a box layout; without its "&" and a closing ":"), else its tooltip as plain text,
 // else a line edit's placeholder text; empty when it has none of them. A
 // button is named by its text, unless that is a sign ("✕", "Y+") and it has
 // a tooltip; so is a kit button.

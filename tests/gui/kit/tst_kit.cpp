@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -787,6 +788,8 @@ void TestWidgets::controlsNamedByRule_data() {
     QTest::addColumn<QString>("name");
     QTest::newRow("field: its caption label") << "buddy"
                                               << "Номер прибора";
+    QTest::newRow("field: the label before it in its row") << "row"
+                                                           << "Фильтр";
     QTest::newRow("field: caption in another box") << "far buddy"
                                                    << "Дата поверки";
     QTest::newRow("icon-only button: its tooltip") << "icon"
@@ -829,6 +832,10 @@ void TestWidgets::controlsNamedByRule() {
         } else if (kind == QLatin1String("far buddy")) {
             auto* label = new QLabel(QStringLiteral("Дата поверки"), &window);
             label->setBuddy(edit);
+        } else if (kind == QLatin1String("row")) {
+            auto* row = new QHBoxLayout(box);
+            row->addWidget(new QLabel(QStringLiteral("Фильтр:"), box));
+            row->addWidget(edit);
         } else if (kind == QLatin1String("given")) {
             edit->setAccessibleName(QStringLiteral("Фильтр записей"));
         }

@@ -24,7 +24,9 @@
 #include "app/inputbox.h"
 #include "app/mainwindow.h"
 #include "app/messagedialog.h"
+#include "app/pathsdialog.h"
 #include "database/noteeditordialog.h"
+#include "help/helpbook.h"
 #include "help/helpwindow.h"
 #include "kit/elidedlabel.h"
 #include "kit/gradientbutton.h"
@@ -384,6 +386,11 @@ QList<Case> TestWindowsFit::cases() {
              return dialog(p);
          }},
         {"AboutDialog", [dialog](QWidget* o) { return dialog(new AboutDialog(o)); }},
+        {"PathsDialog",
+         [this, dialog](QWidget* o) {
+             return dialog(
+                 new PathsDialog(PathsDialog::rowsFor(state_->paths, help::HelpLocation{}), o));
+         }},
         {"MessageDialog",
          [dialog](QWidget* o) {
              auto* m = new MessageDialog(o);
