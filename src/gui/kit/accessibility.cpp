@@ -176,14 +176,20 @@ QLayout* layoutHolding(QLayout* layout, const QWidget* w, int* index) {
     return nullptr;
 }
 
-// The caption of `control`: the label whose buddy it is, anywhere in its
-// window; else, in a row of a box layout, the label just before it that is
-// no other control's caption.
-const QLabel* captionLabel(const QWidget* control) {
+// The label whose buddy `control` is, anywhere in its window.
+const QLabel* buddyLabel(const QWidget* control) {
     if (control->isWindow()) return nullptr;
     for (const QLabel* label : control->window()->findChildren<QLabel*>())
         if (label->buddy() == control && !label->text().trimmed().isEmpty()) return label;
-    if (!control->parentWidget()) return nullptr;
+    return nullptr;
+}
+
+// The caption of `control`: the label whose buddy it is; else, in a row or
+// column of a box layout, the label just before it that is no other
+// control's caption.
+const QLabel* captionLabel(const QWidget* control) {
+    if (const QLabel* buddy = buddyLabel(control)) return buddy;
+    if (control->isWindow() || !control->parentWidget()) return nullptr;
     int index = -1;
     auto* row = qobject_cast<QBoxLayout*>(
         layoutHolding(control->parentWidget()->layout(), control, &index));
@@ -230,22 +236,23 @@ private:
         const bool ours = derived.isValid() && derived.toString() == w->accessibleName();
         if (!w->accessibleName().isEmpty() && !ours) return;
         QString name;
-        if (const QLabel* label = captionLabel(w)) {
+        if (const QLabel* label = buddyLabel(w)) {
             name = plainName(label->text());
-        } else if (auto* b = qobject_cast<QAbstractButton*>(w);
-                   b && !b->text().isEmpty() &&
-                   (!isSign(plainName(b->text())) || plainName(b->toolTip()).isEmpty())) {
-            name.clear(); // a button is named by its text
-        } else if (b) {
-            name = plainName(b->toolTip());
         } else {
-            if (!ours) {
-                // Whatever Qt names it by (a sibling caption, an item's text)
-                // stays.
-                QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
-                if (iface && !iface->text(QAccessible::Name).trimmed().isEmpty()) return;
-            }
-            name = nameFor(w);
+            // Whatever Qt names it by (a button's or a label's text, a
+            // sibling caption, a list's current item) stays; but a sign on
+            // a button gives way to its tooltip.
+            if (ours) w->setAccessibleName(QString());
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+            const QString own = iface ? plainName(iface->text(QAccessible::Name)) : QString();
+            auto* b = qobject_cast<QAbstractButton*>(w);
+            if (!own.isEmpty() && !(b && isSign(own)))
+                name.clear();
+            else if (!own.isEmpty())
+                name = plainName(b->toolTip());
+            else
+                name = nameFor(w);
+            if (ours) w->setAccessibleName(derived.toString());
         }
         if (name == w->accessibleName()) return;
         w->setProperty(DerivedName, name);

@@ -817,7 +817,14 @@ void TestWidgets::controlsNamedByRule() {
         kind == QLatin1String("sign")) {
         auto* b = new QToolButton(box);
         b->setFocusPolicy(Qt::StrongFocus);
-        if (kind == QLatin1String("text")) b->setText(QStringLiteral("&Применить"));
+        if (kind == QLatin1String("text")) {
+            // A label before it in its row is no caption of a button that
+            // has a text.
+            b->setText(QStringLiteral("&Применить"));
+            auto* row = new QHBoxLayout(box);
+            row->addWidget(new QLabel(QStringLiteral("Порт:"), box));
+            row->addWidget(b);
+        }
         if (kind == QLatin1String("sign")) b->setText(QStringLiteral("Y+"));
         b->setIcon(QApplication::style()->standardIcon(QStyle::SP_BrowserReload));
         b->setToolTip(QStringLiteral("Обновить список портов"));
