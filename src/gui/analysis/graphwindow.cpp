@@ -131,6 +131,9 @@ QWidget* GraphWindow::buildLeftColumn() {
     auto* scroller = new QScrollArea(this);
     scroller->setObjectName(QStringLiteral("figureScroller"));
     scroller->setFrameShape(QFrame::NoFrame);
+    // No stop of its own for the Tab key: the grid inside takes the focus,
+    // and the column scrolls to show it.
+    scroller->setFocusPolicy(Qt::NoFocus);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setWidgetResizable(true);
     auto* column = new QWidget(scroller);

@@ -16,6 +16,7 @@ MemoryChipDialog::MemoryChipDialog(QWidget* parent) : QDialog(parent) {
 
     chipList = new QComboBox(this);
     chipList->setObjectName(QStringLiteral("chipList"));
+    chipList->setAccessibleName(QStringLiteral("Тип ПЗУ"));
     chipList->setEditable(false);
     chipList->addItems(
         {QStringLiteral("FM24256"), QStringLiteral("AT24256"), QStringLiteral("M24256")});

@@ -78,6 +78,7 @@ MemoryDumpWindow::MemoryDumpWindow(QWidget* parent) : QDialog(parent) {
 
     textView = new QPlainTextEdit(this);
     textView->setObjectName(QStringLiteral("textView"));
+    textView->setAccessibleName(QStringLiteral("Содержимое памяти"));
     textView->setReadOnly(true);
     // Read-only, yet the caret shows and moves with the keys: it picks the
     // byte to explain.

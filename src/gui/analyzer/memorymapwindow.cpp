@@ -103,6 +103,7 @@ MemoryMapWindow::MemoryMapWindow(Exchange& ex, Operator& op, IndicatorPageWindow
 
     numberList = new QListWidget(this);
     numberList->setObjectName(QStringLiteral("numberList"));
+    numberList->setAccessibleName(QStringLiteral("Номера индикаторов"));
     numberList->setGeometry(580, ImageTop + 24, 125, ImageHeight - 24);
     numberList->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(numberList, &QListWidget::itemClicked, this,

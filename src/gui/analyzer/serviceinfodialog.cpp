@@ -81,6 +81,7 @@ ServiceInfoDialog::ServiceInfoDialog(QWidget* parent) : QDialog(parent) {
     model = new ServiceListModel(this);
     grid = new QTableView(this);
     grid->setObjectName(QStringLiteral("serviceGrid"));
+    grid->setAccessibleName(QStringLiteral("Служебная информация"));
     grid->setModel(model);
     grid->setItemDelegate(new ServiceCellDelegate(background, grid));
     grid->setFont(font);

@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "app/programicon.h"
 #include "app/qttranslation.h"
+#include "kit/accessibility.h"
 #include "state/appstate.h"
 #include "state/startup.h"
 
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("Corrodat"));
     QApplication::setWindowIcon(programicon::icon());
     installQtTranslation(app);
+    // Names and roles for screen readers before the first window is made.
+    kitaccessibility::install();
 
     const CommandLine options = parseCommandLine(QCoreApplication::arguments());
     if (!options.error.isEmpty()) {

@@ -279,6 +279,7 @@ void MainWindow::buildClientArea() {
 
     recordTable = new QTableView(client_);
     recordTable->setObjectName(QStringLiteral("recordTable"));
+    recordTable->setAccessibleName(QStringLiteral("Таблица записей"));
     recordTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     recordTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     recordTable->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -59,6 +59,7 @@ NoteEditorDialog::NoteEditorDialog(AppState& state, Operator& op, QWidget* paren
 
     noteEdit = new QLineEdit(this);
     noteEdit->setObjectName(QStringLiteral("noteEdit"));
+    noteEdit->setAccessibleName(QStringLiteral("Текстовая информация индикатора"));
     noteEdit->setGeometry(16, 56, 512, 23);
     connect(noteEdit, &QLineEdit::textChanged, this, &NoteEditorDialog::noteChanged);
     // Enter in the field saves.

@@ -102,6 +102,7 @@ HelpWindow::HelpWindow(const QString& baseName, Operator& op, QWidget* parent)
 
     contents_ = new QListWidget(contentsFrame_);
     contents_->setObjectName(QStringLiteral("contentsList"));
+    contents_->setAccessibleName(QStringLiteral("Содержание"));
     QFont listFont(QStringLiteral("Arial"));
     listFont.setPixelSize(11);
     contents_->setFont(listFont);
@@ -120,6 +121,7 @@ HelpWindow::HelpWindow(const QString& baseName, Operator& op, QWidget* parent)
 
     page_ = new HelpPageView([this] { return book_.folder(); }, this);
     page_->setObjectName(QStringLiteral("pageView"));
+    page_->setAccessibleName(QStringLiteral("Текст справки"));
     page_->setReadOnly(true);
     page_->setOpenLinks(false);
     page_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

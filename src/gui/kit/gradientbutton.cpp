@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "kit/gradientbutton.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -12,6 +13,8 @@ void GradientButton::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
     update();
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 void GradientButton::setPanelMode(PanelMode mode) {

@@ -25,6 +25,7 @@ public:
     void setText(const QString& text);
     // The text actually painted.
     QString displayText() const { return text_.isEmpty() ? objectName() : text_; }
+    QString label() const override { return text_; }
 
     // PanelMode::Panel: always the normal look, no click, no focus.
     PanelMode panelMode() const { return mode_; }

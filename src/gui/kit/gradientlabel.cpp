@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "kit/gradientlabel.h"
 
+#include "kit/accessibility.h"
 #include "kit/colorref.h"
 #include "kit/gradient.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 
 GradientLabel::GradientLabel(QWidget* parent) : QWidget(parent) {
+    kitaccessibility::install();
     grad_.fill(colourFromBgr(bgr::Grey));
     grad_[1] = colourFromBgr(bgr::White);
     pen_ = QPen(colourFromBgr(bgr::Blue), 1, Qt::SolidLine);
@@ -20,6 +23,8 @@ void GradientLabel::setCaption(const QString& caption) {
     caption_ = caption;
     updateToolTip();
     repaint();
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 QColor GradientLabel::colourGrad(int i) const {

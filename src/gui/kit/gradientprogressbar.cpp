@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "kit/gradientprogressbar.h"
 
+#include "kit/accessibility.h"
 #include "kit/colorref.h"
 #include "kit/gradient.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QPainter>
 
@@ -38,6 +40,7 @@ void ProgressBarGradient::setHorizontal(bool on) {
 GradientProgressBar::GradientProgressBar(QWidget* parent)
     : QWidget(parent), gradient_(new ProgressBarGradient(this)),
       brushBackground_(colourFromBgr(bgr::Silver)), brushGradient_(colourFromBgr(bgr::White)) {
+    kitaccessibility::install();
     connect(gradient_, &ProgressBarGradient::changed, this, qOverload<>(&QWidget::update));
     resize(256, 24);
 }
@@ -60,6 +63,8 @@ void GradientProgressBar::setPosition(quint32 position) {
     if (position == position_) return;
     position_ = qMin(qMax(position, min_), max_);
     repaint();
+    QAccessibleValueChangeEvent event(this, position_);
+    QAccessible::updateAccessibility(&event);
 }
 
 void GradientProgressBar::setVisibleText(bool on) {

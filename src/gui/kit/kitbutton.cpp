@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "kit/kitbutton.h"
 
+#include "kit/accessibility.h"
 #include "kit/colorref.h"
 #include "kit/gradient.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,6 +14,7 @@ KitButton::KitButton(QWidget* parent)
     : QWidget(parent), normalLook_(new KitParameters(this)),
       mouseOverLook_(new KitParameters(this)), pressedLook_(new KitParameters(this)),
       pressTimer_(this) {
+    kitaccessibility::install();
     // Normal look: the KitParameters defaults (blue frame, grey-white-grey).
     mouseOverLook_->setBevelColour(colourFromBgr(bgr::Fuchsia));
     mouseOverLook_->setColour(1, colourFromBgr(bgr::White));
@@ -55,9 +58,16 @@ void KitButton::setRadius(int r) {
 void KitButton::setState(State s) {
     if (!actsAsButton()) s = Normal;
     if (s == state_) return;
+    const bool wasPressed = state_ == Pressed;
     state_ = s;
     setCursor(look(s)->cursor());
     update();
+    if (wasPressed != (s == Pressed)) {
+        QAccessible::State changed;
+        changed.pressed = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void KitButton::press() {

@@ -33,6 +33,10 @@ public:
     void setRadius(int r);
 
     State state() const { return state_; }
+    // Whether it acts as a button now (a static panel does not).
+    bool isButton() const { return actsAsButton(); }
+    // The text it shows of its own (empty: none); its accessible name.
+    virtual QString label() const { return QString(); }
     // True while the pressed look is shown and the click is still to come.
     bool isPressing() const { return pressTimer_.isActive(); }
     // Runs the press: pressed look, pause of delayPress() ms with the event

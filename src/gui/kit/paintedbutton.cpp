@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "kit/paintedbutton.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 PaintedButton::PaintedButton(QWidget* parent) : KitButton(parent) {
@@ -11,6 +12,8 @@ void PaintedButton::setCaption(const QString& caption) {
     if (caption == caption_) return;
     caption_ = caption;
     update();
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 void PaintedButton::paintEvent(QPaintEvent*) {

@@ -17,6 +17,7 @@ public:
     QString caption() const { return caption_; }
     void setCaption(const QString& caption);
     QString displayText() const { return caption_.isEmpty() ? objectName() : caption_; }
+    QString label() const override { return caption_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -46,6 +46,8 @@ ElementDatesWindow::ElementDatesWindow(QWidget* parent)
         for (int c = 0; c < 3; ++c) {
             auto* edit = new QLineEdit(values[c], this);
             edit->setObjectName(QStringLiteral("field%1_%2").arg(r).arg(c));
+            // "Дата изготовления, день": the row's caption and the column's.
+            edit->setAccessibleName(name + QStringLiteral(", ") + headings[c].toLower());
             edit->setFixedWidth(FieldWidth);
             edit->setAlignment(Qt::AlignRight);
             fields[size_t(r)][size_t(c)] = edit;

@@ -99,6 +99,8 @@ IndicatorPageWindow::IndicatorPageWindow(Exchange& ex, Operator& op, QWidget* pa
         makeGradientButton(pageBox, "nextButton", QStringLiteral("+1"), QRect(116, 22, 80, 24));
     previousButton =
         makeGradientButton(pageBox, "previousButton", QStringLiteral("-1"), QRect(204, 22, 88, 24));
+    nextButton->setAccessibleName(QStringLiteral("Следующая запись"));
+    previousButton->setAccessibleName(QStringLiteral("Предыдущая запись"));
     readButton =
         makeGradientButton(pageBox, "readButton", QStringLiteral("Считать"), QRect(8, 54, 80, 24));
     searchButton = makeGradientButton(pageBox, "searchButton", QStringLiteral("По идент. номеру"),

@@ -58,6 +58,7 @@ ProgrammingDialog::ProgrammingDialog(Exchange& ex, Operator& op, QWidget* parent
         edit = new QLineEdit(preset, this);
         edit->setObjectName(QLatin1String(name));
         edit->setGeometry(EditX, y, EditWidth, RowHeight);
+        label->setBuddy(edit);
     };
     field(firstThicknessLabel, firstThicknessEdit, "firstThicknessEdit",
           QStringLiteral("Толщина первого ЭИ, мк"), QStringLiteral("200"), 44);

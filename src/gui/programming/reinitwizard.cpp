@@ -40,6 +40,7 @@ ReinitWizard::ReinitWizard(Exchange& ex, Operator& op, QWidget* parent)
 
     stepMemo = new QPlainTextEdit(this);
     stepMemo->setObjectName(QStringLiteral("stepMemo"));
+    stepMemo->setAccessibleName(QStringLiteral("Описание шага"));
     stepMemo->setReadOnly(true);
     stepMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     stepMemo->setGeometry(Margin, 46, ClientWidth - 2 * Margin, 244);

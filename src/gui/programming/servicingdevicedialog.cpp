@@ -65,6 +65,7 @@ ServicingDeviceDialog::ServicingDeviceDialog(Exchange& ex, Operator& op, QWidget
     dataLabel->setFont(bold);
     memo = new QPlainTextEdit(this);
     memo->setObjectName(QStringLiteral("memo"));
+    dataLabel->setBuddy(memo);
     memo->setReadOnly(true);
     memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     memo->setGeometry(LeftX, 30, LeftWidth, 196);

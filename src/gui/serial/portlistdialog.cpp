@@ -13,6 +13,7 @@ PortListDialog::PortListDialog(QWidget* parent) : QDialog(parent) {
 
     portList = new QPlainTextEdit(this);
     portList->setObjectName(QStringLiteral("portList"));
+    portList->setAccessibleName(QStringLiteral("Список портов"));
     portList->setReadOnly(true);
     portList->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     portList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

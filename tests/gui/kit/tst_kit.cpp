@@ -6,8 +6,15 @@
 #include "kit/gradientprogressbar.h"
 #include "kit/paintedbutton.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QStyle>
+#include <QToolButton>
 #include <QtTest>
 
 #include <cmath>
@@ -99,6 +106,14 @@ private slots:
     void progressBarEnd_data();
     void progressBarEnd();
     void progressRepaintsOnlyOnChange();
+    void kitButtonIsAccessibleButton_data();
+    void kitButtonIsAccessibleButton();
+    void accessiblePressClicks();
+    void accessibleStateFollowsButton();
+    void panelsAreAccessibleText();
+    void accessibleProgressBar();
+    void controlsNamedByRule_data();
+    void controlsNamedByRule();
     void screenshot();
 };
 
@@ -591,6 +606,257 @@ void TestWidgets::progressRepaintsOnlyOnChange() {
     bar.setPosition(500); // clamped to 100
     QCOMPARE(paints.count, 2);
     QCOMPARE(bar.position(), 100u);
+}
+
+void TestWidgets::kitButtonIsAccessibleButton_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tip");
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("name");
+    const int button = QAccessible::Button, text = QAccessible::StaticText;
+    QTest::newRow("gradient button: its text") << "gradient"
+                                               << "Выход"
+                                               << "Закрыть программу"
+                                               << "" << button << "Выход";
+    QTest::newRow("gradient button, no text: its tooltip") << "gradient"
+                                                           << ""
+                                                           << "<b>Обновить</b> список"
+                                                           << "" << button << "Обновить список";
+    QTest::newRow("given name wins") << "gradient"
+                                     << "+1"
+                                     << ""
+                                     << "Следующая страница" << button << "Следующая страница";
+    QTest::newRow("sign: its tooltip") << "gradient"
+                                       << "+1"
+                                       << "Следующая запись"
+                                       << "" << button << "Следующая запись";
+    QTest::newRow("sign without tooltip: the sign") << "gradient"
+                                                    << "+1"
+                                                    << ""
+                                                    << "" << button << "+1";
+    QTest::newRow("mnemonic mark dropped") << "gradient"
+                                           << "&Считать"
+                                           << ""
+                                           << "" << button << "Считать";
+    QTest::newRow("static panel is text") << "panel"
+                                          << "Номер прибора"
+                                          << ""
+                                          << "" << text << "Номер прибора";
+    QTest::newRow("painted button: its caption") << "painted"
+                                                 << "Круглая"
+                                                 << ""
+                                                 << "" << button << "Круглая";
+    // objectName() is painted when there is no text, but it is a name for
+    // the code, not for a person.
+    QTest::newRow("no text, no tip: no name") << "gradient"
+                                              << ""
+                                              << ""
+                                              << "" << button << "";
+}
+
+void TestWidgets::kitButtonIsAccessibleButton() {
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, tip);
+    QFETCH(QString, given);
+    QFETCH(int, role);
+    QFETCH(QString, name);
+    QWidget owner;
+    KitButton* control = nullptr;
+    if (kind == QLatin1String("painted")) {
+        auto* p = new PaintedButton(&owner);
+        p->setCaption(text);
+        control = p;
+    } else {
+        auto* g = new GradientButton(&owner);
+        g->setText(text);
+        if (kind == QLatin1String("panel")) g->setPanelMode(PanelMode::Panel);
+        control = g;
+    }
+    control->setObjectName(QStringLiteral("codeName"));
+    control->setToolTip(tip);
+    if (!given.isEmpty()) control->setAccessibleName(given);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
+    QVERIFY(iface);
+    QCOMPARE(int(iface->role()), role);
+    QCOMPARE(iface->text(QAccessible::Name), name);
+    QAccessibleActionInterface* actions = iface->actionInterface();
+    QVERIFY(actions);
+    QCOMPARE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()),
+             role == QAccessible::Button);
+}
+
+void TestWidgets::accessiblePressClicks() {
+    // The press action does what a click does: the pressed look for the
+    // pause, then one click.
+    QWidget owner;
+    auto* button = new GradientButton(&owner);
+    button->setText(QStringLiteral("Считать"));
+    button->setDelayPress(40);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QSignalSpy clicks(button, &GradientButton::clicked);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+    QVERIFY(iface && iface->actionInterface());
+    iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(button->state(), KitButton::Pressed);
+    QVERIFY(iface->state().pressed);
+    QCOMPARE(clicks.count(), 0);
+    QVERIFY(clicks.wait(5000));
+    QVERIFY(!iface->state().pressed);
+    QTest::qWait(60);
+    QCOMPARE(clicks.count(), 1);
+
+    // A disabled button offers no press, and a press asked for anyway does
+    // nothing; nor does one on a static panel.
+    button->setEnabled(false);
+    QVERIFY(!iface->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::pressAction()));
+    iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    button->setEnabled(true);
+    button->setPanelMode(PanelMode::Panel);
+    iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTest::qWait(100);
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(button->state(), KitButton::Normal);
+}
+
+void TestWidgets::accessibleStateFollowsButton() {
+    QWidget owner;
+    auto* button = new GradientButton(&owner);
+    button->setText(QStringLiteral("Записать"));
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+    QVERIFY(iface);
+    QVERIFY(iface->state().focusable);
+    QVERIFY(!iface->state().disabled);
+    button->setFocus();
+    QVERIFY(iface->state().focused);
+    button->setEnabled(false);
+    QVERIFY(iface->state().disabled);
+    button->setEnabled(true);
+    QVERIFY(!iface->state().disabled);
+    // A static panel takes no focus and is not pressed.
+    button->setPanelMode(PanelMode::Panel);
+    QVERIFY(!iface->state().focusable);
+    QCOMPARE(iface->role(), QAccessible::StaticText);
+    // The name follows the text.
+    button->setText(QStringLiteral("Стереть"));
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Стереть"));
+}
+
+void TestWidgets::panelsAreAccessibleText() {
+    GradientLabel strip;
+    strip.setObjectName(QStringLiteral("statusPanel"));
+    strip.setCaption(QStringLiteral("COM3: анализатор найден"));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&strip);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::StaticText);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("COM3: анализатор найден"));
+    strip.setCaption(QStringLiteral("Нет связи"));
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Нет связи"));
+}
+
+void TestWidgets::accessibleProgressBar() {
+    GradientProgressBar bar;
+    bar.setAccessibleName(QStringLiteral("Ход операции"));
+    bar.setMaximum(200);
+    bar.setPosition(50);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&bar);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::ProgressBar);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Ход операции"));
+    QAccessibleValueInterface* value = iface->valueInterface();
+    QVERIFY(value);
+    QCOMPARE(value->currentValue().toUInt(), 50u);
+    QCOMPARE(value->maximumValue().toUInt(), 200u);
+    QCOMPARE(value->minimumValue().toUInt(), 0u);
+    QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("25%"));
+    bar.setPosition(200);
+    QCOMPARE(value->currentValue().toUInt(), 200u);
+    QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("100%"));
+    // The user cannot move it.
+    value->setCurrentValue(10);
+    QCOMPARE(bar.position(), 200u);
+}
+
+void TestWidgets::controlsNamedByRule_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("field: its caption label") << "buddy"
+                                              << "Номер прибора";
+    QTest::newRow("field: the label before it in its row") << "row"
+                                                           << "Фильтр";
+    QTest::newRow("field: caption in another box") << "far buddy"
+                                                   << "Дата поверки";
+    QTest::newRow("icon-only button: its tooltip") << "icon"
+                                                   << "Обновить список портов";
+    QTest::newRow("field without caption: its hint") << "placeholder"
+                                                     << "Поиск записи";
+    QTest::newRow("a given name stays") << "given"
+                                        << "Фильтр записей";
+    QTest::newRow("button text stays its name") << "text"
+                                                << "Применить";
+    QTest::newRow("sign on a button: its tooltip") << "sign"
+                                                   << "Обновить список портов";
+}
+
+void TestWidgets::controlsNamedByRule() {
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QWidget window;
+    // Every window of the program has the kit's controls; they bring the
+    // rule with them.
+    new GradientButton(&window);
+    auto* box = new QWidget(&window);
+    QWidget* control = nullptr;
+    if (kind == QLatin1String("icon") || kind == QLatin1String("text") ||
+        kind == QLatin1String("sign")) {
+        auto* b = new QToolButton(box);
+        b->setFocusPolicy(Qt::StrongFocus);
+        if (kind == QLatin1String("text")) {
+            // A label before it in its row is no caption of a button that
+            // has a text.
+            b->setText(QStringLiteral("&Применить"));
+            auto* row = new QHBoxLayout(box);
+            row->addWidget(new QLabel(QStringLiteral("Порт:"), box));
+            row->addWidget(b);
+        }
+        if (kind == QLatin1String("sign")) b->setText(QStringLiteral("Y+"));
+        b->setIcon(QApplication::style()->standardIcon(QStyle::SP_BrowserReload));
+        b->setToolTip(QStringLiteral("Обновить список портов"));
+        control = b;
+    } else {
+        auto* edit = new QLineEdit(box);
+        edit->setPlaceholderText(QStringLiteral("Поиск записи"));
+        control = edit;
+        if (kind == QLatin1String("buddy")) {
+            auto* label = new QLabel(QStringLiteral("&Номер прибора:"), box);
+            label->setBuddy(edit);
+        } else if (kind == QLatin1String("far buddy")) {
+            auto* label = new QLabel(QStringLiteral("Дата поверки"), &window);
+            label->setBuddy(edit);
+        } else if (kind == QLatin1String("row")) {
+            auto* row = new QHBoxLayout(box);
+            row->addWidget(new QLabel(QStringLiteral("Фильтр:"), box));
+            row->addWidget(edit);
+        } else if (kind == QLatin1String("given")) {
+            edit->setAccessibleName(QStringLiteral("Фильтр записей"));
+        }
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
+    QVERIFY(iface);
+    QCOMPARE(iface->text(QAccessible::Name), name);
+    if (kind == QLatin1String("icon") || kind == QLatin1String("sign")) {
+        // A new tooltip is a new name.
+        control->setToolTip(QStringLiteral("Искать анализатор"));
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Искать анализатор"));
+    }
 }
 
 void TestWidgets::screenshot() {

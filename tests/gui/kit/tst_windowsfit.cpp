@@ -6,7 +6,8 @@
 // buttons, panels, check boxes, group titles, grid cells and the window's
 // title) is whole at the default size, or shortened with the whole text in
 // its tooltip. Saves a picture of each window under the build folder, at
-// each screen.
+// each screen. And every control of the main window and of each of these
+// windows has an accessible name and the role of what it is.
 
 #include "analyzerrig_helper.h"
 #include "recordbuilder.h"
@@ -21,12 +22,17 @@
 #include "analyzer/serviceinfodialog.h"
 #include "app/aboutdialog.h"
 #include "app/inputbox.h"
+#include "app/mainwindow.h"
 #include "app/messagedialog.h"
+#include "app/pathsdialog.h"
 #include "database/noteeditordialog.h"
+#include "help/helpbook.h"
 #include "help/helpwindow.h"
 #include "kit/elidedlabel.h"
 #include "kit/gradientbutton.h"
 #include "kit/gradientlabel.h"
+#include "kit/gradientprogressbar.h"
+#include "kit/paintedbutton.h"
 #include "kit/screenfit.h"
 #include "link/portaccess.h"
 #include "programming/elementdateswindow.h"
@@ -39,6 +45,9 @@
 #include "state/appstate.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,12 +57,14 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QTextEdit>
 #include <QtTest>
 
 #include <functional>
@@ -164,6 +175,64 @@ QStringList cutTexts(QWidget* window) {
     return out;
 }
 
+// The role a control of this kind must have; NoRole: any that says what it
+// is, which is any but Client (an unknown widget).
+QAccessible::Role roleOfKind(const QWidget* w) {
+    if (auto* g = qobject_cast<const GradientButton*>(w))
+        return g->panelMode() == PanelMode::Button ? QAccessible::Button : QAccessible::StaticText;
+    if (qobject_cast<const PaintedButton*>(w)) return QAccessible::Button;
+    if (qobject_cast<const GradientLabel*>(w)) return QAccessible::StaticText;
+    if (qobject_cast<const GradientProgressBar*>(w)) return QAccessible::ProgressBar;
+    if (qobject_cast<const QCheckBox*>(w)) return QAccessible::CheckBox;
+    if (qobject_cast<const QRadioButton*>(w)) return QAccessible::RadioButton;
+    if (qobject_cast<const QLineEdit*>(w)) return QAccessible::EditableText;
+    if (qobject_cast<const QComboBox*>(w)) return QAccessible::ComboBox;
+    if (qobject_cast<const QAbstractSpinBox*>(w)) return QAccessible::SpinBox;
+    if (qobject_cast<const QTableView*>(w)) return QAccessible::Table;
+    return QAccessible::NoRole;
+}
+
+// The controls of one window that a screen reader or desktop automation
+// could not find by name, or that say they are something else: every
+// control that takes the focus (shown or not yet), and the kit's panels and
+// progress bars, which do not.
+QStringList unnamedControls(QWidget* window) {
+    QStringList out;
+    QList<QWidget*> all = window->findChildren<QWidget*>();
+    for (QWidget* w : all) {
+        if (w->window() != window) continue;
+        const bool kit = qobject_cast<KitButton*>(w) || qobject_cast<GradientLabel*>(w) ||
+                         qobject_cast<GradientProgressBar*>(w);
+        // A part that passes its focus on (a spin box's line) is its owner's.
+        if (!kit && (w->focusPolicy() == Qt::NoFocus || w->focusProxy())) continue;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+        if (!iface) {
+            out << nameOf(w) + QStringLiteral(": no accessible interface");
+            continue;
+        }
+        const QAccessible::Role role = iface->role();
+        const QAccessible::Role expected = roleOfKind(w);
+        if (role == QAccessible::Client || role == QAccessible::NoRole ||
+            (expected != QAccessible::NoRole && role != expected))
+            out << QStringLiteral("%1: role %2, not %3")
+                       .arg(nameOf(w))
+                       .arg(int(role), 0, 16)
+                       .arg(int(expected), 0, 16);
+        // A panel with no text has nothing to say yet; every other control
+        // says what it is for.
+        const bool blankPanel = role == QAccessible::StaticText &&
+                                w->focusPolicy() == Qt::NoFocus &&
+                                ((qobject_cast<GradientLabel*>(w) &&
+                                  static_cast<GradientLabel*>(w)->caption().trimmed().isEmpty()) ||
+                                 (qobject_cast<GradientButton*>(w) &&
+                                  static_cast<GradientButton*>(w)->text().trimmed().isEmpty()));
+        if (iface->text(QAccessible::Name).trimmed().isEmpty() && !blankPanel)
+            out << QStringLiteral("%1 (%2): no accessible name")
+                       .arg(nameOf(w), QString::fromLatin1(w->metaObject()->className()));
+    }
+    return out;
+}
+
 // A window under test: made, filled and shown by `open`, at its default
 // size, over an owner window on the given screen.
 struct Case {
@@ -185,6 +254,8 @@ private slots:
     void textsAreWhole();
     void graphColumnTextsWhole();
     void inputBoxShowsItsCaption();
+    void controlsAreNamed_data();
+    void controlsAreNamed();
 
 private:
     QList<Case> cases();
@@ -315,6 +386,11 @@ QList<Case> TestWindowsFit::cases() {
              return dialog(p);
          }},
         {"AboutDialog", [dialog](QWidget* o) { return dialog(new AboutDialog(o)); }},
+        {"PathsDialog",
+         [this, dialog](QWidget* o) {
+             return dialog(
+                 new PathsDialog(PathsDialog::rowsFor(state_->paths, help::HelpLocation{}), o));
+         }},
         {"MessageDialog",
          [dialog](QWidget* o) {
              auto* m = new MessageDialog(o);
@@ -457,6 +533,32 @@ void TestWindowsFit::inputBoxShowsItsCaption() {
     QVERIFY(box->width() >= screenfit::titleRoom(box->windowTitle()));
     QCOMPARE(box->textValue(), QStringLiteral("2500"));
     QCOMPARE(box->windowTitle(), QStringLiteral("Установка значения опорного напряжения"));
+}
+
+void TestWindowsFit::controlsAreNamed_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("MainWindow") << QStringLiteral("MainWindow");
+    rig_ = std::make_unique<AnalyzerRig>();
+    for (const Case& c : cases())
+        QTest::newRow(c.name) << QString::fromLatin1(c.name);
+    rig_.reset();
+}
+
+void TestWindowsFit::controlsAreNamed() {
+    QFETCH(QString, name);
+    QWidget* w = nullptr;
+    if (name == QLatin1String("MainWindow")) {
+        window_ = std::make_unique<MainWindow>(*state_, CommandLine{});
+        w = window_.get();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+    } else {
+        w = openCase(name, LargeScreen);
+    }
+    QVERIFY(w);
+    const QStringList unnamed = unnamedControls(w);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(QStringLiteral("%1 of them:\n").arg(unnamed.size()) +
+                                           unnamed.join(QLatin1Char('\n'))));
 }
 
 // The two screens are the offscreen platform's own, given in its
