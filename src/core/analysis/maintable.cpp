@@ -369,7 +369,8 @@ int MainTable::rowOf(int slot) const {
 
 void MainTable::followFilter(const IndicatorDb& db, Operator& op) {
     if (const int row = rowOf(currentRecord)) {
-        if (onSelectRow) onSelectRow(row);
+        // Still shown, maybe at another row: the status line names that row.
+        selectRow(db, row, op);
     } else if (filledRows() > 0) {
         selectRow(db, 1, op);
     } else {

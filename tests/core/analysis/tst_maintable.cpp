@@ -571,6 +571,7 @@ void TestMainTable::currentRecordFollowsFilter() {
     t.followFilter(db, op);
     QCOMPARE(t.currentRecord, 1);
     QCOMPARE(moved, 2);
+    QVERIFY2(op.lastStatus().startsWith(QStringLiteral("2  1234567")), qPrintable(op.lastStatus()));
     // Filtered out: the first shown row becomes current.
     t.setFilter(QStringLiteral("арка"));
     t.followFilter(db, op);
