@@ -42,9 +42,10 @@ public:
     // history keeps it in step with undo and redo.
     bool editsUnsaved = false;
     // What the exit question and "Очистить окно" ask about: downloaded data
-    // or edits not in the file. A memory with no filled slot has nothing a
-    // save could keep (the save refuses it).
-    bool unsavedChanges() const { return (dbModified || editsUnsaved) && hasFilledSlot(); }
+    // or edits not in the file. Edits that left no filled slot (the window
+    // cleared, every record deleted) leave nothing a save could keep: it
+    // would refuse the database.
+    bool unsavedChanges() const { return dbModified || (editsUnsaved && hasFilledSlot()); }
 
 private:
     std::vector<IndicatorRecord> slots_;

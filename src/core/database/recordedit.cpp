@@ -2,7 +2,7 @@
 #include "database/recordedit.h"
 
 RecordEdit::RecordEdit(Kind kind, const IndicatorDb& db, std::vector<int> touched, int record)
-    : kind_(kind), record_(record), loadedBefore_(db.dbLoaded), loadedAfter_(db.dbLoaded) {
+    : kind_(kind), record_(record), flagsBefore_(flagsOf(db)), flagsAfter_(flagsOf(db)) {
     if (IndicatorDb::validSlot(record)) id_ = db.slot(record).id();
     slots_.reserve(touched.size());
     for (const int s : touched)
@@ -19,8 +19,8 @@ RecordEdit RecordEdit::clearWindow(const IndicatorDb& db) {
 }
 
 bool RecordEdit::finish(const IndicatorDb& db) {
-    loadedAfter_ = db.dbLoaded;
-    bool changed = loadedAfter_ != loadedBefore_;
+    flagsAfter_ = flagsOf(db);
+    bool changed = flagsAfter_ != flagsBefore_;
     for (SlotChange& c : slots_) {
         c.after = db.slot(c.slot);
         changed = changed || !(c.after == c.before);
@@ -56,6 +56,10 @@ bool RecordEdit::move(IndicatorDb& db, bool back) const {
         if (!(db.slot(c.slot) == (back ? c.after : c.before))) return false;
     for (const SlotChange& c : slots_)
         db.slot(c.slot) = back ? c.before : c.after;
-    db.dbLoaded = back ? loadedBefore_ : loadedAfter_;
+    // Only what the edit itself changed: a save since has its own say on
+    // dbModified.
+    const Flags& flags = back ? flagsBefore_ : flagsAfter_;
+    if (flagsBefore_.loaded != flagsAfter_.loaded) db.dbLoaded = flags.loaded;
+    if (flagsBefore_.modified != flagsAfter_.modified) db.dbModified = flags.modified;
     return true;
 }

@@ -3,7 +3,7 @@
 // One change of the records that the user can take back and make again: a
 // record deleted, the window cleared, a note or a wall thickness set. It
 // keeps every slot it touched whole, as it was before and after, and the
-// dbLoaded flag the window's clearing changes.
+// dbLoaded and dbModified flags that clearing the window changes.
 
 #include "database/indicatordb.h"
 
@@ -28,7 +28,7 @@ public:
     // What the undo and redo items name: "удаление записи ID=…" and so on.
     QString text() const;
 
-    // The slots (and dbLoaded) as they were before (undo) or after (redo).
+    // The slots and the two flags as they were before (undo) or after (redo).
     // False, and nothing written, when any of them is no longer as the edit
     // left it: something else wrote it since, and going back would lose that.
     bool undo(IndicatorDb& db) const;
@@ -46,6 +46,14 @@ private:
     int record_;
     uint32_t id_ = 0; // of the record, before the change
     std::vector<SlotChange> slots_;
-    bool loadedBefore_ = false;
-    bool loadedAfter_ = false;
+    struct Flags {
+        bool loaded;
+        bool modified;
+        bool operator!=(const Flags& o) const {
+            return loaded != o.loaded || modified != o.modified;
+        }
+    };
+    static Flags flagsOf(const IndicatorDb& db) { return {db.dbLoaded, db.dbModified}; }
+    Flags flagsBefore_;
+    Flags flagsAfter_;
 };

@@ -284,6 +284,9 @@ bool menuClearWindow(AppState& state, Operator& op) {
         return false;
     RecordEdit edit = RecordEdit::clearWindow(state.db);
     clearMemory(state);
+    // The downloaded data went with the records: ending has nothing of it
+    // to ask about, until an undo brings it back.
+    state.db.dbModified = false;
     if (edit.finish(state.db)) state.recordsEdited(std::move(edit));
     // The status line no longer names a record of the table.
     state.table.selectRow(state.db, 1, op);

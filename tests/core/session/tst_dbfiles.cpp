@@ -627,10 +627,11 @@ void TestDbFiles::confirmExit_data() {
         << true << true << true << false << QList<int>{C} << md << C << false << false;
     QTest::newRow("changed: closed")
         << true << true << true << false << QList<int>{X} << md << C << false << false;
-    // A memory with no filled slot holds nothing a save could keep (the save
-    // would refuse it): no question, the program ends.
-    QTest::newRow("changed, empty")
-        << true << true << true << true << QList<int>{} << none << 0 << true << false;
+    // Nothing to save is no failure: the error is acknowledged and the program ends.
+    QTest::newRow("changed: yes, yes, empty")
+        << true << true << true << true << QList<int>{Y, Y, msg::ResOk}
+        << QStringList{ModifiedQuestion, UpdateDbQuestion, EmptyDbError} << int(msg::ResOk) << true
+        << false;
 }
 
 void TestDbFiles::confirmExit() {
@@ -998,14 +999,14 @@ void TestDbFiles::editsAreUnsavedChanges_data() {
     QTest::newRow("edited") << false << true << true << true;
     QTest::newRow("downloaded") << true << false << true << true;
     QTest::newRow("saved") << false << false << true << false;
-    // After "Очистить окно": nothing a save could keep.
-    QTest::newRow("downloaded, then cleared") << true << false << false << false;
+    // As after "Очистить окно" (which also drops the downloaded data): the
+    // edits left nothing a save could keep.
     QTest::newRow("edited, then cleared") << false << true << false << false;
 }
 
 // A note, a wall thickness or a delete not yet in the file is lost by
-// ending or by clearing the window, as downloaded data is: both ask. An
-// empty memory has nothing to lose and asks neither.
+// ending or by clearing the window, as downloaded data is: both ask. Edits
+// that left no filled slot have nothing to lose and ask neither.
 void TestDbFiles::editsAreUnsavedChanges() {
     QFETCH(bool, downloaded);
     QFETCH(bool, edited);

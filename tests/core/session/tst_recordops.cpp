@@ -417,6 +417,7 @@ void TestRecordOps::editsUndoAndRedo() {
     state_->db.slot(5).bytes().fill(0x5a);
     state_->db.slot(5).setId(0);
     state_->db.dbLoaded = true;
+    state_->db.dbModified = true; // downloaded after the load
     state_->fillTable();
     state_->table.currentRecord = 2;
     const QByteArray before = state_->db.toFileImage();
@@ -427,6 +428,7 @@ void TestRecordOps::editsUndoAndRedo() {
         op.answers.push_back(msg::ResYes);
         recordops::deleteRecord(*state_, op);
     } else if (change == QLatin1String("clear")) {
+        op.answers.push_back(msg::ResYes); // to the question about unsaved changes
         QVERIFY(dbfiles::menuClearWindow(*state_, op));
     } else if (change == QLatin1String("note")) {
         recordops::saveNote(*state_, 2, QStringLiteral("новая заметка"));
@@ -441,13 +443,16 @@ void TestRecordOps::editsUndoAndRedo() {
     const QStringList cellsAfter = tableCells(state_->table, 4);
     const bool loadedAfter = state_->db.dbLoaded;
     QVERIFY(after != before);
+    // Clearing the window drops the downloaded data with the records.
     QCOMPARE(loadedAfter, change != QLatin1String("clear"));
+    QCOMPARE(state_->db.dbModified, change != QLatin1String("clear"));
 
     for (int round = 0; round < 2; ++round) {
         QVERIFY(recordops::undoEdit(*state_, edit, op));
         QCOMPARE(state_->db.toFileImage(), before);
         QCOMPARE(tableCells(state_->table, 4), cellsBefore);
         QVERIFY(state_->db.dbLoaded);
+        QVERIFY(state_->db.dbModified);
         const int row = record == 0 ? 1 : state_->table.findRow(state_->db.slot(record).id());
         QCOMPARE(op.lastStatus(), state_->table.selectText(state_->db, row));
         QCOMPARE(state_->table.currentRecord, state_->table.rowIndex(row));
@@ -456,6 +461,7 @@ void TestRecordOps::editsUndoAndRedo() {
         QCOMPARE(state_->db.toFileImage(), after);
         QCOMPARE(tableCells(state_->table, 4), cellsAfter);
         QCOMPARE(state_->db.dbLoaded, loadedAfter);
+        QCOMPARE(state_->db.dbModified, change != QLatin1String("clear"));
     }
     // Undo and redo are the history's to count, not new edits.
     QCOMPARE(history.edits.size(), size_t(1));
