@@ -37,6 +37,15 @@ public:
 
     bool dbModified = false; // downloaded data not yet written to the file
     bool dbLoaded = false;   // filled from a file since start or the last clearMemory
+    // Records edited (a note, a wall thickness, a delete, the window
+    // cleared) since the file was last written or read; the window's undo
+    // history keeps it in step with undo and redo.
+    bool editsUnsaved = false;
+    // What the exit question and "Очистить окно" ask about: downloaded data
+    // or edits not in the file. Edits that left no filled slot (the window
+    // cleared, every record deleted) leave nothing a save could keep: it
+    // would refuse the database.
+    bool unsavedChanges() const { return dbModified || (editsUnsaved && hasFilledSlot()); }
 
 private:
     std::vector<IndicatorRecord> slots_;

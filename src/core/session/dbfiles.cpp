@@ -114,6 +114,7 @@ LoadOutcome loadFrom(AppState& state, Operator& op, const FileKind& kind) {
     Q_UNUSED(replaced);
     state.fillTable();
     state.db.dbLoaded = true;
+    state.recordsReplaced(true);
     return LoadOutcome::Loaded;
 }
 
@@ -250,7 +251,10 @@ bool restoreArchive(AppState& state, Operator& op) {
 
 SaveOutcome saveDatabase(AppState& state, Operator& op) {
     const SaveOutcome o = saveTo(state, op, Database, false);
-    if (o == SaveOutcome::Written) state.db.dbModified = false;
+    if (o == SaveOutcome::Written) {
+        state.db.dbModified = false;
+        state.recordsSaved();
+    }
     return o;
 }
 
@@ -272,13 +276,20 @@ void clearMemory(AppState& state) {
 }
 
 bool menuClearWindow(AppState& state, Operator& op) {
-    // The downloaded records and the notes would be gone for good.
-    if (state.db.dbModified &&
+    // The downloaded records and the edits are only in memory.
+    if (state.db.unsavedChanges() &&
         op.message(QString(),
                    QStringLiteral("Изменения не сохранены в файле базы данных.$Очистить окно?"),
                    msg::Warning, msg::Yes | msg::No | msg::FocusOnNo) != msg::ResYes)
         return false;
+    RecordEdit edit = RecordEdit::clearWindow(state.db);
     clearMemory(state);
+    // The downloaded data went with the records: ending has nothing of it
+    // to ask about, until an undo brings it back.
+    state.db.dbModified = false;
+    if (edit.finish(state.db)) state.recordsEdited(std::move(edit));
+    // The status line no longer names a record of the table.
+    state.table.selectRow(state.db, 1, op);
     return true;
 }
 
@@ -297,12 +308,13 @@ SaveOutcome writeDatabaseFile(AppState& state, const QString& fileName, QString*
     if (!writeDatabaseImage(fileName, image, reason)) return SaveOutcome::Failed;
     if (fileName == state.paths.dbFileName) remember(state, image);
     state.db.dbModified = false;
+    state.recordsSaved();
     return SaveOutcome::Written;
 }
 
 int confirmExit(AppState& state, Operator& op, const std::function<void()>& writeSettings) {
     AnswerRecorder rec(op);
-    if (state.db.dbModified) {
+    if (state.db.unsavedChanges()) {
         const QString question =
             state.db.dbLoaded
                 ? QStringLiteral("База данных изменена. Сохранить её в измененном виде ?")

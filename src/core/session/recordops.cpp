@@ -26,7 +26,49 @@ int currentSlot(const AppState& state) {
     const int s = state.table.currentRecord;
     return IndicatorDb::validSlot(s) ? s : 0;
 }
+
+// The row that shows a slot; 0 when none does.
+int rowOfSlot(const MainTable& table, int slot) {
+    if (slot == 0) return 0;
+    for (int row = 1; row <= table.filledRows(); ++row)
+        if (table.rowIndex(row) == slot) return row;
+    return 0;
+}
+
+// After records changed: the table built again and a row selected, as the
+// user would select it, so that currentRecord and the status line tell what
+// the table shows now rather than what it showed before. `record` is chosen
+// where it is shown; else the row number `cursorRow` stays.
+void showChanged(AppState& state, int record, int cursorRow, Operator& op) {
+    state.fillTable();
+    int row = rowOfSlot(state.table, record);
+    if (row == 0) row = qBound(1, cursorRow, MainTable::RowCount);
+    state.table.selectRow(state.db, row, op);
+}
+
+// The row of the edit's record, or the current row, before the change.
+int rowBefore(const AppState& state, const RecordEdit& edit) {
+    if (edit.kind() == RecordEdit::Kind::ClearWindow) return 1;
+    const int row = rowOfSlot(state.table, edit.record());
+    return row != 0 ? row : rowOfSlot(state.table, state.table.currentRecord);
+}
+
+bool moveEdit(AppState& state, const RecordEdit& edit, bool back, Operator& op) {
+    const int cursorRow = rowBefore(state, edit);
+    if (!(back ? edit.undo(state.db) : edit.redo(state.db))) return false;
+    showChanged(state, edit.kind() == RecordEdit::Kind::ClearWindow ? 0 : edit.record(), cursorRow,
+                op);
+    return true;
+}
 } // namespace
+
+bool undoEdit(AppState& state, const RecordEdit& edit, Operator& op) {
+    return moveEdit(state, edit, true, op);
+}
+
+bool redoEdit(AppState& state, const RecordEdit& edit, Operator& op) {
+    return moveEdit(state, edit, false, op);
+}
 
 std::optional<uint64_t> parseUnsigned(const QString& text) {
     const QStringView v = skipLeadingSpaces(text);
@@ -114,7 +156,9 @@ void setWallThickness(AppState& state, Operator& op) {
         state.errors.showLastError(op);
         return;
     }
+    RecordEdit edit(RecordEdit::Kind::WallThickness, state.db, {s}, s);
     r.setWallThickness(*value);
+    if (edit.finish(state.db)) state.recordsEdited(std::move(edit));
     state.fillTable();
 }
 
@@ -127,10 +171,14 @@ void deleteRecord(AppState& state, Operator& op) {
                                       QString::number(r.id()) + QStringLiteral(" ?"),
                                   msg::Confirmation, msg::YesNoCancel | msg::FocusOnNo);
     if (answer != msg::ResYes) return;
+    RecordEdit edit(RecordEdit::Kind::DeleteRecord, state.db, {s}, s);
+    const int row = rowOfSlot(state.table, s);
     r.setId(0);
     r.setMadeYear(0);
     r.setNoteLength(0);
-    state.fillTable();
+    if (edit.finish(state.db)) state.recordsEdited(std::move(edit));
+    // The row now shows the next record (or none): not the deleted one.
+    showChanged(state, 0, row != 0 ? row : 1, op);
 }
 
 int beginEditNote(AppState& state, Operator& op) {
@@ -142,7 +190,9 @@ int beginEditNote(AppState& state, Operator& op) {
 
 void saveNote(AppState& state, int slot, const QString& text) {
     if (!IndicatorDb::validSlot(slot)) return;
+    RecordEdit edit(RecordEdit::Kind::Note, state.db, {slot}, slot);
     state.db.slot(slot).setNote(text);
+    if (edit.finish(state.db)) state.recordsEdited(std::move(edit));
     state.fillTable();
 }
 

@@ -2,8 +2,9 @@
 #pragma once
 // The record menu's operations on single records: find an indicator by its
 // number, set the pipe wall thickness, edit the note, delete. They change
-// only memory: no file is written and dbModified is left alone; the table is
-// refilled through AppState::fillTable when something changed.
+// only memory: no file is written and dbModified is left alone; a change is
+// an unsaved edit handed to the undo history (AppState::recordsEdited), and
+// the table is refilled through AppState::fillTable.
 
 #include <QString>
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 struct AppState;
 class Operator;
+class RecordEdit;
 
 namespace recordops {
 
@@ -18,7 +20,8 @@ namespace recordops {
 void findIndicator(AppState& state, Operator& op);
 // "Задать толщину стенки трубы", for currentRecord.
 void setWallThickness(AppState& state, Operator& op);
-// "Удалить запись", for currentRecord, after a confirmation.
+// "Удалить запись", for currentRecord, after a confirmation. The row the
+// record was in is selected again and shows what it holds now.
 void deleteRecord(AppState& state, Operator& op);
 
 // "Редактировать текстовую информацию": the slot whose note the
@@ -27,6 +30,13 @@ void deleteRecord(AppState& state, Operator& op);
 int beginEditNote(AppState& state, Operator& op);
 // Stores the edited note, cut to 103 UTF-8 bytes at a character boundary.
 void saveNote(AppState& state, int slot, const QString& text);
+
+// Undo and redo of an edit: the slots as they were before it (after it),
+// the table refilled and the edit's record selected where it is shown (else
+// the row the cursor was on), so the status line tells what is there now.
+// False, with nothing changed, when the slots were written since.
+bool undoEdit(AppState& state, const RecordEdit& edit, Operator& op);
+bool redoEdit(AppState& state, const RecordEdit& edit, Operator& op);
 
 // Length of a note as stored: bytes of its UTF-8 form.
 int noteByteLength(const QString& text);

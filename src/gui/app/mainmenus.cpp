@@ -13,6 +13,7 @@
 #include "app/aboutdialog.h"
 #include "app/mainwindow.h"
 #include "app/pathsdialog.h"
+#include "app/recordhistory.h"
 #include "app/windowsondemand.h"
 #include "database/noteeditordialog.h"
 #include "kit/keptplace.h"
@@ -30,6 +31,7 @@
 #include <QMenuBar>
 #include <QShortcut>
 #include <QTimer>
+#include <QUndoStack>
 #include <algorithm>
 
 namespace {
@@ -177,6 +179,15 @@ const std::vector<MainActionRow>& MainMenus::actionRows() {
             .does([](W& w, bool) { dbfiles::menuClearArchiveFile(w.state_, w); }),
         Row{MAIN_ACTION(clearWindow), QStringLiteral("Очистить о&кно"), M::File}.idle().does(
             [](W& w, bool) { dbfiles::menuClearWindow(w.state_, w); }),
+        // Their texts add the edit's name (RecordHistory); Ctrl+Y also redoes.
+        Row{MAIN_ACTION(undo), QStringLiteral("Отме&нить"), M::File}
+            .key(Qt::CTRL | Qt::Key_Z)
+            .idle()
+            .does([](W& w, bool) { w.recordHistory->stack()->undo(); }),
+        Row{MAIN_ACTION(redo), QStringLiteral("Повто&рить"), M::File}
+            .key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)
+            .idle()
+            .does([](W& w, bool) { w.recordHistory->stack()->redo(); }),
         Row{MAIN_ACTION(exportSpreadsheet), QStringLiteral("Создать &таблицу Excel"), M::File}
             .key(Qt::CTRL | Qt::Key_X)
             .idle()

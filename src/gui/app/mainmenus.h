@@ -30,6 +30,10 @@ struct MainWindowActions {
     QAction* clearDatabaseFile = nullptr;
     QAction* clearArchiveFile = nullptr;
     QAction* clearWindow = nullptr;
+    // Undo and redo of the record edits; on while there is one to take back
+    // (make again) and the analyzer is idle.
+    QAction* undo = nullptr;
+    QAction* redo = nullptr;
     QAction* exportSpreadsheet = nullptr;
     QAction* printTable = nullptr;
     QAction* printPreview = nullptr;

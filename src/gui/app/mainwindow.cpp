@@ -10,6 +10,7 @@
 #include "analyzer/serviceinfodialog.h"
 #include "analyzer/settingscommands.h"
 #include "app/messagedialog.h"
+#include "app/recordhistory.h"
 #include "database/exportfiledialog.h"
 #include "database/noteeditordialog.h"
 #include "database/recordtableview.h"
@@ -98,6 +99,7 @@ MainWindow::MainWindow(AppState& state, const CommandLine& options, QWidget* par
                                          state_.paths.programDir, state_.paths.helpBaseName);
 
     buildClientArea();
+    recordHistory = new RecordHistory(state_, *this, this);
     menus_ = std::make_unique<MainMenus>(*this);
     recordMenu = menus_->menu(MainMenu::Record);
     // The button is the "Отмена" item's: there exactly while the item is on.
@@ -108,6 +110,9 @@ MainWindow::MainWindow(AppState& state, const CommandLine& options, QWidget* par
     });
     cancelButton->setVisible(actions.cancelOperation->isEnabled());
     loadMenu = menus_->menu(MainMenu::Load);
+    actions.redo->setShortcuts({actions.redo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    recordHistory->attachItems(actions.undo, actions.redo,
+                               [this] { return analyzer_ && analyzer_->exchange().busy(); });
     buildTable();
 
     progressBar->setPosition(0);
@@ -222,6 +227,9 @@ bool MainWindow::event(QEvent* event) {
 
 void MainWindow::analyzerBusy(bool busy) {
     menus_->setAnalyzerBusy(busy);
+    // After the busy rule put the items back: the history may have changed
+    // meanwhile (a download clears it).
+    recordHistory->refreshItems();
     if (busy) return;
     if (!laterProblem_.isEmpty()) QTimer::singleShot(0, this, &MainWindow::showLaterProblem);
     if (closeAfterExchange_) {

@@ -36,6 +36,7 @@ class GradientProgressBar;
 class NoteEditorDialog;
 class PortSearchDialog;
 class PortListDialog;
+class RecordHistory;
 class RecordTableView;
 class ServiceInfoDialog;
 class GradientLabel;
@@ -82,6 +83,7 @@ public:
     QTimer* portCheckTimer = nullptr;
     RecordTableView* recordView = nullptr;  // carries recordTable's events to the table
     NoteEditorDialog* noteEditor = nullptr; // the note editor
+    RecordHistory* recordHistory = nullptr; // undo and redo of the record edits
     MessageDialog* messageDialog() const { return dialog_; }
     PortListDialog* portListDialog = nullptr;         // the list of serial ports
     PortSearchDialog* portSearchDialog = nullptr;     // the port search window

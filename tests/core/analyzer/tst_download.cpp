@@ -34,6 +34,14 @@ QByteArray dbImage(const AppState& s) {
     return s.db.toFileImage();
 }
 
+// The undo history as the core sees it.
+struct ToldHistory : EditHistory {
+    int replacements = 0;
+    void recordsEdited(RecordEdit) override {}
+    void recordsSaved() override {}
+    void recordsReplaced() override { ++replacements; }
+};
+
 } // namespace
 
 class TestDownload : public QObject {
@@ -64,6 +72,8 @@ private slots:
     void refusedWhileBusy();
     void loadAndDownload();
     void saveWithoutQuestions();
+    void downloadThatWroteRecordsEndsTheHistory_data();
+    void downloadThatWroteRecordsEndsTheHistory();
 };
 
 void TestDownload::deviceNotOlder_data() {
@@ -624,6 +634,33 @@ void TestDownload::saveWithoutQuestions() {
     QCOMPARE(dbfiles::writeDatabaseFile(state, blocked, &why), dbfiles::SaveOutcome::Failed);
     QVERIFY(!why.isEmpty());
     QVERIFY(state.db.dbModified);
+}
+
+void TestDownload::downloadThatWroteRecordsEndsTheHistory_data() {
+    QTest::addColumn<bool>("newRecords"); // the analyzer holds records the database lacks
+    QTest::newRow("new records") << true;
+    QTest::newRow("nothing new") << false;
+}
+
+// Slots a download wrote must not be overwritten by the undo of an edit made
+// before it: the history is told, and the edit, now past undoing, is still an
+// unsaved change. A download that changed no slot leaves the history alone.
+void TestDownload::downloadThatWroteRecordsEndsTheHistory() {
+    QFETCH(bool, newRecords);
+    AnalyzerRig rig;
+    ToldHistory history;
+    rig.state.editHistory = &history;
+    if (newRecords) rig.emu.seed(2012);
+    rig.state.db.slot(3) = fromPage(indicatorPage(42, 6, 2), 77);
+    rig.state.db.editsUnsaved = true; // a note edited, say
+
+    menuDownload(rig.state, rig.ex, rig.op);
+
+    QCOMPARE(rig.state.errors.lastError, 0);
+    QCOMPARE(history.replacements, newRecords ? 1 : 0);
+    QVERIFY(rig.state.db.unsavedChanges());
+    QCOMPARE(rig.state.db.editsUnsaved, !newRecords);
+    rig.state.editHistory = nullptr;
 }
 
 QTEST_GUILESS_MAIN(TestDownload)

@@ -167,6 +167,10 @@ private slots:
     void saveWaitsForTheFolderLock();
     void fileThatIsNoFile_data();
     void fileThatIsNoFile();
+    void editsAreUnsavedChanges_data();
+    void editsAreUnsavedChanges();
+    void fileOperationsTellTheHistory_data();
+    void fileOperationsTellTheHistory();
 };
 
 void TestDbFiles::loadMissingFileWarns() {
@@ -975,6 +979,106 @@ void TestDbFiles::fileThatIsNoFile() {
     QVERIFY2(f.op.lastStatus().contains(QStringLiteral(" не ")), qPrintable(f.op.lastStatus()));
     QCOMPARE(QDir(aside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
+}
+
+namespace {
+// The undo history as the core sees it: what it was told.
+struct ToldHistory : EditHistory {
+    int edits = 0, saves = 0, replacements = 0;
+    void recordsEdited(RecordEdit) override { ++edits; }
+    void recordsSaved() override { ++saves; }
+    void recordsReplaced() override { ++replacements; }
+};
+} // namespace
+
+void TestDbFiles::editsAreUnsavedChanges_data() {
+    QTest::addColumn<bool>("downloaded");
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<bool>("filled"); // the memory holds a filled slot
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("edited") << false << true << true << true;
+    QTest::newRow("downloaded") << true << false << true << true;
+    QTest::newRow("saved") << false << false << true << false;
+    // As after "Очистить окно" (which also drops the downloaded data): the
+    // edits left nothing a save could keep.
+    QTest::newRow("edited, then cleared") << false << true << false << false;
+}
+
+// A note, a wall thickness or a delete not yet in the file is lost by
+// ending or by clearing the window, as downloaded data is: both ask. Edits
+// that left no filled slot have nothing to lose and ask neither.
+void TestDbFiles::editsAreUnsavedChanges() {
+    QFETCH(bool, downloaded);
+    QFETCH(bool, edited);
+    QFETCH(bool, filled);
+    QFETCH(bool, asks);
+    for (const bool exiting : {true, false}) {
+        Fixture f;
+        fillPattern(f.state.db, 14);
+        if (!filled) f.state.db.clearMemory();
+        f.state.db.dbLoaded = true;
+        f.state.db.dbModified = downloaded;
+        f.state.db.editsUnsaved = edited;
+        f.op.defaultAnswer = msg::ResNo;
+        if (exiting) {
+            ::confirmExit(f.state, f.op, [] {});
+            QCOMPARE(f.op.texts(), asks ? QStringList{ModifiedQuestion} : QStringList());
+        } else {
+            menuClearWindow(f.state, f.op);
+            QCOMPARE(f.op.texts(),
+                     asks ? QStringList{QStringLiteral(
+                                "Изменения не сохранены в файле базы данных.$Очистить окно?")}
+                          : QStringList());
+        }
+    }
+}
+
+void TestDbFiles::fileOperationsTellTheHistory_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("saves");
+    QTest::addColumn<int>("replacements");
+    QTest::newRow("save") << "save" << 1 << 0;
+    QTest::newRow("save without questions") << "write" << 1 << 0;
+    QTest::newRow("load") << "load" << 0 << 1;
+    QTest::newRow("restore") << "restore" << 0 << 1;
+    QTest::newRow("archive") << "archive" << 0 << 0;
+    QTest::newRow("load of a missing file") << "load missing" << 0 << 0;
+}
+
+// Writing the database file makes the history's present the saved state;
+// reading a file over the records leaves nothing earlier to undo; the
+// archive written or a file not found change neither.
+void TestDbFiles::fileOperationsTellTheHistory() {
+    QFETCH(QString, operation);
+    QFETCH(int, saves);
+    QFETCH(int, replacements);
+    Fixture f;
+    ToldHistory history;
+    f.state.editHistory = &history;
+    if (operation != QLatin1String("load missing")) {
+        QVERIFY(writeBytes(f.state.paths.dbFileName, oldImage()));
+        QVERIFY(writeBytes(f.state.paths.archiveFileName, oldImage()));
+    }
+    fillPattern(f.state.db, 15);
+    f.state.db.editsUnsaved = true;
+    f.op.defaultAnswer = msg::ResYes;
+
+    if (operation == QLatin1String("save"))
+        QCOMPARE(saveDatabase(f.state, f.op), SaveOutcome::Written);
+    else if (operation == QLatin1String("write"))
+        QCOMPARE(writeDatabaseFile(f.state, f.state.paths.dbFileName, nullptr),
+                 SaveOutcome::Written);
+    else if (operation == QLatin1String("load") || operation == QLatin1String("load missing"))
+        QCOMPARE(loadDatabase(f.state, f.op), replacements == 1);
+    else if (operation == QLatin1String("restore"))
+        QVERIFY(restoreArchive(f.state, f.op));
+    else
+        QCOMPARE(saveArchive(f.state, f.op), SaveOutcome::Written);
+
+    QCOMPARE(history.saves, saves);
+    QCOMPARE(history.replacements, replacements);
+    QCOMPARE(history.edits, 0);
+    QCOMPARE(f.state.db.editsUnsaved, saves + replacements == 0);
 }
 
 QTEST_GUILESS_MAIN(TestDbFiles)

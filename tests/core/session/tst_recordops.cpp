@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "scriptedoperator.h"
+#include "session/dbfiles.h"
 #include "session/recordops.h"
 #include "state/appstate.h"
 
@@ -29,6 +30,25 @@ public:
 
 } // namespace
 
+namespace {
+// The undo history as the core sees it: the edits it was handed.
+struct KeptEdits : EditHistory {
+    std::vector<RecordEdit> edits;
+    void recordsEdited(RecordEdit edit) override { edits.push_back(std::move(edit)); }
+    void recordsSaved() override {}
+    void recordsReplaced() override {}
+};
+
+// Every cell of the rows that can show a record, and one more.
+QStringList tableCells(const MainTable& table, int rows) {
+    QStringList cells;
+    for (int row = 1; row <= rows + 1; ++row)
+        for (int c = 0; c < MainTable::ColumnCount; ++c)
+            cells << table.cell(row, c);
+    return cells;
+}
+} // namespace
+
 class TestRecordOps : public QObject {
     Q_OBJECT
 private slots:
@@ -45,6 +65,13 @@ private slots:
     void noteWarningBlinks();
     void deleteRecord_data();
     void deleteRecord();
+    void deleteShowsTheRowAsItIsNow_data();
+    void deleteShowsTheRowAsItIsNow();
+    void editsUndoAndRedo_data();
+    void editsUndoAndRedo();
+    void unchangedRecordMakesNoEdit_data();
+    void unchangedRecordMakesNoEdit();
+    void undoLeavesSlotsWrittenSince();
 
 private:
     void fill(const QList<QPair<int, uint32_t>>& slotsAndIds);
@@ -336,6 +363,158 @@ void TestRecordOps::deleteRecord() {
         QCOMPARE(table_.fills, 0);
     }
     QVERIFY(!state_->db.dbModified);
+}
+
+void TestRecordOps::deleteShowsTheRowAsItIsNow_data() {
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<int>("row");    // selected afterwards: the deleted record's row
+    QTest::addColumn<int>("record"); // what that row shows now; 0 none
+    QTest::newRow("a middle row") << 2 << 2 << 3;
+    QTest::newRow("the last row") << 3 << 3 << 0;
+}
+
+// The status line named the deleted record and its note: it now names what
+// the row shows, as a selection of that row does, and the record operations
+// act on that record.
+void TestRecordOps::deleteShowsTheRowAsItIsNow() {
+    QFETCH(int, slot);
+    QFETCH(int, row);
+    QFETCH(int, record);
+    fill({{1, 12}, {2, 700}, {3, 345678}});
+    state_->db.slot(slot).setNote(QStringLiteral("заметка удалённой"));
+    state_->table.currentRecord = slot;
+    ScriptedOperator op;
+    op.answers.push_back(msg::ResYes);
+
+    recordops::deleteRecord(*state_, op);
+
+    QCOMPARE(state_->table.currentRecord, record);
+    QCOMPARE(op.lastStatus(), state_->table.selectText(state_->db, row));
+    QVERIFY(!op.lastStatus().contains(QStringLiteral("удалённой")));
+}
+
+void TestRecordOps::editsUndoAndRedo_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("record"); // selected after undo; 0: the first row
+    QTest::newRow("delete") << "delete" << 2;
+    QTest::newRow("clear window") << "clear" << 0;
+    QTest::newRow("note") << "note" << 2;
+    QTest::newRow("wall thickness") << "thickness" << 2;
+}
+
+// Each of the four changes is handed to the history once made; undone it
+// puts back every byte of every slot it touched, the table and dbLoaded;
+// redone it makes the same change again, as often as asked.
+void TestRecordOps::editsUndoAndRedo() {
+    QFETCH(QString, change);
+    QFETCH(int, record);
+    KeptEdits history;
+    state_->editHistory = &history;
+    fill({{1, 12}, {2, 700}, {3, 345678}, {9, 4242}});
+    state_->db.slot(2).setNote(QStringLiteral("заметка"));
+    state_->db.slot(2).setWallThickness(9.5);
+    // Stale bytes of a free slot stay as they are through undo and redo.
+    state_->db.slot(5).bytes().fill(0x5a);
+    state_->db.slot(5).setId(0);
+    state_->db.dbLoaded = true;
+    state_->db.dbModified = true; // downloaded after the load
+    state_->fillTable();
+    state_->table.currentRecord = 2;
+    const QByteArray before = state_->db.toFileImage();
+    const QStringList cellsBefore = tableCells(state_->table, 4);
+    ScriptedOperator op;
+
+    if (change == QLatin1String("delete")) {
+        op.answers.push_back(msg::ResYes);
+        recordops::deleteRecord(*state_, op);
+    } else if (change == QLatin1String("clear")) {
+        op.answers.push_back(msg::ResYes); // to the question about unsaved changes
+        QVERIFY(dbfiles::menuClearWindow(*state_, op));
+    } else if (change == QLatin1String("note")) {
+        recordops::saveNote(*state_, 2, QStringLiteral("новая заметка"));
+    } else {
+        op.inputs.push_back(QStringLiteral("12.25"));
+        recordops::setWallThickness(*state_, op);
+    }
+    QCOMPARE(history.edits.size(), size_t(1));
+    QVERIFY(state_->db.editsUnsaved);
+    const RecordEdit& edit = history.edits.front();
+    const QByteArray after = state_->db.toFileImage();
+    const QStringList cellsAfter = tableCells(state_->table, 4);
+    const bool loadedAfter = state_->db.dbLoaded;
+    QVERIFY(after != before);
+    // Clearing the window drops the downloaded data with the records.
+    QCOMPARE(loadedAfter, change != QLatin1String("clear"));
+    QCOMPARE(state_->db.dbModified, change != QLatin1String("clear"));
+
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(recordops::undoEdit(*state_, edit, op));
+        QCOMPARE(state_->db.toFileImage(), before);
+        QCOMPARE(tableCells(state_->table, 4), cellsBefore);
+        QVERIFY(state_->db.dbLoaded);
+        QVERIFY(state_->db.dbModified);
+        const int row = record == 0 ? 1 : state_->table.findRow(state_->db.slot(record).id());
+        QCOMPARE(op.lastStatus(), state_->table.selectText(state_->db, row));
+        QCOMPARE(state_->table.currentRecord, state_->table.rowIndex(row));
+
+        QVERIFY(recordops::redoEdit(*state_, edit, op));
+        QCOMPARE(state_->db.toFileImage(), after);
+        QCOMPARE(tableCells(state_->table, 4), cellsAfter);
+        QCOMPARE(state_->db.dbLoaded, loadedAfter);
+        QCOMPARE(state_->db.dbModified, change != QLatin1String("clear"));
+    }
+    // Undo and redo are the history's to count, not new edits.
+    QCOMPARE(history.edits.size(), size_t(1));
+    state_->editHistory = nullptr;
+}
+
+void TestRecordOps::unchangedRecordMakesNoEdit_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("same note") << "note";
+    QTest::newRow("same wall thickness") << "thickness";
+}
+
+// Saving what was there is no step to undo.
+void TestRecordOps::unchangedRecordMakesNoEdit() {
+    QFETCH(QString, change);
+    KeptEdits history;
+    state_->editHistory = &history;
+    fill({{1, 12}, {2, 700}});
+    state_->db.slot(2).setNote(QStringLiteral("заметка"));
+    state_->db.slot(2).setWallThickness(9.5);
+    state_->table.currentRecord = 2;
+    ScriptedOperator op;
+    if (change == QLatin1String("note")) {
+        recordops::saveNote(*state_, 2, QStringLiteral("заметка"));
+    } else {
+        op.inputs.push_back(QStringLiteral(" 9.50"));
+        recordops::setWallThickness(*state_, op);
+    }
+    QVERIFY(history.edits.empty());
+    QVERIFY(!state_->db.editsUnsaved);
+    state_->editHistory = nullptr;
+}
+
+// A slot written after the edit (a download that reused the freed slot) is
+// never overwritten by undo or redo: both refuse and change nothing.
+void TestRecordOps::undoLeavesSlotsWrittenSince() {
+    KeptEdits history;
+    state_->editHistory = &history;
+    fill({{1, 12}, {2, 700}, {3, 345678}});
+    state_->table.currentRecord = 2;
+    ScriptedOperator op;
+    op.answers.push_back(msg::ResYes);
+    recordops::deleteRecord(*state_, op);
+    QCOMPARE(history.edits.size(), size_t(1));
+    state_->db.slot(2) = makeRecord(999);
+    state_->fillTable();
+    const QByteArray written = state_->db.toFileImage();
+
+    QVERIFY(!recordops::undoEdit(*state_, history.edits.front(), op));
+    QCOMPARE(state_->db.toFileImage(), written);
+    QVERIFY(!recordops::redoEdit(*state_, history.edits.front(), op));
+    QCOMPARE(state_->db.toFileImage(), written);
+    state_->editHistory = nullptr;
 }
 
 QTEST_GUILESS_MAIN(TestRecordOps)
