@@ -196,4 +196,9 @@ void saveNote(AppState& state, int slot, const QString& text) {
     state.fillTable();
 }
 
+void endEditNote(AppState& state, Operator& op) {
+    if (const int row = state.table.rowOf(state.table.currentRecord))
+        state.table.selectRow(state.db, row, op);
+}
+
 } // namespace recordops

@@ -30,6 +30,9 @@ void deleteRecord(AppState& state, Operator& op);
 int beginEditNote(AppState& state, Operator& op);
 // Stores the edited note, cut to 103 UTF-8 bytes at a character boundary.
 void saveNote(AppState& state, int slot, const QString& text);
+// The editor closed (saved or not): the status line names the current
+// record's row again instead of "Редактирование текста".
+void endEditNote(AppState& state, Operator& op);
 
 // Undo and redo of an edit: the slots as they were before it (after it),
 // the table refilled and the edit's record selected where it is shown (else

@@ -93,6 +93,10 @@ NoteEditorDialog::NoteEditorDialog(AppState& state, Operator& op, QWidget* paren
     blinkTimer = new QTimer(this);
     blinkTimer->setInterval(1000);
     connect(blinkTimer, &QTimer::timeout, this, &NoteEditorDialog::blink);
+    // Saved, cancelled or closed: the status line leaves the editing text.
+    connect(this, &QDialog::finished, this, [this] {
+        if (slot_ != 0) recordops::endEditNote(state_, op_);
+    });
     blinkTimer->start();
     noteChanged();
 }

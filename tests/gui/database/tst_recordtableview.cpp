@@ -380,6 +380,10 @@ void TestRecordTableView::noteEditor() {
     QCOMPARE(state_->db.slot(1).note(), QString(51, QChar(0x0416)));
     QCOMPARE(state_->table.cell(3, 6), QStringLiteral(" ") + QString(51, QChar(0x0416)));
     QVERIFY(!state_->db.dbModified);
+    // The status line names the record again, with its new note.
+    QCOMPARE(w_->statusPanel->caption(), QStringLiteral("3  ") +
+                                             state_->table.cell(3, 1).trimmed() +
+                                             QStringLiteral("  ") + QString(51, QChar(0x0416)));
 
     // A text that fits: black counter, steady black warning.
     QVERIFY(f->prepare());
@@ -404,6 +408,9 @@ void TestRecordTableView::noteEditorCancel() {
     f->cancel();
     QVERIFY(!f->isVisible());
     QCOMPARE(state_->db.slot(1).note(), QStringLiteral("Узел 7"));
+    QCOMPARE(w_->statusPanel->caption(), QStringLiteral("3  ") +
+                                             state_->table.cell(3, 1).trimmed() +
+                                             QStringLiteral("  Узел 7"));
 }
 
 void TestRecordTableView::renderFilledTable() {
