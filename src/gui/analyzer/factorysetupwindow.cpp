@@ -140,9 +140,16 @@ bool FactorySetupWindow::eventFilter(QObject* watched, QEvent* event) {
         if (question && question != this && question->isWindow() && question->isModal()) {
             // Set before the dialog places itself over its parent, which it
             // then leaves alone.
-            const QRect progress = frameGeometry();
-            const QSize size = question->size().grownBy(screenfit::frameOf(question));
-            question->move(questionPlace(progress, size, screenfit::areaAt(progress.center())));
+            // Under X11 a window manager may not have told the frames yet:
+            // then the frames are guessed, and a window not yet mapped is
+            // placed by its inside, which the frame then grows around.
+            const QRect progress = geometry().marginsAdded(screenfit::frameOf(this));
+            const QMargins frame = screenfit::frameOf(question);
+            QPoint place = questionPlace(progress, question->size().grownBy(frame),
+                                         screenfit::areaAt(progress.center()));
+            if (question->frameGeometry() == question->geometry())
+                place += QPoint(frame.left(), frame.top());
+            question->move(place);
         }
     }
     return QDialog::eventFilter(watched, event);
