@@ -203,6 +203,8 @@ bool run(Exchange& ex, Operator& op, SetupView& view, int32_t& nextSerialNumber,
         return false;
     };
     if (!writeSignature(ex, op, newCommands, writtenSoFar)) return stopped();
+    // Up while the serial number is asked for, which comes next.
+    op.status(QStringLiteral("Подпись записана в память анализатора."));
 
     ViewSession session(view, newCommands);
     Written written;

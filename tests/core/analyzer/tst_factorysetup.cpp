@@ -302,7 +302,7 @@ void TestFactorySetup::statusNamesEachStep() {
     s.answer(QStringLiteral("1234"), QStringLiteral("5012"), QStringLiteral("32770"));
     QVERIFY(s.run());
     // The signature's text is up from before its first byte to after its
-    // last (the next text comes after the serial number's question).
+    // last byte (then it says the signature is written).
     const QString signing = QStringLiteral("Запись подписи в память анализатора.");
     const auto bytes = s.rig.sent(Command::WriteByte);
     QCOMPARE(bytes.size(), signature(QStringLiteral("12.10.30")).size() + 1);
@@ -312,6 +312,7 @@ void TestFactorySetup::statusNamesEachStep() {
             bytes.last().time);
     QCOMPARE(s.rig.op.statuses, (QStringList{
                                     signing,
+                                    QStringLiteral("Подпись записана в память анализатора."),
                                     QStringLiteral("Серийный номер анализатора записан 1234"),
                                     QStringLiteral("Установка даты изготовления."),
                                     QStringLiteral("Дата изготовления установлена."),

@@ -347,6 +347,7 @@ void TestMainService::factorySetupFromTheMenu() {
     if (!statusTexts.isEmpty() && statusTexts.last() == Finished) statusTexts.removeLast();
     QCOMPARE(statusTexts, (QStringList{
                               QStringLiteral("Запись подписи в память анализатора."),
+                              QStringLiteral("Подпись записана в память анализатора."),
                               QStringLiteral("Серийный номер анализатора записан 4321"),
                               QStringLiteral("Установка даты изготовления."),
                               QStringLiteral("Дата изготовления установлена."),
