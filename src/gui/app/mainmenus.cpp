@@ -78,6 +78,11 @@ protected:
                 });
             break;
         }
+        case QEvent::ShortcutOverride:
+            // A shortcut's key (Alt+P) comes only as this: its press never
+            // reaches a widget.
+            if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Alt) armed_ = false;
+            break;
         // Qt's menu bar takes the focus at the press itself, so a focus
         // change does not count.
         case QEvent::MouseButtonPress:

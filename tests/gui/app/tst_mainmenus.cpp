@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QShortcut>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -99,6 +100,7 @@ private slots:
     void mnemonicsUniqueInEachMenu();
     void keysOpenTheFirstMenu_data();
     void keysOpenTheFirstMenu();
+    void altShortcutOpensNoMenu();
     void altLetterOpensItsMenu_data();
     void altLetterOpensItsMenu();
     void letterInAnOpenMenuChoosesItsItem_data();
@@ -201,6 +203,35 @@ void TestMainMenus::keysOpenTheFirstMenu() {
     QTest::keyClick(file, Qt::Key_Right);
     QTRY_COMPARE(QApplication::activePopupWidget(), w.menuBar()->actions().at(1)->menu());
     QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+}
+
+// Alt held for a shortcut (Alt+P starts the factory set-up) is not Alt
+// alone: its release opens no menu over what the shortcut started.
+void TestMainMenus::altShortcutOpensNoMenu() {
+    MainWindow w(*state_, CommandLine{});
+    showActive(w);
+    // Through the window, as the window system delivers keys: a shortcut's
+    // key then reaches no widget as a key press.
+    QWindow* window = w.windowHandle();
+    QVERIFY(window);
+    int started = 0;
+    bool popupMeanwhile = false;
+    auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_J), &w);
+    // The set-up talks to the analyzer with the events going on: the keys
+    // are let go while it runs.
+    connect(shortcut, &QShortcut::activated, &w, [&] {
+        ++started;
+        // Alt let go first, as often as not.
+        QTest::sendKeyEvent(QTest::Release, window, Qt::Key_Alt, QString(), Qt::AltModifier);
+        QTest::sendKeyEvent(QTest::Release, window, Qt::Key_J, QStringLiteral("j"), Qt::NoModifier);
+        QTest::qWait(50);
+        popupMeanwhile = QApplication::activePopupWidget() != nullptr;
+    });
+    QTest::keyPress(window, Qt::Key_J, Qt::AltModifier); // Alt first
+    QCOMPARE(started, 1);
+    QVERIFY(!popupMeanwhile);
+    QTest::qWait(50);
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
 }
 
 void TestMainMenus::altLetterOpensItsMenu_data() {
