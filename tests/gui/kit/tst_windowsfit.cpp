@@ -12,6 +12,7 @@
 #include "analyzerrig_helper.h"
 #include "recordbuilder.h"
 #include "scriptedoperator.h"
+#include "twoscreens_helper.h"
 
 #include "analysis/graphwindow.h"
 #include "analyzer/factorysetupwindow.h"
@@ -561,22 +562,8 @@ void TestWindowsFit::controlsAreNamed() {
                                            unnamed.join(QLatin1Char('\n'))));
 }
 
-// The two screens are the offscreen platform's own, given in its
-// configuration file before the application starts.
 int main(int argc, char** argv) {
-    QTemporaryFile config(QDir::tempPath() + QStringLiteral("/screens-XXXXXX.json"));
-    if (!config.open()) return 2;
-    config.write(R"({"screens": [
-        {"name": "large", "x": 0, "y": 0, "width": 1280, "height": 1024},
-        {"name": "small", "x": 1280, "y": 0, "width": 1024, "height": 768}]})");
-    config.flush();
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (platform.isEmpty() || platform == "offscreen")
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
-    QApplication app(argc, argv);
-    TestWindowsFit test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return runOnTwoScreens<TestWindowsFit>(argc, argv);
 }
 
 #include "tst_windowsfit.moc"
