@@ -6,12 +6,13 @@
 // configuration file before the application starts. Header only.
 
 #include <QApplication>
-#include <QDir>
 #include <QTemporaryFile>
 #include <QtTest>
 
 template <typename Test> int runOnTwoScreens(int argc, char** argv) {
-    QTemporaryFile config(QDir::tempPath() + QStringLiteral("/screens-XXXXXX.json"));
+    // In the working folder, by a relative name: the platform's arguments
+    // are split at colons, and a Windows path has one after its drive.
+    QTemporaryFile config(QStringLiteral("screens-XXXXXX.json"));
     if (!config.open()) return 2;
     config.write(R"({"screens": [
         {"name": "large", "x": 0, "y": 0, "width": 1280, "height": 1024},
