@@ -6,6 +6,7 @@
 // configuration file before the application starts. Header only.
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryFile>
 #include <QtTest>
 
@@ -20,7 +21,9 @@ template <typename Test> int runOnTwoScreens(int argc, char** argv) {
     config.flush();
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (platform.isEmpty() || platform == "offscreen")
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM",
+                "offscreen:configfile=" +
+                    QDir::current().relativeFilePath(config.fileName()).toLocal8Bit());
     QApplication app(argc, argv);
     Test test;
     return QTest::qExec(&test, argc, argv);
