@@ -173,7 +173,7 @@ DownloadReport downloadAndMerge(AppState& state, Exchange& ex, Operator& op) {
     if (ex.cancelled()) return stopCancelled(ex, op, report);
     // An edit made before may not be undone over what the download wrote;
     // one that found nothing new leaves the records, and their history, alone.
-    const bool changed = merged.toFileImage() != state.db.toFileImage();
+    const bool changed = !merged.sameRecords(state.db);
     // Copied over rather than moved: the slots stay where they were in memory.
     state.db = merged;
     if (changed) state.recordsReplaced(false);

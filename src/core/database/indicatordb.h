@@ -46,6 +46,8 @@ public:
     // cleared, every record deleted) leave nothing a save could keep: it
     // would refuse the database.
     bool unsavedChanges() const { return dbModified || (editsUnsaved && hasFilledSlot()); }
+    // Every byte of every slot the same as in `other`.
+    bool sameRecords(const IndicatorDb& other) const { return slots_ == other.slots_; }
 
 private:
     std::vector<IndicatorRecord> slots_;

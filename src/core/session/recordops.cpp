@@ -27,21 +27,13 @@ int currentSlot(const AppState& state) {
     return IndicatorDb::validSlot(s) ? s : 0;
 }
 
-// The row that shows a slot; 0 when none does.
-int rowOfSlot(const MainTable& table, int slot) {
-    if (slot == 0) return 0;
-    for (int row = 1; row <= table.filledRows(); ++row)
-        if (table.rowIndex(row) == slot) return row;
-    return 0;
-}
-
 // After records changed: the table built again and a row selected, as the
 // user would select it, so that currentRecord and the status line tell what
 // the table shows now rather than what it showed before. `record` is chosen
 // where it is shown; else the row number `cursorRow` stays.
 void showChanged(AppState& state, int record, int cursorRow, Operator& op) {
     state.fillTable();
-    int row = rowOfSlot(state.table, record);
+    int row = state.table.rowOf(record);
     if (row == 0) row = qBound(1, cursorRow, MainTable::RowCount);
     state.table.selectRow(state.db, row, op);
 }
@@ -49,8 +41,8 @@ void showChanged(AppState& state, int record, int cursorRow, Operator& op) {
 // The row of the edit's record, or the current row, before the change.
 int rowBefore(const AppState& state, const RecordEdit& edit) {
     if (edit.kind() == RecordEdit::Kind::ClearWindow) return 1;
-    const int row = rowOfSlot(state.table, edit.record());
-    return row != 0 ? row : rowOfSlot(state.table, state.table.currentRecord);
+    const int row = state.table.rowOf(edit.record());
+    return row != 0 ? row : state.table.rowOf(state.table.currentRecord);
 }
 
 bool moveEdit(AppState& state, const RecordEdit& edit, bool back, Operator& op) {
@@ -172,7 +164,7 @@ void deleteRecord(AppState& state, Operator& op) {
                                   msg::Confirmation, msg::YesNoCancel | msg::FocusOnNo);
     if (answer != msg::ResYes) return;
     RecordEdit edit(RecordEdit::Kind::DeleteRecord, state.db, {s}, s);
-    const int row = rowOfSlot(state.table, s);
+    const int row = state.table.rowOf(s);
     r.setId(0);
     r.setMadeYear(0);
     r.setNoteLength(0);
